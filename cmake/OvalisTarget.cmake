@@ -1,0 +1,21 @@
+# Warnings as errors and the chosen sanitizers, set on each target rather than globally.
+function(ovalis_target_options target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
+    -Woverloaded-virtual -Wnon-virtual-dtor -Wnull-dereference -Wdouble-promotion -Wformat=2
+    -Wimplicit-fallthrough -Wcast-qual -Wduplicated-cond -Wlogical-op -Werror)
+  if(OVALIS_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=${OVALIS_SANITIZE}
+      -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=${OVALIS_SANITIZE})
+  endif()
+endfunction()
+
+# A core folder: one static library named ovalis_<folder>, headers included as "<folder>/X.h".
+function(ovalis_core_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(ovalis_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(ovalis_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src/core)
+  target_link_libraries(ovalis_${name} PUBLIC ${ARG_DEPENDS})
+  ovalis_target_options(ovalis_${name})
+endfunction()

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "device/DeviceConfig.h"
+#include "device/SerialPort.h"
+#include "device/SharedState.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace ovalis::device {
+
+/// The one road to the instrument: the port, the shared frame buffer and the framing primitives.
+/// The port has one user at a time: the device thread while PollingEnabled is 1, otherwise the
+/// window that drives it; each command holds CommandMutex for its whole exchange.
+class Link
+{
+public:
+    static constexpr int FrameBufferSize = 1000;
+    static constexpr int ReceiveBufferSize = 1001;
+    static constexpr std::uint8_t KeyByte = 123;
+
+    Link(SharedState &state, const DeviceConfig &config) : m_state(state), m_config(config) { }
+
+    Link(const Link &) = delete;
+    Link &operator=(const Link &) = delete;
+
+    /// Opens port number `comNumber` of the port list. A port that cannot be opened is logged;
+    /// every later wait then times out.
+    void OpenPort(std::int32_t comNumber);
+    /// Closes the handle; PortOpen is left to the caller, as the connection sequence owns it.
+    void ClosePort();
+    /// Queues one byte; not gated by LinkUp, every caller tests it first.
+    void SendByte(std::uint8_t byte);
+    /// Waits until at least n bytes are queued, ReplyTimeout has passed or LinkUp drops; returns
+    /// the queue count seen last. Never stores more than ReceiveBufferSize bytes.
+    std::int32_t WaitAndRead(std::int32_t n);
+    void SendConfirm();
+    /// 0 when the acknowledgement 01 02 03 06 arrived, 1 when not; 0 at once while LinkUp is 0.
+    [[nodiscard]] std::int32_t ReadAck();
+    /// Sends FrameBuffer[0..n-1] and their checksum.
+    void SendFrame(std::int32_t n);
+    /// Receives n data bytes and their checksum into FrameBuffer[0..n]; 0 good, 1 bad.
+    [[nodiscard]] std::int32_t ReadFrame(std::int32_t n);
+    /// The fixed pause between the pieces of a command.
+    static void Pause(int ms);
+
+    /// The pump that keeps the windows alive during waits; it runs only on the thread that
+    /// installed it (the user-interface thread), never on the device thread.
+    void setMessagePump(std::function<void()> pump);
+    /// The path that port number n stands for, or empty when there is none.
+    static std::string portPath(std::int32_t comNumber);
+
+    SharedState &state() { return m_state; }
+
+    const DeviceConfig &config() const { return m_config; }
+
+    std::array<std::uint8_t, FrameBufferSize> FrameBuffer{};
+    std::array<std::int32_t, ReceiveBufferSize> ReceiveBuffer{};
+    std::atomic<std::int32_t> ReplyTimeout{300}; ///< ms; the disconnection sets 0 to end a wait
+    std::int32_t ReplyTimedOut = 0;
+    std::int32_t ReceivedCount = 0;
+    std::atomic<std::uint8_t> PortOpen{0};
+    std::int32_t ComNumber = 0;
+    std::recursive_mutex CommandMutex;
+
+private:
+    SharedState &m_state;
+    const DeviceConfig &m_config;
+    SerialPort m_port;
+    std::function<void()> m_pump;
+    std::thread::id m_pumpThread;
+};
+
+} // namespace ovalis::device

@@ -1,0 +1,202 @@
+#include "device/SharedState.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace ovalis::device {
+
+ChannelRequest ChannelRequests::get(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_slots[ch];
+}
+
+void ChannelRequests::set(int ch, ChannelRequest request)
+{
+    std::lock_guard lock(m_mutex);
+    m_slots[ch] = request;
+}
+
+void ChannelRequests::post(int ch, std::int32_t action)
+{
+    set(ch, ChannelRequest{action, 0});
+}
+
+bool ChannelRequests::postIf(int ch, ChannelRequest expected, std::int32_t action)
+{
+    std::lock_guard lock(m_mutex);
+    if (!(m_slots[ch] == expected))
+        return false;
+    m_slots[ch] = ChannelRequest{action, 0};
+    return true;
+}
+
+void ChannelRequests::take(int ch, std::int32_t followUp)
+{
+    set(ch, ChannelRequest{followUp, 1});
+}
+
+void ChannelRequests::resetAll(ChannelRequest value)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto &slot : m_slots)
+        slot = value;
+}
+
+void StatusRing::append(double potential, double current)
+{
+    ++Count;
+    Potential[static_cast<std::size_t>(Count)] = potential;
+    Current[static_cast<std::size_t>(Count)] = current;
+    if (Count > 99) {
+        std::copy(Potential.begin() + 11, Potential.begin() + 101, Potential.begin() + 1);
+        std::copy(Current.begin() + 11, Current.begin() + 101, Current.begin() + 1);
+        Count = 90;
+    }
+}
+
+void UiSignals::postFinishedChannel(int ch)
+{
+    std::lock_guard lock(m_mutex);
+    m_finished.push_back(ch);
+}
+
+std::optional<int> UiSignals::takeFinishedChannel()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_finished.empty())
+        return std::nullopt;
+    int ch = m_finished.front();
+    m_finished.pop_front();
+    return ch;
+}
+
+bool UiSignals::hasFinishedChannel() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_finished.empty();
+}
+
+void UiSignals::setLastStepEndText(int ch, std::string text)
+{
+    std::lock_guard lock(m_mutex);
+    m_lastStepEndText[ch] = std::move(text);
+}
+
+std::string UiSignals::lastStepEndText(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastStepEndText[ch];
+}
+
+void UiSignals::reset()
+{
+    for (auto *flag : {&RedrawRequested, &PlanRowSelect, &EndBeep, &ReadingsChanged, &ControlsOff,
+                 &LinkLost, &ImpedanceProgress, &FraMessagesArrived, &LiveValuesChanged,
+                 &SummaryChannel, &PlanGridRepaint, &MainsPickupChannel})
+        flag->store(0);
+    DataRateChanged.store(0);
+    for (auto &flag : ChannelChanged)
+        flag.store(0);
+    for (auto &flag : NameArrived)
+        flag.store(0);
+    std::lock_guard lock(m_mutex);
+    m_finished.clear();
+    for (auto &text : m_lastStepEndText)
+        text.clear();
+}
+
+ChannelStatus SharedState::channelStatus(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_status[ch];
+}
+
+void SharedState::setChannelStatus(int ch, const ChannelStatus &status)
+{
+    std::lock_guard lock(m_mutex);
+    m_status[ch] = status;
+}
+
+StatusRing SharedState::statusRing(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rings[ch];
+}
+
+void SharedState::appendStatusPoint(int ch, double potential, double current)
+{
+    std::lock_guard lock(m_mutex);
+    m_rings[ch].append(potential, current);
+}
+
+void SharedState::clearStatusRing(int ch)
+{
+    std::lock_guard lock(m_mutex);
+    m_rings[ch] = StatusRing{};
+}
+
+LiveReadings SharedState::liveReadings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_readings;
+}
+
+void SharedState::setLiveReadings(const LiveReadings &readings)
+{
+    std::lock_guard lock(m_mutex);
+    m_readings = readings;
+}
+
+SetValueRequest SharedState::setValueRequest() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_setValue;
+}
+
+void SharedState::setSetValueRequest(const SetValueRequest &request)
+{
+    std::lock_guard lock(m_mutex);
+    m_setValue = request;
+}
+
+std::string SharedState::experimentComment() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_comment;
+}
+
+void SharedState::setExperimentComment(std::string text)
+{
+    std::lock_guard lock(m_mutex);
+    m_comment = std::move(text);
+}
+
+std::string SharedState::baseFolder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_baseFolder;
+}
+
+void SharedState::InitBaseFolder()
+{
+    setBaseFolder(std::filesystem::current_path().string());
+}
+
+void SharedState::setBaseFolder(std::string folder)
+{
+    std::lock_guard lock(m_mutex);
+    m_baseFolder = std::move(folder);
+}
+
+void SharedState::resetForStartup()
+{
+    Requests.resetAll(ChannelRequest{0, 1});
+    LinkUp.store(0);
+    ConnectionReady.store(0);
+    ActiveChannel.store(1);
+    Signals.reset();
+    Log.clear();
+}
+
+} // namespace ovalis::device

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "device/DeviceEventLog.h"
+#include "device/PerChannel.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace ovalis::device {
+
+/// Request codes of a ChannelRequest slot.
+namespace Action {
+    constexpr std::int32_t Stop = 0;
+    constexpr std::int32_t Monitor = 1;
+    constexpr std::int32_t StartWork = 2;
+    constexpr std::int32_t LoadData = 3;
+    constexpr std::int32_t Pause = 4;
+    constexpr std::int32_t NextStep = 5;
+    constexpr std::int32_t MeasureOcp = 9;
+    constexpr std::int32_t ReverseSweep = 10;
+    constexpr std::int32_t SetValue = 11;
+    constexpr std::int32_t FinishCycle = 12;
+} // namespace Action
+
+/// A window's request to the device thread for one channel, and whether the thread took it.
+struct ChannelRequest
+{
+    std::int32_t Action = 0;
+    std::int32_t Taken = 1;
+
+    friend bool operator==(const ChannelRequest &, const ChannelRequest &) = default;
+};
+
+/// The eight request slots. A slot's pair always changes as one unit, so the device thread
+/// never sees an action with the taken flag of another.
+class ChannelRequests
+{
+public:
+    ChannelRequest get(int ch) const;
+    void set(int ch, ChannelRequest request);
+    /// A window posts a request: Action := code, Taken := 0.
+    void post(int ch, std::int32_t action);
+    /// Posts only when the slot still equals `expected`; false when it changed meanwhile.
+    bool postIf(int ch, ChannelRequest expected, std::int32_t action);
+    /// The device thread takes a request: Taken := 1, Action := the code the slot keeps.
+    void take(int ch, std::int32_t followUp);
+    void resetAll(ChannelRequest value);
+
+private:
+    mutable std::mutex m_mutex;
+    PerChannel<ChannelRequest> m_slots;
+};
+
+/// The decoded full status of one channel.
+struct ChannelStatus
+{
+    std::int32_t RunningModeKind = 0;
+    std::int32_t PhysicalCycle = 0;
+    std::int32_t StepNumber = 0;
+    std::int32_t CurrentRangeNumber = 0;
+    std::int32_t PotentialRangeNumber = 0;
+    std::int32_t StatusBit0 = 0;
+    std::int32_t StatusBit1 = 0;
+    std::int32_t StatusBit2 = 0;
+    std::uint8_t StatusAutoRange = 0;
+    double Potential = 0.0; ///< V
+    double Current = 0.0; ///< A
+    double Charge = 0.0; ///< C
+    double MemoryUsedPercent = 0.0;
+    double Time = 0.0; ///< s
+    std::int32_t ChargeDecade = 0;
+    std::int32_t ProgramCycle = 0;
+    std::int32_t WritePointer = 0; ///< bytes of the channel's data memory written so far
+};
+
+/// The result of the readings command for the selected channel.
+struct LiveReadings
+{
+    std::int64_t RawPotentialWord = 0;
+    std::int64_t RawCurrentWord = 0;
+    double Potential = 0.0; ///< V
+    double Current = 0.0; ///< A
+};
+
+/// Potential and current of the successive full-status polls of one channel, 1-based.
+struct StatusRing
+{
+    static constexpr int Size = 110;
+    std::array<double, Size + 1> Potential{};
+    std::array<double, Size + 1> Current{};
+    std::int32_t Count = 0;
+
+    /// Appends one pair; past 99 entries the last 90 move to the front.
+    void append(double potential, double current);
+};
+
+/// A value set during a run, in base units.
+struct SetValueRequest
+{
+    double Value = 0.0;
+    std::uint8_t Kind = 0; ///< 0 potential, 1 current
+};
+
+/// The flags that the link and the device thread raise for the main window's poll. The poll takes
+/// a flag with `take` (read and clear in one step), so a flag raised again meanwhile is kept.
+struct UiSignals
+{
+    std::atomic<std::uint8_t> RedrawRequested{0};
+    std::atomic<std::uint8_t> PlanRowSelect{0};
+    std::atomic<std::uint8_t> EndBeep{0};
+    std::atomic<std::uint8_t> ReadingsChanged{0};
+    std::atomic<std::uint8_t> ControlsOff{0};
+    PerChannel<std::atomic<std::uint8_t>> ChannelChanged;
+    std::atomic<std::uint8_t> LinkLost{0};
+    std::atomic<std::int32_t> LogLineCount{0};
+    std::atomic<std::int32_t> DataRateChanged{0};
+    PerChannel<std::atomic<std::int32_t>> NameArrived;
+    std::atomic<std::uint8_t> ImpedanceProgress{0};
+    std::atomic<std::uint8_t> FraMessagesArrived{0};
+    std::atomic<std::uint8_t> LiveValuesChanged{0};
+    std::atomic<std::uint8_t> SummaryChannel{0};
+    std::atomic<std::uint8_t> PlanGridRepaint{0};
+    std::atomic<std::uint8_t> MainsPickupChannel{0};
+
+    template <typename T> static T take(std::atomic<T> &flag) { return flag.exchange(T{}); }
+
+    /// Finished channels wait in order, each once: every finished run gets its summary and
+    /// autosave even when a second channel finishes before the poll took the first.
+    void postFinishedChannel(int ch);
+    std::optional<int> takeFinishedChannel();
+    bool hasFinishedChannel() const;
+
+    void setLastStepEndText(int ch, std::string text);
+    std::string lastStepEndText(int ch) const;
+
+    /// Clears every flag and text, as the main window's start-up does.
+    void reset();
+
+private:
+    mutable std::mutex m_mutex;
+    std::deque<int> m_finished;
+    PerChannel<std::string> m_lastStepEndText;
+};
+
+/// Link flags, per-channel state, request slots, signals, the event log and the live values that
+/// the device thread and the windows share. One instance, owned by the program's composition
+/// root; every member is safe to use from both threads.
+class SharedState
+{
+public:
+    SharedState() : Log(Signals.LogLineCount) { }
+
+    SharedState(const SharedState &) = delete;
+    SharedState &operator=(const SharedState &) = delete;
+
+    std::atomic<std::uint8_t> LinkUp{0};
+    std::atomic<std::uint8_t> ConnectionReady{0};
+    std::atomic<std::uint8_t> PollingEnabled{0};
+    std::atomic<std::int32_t> Reconnecting{0};
+    std::atomic<std::uint8_t> ActiveChannel{1};
+    std::atomic<std::uint8_t> ActiveCellOn{0};
+
+    PerChannel<std::atomic<std::uint8_t>> ChannelBoardType;
+    PerChannel<std::atomic<std::uint8_t>> ChannelEnabled;
+    PerChannel<std::atomic<std::uint8_t>> ChannelWorkState;
+    PerChannel<std::atomic<std::uint8_t>> ChannelOverheat;
+
+    ChannelRequests Requests;
+    UiSignals Signals;
+    DeviceEventLog Log;
+
+    std::atomic<double> OcpValue{0.0};
+    PerChannel<std::atomic<std::int32_t>> DataReadPointer;
+    std::atomic<std::uint8_t> NewDataDecoded{0};
+    std::atomic<std::int32_t> DataRateLevel{0};
+    PerChannel<std::atomic<double>> MainsPickup;
+    std::atomic<std::uint8_t> AcMode{0};
+    PerChannel<std::atomic<std::uint8_t>> AutosaveDone;
+
+    ChannelStatus channelStatus(int ch) const;
+    void setChannelStatus(int ch, const ChannelStatus &status);
+    StatusRing statusRing(int ch) const;
+    void appendStatusPoint(int ch, double potential, double current);
+    void clearStatusRing(int ch);
+    LiveReadings liveReadings() const;
+    void setLiveReadings(const LiveReadings &readings);
+    SetValueRequest setValueRequest() const;
+    void setSetValueRequest(const SetValueRequest &request);
+    std::string experimentComment() const;
+    void setExperimentComment(std::string text);
+    std::string baseFolder() const;
+    /// BaseFolder := the current folder.
+    void InitBaseFolder();
+    void setBaseFolder(std::string folder);
+
+    /// The main window's start-up reset: requests (0, taken), link flags down, channel 1 active,
+    /// signals and log cleared.
+    void resetForStartup();
+
+private:
+    mutable std::mutex m_mutex;
+    PerChannel<ChannelStatus> m_status;
+    PerChannel<StatusRing> m_rings;
+    LiveReadings m_readings;
+    SetValueRequest m_setValue;
+    std::string m_comment;
+    std::string m_baseFolder;
+};
+
+} // namespace ovalis::device

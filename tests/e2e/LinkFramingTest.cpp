@@ -1,0 +1,224 @@
+#include "Simulator.h"
+#include "device/Link.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace ovalis;
+using namespace std::chrono;
+using device::Link;
+
+namespace {
+
+/// A link opened on the simulator's terminal with the link up, as after a connection.
+class LinkFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("OVALIS_PORTS", sim.portPath().c_str(), 1);
+        config.BaudMultiplier = 8;
+        link.OpenPort(1);
+        state.LinkUp = 1;
+        // Command 7 + key answers with a frame of whatever the test put in `reply`.
+        sim.onCommand(7, [this](sim::Exchange &ex) {
+            if (ex.readKey())
+                ex.sendFrame(reply);
+        });
+    }
+
+    void TearDown() override { ::unsetenv("OVALIS_PORTS"); }
+
+    /// Sends command 7 with its key and reads an n-byte reply; returns the result and how long
+    /// the read took.
+    std::pair<int, milliseconds> ask(int n)
+    {
+        link.SendByte(7);
+        link.SendByte(Link::KeyByte);
+        auto start = steady_clock::now();
+        int result = link.ReadFrame(n);
+        return {result, duration_cast<milliseconds>(steady_clock::now() - start)};
+    }
+
+    sim::Simulator sim;
+    device::SharedState state;
+    device::DeviceConfig config;
+    device::Link link{state, config};
+    std::vector<std::uint8_t> reply;
+};
+
+} // namespace
+
+TEST_F(LinkFixture, GoodFrameIsStoredWithItsChecksum)
+{
+    reply = {10, 20, 30};
+    auto [result, took] = ask(3);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(link.FrameBuffer[0], 10);
+    EXPECT_EQ(link.FrameBuffer[2], 30);
+    EXPECT_EQ(link.FrameBuffer[3], 60);
+    EXPECT_EQ(link.ReplyTimedOut, 0);
+}
+
+TEST_F(LinkFixture, BadRepliesAreRefused)
+{
+    struct Case
+    {
+        const char *name;
+        sim::Fault fault;
+        int parameter;
+        std::vector<std::uint8_t> data;
+    };
+
+    const Case cases[] = {
+            {"wrong checksum", sim::Fault::WrongChecksum, 0, {1, 2, 3}},
+            {"all zero with a matching checksum", sim::Fault::None, 0, {0, 0, 0}},
+            {"all zero fault", sim::Fault::AllZero, 0, {4, 5, 6}},
+            {"silence", sim::Fault::Silence, 0, {1, 2, 3}},
+            {"short", sim::Fault::LostBytes, 2, {1, 2, 3}},
+            {"too late (last: its reply lands after the test)", sim::Fault::Late, 250, {1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reply = c.data;
+        sim.injectFault(c.fault, c.parameter);
+        EXPECT_EQ(ask(3).first, 1);
+    }
+}
+
+TEST_F(LinkFixture, ReplyDeadlinesGrowWithLength)
+{
+    struct Case
+    {
+        int n;
+        int deadlineMs;
+    };
+
+    for (Case c : {Case{10, 100}, Case{11, 200}, Case{50, 200}, Case{51, 300}}) {
+        SCOPED_TRACE(c.n);
+        sim.injectFault(sim::Fault::Silence);
+        auto [result, took] = ask(c.n);
+        EXPECT_EQ(result, 1);
+        EXPECT_GE(took.count(), c.deadlineMs);
+        EXPECT_LT(took.count(), c.deadlineMs + 150);
+        EXPECT_EQ(link.ReplyTimeout.load(), c.deadlineMs);
+    }
+}
+
+TEST_F(LinkFixture, LongerReplyCountsOnlyTheFirstBytesAndIsPurged)
+{
+    reply = {7, 8};
+    sim.injectFault(sim::Fault::ExtraBytes, 40);
+    EXPECT_EQ(ask(2).first, 0);
+    EXPECT_EQ(link.FrameBuffer[2], 15);
+    std::this_thread::sleep_for(milliseconds(30));
+    reply = {9, 9};
+    EXPECT_EQ(ask(2).first, 0);
+    EXPECT_EQ(link.FrameBuffer[0], 9);
+}
+
+TEST_F(LinkFixture, WaitNeverWritesPastTheReceiveBuffer)
+{
+    reply = std::vector<std::uint8_t>(1500, 1);
+    link.SendByte(7);
+    link.SendByte(Link::KeyByte);
+    link.ReplyTimeout = 1000;
+    std::this_thread::sleep_for(milliseconds(100));
+    int seen = link.WaitAndRead(1200);
+    EXPECT_GE(seen, 1200);
+    EXPECT_EQ(link.ReplyTimedOut, 0);
+    EXPECT_EQ(link.ReceiveBuffer[1000], 1);
+}
+
+TEST_F(LinkFixture, FrameAndConfirmationBytesOnTheWire)
+{
+    link.FrameBuffer[0] = 123;
+    link.FrameBuffer[1] = 5;
+    link.SendFrame(2);
+    link.SendConfirm();
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(sim.received(), (std::vector<std::uint8_t>{123, 5, 128, 19, 199, 218}));
+}
+
+TEST_F(LinkFixture, AcknowledgementIsReadOrRefused)
+{
+    sim.onCommand(3, [](sim::Exchange &ex) {
+        if (ex.readConfirm())
+            ex.sendAck();
+    });
+    link.SendByte(3);
+    link.SendConfirm();
+    EXPECT_EQ(link.ReadAck(), 0);
+    EXPECT_EQ(link.ReplyTimeout.load(), 2600);
+
+    sim.onCommand(3, [](sim::Exchange &ex) {
+        if (ex.readConfirm())
+            ex.sendRaw({1, 2, 3, 7});
+    });
+    link.SendByte(3);
+    link.SendConfirm();
+    EXPECT_EQ(link.ReadAck(), 1);
+}
+
+TEST_F(LinkFixture, ReadAckWithTheLinkDownSucceedsAtOnce)
+{
+    state.LinkUp = 0;
+    link.ReplyTimeout = 5;
+    auto start = steady_clock::now();
+    EXPECT_EQ(link.ReadAck(), 0);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(20));
+    EXPECT_EQ(link.ReplyTimeout.load(), 2600);
+}
+
+TEST_F(LinkFixture, LinkDroppingEndsAWaitEarly)
+{
+    link.ReplyTimeout = 2000;
+    std::jthread dropper([this] {
+        std::this_thread::sleep_for(milliseconds(50));
+        state.LinkUp = 0;
+    });
+    auto start = steady_clock::now();
+    link.WaitAndRead(4);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(500));
+    EXPECT_EQ(link.ReplyTimedOut, 1);
+}
+
+TEST_F(LinkFixture, VanishedPortTimesOutWithoutCrashing)
+{
+    sim.vanish();
+    link.SendByte(7);
+    auto [result, took] = ask(3);
+    EXPECT_EQ(result, 1);
+    EXPECT_LT(took.count(), 250);
+}
+
+TEST(LinkOpen, MissingOrNonSerialPortIsLoggedAndRepliesTimeOut)
+{
+    struct Case
+    {
+        const char *path;
+        const char *reason;
+    };
+
+    for (Case c : {Case{"/nonexistent/ttyX", "нет такого устройства"},
+                 Case{"/dev/null", "это не последовательный порт"}}) {
+        SCOPED_TRACE(c.path);
+        ::setenv("OVALIS_PORTS", c.path, 1);
+        device::SharedState state;
+        device::DeviceConfig config;
+        config.BaudMultiplier = 8;
+        Link link(state, config);
+        link.OpenPort(1);
+        state.LinkUp = 1;
+        auto lines = state.Log.drain();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].Text.find(c.reason), std::string::npos) << lines[0].Text;
+        EXPECT_EQ(lines[0].ShowInMemo, 1);
+        link.SendByte(1);
+        EXPECT_EQ(link.ReadFrame(3), 1);
+        ::unsetenv("OVALIS_PORTS");
+    }
+}

@@ -1,0 +1,255 @@
+#include "Simulator.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+namespace ovalis::sim {
+
+namespace {
+
+    constexpr int ReadTimeoutMs = 500;
+
+} // namespace
+
+std::optional<std::uint8_t> Exchange::readByte()
+{
+    return m_sim.nextByte(ReadTimeoutMs);
+}
+
+bool Exchange::readKey()
+{
+    auto b = readByte();
+    return b && *b == 123;
+}
+
+bool Exchange::readConfirm()
+{
+    for (int expected : {19, 199, 218}) {
+        auto b = readByte();
+        if (!b || *b != expected)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> Exchange::readFrame(int n)
+{
+    std::vector<std::uint8_t> data;
+    unsigned sum = 0;
+    for (int i = 0; i < n; ++i) {
+        auto b = readByte();
+        if (!b)
+            return std::nullopt;
+        data.push_back(*b);
+        sum += *b;
+    }
+    auto checksum = readByte();
+    if (!checksum || *checksum != static_cast<std::uint8_t>(sum & 0xFFu))
+        return std::nullopt;
+    return data;
+}
+
+void Exchange::sendAck()
+{
+    m_sim.send({1, 2, 3, 6}, false);
+}
+
+void Exchange::sendFrame(const std::vector<std::uint8_t> &data)
+{
+    unsigned sum = 0;
+    for (auto b : data)
+        sum += b;
+    std::vector<std::uint8_t> bytes = data;
+    bytes.push_back(static_cast<std::uint8_t>(sum & 0xFFu));
+    m_sim.send(std::move(bytes), true);
+}
+
+void Exchange::sendRaw(const std::vector<std::uint8_t> &bytes)
+{
+    m_sim.send(bytes, false);
+}
+
+Simulator::Simulator()
+{
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    char name[128] = {};
+    if (::ptsname_r(m_master, name, sizeof name) != 0)
+        throw std::runtime_error("no pseudo-terminal name");
+    m_slavePath = name;
+    // Holding the slave open keeps the terminal alive while the program closes and reopens it,
+    // and makes it raw before the program opens it, so nothing is echoed back.
+    m_keepAlive = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_keepAlive < 0)
+        throw std::runtime_error("pseudo-terminal slave did not open");
+    termios tio{};
+    ::tcgetattr(m_keepAlive, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(m_keepAlive, TCSANOW, &tio);
+    m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
+}
+
+Simulator::~Simulator()
+{
+    m_thread.request_stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_keepAlive >= 0)
+        ::close(m_keepAlive);
+    if (m_master >= 0)
+        ::close(m_master);
+}
+
+void Simulator::onCommand(std::uint8_t command, Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_handlers[command] = std::move(handler);
+}
+
+void Simulator::injectFault(Fault fault, int parameter, int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_fault = fault;
+    m_faultParameter = parameter;
+    m_faultCount = count;
+}
+
+void Simulator::vanish()
+{
+    m_vanished.store(true);
+    m_thread.request_stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard lock(m_mutex);
+    if (m_keepAlive >= 0)
+        ::close(m_keepAlive);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_keepAlive = -1;
+    m_master = -1;
+}
+
+std::vector<std::uint8_t> Simulator::received() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+std::vector<std::uint8_t> Simulator::commands() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_commands;
+}
+
+void Simulator::clearReceived()
+{
+    std::lock_guard lock(m_mutex);
+    m_received.clear();
+    m_commands.clear();
+}
+
+bool Simulator::waitForCommands(std::size_t count, int timeoutMs) const
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_commands.size() >= count)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+std::optional<std::uint8_t> Simulator::nextByte(int timeoutMs)
+{
+    pollfd pfd{m_master, POLLIN, 0};
+    if (::poll(&pfd, 1, timeoutMs) <= 0 || (pfd.revents & POLLIN) == 0)
+        return std::nullopt;
+    std::uint8_t b = 0;
+    ssize_t n = ::read(m_master, &b, 1);
+    if (n != 1)
+        return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    m_received.push_back(b);
+    return b;
+}
+
+void Simulator::send(std::vector<std::uint8_t> bytes, bool isFrame)
+{
+    Fault fault = Fault::None;
+    int parameter = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_faultCount > 0) {
+            fault = m_fault;
+            parameter = m_faultParameter;
+            --m_faultCount;
+        }
+    }
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::Silence:
+        return;
+    case Fault::WrongChecksum:
+        if (isFrame && !bytes.empty())
+            bytes.back() = static_cast<std::uint8_t>(bytes.back() + 1);
+        break;
+    case Fault::AllZero:
+        std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+        break;
+    case Fault::Late:
+        std::this_thread::sleep_for(std::chrono::milliseconds(parameter));
+        break;
+    case Fault::ExtraBytes:
+        bytes.insert(bytes.end(), static_cast<std::size_t>(parameter), std::uint8_t{0x55});
+        break;
+    case Fault::LostBytes:
+        bytes.resize(bytes.size() > static_cast<std::size_t>(parameter)
+                        ? bytes.size() - static_cast<std::size_t>(parameter)
+                        : 0);
+        break;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void Simulator::serve(std::stop_token stop)
+{
+    while (!stop.stop_requested()) {
+        auto b = nextByte(20);
+        if (!b || *b == 0)
+            continue;
+        Handler handler;
+        {
+            std::lock_guard lock(m_mutex);
+            m_commands.push_back(*b);
+            auto it = m_handlers.find(*b);
+            if (it != m_handlers.end())
+                handler = it->second;
+        }
+        if (handler) {
+            Exchange exchange(*this, *b);
+            handler(exchange);
+        }
+    }
+}
+
+} // namespace ovalis::sim

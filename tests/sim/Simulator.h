@@ -1,0 +1,107 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ovalis::sim {
+
+/// A fault the simulator puts into its next replies.
+enum class Fault {
+    None,
+    Silence, ///< no reply at all
+    WrongChecksum, ///< the frame's checksum byte is off by one
+    AllZero, ///< every byte of the frame, checksum included, is 0
+    Late, ///< the reply comes after `parameter` ms
+    ExtraBytes, ///< `parameter` bytes 0x55 follow the reply
+    LostBytes, ///< the last `parameter` bytes of the reply are never sent
+};
+
+class Simulator;
+
+/// One command in progress, seen from the instrument's side: what the instrument reads after
+/// the command byte and what it answers. Reads time out after 500 ms of silence.
+class Exchange
+{
+public:
+    Exchange(Simulator &sim, std::uint8_t command) : m_sim(sim), m_command(command) { }
+
+    std::uint8_t command() const { return m_command; }
+
+    std::optional<std::uint8_t> readByte();
+    /// The key byte 123; false when another byte or nothing came.
+    bool readKey();
+    /// The confirmation sequence 19 199 218.
+    bool readConfirm();
+    /// n data bytes and their checksum; empty when short or when the checksum is wrong.
+    std::optional<std::vector<std::uint8_t>> readFrame(int n);
+    /// The acknowledgement 01 02 03 06.
+    void sendAck();
+    /// Data bytes followed by their checksum.
+    void sendFrame(const std::vector<std::uint8_t> &data);
+    /// Bytes as they stand, without a checksum.
+    void sendRaw(const std::vector<std::uint8_t> &bytes);
+
+private:
+    Simulator &m_sim;
+    std::uint8_t m_command;
+};
+
+/// The instrument's side of the serial link on a pseudo-terminal. The program opens
+/// `portPath()` as it would a serial port. Commands are served by handlers registered per
+/// command byte; zero bytes between commands are the host's flush and are skipped.
+class Simulator
+{
+public:
+    using Handler = std::function<void(Exchange &)>;
+
+    Simulator();
+    ~Simulator();
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
+
+    const std::string &portPath() const { return m_slavePath; }
+
+    /// Serves command `command` with `handler`; replaces an earlier handler of that command.
+    void onCommand(std::uint8_t command, Handler handler);
+    /// Applies `fault` to the next `count` replies.
+    void injectFault(Fault fault, int parameter = 0, int count = 1);
+    /// Closes the terminal: the port disappears as an unplugged USB adapter does.
+    void vanish();
+
+    /// Every byte received so far, in order.
+    std::vector<std::uint8_t> received() const;
+    /// The command bytes served so far (known or not), in order.
+    std::vector<std::uint8_t> commands() const;
+    void clearReceived();
+    /// Waits until `count` commands have arrived; false after `timeoutMs`.
+    bool waitForCommands(std::size_t count, int timeoutMs) const;
+
+private:
+    friend class Exchange;
+
+    std::optional<std::uint8_t> nextByte(int timeoutMs);
+    void send(std::vector<std::uint8_t> bytes, bool isFrame);
+    void serve(std::stop_token stop);
+
+    int m_master = -1;
+    int m_keepAlive = -1;
+    std::string m_slavePath;
+    mutable std::mutex m_mutex;
+    std::map<std::uint8_t, Handler> m_handlers;
+    std::vector<std::uint8_t> m_received;
+    std::vector<std::uint8_t> m_commands;
+    Fault m_fault = Fault::None;
+    int m_faultParameter = 0;
+    int m_faultCount = 0;
+    std::atomic<bool> m_vanished{false};
+    std::jthread m_thread;
+};
+
+} // namespace ovalis::sim
