@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 using namespace ovalis;
@@ -25,8 +26,10 @@ protected:
         state.LinkUp = 1;
         // Command 7 + key answers with a frame of whatever the test put in `reply`.
         sim.onCommand(7, [this](sim::Exchange &ex) {
-            if (ex.readKey())
+            if (ex.readKey()) {
+                std::lock_guard lock(replyMutex);
                 ex.sendFrame(reply);
+            }
         });
     }
 
@@ -43,18 +46,27 @@ protected:
         return {result, duration_cast<milliseconds>(steady_clock::now() - start)};
     }
 
-    sim::Simulator sim;
     device::SharedState state;
     device::DeviceConfig config;
     device::Link link{state, config};
+
+    void setReply(std::vector<std::uint8_t> bytes)
+    {
+        std::lock_guard lock(replyMutex);
+        reply = std::move(bytes);
+    }
+
+    std::mutex replyMutex;
     std::vector<std::uint8_t> reply;
+    // Last, so that it stops serving before anything its handlers use is destroyed.
+    sim::Simulator sim;
 };
 
 } // namespace
 
 TEST_F(LinkFixture, GoodFrameIsStoredWithItsChecksum)
 {
-    reply = {10, 20, 30};
+    setReply({10, 20, 30});
     auto [result, took] = ask(3);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(link.FrameBuffer[0], 10);
@@ -83,7 +95,7 @@ TEST_F(LinkFixture, BadRepliesAreRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        reply = c.data;
+        setReply(c.data);
         sim.injectFault(c.fault, c.parameter);
         EXPECT_EQ(ask(3).first, 1);
     }
@@ -110,19 +122,19 @@ TEST_F(LinkFixture, ReplyDeadlinesGrowWithLength)
 
 TEST_F(LinkFixture, LongerReplyCountsOnlyTheFirstBytesAndIsPurged)
 {
-    reply = {7, 8};
+    setReply({7, 8});
     sim.injectFault(sim::Fault::ExtraBytes, 40);
     EXPECT_EQ(ask(2).first, 0);
     EXPECT_EQ(link.FrameBuffer[2], 15);
     std::this_thread::sleep_for(milliseconds(30));
-    reply = {9, 9};
+    setReply({9, 9});
     EXPECT_EQ(ask(2).first, 0);
     EXPECT_EQ(link.FrameBuffer[0], 9);
 }
 
 TEST_F(LinkFixture, WaitNeverWritesPastTheReceiveBuffer)
 {
-    reply = std::vector<std::uint8_t>(1500, 1);
+    setReply(std::vector<std::uint8_t>(1500, 1));
     link.SendByte(7);
     link.SendByte(Link::KeyByte);
     link.ReplyTimeout = 1000;
