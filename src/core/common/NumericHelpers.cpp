@@ -15,9 +15,15 @@ namespace {
     // Rounding goes through a 64-bit signed integer; beyond it a double has no fraction left.
     constexpr double Int64Limit = 0x1p63;
 
-    bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    bool isDigit(char c)
+    {
+        return c >= '0' && c <= '9';
+    }
 
-    std::string quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
+    std::string quoted(std::string_view text)
+    {
+        return "«" + std::string(text) + "»";
+    }
 
     [[noreturn]] void throwOutOfRange(std::string_view text)
     {
@@ -87,7 +93,7 @@ namespace {
     }
 
     // Decimals by the first threshold that |x| strictly exceeds; past the last one, `fallback`.
-    template<std::size_t N>
+    template <std::size_t N>
     double roundByMagnitude(double x, const std::array<double, N> &thresholds, int fallback)
     {
         int decimals = fallback;
@@ -189,12 +195,13 @@ std::string FloatToText(double x, char separator)
         return "0";
 
     // "d.dddddddddddddde±XX": fifteen significant digits, rounded by the exact binary value.
-    std::array<char, 32> buffer {};
+    std::array<char, 32> buffer{};
     const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(x),
             std::chars_format::scientific, 14);
     const std::string_view scientific(buffer.data(), written.ptr);
     const std::size_t ePos = scientific.find('e');
-    std::string digits = std::string(1, scientific[0]) + std::string(scientific.substr(2, ePos - 2));
+    std::string digits =
+            std::string(1, scientific[0]) + std::string(scientific.substr(2, ePos - 2));
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
     std::string_view exponentText = scientific.substr(ePos + 1);

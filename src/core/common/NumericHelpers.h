@@ -16,7 +16,8 @@ public:
 };
 
 /// The tolerant conversion of typed numbers: units, blanks and either decimal mark are accepted.
-/// `separator` is the regional decimal separator (',' or '.'). Throws ConversionError.
+/// `separator` is the regional decimal separator (',' or '.'); as the first mark of either kind is
+/// read as it, the value does not depend on it. Throws ConversionError.
 double CleanStrToFloat(std::string_view text, char separator);
 
 /// The tolerant conversion of typed integers: only digits and '-' count. Throws ConversionError.
@@ -31,7 +32,7 @@ double RoundForDisplay(double x);
 
 /// The general number-to-text conversion every window shows numbers with: 15 significant
 /// digits, fixed notation for 1e-4 <= |x| < 1e15, else "1,5E-7" style; `separator` is the
-/// decimal mark written.
+/// decimal mark written. NaN and infinities are written "NAN", "INF" and "-INF".
 std::string FloatToText(double x, char separator);
 
 /// FloatToText with the decimal mark chosen by `mode`: 1 '.', 2 ',', 3 the regional `separator`;
@@ -41,5 +42,9 @@ std::string FloatToStrSep(std::uint8_t mode, double x, char separator);
 /// Waits `ms` milliseconds on a wrapping 32-bit millisecond tick, calling `pump` on each turn
 /// so the windows stay alive; 0 or less returns at once without pumping.
 void DelayMs(std::int32_t ms, const std::function<void()> &pump);
+
+/// The same wait on the millisecond tick source `tickMs`, so a wrap of the counter can be shown.
+void DelayMs(std::int32_t ms, const std::function<void()> &pump,
+        const std::function<std::uint32_t()> &tickMs);
 
 } // namespace ovalis::common
