@@ -84,7 +84,7 @@ namespace {
 
 } // namespace
 
-std::string TextReal(double x)
+void appendTextReal(std::string &out, double x)
 {
     if (x == 0.0)
         x = 0.0; // a negative zero is written as zero
@@ -92,16 +92,24 @@ std::string TextReal(double x)
     int n = std::snprintf(buffer, sizeof buffer, "%.14E", x);
     std::string_view text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
     std::size_t e = text.find('E');
-    if (!std::isfinite(x) || e == std::string_view::npos)
-        return std::string(text);
+    if (!std::isfinite(x) || e == std::string_view::npos) {
+        out += text;
+        return;
+    }
     bool negative = text.front() == '-';
-    std::string out(1, negative ? '-' : ' ');
+    out += negative ? '-' : ' ';
     out += text.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
     out += 'E';
     out += text[e + 1];
     std::string_view exponent = text.substr(e + 2);
     out.append(exponent.size() < 4 ? 4 - exponent.size() : 0, '0');
     out += exponent;
+}
+
+std::string TextReal(double x)
+{
+    std::string out;
+    appendTextReal(out, x);
     return out;
 }
 

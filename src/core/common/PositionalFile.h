@@ -16,6 +16,8 @@ namespace ovalis::common {
 /// so 0.0015 is " 1.50000000000000E-0003" and zero " 0.00000000000000E+0000". '.' whatever the
 /// locale. `x` must be finite; PositionalWriter refuses to store anything else.
 std::string TextReal(double x);
+/// TextReal appended to `out`, for writers of many numbers.
+void appendTextReal(std::string &out, double x);
 
 /// What reading past the last line gives.
 enum class EndOfFile {

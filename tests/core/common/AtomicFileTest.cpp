@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 using namespace ovalis;
 using namespace ovalis::common;
@@ -32,4 +33,27 @@ TEST(AtomicFile, FailedWriteKeepsOldFileAndSaysSo)
     auto read = readWholeFile(missing);
     ASSERT_FALSE(read);
     EXPECT_NE(read.message().find("a.txt"), std::string::npos);
+}
+
+TEST(AtomicFile, WriterReplacesOnlyOnCommit)
+{
+    fs::path dir =
+            fs::temp_directory_path() / ("ovalis-atomic-writer-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path file = dir / "data.vdf";
+    ASSERT_TRUE(writeFileAtomically(file, "old"));
+    {
+        AtomicFileWriter abandoned(file);
+        abandoned.write("half");
+    }
+    EXPECT_EQ(readWholeFile(file).value(), "old");
+    AtomicFileWriter writer(file);
+    writer.write("bn 1\r\n");
+    writer.write("cy 1\r\n");
+    EXPECT_EQ(readWholeFile(file).value(), "old");
+    ASSERT_TRUE(writer.commit());
+    EXPECT_EQ(readWholeFile(file).value(), "bn 1\r\ncy 1\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovalis::data {
+
+/// A real in fixed notation with `decimals` decimals and '.', padded with blanks on the left to
+/// `width` characters and never cut; magnitudes of 1e36 and above take the 23-character scientific
+/// form of common::TextReal.
+std::string FixedReal(double x, int width, int decimals);
+
+/// The text without the blanks and tabs around it.
+std::string_view trimBlanks(std::string_view text);
+
+/// Reads a number of a data file. Plain numbers with '.' or ',' and TextReal forms are read
+/// directly; any other text goes through the tolerant conversion of typed numbers. Nothing when
+/// the text is no number.
+std::optional<double> parseDataNumber(std::string_view text);
+
+/// Writes the lines of a data file: cp1251, CR LF, a two-letter tag on every line. The text
+/// goes to `sink` in pieces of about a megabyte, so a large file never sits whole in memory.
+class DataFileLineWriter
+{
+public:
+    using Sink = std::function<void(std::string_view)>;
+
+    explicit DataFileLineWriter(Sink sink);
+    DataFileLineWriter(const DataFileLineWriter &) = delete;
+    DataFileLineWriter &operator=(const DataFileLineWriter &) = delete;
+
+    /// The tag, a blank and the UTF-8 text in cp1251. Line breaks, tabs and other control
+    /// characters become blanks, so no text can break the file's line structure.
+    void textLine(std::string_view tag, std::string_view text);
+    void integerLine(std::string_view tag, std::int64_t value);
+    void textRealLine(std::string_view tag, double value);
+    void fixedRealLine(std::string_view tag, double value, int width, int decimals);
+    /// The tag, two blanks and three numbers, each followed by five blanks.
+    void textRealPointLine(std::string_view tag, double a, double b, double c);
+    void fixedRealPointLine(
+            std::string_view tag, double a, double b, double c, int width, int decimals);
+    /// The tag and a blank.
+    void endLine(std::string_view tag);
+
+    /// Hands what is buffered to the sink; call once after the last line.
+    void flush();
+
+private:
+    void endOfLine();
+
+    Sink m_sink;
+    std::string m_buffer;
+};
+
+} // namespace ovalis::data

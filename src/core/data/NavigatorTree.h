@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ovalis::data {
+
+/// What a node of the navigator tree stands for.
+enum class TreeNodeKind : std::uint8_t {
+    Block, ///< a block: "file (block name)"
+    Info, ///< "Информация"
+    InfoLine, ///< one line under "Информация"
+    Data, ///< "Экспериментальные данные"
+    Cycle, ///< "Цикл:  n"
+    PhysicalCycle, ///< "Физический номер цикла: n"
+    Step, ///< "Шаг:  n"
+};
+
+/// One node; Parent is the TreePosition of its parent, 0 for a top-level node. Cycle and Step
+/// address the data a cycle or step node stands for, so a node is mapped to its slot by
+/// number, never by counting its neighbours.
+struct TreeNode
+{
+    std::string Text; ///< UTF-8
+    std::int32_t Parent = 0;
+    TreeNodeKind Kind = TreeNodeKind::Block;
+    std::int32_t Cycle = 0;
+    std::int32_t Step = 0;
+};
+
+/// The navigator tree as plain data: the nodes in display order, a node's TreePosition being its
+/// 1-based place in that order. The navigator window shows it; the core fills it.
+class NavigatorTree
+{
+public:
+    std::int32_t count() const { return static_cast<std::int32_t>(m_nodes.size()); }
+
+    /// The node at TreePosition 1..count(); any other position throws std::out_of_range.
+    const TreeNode &node(std::int32_t position) const;
+    TreeNode &node(std::int32_t position);
+
+    /// Adds a node at the end of the display order and returns its TreePosition; the parent
+    /// is 0 or an existing position on the last branch, so that the order stays the display
+    /// order. A parent outside the tree throws std::out_of_range.
+    std::int32_t addNode(TreeNode node);
+
+    void clear() { m_nodes.clear(); }
+
+private:
+    std::size_t index(std::int32_t position) const;
+
+    std::vector<TreeNode> m_nodes;
+};
+
+} // namespace ovalis::data

@@ -1,0 +1,66 @@
+#include "data/OpenDataStore.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace ovalis::data {
+
+std::size_t OpenDataStore::blockIndex(int b)
+{
+    if (b < 1 || b > MaxBlocks)
+        throw std::out_of_range("block " + std::to_string(b));
+    return static_cast<std::size_t>(b - 1);
+}
+
+DataBlock &OpenDataStore::block(int b)
+{
+    auto &slot = m_blocks[blockIndex(b)];
+    if (!slot)
+        slot = std::make_unique<DataBlock>();
+    return *slot;
+}
+
+const DataBlock &OpenDataStore::block(int b) const
+{
+    static const DataBlock empty;
+    const auto &slot = m_blocks[blockIndex(b)];
+    return slot ? *slot : empty;
+}
+
+bool OpenDataStore::appendBlock(DataBlock block)
+{
+    if (m_blockCount >= MaxBlocks)
+        return false;
+    int b = m_blockCount + 1;
+    ClearDataBlock(b);
+    m_blocks[blockIndex(b)] = std::make_unique<DataBlock>(std::move(block));
+    m_blockCount = static_cast<std::uint8_t>(b);
+    return true;
+}
+
+void OpenDataStore::ClearDataBlock(int n)
+{
+    if (n < 1 || n > MaxBlocks)
+        return;
+    if (auto &slot = m_blocks[blockIndex(n)])
+        slot->clear();
+    Spectra.clearBlock(n);
+    ChebyshevCurves.clearBlock(n);
+}
+
+std::int32_t OpenDataStore::CountFilledSteps() const
+{
+    std::int32_t count = 0;
+    for (int b = 1; b <= m_blockCount; ++b) {
+        const DataBlock &blk = block(b);
+        for (int c = 1; c <= MaxCycles; ++c) {
+            if (!blk.hasCycle(c))
+                continue;
+            for (const StepRecord &step : blk.cycle(c).Steps)
+                count += step.AcCount > 0 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+} // namespace ovalis::data

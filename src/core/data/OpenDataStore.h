@@ -1,0 +1,65 @@
+#pragma once
+
+#include "data/DataBlock.h"
+#include "data/NavigatorTree.h"
+#include "data/ToolStores.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace ovalis::data {
+
+/// What the processing half works on: the active block (0 when none), cycle, step and points,
+/// and the request that asks the processing window to redraw.
+struct DataSelection
+{
+    std::int32_t ActiveBlock = 0;
+    std::int32_t ActiveCycle = 0;
+    std::int32_t ActiveStep = 0;
+    std::int32_t ActivePoint = 0;
+    std::int32_t ActiveAcPoint = 0;
+    std::int32_t ProcessingRedrawRequest = 0;
+};
+
+/// The experiment data open for processing: blocks 1..BlockCount() of at most 100, each read
+/// from a data file or imported, with the navigator tree that shows them and the processing
+/// tools' results beside them. Used on the user-interface thread only. A block slot takes
+/// memory only once a block is put into it.
+class OpenDataStore
+{
+public:
+    static constexpr int MaxBlocks = 100;
+
+    std::uint8_t BlockCount() const { return m_blockCount; }
+
+    /// Block slot 1..100, taken into use on first access; any other number throws
+    /// std::out_of_range.
+    DataBlock &block(int b);
+    /// Block slot 1..100; a slot never written reads as an empty block.
+    const DataBlock &block(int b) const;
+
+    /// Puts a filled block into slot BlockCount() + 1 and counts it; false, with nothing
+    /// changed, when 100 blocks are open.
+    bool appendBlock(DataBlock block);
+
+    /// Empties block n (1..100) for new data, with its spectra and fitted curves; any other
+    /// number is ignored.
+    void ClearDataBlock(int n);
+
+    /// Steps of the open blocks that hold impedance points.
+    std::int32_t CountFilledSteps() const;
+
+    NavigatorTree Tree;
+    DataSelection Selection;
+    SpectrumStore Spectra;
+    ChebyshevCurveStore ChebyshevCurves;
+
+private:
+    static std::size_t blockIndex(int b);
+
+    std::array<std::unique_ptr<DataBlock>, MaxBlocks> m_blocks;
+    std::uint8_t m_blockCount = 0;
+};
+
+} // namespace ovalis::data
