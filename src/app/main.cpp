@@ -1,6 +1,10 @@
+#include "data/OpenDataStore.h"
 #include "device/DeviceConfig.h"
+#include "device/DeviceConstants.h"
 #include "device/Link.h"
+#include "device/LiveDataStore.h"
 #include "device/SharedState.h"
+#include "main/ProgramWindows.h"
 #include "main/TMainForm.h"
 
 #include <QApplication>
@@ -8,12 +12,19 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ovalis"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Ovalis"));
+
+    // The core objects are declared before the windows, so every window is gone before them.
     ovalis::device::SharedState state;
     ovalis::device::DeviceConfig config;
+    ovalis::device::DeviceConstants constants;
     ovalis::device::Link link(state, config);
     link.setMessagePump([] { QCoreApplication::processEvents(); });
+    ovalis::device::LiveDataStore live;
+    ovalis::data::OpenDataStore openData;
 
-    ovalis::ui::TMainForm mainForm;
-    mainForm.show();
+    ovalis::ui::ProgramWindows windows({state, config, constants, link, live, openData});
+    windows.MainForm->show();
     return QApplication::exec();
 }

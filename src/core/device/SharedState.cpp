@@ -194,7 +194,20 @@ void SharedState::resetForStartup()
     Requests.resetAll(ChannelRequest{0, 1});
     LinkUp.store(0);
     ConnectionReady.store(0);
+    PollingEnabled.store(0);
+    Reconnecting.store(0);
     ActiveChannel.store(1);
+    ActiveCellOn.store(0);
+    ServiceLock.store(0);
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        ChannelEnabled[ch].store(1);
+        ChannelWorkState[ch].store(0);
+        ChannelBoardType[ch].store(0);
+        DataReadPointer[ch].store(0);
+    }
+    NewDataDecoded.store(0);
+    DataRateLevel.store(0);
+    AcMode.store(0);
     Signals.reset();
     Log.clear();
 }

@@ -164,6 +164,7 @@ public:
     std::atomic<std::int32_t> Reconnecting{0};
     std::atomic<std::uint8_t> ActiveChannel{1};
     std::atomic<std::uint8_t> ActiveCellOn{0};
+    std::atomic<std::int32_t> ServiceLock{0}; ///< not 0 while a service window drives a channel
 
     PerChannel<std::atomic<std::uint8_t>> ChannelBoardType;
     PerChannel<std::atomic<std::uint8_t>> ChannelEnabled;
@@ -199,7 +200,8 @@ public:
     void setBaseFolder(std::string folder);
 
     /// The main window's start-up reset: requests (0, taken), link flags down, channel 1 active,
-    /// signals and log cleared.
+    /// every channel switched on, absent and not working, read pointers, data-rate level and
+    /// view flags at 0, signals and log cleared.
     void resetForStartup();
 
 private:

@@ -1,14 +1,957 @@
 #include "main/TMainForm.h"
 
+#include "catalogue/CapabilityText.h"
+#include "catalogue/ModelCatalogue.h"
+#include "common/NumericHelpers.h"
+#include "data/OpenDataStore.h"
+#include "data/TNavigatorForm.h"
+#include "data/TNavigatorPop.h"
+#include "device/DeviceConfig.h"
+#include "device/DeviceConstants.h"
+#include "device/Link.h"
+#include "device/LiveDataStore.h"
+#include "device/SharedState.h"
+#include "live/Tdiagramform.h"
+#include "main/ProgramWindows.h"
+#include "main/TAboutForm.h"
+#include "main/TAboutProg.h"
+#include "main/TFreport.h"
+#include "main/THelpForm.h"
+#include "main/TMessageForm.h"
+#include "main/TSetupForm.h"
+#include "processing/TDiagramForm2.h"
+#include "service/TCLForm.h"
+#include "service/TServiceForm.h"
+#include "techniques/TPROGForm.h"
+#include "techniques/TPlanForm.h"
+#include "techniques/TWorkForm.h"
+#include "widgets/ChartTitle.h"
+#include "widgets/CustomPlot.h"
+#include "widgets/ProgramWindow.h"
+#include "widgets/StatusBar.h"
+#include "widgets/TColorBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+namespace {
+
+    QString fromUtf8(const std::string &text)
+    {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+
+    QLabel *label(QWidget *parent, const QString &name, const QString &text, QRect geometry)
+    {
+        auto *widget = namedChild<QLabel>(parent, name);
+        widget->setText(text);
+        widget->setGeometry(geometry);
+        return widget;
+    }
+
+    QPushButton *button(QWidget *parent, const QString &name, const QString &text, QRect geometry)
+    {
+        auto *widget = namedChild<QPushButton>(parent, name);
+        widget->setText(text);
+        widget->setGeometry(geometry);
+        return widget;
+    }
+
+    QTimer *timer(QObject *parent, const QString &name, int intervalMs)
+    {
+        auto *widget = new QTimer(parent);
+        widget->setObjectName(name);
+        widget->setInterval(intervalMs);
+        return widget;
+    }
+
+    /// A caption that reacts to clicks, as the unit captions and the instrument caption do.
+    class ClickableLabel : public QLabel
+    {
+    public:
+        using QLabel::QLabel;
+        std::function<void()> onClick;
+
+    protected:
+        void mouseReleaseEvent(QMouseEvent *event) override
+        {
+            QLabel::mouseReleaseEvent(event);
+            if (onClick)
+                onClick();
+        }
+    };
+
+    ClickableLabel *clickable(QWidget *parent, const QString &name, const QString &text,
+            QRect geometry, std::function<void()> onClick)
+    {
+        auto *widget = namedChild<ClickableLabel>(parent, name);
+        widget->setText(text);
+        widget->setGeometry(geometry);
+        widget->onClick = std::move(onClick);
+        return widget;
+    }
+
+    QComboBox *quickUnitList(QWidget *parent, const QString &name, settings::UnitKind kind)
+    {
+        auto *list = namedChild<QComboBox>(parent, name);
+        for (std::string_view unit : settings::unitLabels(kind))
+            list->addItem(QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size())));
+        list->setGeometry(2, 2, 70, 22);
+        list->hide();
+        return list;
+    }
+
+    QPlainTextEdit *memo(QWidget *parent, const QString &name, const QString &hint, QRect geometry)
+    {
+        auto *widget = namedChild<QPlainTextEdit>(parent, name);
+        widget->setReadOnly(true);
+        widget->setToolTip(hint);
+        widget->setGeometry(geometry);
+        widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        return widget;
+    }
+
+    constexpr int TableTop = 129;
+    constexpr int CaptionColumnWidth = 90;
+    constexpr int ChannelColumnWidth = 74;
+
+    int channelColumnLeft(int ch)
+    {
+        return CaptionColumnWidth + (ch - 1) * ChannelColumnWidth;
+    }
+
+} // namespace
+
+TMainForm::TMainForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+    : QMainWindow(parent),
+      Catalogue(core.Config, core.State, *this),
+      VirtualModels(Catalogue),
+      m_core(core),
+      m_windows(windows)
 {
     setObjectName(u"MainForm"_s);
     setWindowTitle(u"Ovalis"_s);
-    resize(1024, 700);
+    resize(699, 640);
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    buildHeader(central);
+    buildChannelTable(central);
+
+    Memo1 = memo(central, u"Memo1"_s, u"Наиболее важная текущая информация"_s,
+            QRect(248, 462, 437, 113));
+    Memo1->setFont(QFont(u"Tahoma"_s, 8));
+
+    StatusBar1 = new StatusBar({470, 95, 150}, this);
+    StatusBar1->setObjectName(u"StatusBar1"_s);
+    StatusBar1->setFixedHeight(19);
+    setStatusBar(StatusBar1);
+
+    Panel8 = namedChild<QFrame>(central, u"Panel8"_s);
+    Panel8->setFrameShape(QFrame::Panel);
+    Panel8->setFrameShadow(QFrame::Raised);
+    Panel8->setAutoFillBackground(true);
+    Panel8->setGeometry(0, 0, 320, 220);
+    label(Panel8, u"Label39"_s, u"Запуск программы"_s, QRect(8, 6, 300, 18));
+    Memo2 = memo(Panel8, u"Memo2"_s, u"Идет процесс запуска программы."_s, QRect(8, 28, 304, 184));
+    Panel8->hide();
+
+    buildTimers();
 }
+
+void TMainForm::buildHeader(QWidget *central)
+{
+    BitBtn54 = button(central, u"BitBtn54"_s, u"Подключить"_s, QRect(8, 8, 110, 27));
+    BitBtn47 = button(central, u"BitBtn47"_s, u"Отключить"_s, QRect(122, 8, 110, 27));
+    BitBtn47->hide();
+    Label6 = clickable(
+            central, u"Label6"_s, u"Прибор"_s, QRect(250, 13, 50, 18), [this] { Label7Click(); });
+    Label7 = clickable(central, u"Label7"_s, u"не подключен"_s, QRect(302, 13, 380, 18),
+            [this] { Label7Click(); });
+    ComboBox5 = namedChild<QComboBox>(central, u"ComboBox5"_s);
+    ComboBox5->setGeometry(8, 44, 170, 22);
+    BitBtn24 = button(central, u"BitBtn24"_s, u"Настройки"_s, QRect(8, 72, 110, 27));
+    connect(BitBtn24, &QPushButton::clicked, this, &TMainForm::BitBtn24Click);
+
+    Panel3 = namedChild<QFrame>(central, u"Panel3"_s);
+    Panel3->setGeometry(190, 36, 150, 90);
+    BitBtn19 = button(Panel3, u"BitBtn19"_s, u"Реверс развертки"_s, QRect(4, 24, 140, 25));
+    BitBtn42 = button(Panel3, u"BitBtn42"_s, u"Задать пот-л"_s, QRect(4, 56, 140, 25));
+    BitBtn20 = button(Panel3, u"BitBtn20"_s, u"Завершить циклом"_s, QRect(4, 86, 140, 21));
+    Panel3->hide();
+
+    auto *panel11 = namedChild<QFrame>(central, u"Panel11"_s);
+    panel11->setGeometry(520, 40, 170, 40);
+    Label12 = clickable(
+            panel11, u"Label12"_s, u"мкВ"_s, QRect(120, 4, 36, 18), [this] { Label12Click(); });
+    Label47 = label(panel11, u"Label47"_s, u"a"_s, QRect(158, 4, 10, 18));
+    ComboBox8 = quickUnitList(panel11, u"ComboBox8"_s, settings::UnitKind::Potential);
+    auto *panel12 = namedChild<QFrame>(central, u"Panel12"_s);
+    panel12->setGeometry(520, 82, 170, 40);
+    Label13 = clickable(
+            panel12, u"Label13"_s, u"мкА"_s, QRect(120, 4, 36, 18), [this] { Label13Click(); });
+    Label46 = label(panel12, u"Label46"_s, u"a"_s, QRect(158, 4, 10, 18));
+    ComboBox6 = quickUnitList(panel12, u"ComboBox6"_s, settings::UnitKind::Current);
+    // The quick lists act on the user's choice only.
+    connect(ComboBox8, &QComboBox::activated, this, &TMainForm::ComboBox8Click);
+    connect(ComboBox6, &QComboBox::activated, this, &TMainForm::ComboBox6Click);
+}
+
+void TMainForm::buildChannelTable(QWidget *central)
+{
+    StringGrid1 = namedChild<QTableWidget>(central, u"StringGrid1"_s);
+    StringGrid1->setColumnCount(device::MaxChannels + 1);
+    StringGrid1->setRowCount(18);
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(18);
+    StringGrid1->setColumnWidth(0, CaptionColumnWidth);
+    for (int ch = 1; ch <= device::MaxChannels; ++ch)
+        StringGrid1->setColumnWidth(ch, ChannelColumnWidth);
+    StringGrid1->setGeometry(0, TableTop, 699, 325);
+
+    for (int ch = 1; ch <= device::MaxChannels; ++ch) {
+        QString n = QString::number(ch);
+        CheckBox[ch] = namedChild<QCheckBox>(central, u"CheckBox"_s + n);
+        CheckBox[ch]->setGeometry(channelColumnLeft(ch) + 4, 166, 66, 17);
+        RadioButton[ch] = namedChild<QRadioButton>(central, u"RadioButton"_s + n);
+        RadioButton[ch]->setGeometry(channelColumnLeft(ch) + 4, 184, 66, 17);
+        ColorBox[ch] = namedChild<TColorBox>(central, u"ColorBox"_s + n);
+        ColorBox[ch]->setGeometry(channelColumnLeft(ch) + 2, 202, 70, 18);
+        ColorBox[ch]->setToolTip(u"Задать цвет канала "_s + n);
+        connect(ColorBox[ch], &QComboBox::activated, this, &TMainForm::ColorBoxChange);
+    }
+
+    Panel10 = namedChild<QFrame>(central, u"Panel10"_s);
+    Panel10->setGeometry(0, TableTop, 153, 18);
+    Panel10->hide();
+
+    Panel4 = namedChild<QFrame>(central, u"Panel4"_s);
+    Panel4->setGeometry(170, TableTop, 520, 330);
+    Chart1 = namedChild<QCustomPlot>(Panel4, u"Chart1"_s);
+    Chart1->setGeometry(0, 0, 260, 276);
+    Chart2 = namedChild<QCustomPlot>(Panel4, u"Chart2"_s);
+    Chart2->setGeometry(260, 0, 260, 276);
+    Shape1 = namedChild<QFrame>(Panel4, u"Shape1"_s);
+    Shape1->setGeometry(260, 138, 11, 1);
+    Shape1->setStyleSheet(u"background-color: rgb(255, 158, 0); border: 1px solid red;"_s);
+    for (std::size_t k = 0; k < CurrentRangeLabels.size(); ++k) {
+        QString name = u"Label5"_s + QString::number(k + 1);
+        CurrentRangeLabels[k] =
+                label(Panel4, name, QString(), QRect(272, 2 + 12 * static_cast<int>(k), 60, 13));
+        CurrentRangeLabels[k]->hide();
+    }
+
+    BitBtn6 = button(central, u"BitBtn6"_s, QString(), QRect(8, 500, 33, 33));
+    BitBtn6->setToolTip(u"Немедленно остановить работу по всем возможным каналам"_s);
+}
+
+void TMainForm::buildTimers()
+{
+    Timer1 = timer(this, u"Timer1"_s, 830);
+    Timer2 = timer(this, u"Timer2"_s, 633);
+    Timer3 = timer(this, u"Timer3"_s, 250);
+    Timer4 = timer(this, u"Timer4"_s, 2000);
+    Timer5 = timer(this, u"Timer5"_s, 5000);
+    Timer6 = timer(this, u"Timer6"_s, 2000);
+    Timer7 = timer(this, u"Timer7"_s, 3500);
+    Timer8 = timer(this, u"Timer8"_s, 4000);
+    Timer9 = timer(this, u"Timer9"_s, 4000);
+    Timer10 = timer(this, u"Timer10"_s, 3000);
+    Timer11 = timer(this, u"Timer11"_s, 72);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
+    connect(Timer3, &QTimer::timeout, this, &TMainForm::Timer3Timer);
+    connect(Timer4, &QTimer::timeout, this, &TMainForm::Timer4Timer);
+    connect(Timer5, &QTimer::timeout, this, &TMainForm::Timer5Timer);
+    connect(Timer6, &QTimer::timeout, this, &TMainForm::Timer6Timer);
+    connect(Timer7, &QTimer::timeout, this, &TMainForm::Timer7Timer);
+    connect(Timer8, &QTimer::timeout, this, &TMainForm::Timer8Timer);
+    connect(Timer9, &QTimer::timeout, this, &TMainForm::Timer9Timer);
+    connect(Timer10, &QTimer::timeout, this, &TMainForm::Timer10Timer);
+    connect(Timer11, &QTimer::timeout, this, &TMainForm::Timer11Timer);
+    // Running from program start: the splash and help closers, the help throttle and the
+    // scheduler grid's repaint.
+    for (QTimer *running : {Timer7, Timer9, Timer10, Timer11})
+        running->start();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Only the first showing starts the program; a restore from the task bar resets nothing.
+    if (!m_shown && !event->spontaneous()) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TMainForm::wait(std::int32_t ms)
+{
+    common::DelayMs(ms, [] { QCoreApplication::processEvents(); });
+}
+
+void TMainForm::FormShow()
+{
+    device::SharedState &state = m_core.State;
+    resetSchedulerPlan();
+
+    Shape1->resize(Shape1->width(), 0);
+    Setup.AutoUnits = 0;
+    m_windows.DiagramForm2->ProcessingDisplayMode = 0;
+    OscillogramMode = 0;
+    m_windows.diagramform->RedrawBusy = 0;
+
+    m_windows.AboutProg->show();
+    StartupComplete = 0;
+    move(0, 0);
+    Panel10->move(Panel10->x(), 129);
+    BitBtn47->move(BitBtn54->x(), BitBtn47->y());
+
+    // Link flags, signals, the event log, the data-rate level, the channel states and the
+    // request slots (0, taken) all go back to their start-up values at once.
+    state.resetForStartup();
+    m_core.OpenData.Selection.ProcessingRedrawRequest = 0;
+    m_core.Link.PortOpen.store(0);
+    WindowArrangement = 0;
+    RangeLabelsShown = 1;
+    ActivityDotCount = 0;
+    ComboBox6->move(2, ComboBox6->y());
+    ComboBox8->move(2, ComboBox8->y());
+
+    resetLiveStore();
+
+    setMinimumWidth(699);
+    Panel4->move(Panel4->x(), 129);
+    StringGrid1->move(StringGrid1->x(), Panel4->y());
+    for (int ch = 1; ch <= device::MaxChannels; ++ch) {
+        CheckBox[ch]->move(CheckBox[ch]->x(), 166);
+        RadioButton[ch]->move(RadioButton[ch]->x(), 184);
+        ColorBox[ch]->move(ColorBox[ch]->x(), 202);
+    }
+
+    resetJobSelection();
+    ProcessingView = 0;
+    FullMainView = 1;
+    FirstConnectionPending = 1;
+    SingleChannelView = 1;
+    m_windows.diagramform->DiagramDepth = 100;
+
+    ProgramFolder = std::filesystem::current_path();
+    state.InitBaseFolder();
+
+    DisableChannelControls();
+    BitBtn54->setFocus();
+    Timer3->start();
+    ComboBox5->setFocus();
+    m_windows.DiagramForm2->ComboBoxEx5->setCurrentIndex(0);
+}
+
+void TMainForm::startupProgress(const QString &line)
+{
+    Memo2->appendPlainText(line);
+    Memo2->repaint();
+}
+
+void TMainForm::Timer3Timer()
+{
+    for (int ch = 1; ch <= device::MaxChannels; ++ch)
+        FillColourPalette(*ColorBox[ch]);
+    TDiagramForm2 &processing = *m_windows.DiagramForm2;
+    Tdiagramform &live = *m_windows.diagramform;
+    for (TColorBox *box : {m_windows.NavigatorForm->ColorBox1, m_windows.NavigatorPop->ColorBox1,
+                 processing.ColorBox1, processing.ColorBox2, processing.ColorBox3,
+                 processing.ColorBox4, processing.ColorBox5, live.ColorBox1, live.ColorBox2,
+                 live.ColorBox3, live.ColorBox4})
+        FillColourPalette(*box);
+    processing.ColorBox1->hide();
+
+    TFreport &analyserMessages = *m_windows.Freport;
+    analyserMessages.move(x() + (width() - analyserMessages.width()) / 2, y() + 200);
+    live.ComboBoxEx1->setCurrentIndex(0);
+    m_windows.AboutProg->show();
+
+    Timer3->stop();
+    m_core.Config.BaudMultiplier = 8;
+    QPalette templateName = m_windows.PROGForm->Edit101->palette();
+    templateName.setColor(QPalette::Base, QColor(166, 202, 240));
+    m_windows.PROGForm->Edit101->setPalette(templateName);
+
+    Panel8->move((centralWidget()->width() - Panel8->width()) / 2,
+            (centralWidget()->height() - Panel8->height()) / 2);
+    Panel8->raise();
+    Panel8->show();
+    Panel8->repaint();
+    wait(20);
+    if (m_closed)
+        return;
+    startupProgress(u"Создаю таблицу..."_s);
+
+    const QString captions[] = {u"Канал"_s, u"Состояние"_s, u"Управление"_s, u"Выбор акт."_s,
+            u"Цвет"_s, u"Шаг"_s, u"Цикл пр/физ"_s, u"Потенциал"_s, u"Ток"_s, u"Заряд"_s,
+            u"Мощность"_s, u"Время"_s, u"Память"_s, u"Тип работы"_s, u"Частота"_s,
+            u"Re, Oм"_s, // the O is Latin, as the table has always shown it
+            u"Im, Ом"_s, u"Название"_s};
+    for (int row = 0; row < 18; ++row)
+        StringGrid1->setItem(row, 0, new QTableWidgetItem(captions[row]));
+    for (int ch = 1; ch <= device::MaxChannels; ++ch)
+        StringGrid1->setItem(0, ch, new QTableWidgetItem(QString(11, u' ') + QString::number(ch)));
+
+    wait(20);
+    if (m_closed)
+        return;
+    startupProgress(u"Обнуляю данные обработки..."_s);
+    for (int block = 1; block <= data::OpenDataStore::MaxBlocks; ++block)
+        m_core.OpenData.ClearDataBlock(block);
+    resetProgrammerSteps();
+    for (std::int32_t &counter : live.DiagramPointCounter)
+        counter = 0;
+
+    wait(20);
+    if (m_closed)
+        return;
+    startupProgress(u"Обнуляю данные регистрации..."_s);
+    wait(20);
+    if (m_closed)
+        return;
+    startupProgress(u"Настраиваю диаграммы..."_s);
+    Chart1->xAxis->setRangeUpper(100);
+    Chart2->xAxis->setRangeUpper(100);
+    Chart1->replot();
+    Chart2->replot();
+    ShowStatusMessage(u"Прибор не подключен"_s, 0);
+    wait(20);
+    if (m_closed)
+        return;
+
+    QTableWidget &values = *m_windows.WorkForm->StringGrid1;
+    for (int row = 1; row <= 30; ++row)
+        for (int column = 0; column <= 1; ++column)
+            values.setItem(row, column, new QTableWidgetItem(u"0"_s));
+
+    wait(20);
+    if (m_closed)
+        return;
+    startupProgress(u"Заполняю формы..."_s);
+    ApplyDeviceConfig();
+    for (QWidget *widget : QApplication::allWidgets())
+        widget->setToolTipDuration(30000);
+
+    wait(20);
+    if (m_closed)
+        return;
+    startupProgress(u"Считываю файл настроек..."_s);
+    LoadSetupFile();
+    ArrangeMainLayout();
+
+    startupProgress(u"Загрузка программы завершена"_s);
+    wait(250);
+    if (m_closed)
+        return;
+    Panel8->hide();
+    Panel8->repaint();
+    Timer1->start();
+
+    LoadFormsState();
+    m_core.State.Signals.RedrawRequested.store(0);
+    Timer2->start();
+
+    wait(20);
+    if (m_closed)
+        return;
+    startupProgress(u"Загружаю параметры виртуального прибора..."_s);
+    VirtualModels.LoadStartupVirtualModel();
+
+    StartupComplete = 1;
+    m_core.State.Signals.RedrawRequested.store(0);
+    m_core.OpenData.Selection.ProcessingRedrawRequest = 0;
+    StringGrid1->viewport()->update();
+
+    THelpForm &help = *m_windows.HelpForm;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        help.move(screen->availableGeometry().width() - help.frameGeometry().width(), 30);
+    help.show();
+
+    resetDeviceConstants();
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr && screen->geometry().height() < 800) {
+        FullMainView = 0;
+        ArrangeMainLayout();
+    }
+}
+
+void TMainForm::FormClose()
+{
+    m_core.State.LinkUp.store(0);
+    m_core.State.PollingEnabled.store(0);
+    wait(100);
+    SaveFormsState();
+    wait(100);
+}
+
+std::filesystem::path TMainForm::setupFilePath() const
+{
+    return settings::setupFilePath(ProgramFolder);
+}
+
+void TMainForm::LoadSetupFile()
+{
+    auto lines = settings::ReadSetupFile(setupFilePath());
+    if (lines) {
+        Setup.apply(*lines);
+    } else {
+        // The program goes on in the units the settings window offers before any choice.
+        Setup.apply(settings::InitialSetupLines);
+        QString report = fromUtf8(lines.message())
+                + u". Установлены стандартные единицы измерения; выберите их в окне «Настройки» и "
+                  u"нажмите «Применить»"_s;
+        ShowStatusMessage(report, 1);
+        ShowMessageWindow(report);
+    }
+    if (StartupComplete == 1)
+        m_core.State.Signals.RedrawRequested.store(1);
+    bool automatic = Setup.AutoUnits != 0;
+    for (QLabel *mark :
+            {Label46, Label47, m_windows.diagramform->Label47, m_windows.diagramform->Label23})
+        mark->setVisible(automatic);
+}
+
+void TMainForm::chooseQuickUnit(QComboBox *list, QLabel *caption, std::size_t line)
+{
+    auto stored = settings::ReadSetupFile(setupFilePath());
+    settings::SetupLines lines = stored ? *stored : Setup.lines();
+    lines[line] = list->currentIndex();
+    Status written = settings::WriteSetupFile(setupFilePath(), lines);
+    if (!written) {
+        ShowMessageWindow(fromUtf8(written.message()));
+    } else {
+        caption->setText(list->currentText());
+        wait(1);
+        LoadSetupFile();
+    }
+    list->hide();
+}
+
+void TMainForm::ComboBox8Click()
+{
+    chooseQuickUnit(ComboBox8, Label12, settings::SetupLine::PotentialUnit);
+}
+
+void TMainForm::ComboBox6Click()
+{
+    chooseQuickUnit(ComboBox6, Label13, settings::SetupLine::CurrentUnit);
+}
+
+void TMainForm::openQuickUnitList(QComboBox *list)
+{
+    if (Setup.AutoUnits == 1) {
+        m_windows.SetupForm->show();
+        return;
+    }
+    Timer8->stop();
+    Timer8->start();
+    list->show();
+    list->raise();
+    list->showPopup();
+}
+
+void TMainForm::Label12Click()
+{
+    openQuickUnitList(ComboBox8);
+}
+
+void TMainForm::Label13Click()
+{
+    openQuickUnitList(ComboBox6);
+}
+
+void TMainForm::Timer8Timer()
+{
+    ComboBox8->hidePopup();
+    ComboBox6->hidePopup();
+    wait(1);
+    ComboBox8->hide();
+    ComboBox6->hide();
+}
+
+void TMainForm::BitBtn24Click()
+{
+    TSetupForm &setup = *m_windows.SetupForm;
+    setup.show();
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        setup.move(area.left() + (area.width() - setup.frameGeometry().width()) / 2,
+                area.top() + (area.height() - setup.frameGeometry().height()) / 2);
+    }
+}
+
+void TMainForm::ColorBoxChange()
+{
+    m_core.State.Signals.RedrawRequested.store(1);
+}
+
+void TMainForm::ShowStatusMessage(const QString &text, int toMemo)
+{
+    StatusBar1->setPanelText(0, text);
+    if (toMemo == 1)
+        Memo1->appendPlainText(text);
+    const device::SharedState &state = m_core.State;
+    if (state.LinkUp.load() == 1) {
+        QString indicator = state.Reconnecting.load() == 1 ? u"Ошибка"_s : u"Подключен"_s;
+        ActivityDotCount = ActivityDotCount + 1 > 5 ? 0 : ActivityDotCount + 1;
+        StatusBar1->setPanelText(1, indicator + u" "_s + QString(ActivityDotCount + 1, u'.'));
+    } else {
+        StatusBar1->setPanelText(1, u"Не подключен"_s);
+    }
+}
+
+void TMainForm::ShowMessageWindow(const QString &text)
+{
+    m_windows.MessageForm->Memo1->clear();
+    AppendMessageWindow(text);
+}
+
+void TMainForm::AppendMessageWindow(const QString &text)
+{
+    TMessageForm &window = *m_windows.MessageForm;
+    QString lines = text;
+    lines.replace(u"\r\n"_s, u"\n"_s);
+    window.Memo1->appendPlainText(lines);
+    centreOnPrimaryScreen(window);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void TMainForm::ShowDeviceConfig()
+{
+    device::DeviceConfig &config = m_core.Config;
+    device::SharedState &state = m_core.State;
+    Tdiagramform &live = *m_windows.diagramform;
+    // The model loader has applied the service access code before it asks for the text.
+
+    bool linkUp = state.LinkUp.load() == 1;
+    if (linkUp) {
+        bool impedance = config.ImpedanceModulePresent != 0;
+        const QString captions[] = {u"Частота, Гц"_s, u"Re, Ом"_s, u"Im, Ом"_s};
+        for (int row = 14; row <= 16; ++row)
+            StringGrid1->setItem(
+                    row, 0, new QTableWidgetItem(impedance ? captions[row - 14] : QString()));
+        setFirstTitleLine(*live.Chart1, impedance ? u"DC"_s : QString());
+        setFirstTitleLine(*live.Chart3, impedance ? u"AC"_s : QString());
+        setFirstTitleLine(*live.Chart4, impedance ? u"DC"_s : QString());
+    }
+    QStringList text;
+    for (const std::string &line :
+            catalogue::CapabilityText(config, linkUp, regionalDecimalSeparator()))
+        text.append(fromUtf8(line));
+    m_windows.AboutForm->Memo1->setPlainText(text.join(u'\n'));
+
+    resetStepSummaries();
+
+    live.Panel7->hide();
+    live.BitBtn12->setVisible(config.ImpedanceModulePresent == 1);
+    live.Chart1->show();
+    live.Chart2->hide();
+    live.Chart3->hide();
+    live.RadioButton11->setChecked(true);
+    state.AcMode.store(0);
+    if (live.RedrawBusy == 0)
+        state.Signals.RedrawRequested.store(1);
+
+    // Filling the list from code changes no job selection: its handler runs on user choices.
+    ComboBox5->clear();
+    ComboBox5->addItems({u"Единичные режимы"_s, u"Программатор"_s});
+    bool scheduler = config.SchedulerOption == 1;
+    if (scheduler)
+        ComboBox5->addItem(u"Планировщик"_s);
+    ComboBox5->setMaxVisibleItems(ComboBox5->count());
+    BitBtn19->setGeometry(
+            BitBtn19->x(), scheduler ? 42 : 24, BitBtn19->width(), scheduler ? 21 : 25);
+    BitBtn42->setGeometry(
+            BitBtn42->x(), scheduler ? 64 : 56, BitBtn42->width(), scheduler ? 21 : 25);
+    BitBtn20->setVisible(scheduler);
+    ComboBox5->setCurrentIndex(0);
+}
+
+void TMainForm::ApplyDeviceConfig()
+{
+    const device::DeviceConfig &config = m_core.Config;
+    TDiagramForm2 &processing = *m_windows.DiagramForm2;
+    for (QComboBox *axisWidth : {processing.ComboBoxEx3, processing.ComboBoxEx4}) {
+        axisWidth->clear();
+        for (int width = 1; width <= 9; ++width)
+            axisWidth->addItem(QString::number(width));
+        axisWidth->setToolTip(u"Задает толщину осей"_s);
+        axisWidth->setCurrentIndex(4);
+    }
+
+    Label7->setText(fromUtf8(config.DisplayName));
+
+    TWorkForm &editor = *m_windows.WorkForm;
+    QLineEdit *const entries[] = {editor.Edit101, editor.Edit102, editor.Edit103, editor.Edit104,
+            editor.Edit105, editor.Edit106, editor.Edit107, editor.Edit108, editor.Edit38,
+            editor.Edit39};
+    int top = 66;
+    for (std::size_t kind = 1; kind <= std::size(entries); ++kind) {
+        QLineEdit *entry = entries[kind - 1];
+        bool offered = config.TechniqueAvailable[kind] == 1;
+        int height = offered ? 15 : 0;
+        entry->setGeometry(entry->x(), top, entry->width(), height);
+        entry->setVisible(offered);
+        top += height;
+    }
+
+    auto fill = [](QComboBox *list, const QStringList &labels, bool selectFirst) {
+        list->clear();
+        list->addItems(labels);
+        list->setMaxVisibleItems(std::max<int>(1, static_cast<int>(labels.size())));
+        list->setCurrentIndex(selectFirst && !labels.isEmpty() ? 0 : -1);
+    };
+    QStringList potentialLabels;
+    for (int n = 1;
+            n <= std::min(config.PotentialRangeCount, device::DeviceConfig::MaxPotentialRanges);
+            ++n)
+        potentialLabels.append(fromUtf8(config.potentialRange(n).Label));
+    QStringList currentLabels;
+    for (int n = 1; n <= std::min(config.CurrentRangeCount, device::DeviceConfig::MaxCurrentRanges);
+            ++n)
+        currentLabels.append(fromUtf8(config.currentRange(n).Label));
+    QStringList resistorLabels;
+    for (int n = 1; n
+            <= std::min(config.ReferenceResistorCount, device::DeviceConfig::MaxReferenceResistors);
+            ++n)
+        resistorLabels.append(fromUtf8(config.referenceResistor(n).Label));
+
+    fill(editor.ComboBox1, potentialLabels, false);
+    fill(editor.ComboBox2, currentLabels, false);
+    fill(editor.ComboBox5, currentLabels, false);
+    bool floorSelectable = config.AutoRangeFloorSelectable == 1;
+    editor.ComboBox5->setVisible(floorSelectable);
+    editor.Label6->setVisible(floorSelectable);
+
+    TServiceForm &service = *m_windows.ServiceForm;
+    fill(service.ComboBox1, potentialLabels, true);
+    fill(service.ComboBox2, currentLabels, true);
+    fill(service.ComboBox5, resistorLabels, true);
+
+    if (config.AmplifierModeSelectable != 0) {
+        editor.ComboBox4->setEnabled(true);
+    } else {
+        editor.ComboBox4->setCurrentIndex(0);
+        editor.ComboBox4->setEnabled(false);
+    }
+
+    for (QWidget *panel : {static_cast<QWidget *>(editor.Panel3),
+                 static_cast<QWidget *>(editor.Panel4), static_cast<QWidget *>(editor.Chart1)})
+        panel->resize(panel->width(), 32);
+    editor.LayoutEditorPanels();
+
+    int impedanceRanges = config.ImpedanceRangeCount;
+    if (impedanceRanges > 0) {
+        QStringList shunts;
+        for (int n = 1; n <= std::min(impedanceRanges + 1, device::DeviceConfig::MaxCurrentRanges);
+                ++n) {
+            const device::CurrentRangeSpec &range = config.currentRange(n);
+            shunts.append(fromUtf8(range.Label) + u" "_s + fromUtf8(range.ImpedanceLabel));
+        }
+        TCLForm &calibration = *m_windows.CLForm;
+        fill(calibration.ComboBox2, shunts, true);
+        fill(calibration.ComboBox7, potentialLabels, true);
+    }
+}
+
+void TMainForm::Timer4Timer()
+{
+    Timer4->stop();
+    Timer1->start();
+    m_windows.diagramform->RedrawBusy = 0;
+}
+
+void TMainForm::Timer5Timer()
+{
+    Timer5->stop();
+    Timer2->start();
+}
+
+void TMainForm::Timer6Timer()
+{
+    BitBtn6->setEnabled(true);
+    Timer6->stop();
+}
+
+void TMainForm::Timer7Timer()
+{
+    Timer7->stop();
+    m_windows.AboutProg->close();
+    m_windows.HelpForm->close();
+}
+
+void TMainForm::Timer10Timer()
+{
+    m_windows.HelpForm->close();
+    Timer10->stop();
+    m_windows.AboutProg->close();
+}
+
+void TMainForm::Timer11Timer()
+{
+    // The flag is taken before the repaint, so a failed repaint never leaves it raised.
+    if (device::UiSignals::take(m_core.State.Signals.PlanGridRepaint) == 1)
+        m_windows.PlanForm->StringGrid1->viewport()->update();
+}
+
+void TMainForm::Label7Click()
+{
+    VirtualModels.CycleVirtualInstrument();
+}
+
+void TMainForm::setInstrumentCaptionHint(std::string_view hint)
+{
+    Label7->setToolTip(QString::fromUtf8(hint.data(), static_cast<qsizetype>(hint.size())));
+}
+
+void TMainForm::setInstrumentCaptionColour(catalogue::CaptionColour colour)
+{
+    QPalette palette = Label7->palette();
+    palette.setColor(QPalette::WindowText,
+            colour == catalogue::CaptionColour::Blue ? QColor(Qt::blue) : QColor(Qt::black));
+    Label7->setPalette(palette);
+}
+
+void TMainForm::setMinChronoStepCaption(double milliseconds)
+{
+    m_windows.WorkForm->Label76->setText(
+            fromUtf8(common::FloatToText(milliseconds, regionalDecimalSeparator())) + u" мс"_s);
+}
+
+void TMainForm::setCurrentRangeIndicators(const catalogue::RangeIndicatorTexts &texts)
+{
+    for (std::size_t k = 0; k < CurrentRangeLabels.size(); ++k)
+        CurrentRangeLabels[k]->setText(fromUtf8(texts[k]));
+}
+
+void TMainForm::closeJobEditors()
+{
+    m_windows.WorkForm->close();
+    m_windows.PROGForm->close();
+}
+
+void TMainForm::showCapabilitiesWindow()
+{
+    TAboutForm &capabilities = *m_windows.AboutForm;
+    centreOnPrimaryScreen(capabilities);
+    capabilities.show();
+}
+
+std::string TMainForm::servicePasswordText() const
+{
+    return m_windows.SetupForm->Edit1->text().toStdString();
+}
+
+std::int32_t TMainForm::instrumentSerialNumber() const
+{
+    return m_core.Constants.SerialNumberWord;
+}
+
+void TMainForm::resetLiveStore()
+{
+    device::LiveDataStore &live = m_core.Live;
+    for (int ch = 1; ch <= device::MaxChannels; ++ch) {
+        live.clearRunData(ch);
+        device::LiveDataStore::Channel channel = live.channel(ch);
+        channel->CurrentCycle = 0;
+        if (ch <= m_core.Config.ChannelCount)
+            channel->forEachStep([](device::StepData &step) { step.Summary = {}; });
+    }
+}
+
+void TMainForm::resetStepSummaries()
+{
+    // The step's technique and the three values after it in the record stay.
+    for (int ch = 1; ch <= std::min(m_core.Config.ChannelCount, device::MaxChannels); ++ch) {
+        m_core.Live.channel(ch)->forEachStep([](device::StepData &step) {
+            const device::StepSummary &old = step.Summary;
+            device::StepSummary kept;
+            kept.Technique = old.Technique;
+            kept.WorkTime = old.WorkTime;
+            kept.StationaryPotential = old.StationaryPotential;
+            kept.StationaryCurrent = old.StationaryCurrent;
+            step.Summary = kept;
+        });
+    }
+}
+
+void TMainForm::resetDeviceConstants()
+{
+    // Raw-value conversions must work before any instrument has been read.
+    std::lock_guard lock(m_core.Link.CommandMutex);
+    for (device::ChannelConstants &channel : m_core.Constants.Channel) {
+        for (int range = 1; range <= device::ChannelConstants::PotentialRanges; ++range) {
+            channel.PotentialAdcOffset[range] = 1;
+            channel.PotentialAdcGain[range] = 1;
+            channel.PotentialDacOffset[range] = 1;
+            channel.PotentialDacGain[range] = 1;
+        }
+        for (int range = 1; range <= device::ChannelConstants::CurrentRanges; ++range) {
+            channel.CurrentAdcGain[range] = 1;
+            channel.CurrentDacGain[range] = 1;
+        }
+        channel.CurrentAdcOffset = 1;
+        channel.CurrentDacOffset = 1;
+    }
+}
+
+// Operations of the main window whose own parts are built apart. Each is already called where
+// the start-up and shut-down order needs it, and does nothing yet.
+
+/// The scheduler plan, its running rows and block saving, emptied at the first showing.
+void TMainForm::resetSchedulerPlan() { }
+
+/// The job selection and the single-mode totals, emptied at the first showing.
+void TMainForm::resetJobSelection() { }
+
+/// The programmer steps' kinds, memory shares and durations, emptied by the deferred start-up.
+void TMainForm::resetProgrammerSteps() { }
+
+void TMainForm::DisableChannelControls() { }
+
+void TMainForm::LayoutSingleChannel() { }
+
+void TMainForm::LayoutMultiChannel() { }
+
+void TMainForm::ArrangeMainLayout() { }
+
+void TMainForm::setAnalyserVariant(std::int32_t) { }
+
+void TMainForm::LoadFormsState() { }
+
+void TMainForm::SaveFormsState() { }
+
+/// The cycle and step follow of the live window.
+void TMainForm::Timer1Timer() { }
+
+/// The poll of the device thread's signals.
+void TMainForm::Timer2Timer() { }
+
+/// The help window's throttle.
+void TMainForm::Timer9Timer() { }
 
 } // namespace ovalis::ui

@@ -1,0 +1,69 @@
+#include "main/ProgramWindows.h"
+
+#include "data/TExportForm.h"
+#include "data/TImportform.h"
+#include "data/TNavigatorForm.h"
+#include "data/TNavigatorPop.h"
+#include "data/TSaveForm.h"
+#include "live/TPopupform.h"
+#include "live/Tdiagramform.h"
+#include "main/TAboutForm.h"
+#include "main/TAboutProg.h"
+#include "main/TFreport.h"
+#include "main/THelpForm.h"
+#include "main/TMainForm.h"
+#include "main/TMessageForm.h"
+#include "main/TSetupForm.h"
+#include "main/TStartForm.h"
+#include "main/TStopForm.h"
+#include "processing/TDiagramForm2.h"
+#include "service/TCLForm.h"
+#include "service/TClDiagram.h"
+#include "service/TDefenceForm.h"
+#include "service/TServiceForm.h"
+#include "techniques/TPROGForm.h"
+#include "techniques/TPlanForm.h"
+#include "techniques/TWorkForm.h"
+
+namespace ovalis::ui {
+
+ProgramWindows::ProgramWindows(CoreObjects core)
+    : MainForm(std::make_unique<TMainForm>(core, *this)),
+      WorkForm(std::make_unique<TWorkForm>()),
+      CLForm(std::make_unique<TCLForm>()),
+      DefenceForm(std::make_unique<TDefenceForm>()),
+      diagramform(std::make_unique<Tdiagramform>()),
+      ServiceForm(std::make_unique<TServiceForm>()),
+      NavigatorForm(std::make_unique<TNavigatorForm>()),
+      DiagramForm2(std::make_unique<TDiagramForm2>()),
+      PROGForm(std::make_unique<TPROGForm>()),
+      SetupForm(std::make_unique<TSetupForm>(*MainForm)),
+      MessageForm(std::make_unique<TMessageForm>()),
+      AboutForm(std::make_unique<TAboutForm>()),
+      AboutProg(std::make_unique<TAboutProg>()),
+      ExportForm(std::make_unique<TExportForm>()),
+      StopForm(std::make_unique<TStopForm>()),
+      HelpForm(std::make_unique<THelpForm>()),
+      StartForm(std::make_unique<TStartForm>()),
+      ClDiagram(std::make_unique<TClDiagram>()),
+      Freport(std::make_unique<TFreport>()),
+      SaveForm(std::make_unique<TSaveForm>()),
+      Importform(std::make_unique<TImportform>()),
+      Popupform(std::make_unique<TPopupform>()),
+      NavigatorPop(std::make_unique<TNavigatorPop>()),
+      PlanForm(std::make_unique<TPlanForm>())
+{ }
+
+// Members go in the reverse order of their declaration: the main window last.
+ProgramWindows::~ProgramWindows() = default;
+
+std::vector<QWidget *> ProgramWindows::creationOrder() const
+{
+    return {MainForm.get(), WorkForm.get(), CLForm.get(), DefenceForm.get(), diagramform.get(),
+            ServiceForm.get(), NavigatorForm.get(), DiagramForm2.get(), PROGForm.get(),
+            SetupForm.get(), MessageForm.get(), AboutForm.get(), AboutProg.get(), ExportForm.get(),
+            StopForm.get(), HelpForm.get(), StartForm.get(), ClDiagram.get(), Freport.get(),
+            SaveForm.get(), Importform.get(), Popupform.get(), NavigatorPop.get(), PlanForm.get()};
+}
+
+} // namespace ovalis::ui

@@ -1,0 +1,21 @@
+#include "widgets/ChartTitle.h"
+
+#include "widgets/CustomPlot.h"
+
+namespace ovalis::ui {
+
+void setFirstTitleLine(QCustomPlot &chart, const QString &text)
+{
+    QCPLayoutGrid *layout = chart.plotLayout();
+    auto *title = qobject_cast<QCPTextElement *>(layout->element(0, 0));
+    if (title == nullptr) {
+        layout->insertRow(0);
+        title = new QCPTextElement(&chart);
+        layout->addElement(0, 0, title);
+    }
+    QStringList lines = title->text().split(u'\n');
+    lines[0] = text;
+    title->setText(lines.join(u'\n'));
+}
+
+} // namespace ovalis::ui

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLabel>
+#include <QStatusBar>
+
+#include <vector>
+
+namespace ovalis::ui {
+
+/// A status bar of fixed-width text panels, addressed by position from 0.
+class StatusBar : public QStatusBar
+{
+    Q_OBJECT
+
+public:
+    /// One panel per width (pixels), left to right.
+    StatusBar(std::initializer_list<int> panelWidths, QWidget *parent = nullptr);
+
+    QString panelText(int panel) const;
+    void setPanelText(int panel, const QString &text);
+
+private:
+    std::vector<QLabel *> m_panels;
+};
+
+} // namespace ovalis::ui
