@@ -1,4 +1,5 @@
 #include "data/OpenDataStore.h"
+#include "device/Analyser.h"
 #include "device/DeviceConfig.h"
 #include "device/DeviceConstants.h"
 #include "device/Link.h"
@@ -21,10 +22,11 @@ int main(int argc, char *argv[])
     ovalis::device::DeviceConstants constants;
     ovalis::device::Link link(state, config);
     link.setMessagePump([] { QCoreApplication::processEvents(); });
+    ovalis::device::Analyser analyser(link);
     ovalis::device::LiveDataStore live;
     ovalis::data::OpenDataStore openData;
 
-    ovalis::ui::ProgramWindows windows({state, config, constants, link, live, openData});
+    ovalis::ui::ProgramWindows windows({state, config, constants, link, analyser, live, openData});
     windows.MainForm->show();
     return QApplication::exec();
 }

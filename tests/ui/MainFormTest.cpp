@@ -1,9 +1,4 @@
-#include "data/OpenDataStore.h"
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
-#include "device/Link.h"
-#include "device/LiveDataStore.h"
-#include "device/SharedState.h"
+#include "ProgramFixture.h"
 #include "live/Tdiagramform.h"
 #include "main/ProgramWindows.h"
 #include "main/TAboutForm.h"
@@ -11,6 +6,7 @@
 #include "main/TMainForm.h"
 #include "main/TMessageForm.h"
 #include "main/TSetupForm.h"
+#include "service/TCLForm.h"
 #include "settings/SetupFile.h"
 #include "techniques/TWorkForm.h"
 #include "widgets/StatusBar.h"
@@ -26,53 +22,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace ovalis;
-
-namespace {
-
-/// The program as main.cpp builds it, started in a fresh program folder of its own.
-class Program
-{
-public:
-    Program() : link(state, config), windows({state, config, constants, link, live, openData})
-    {
-        QDir::setCurrent(folder.path());
-    }
-
-    ~Program() { QDir::setCurrent(QDir::tempPath()); }
-
-    ui::TMainForm &main() { return *windows.MainForm; }
-
-    std::filesystem::path programFolder() const { return folder.path().toStdString(); }
-
-    void writeSetup(const char *bytes) const
-    {
-        std::filesystem::create_directories(programFolder() / "CfgFiles");
-        std::ofstream(settings::setupFilePath(programFolder()), std::ios::binary) << bytes;
-    }
-
-    /// Shows the main window and waits for the deferred start-up to finish.
-    bool start()
-    {
-        main().show();
-        return QTest::qWaitFor([this] { return main().StartupComplete == 1; }, 5000);
-    }
-
-    QStringList memoLines(QPlainTextEdit *memo) const
-    {
-        return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    QTemporaryDir folder;
-    device::SharedState state;
-    device::DeviceConfig config;
-    device::DeviceConstants constants;
-    device::Link link;
-    device::LiveDataStore live;
-    data::OpenDataStore openData;
-    ui::ProgramWindows windows;
-};
-
-} // namespace
+using ovalis::test::Program;
 
 class MainFormTest : public QObject
 {
@@ -210,6 +160,64 @@ private Q_SLOTS:
         QStringList message = program.windows.MessageForm->lines();
         QCOMPARE(message.size(), 1);
         QVERIFY(message[0].contains(u"строка 3"_s));
+    }
+
+    void closingDropsTheLinkFlags()
+    {
+        Program program;
+        QVERIFY(program.start());
+        program.state.LinkUp.store(1);
+        program.state.PollingEnabled.store(1);
+        QVERIFY(program.main().close());
+        QCOMPARE(program.state.LinkUp.load(), 0);
+        QCOMPARE(program.state.PollingEnabled.load(), 0);
+    }
+
+    void aLoadedModelSetsUpTheEditorsAndTheWorkTypes()
+    {
+        Program program;
+        device::DeviceConfig &config = program.config;
+        config.DisplayName = "Модель, ВИРТУАЛЬНО";
+        for (int kind : {1, 3, 4, 5, 7, 8, 9, 10})
+            config.TechniqueAvailable[static_cast<std::size_t>(kind)] = 1;
+        config.PotentialRangeCount = 1;
+        config.potentialRange(1).Label = "10 В";
+        config.CurrentRangeCount = 2;
+        config.currentRange(1) = {.Label = "1 А", .ImpedanceLabel = "1 Ом"};
+        config.currentRange(2) = {.Label = "10 мА", .ImpedanceLabel = "100 Ом"};
+        config.ImpedanceRangeCount = 1;
+        config.SchedulerOption = 1;
+        ui::TMainForm &main = program.main();
+        main.ApplyDeviceConfig();
+        main.ShowDeviceConfig();
+
+        QCOMPARE(main.Label7->text(), u"Модель, ВИРТУАЛЬНО"_s);
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        const std::pair<QLineEdit *, int> tops[] = {{editor.Edit101, 66}, {editor.Edit103, 81},
+                {editor.Edit107, 126}, {editor.Edit39, 171}};
+        for (const auto &[entry, top] : tops) {
+            QCOMPARE(entry->y(), top);
+            QCOMPARE(entry->height(), 15);
+        }
+        QVERIFY(editor.Edit102->isHidden());
+        QCOMPARE(editor.Edit106->height(), 0);
+        QCOMPARE(editor.ComboBox2->count(), 2);
+        QCOMPARE(editor.ComboBox2->currentIndex(), -1);
+        QVERIFY(!editor.ComboBox4->isEnabled());
+        // One impedance range: its own shunt and the next.
+        QComboBox *shunts = program.windows.CLForm->ComboBox2;
+        QCOMPARE(shunts->count(), 2);
+        QCOMPARE(shunts->itemText(1), u"10 мА 100 Ом"_s);
+
+        QCOMPARE(main.ComboBox5->count(), 3);
+        QVERIFY(!main.BitBtn20->isHidden());
+        QCOMPARE(program.windows.AboutForm->lines(),
+                (QStringList{u"Подключен прибор:"_s, u"Не подключен"_s}));
+        config.SchedulerOption = 0;
+        main.ShowDeviceConfig();
+        QCOMPARE(main.ComboBox5->count(), 2);
+        QCOMPARE(main.ComboBox5->currentIndex(), 0);
+        QVERIFY(main.BitBtn20->isHidden());
     }
 
     void statusLineCountsDotsWhileConnected()

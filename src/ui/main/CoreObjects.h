@@ -5,6 +5,7 @@ class OpenDataStore;
 } // namespace ovalis::data
 
 namespace ovalis::device {
+class Analyser;
 struct DeviceConfig;
 struct DeviceConstants;
 class Link;
@@ -22,6 +23,7 @@ struct CoreObjects
     device::DeviceConfig &Config;
     device::DeviceConstants &Constants;
     device::Link &Link;
+    device::Analyser &Analyser;
     device::LiveDataStore &Live;
     data::OpenDataStore &OpenData;
 };

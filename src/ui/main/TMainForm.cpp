@@ -6,6 +6,7 @@
 #include "data/OpenDataStore.h"
 #include "data/TNavigatorForm.h"
 #include "data/TNavigatorPop.h"
+#include "device/Analyser.h"
 #include "device/DeviceConfig.h"
 #include "device/DeviceConstants.h"
 #include "device/Link.h"
@@ -848,6 +849,11 @@ void TMainForm::setCurrentRangeIndicators(const catalogue::RangeIndicatorTexts &
         CurrentRangeLabels[k]->setText(fromUtf8(texts[k]));
 }
 
+void TMainForm::setAnalyserVariant(std::int32_t variant)
+{
+    m_core.Analyser.AnalyserVariant.store(variant);
+}
+
 void TMainForm::closeJobEditors()
 {
     m_windows.WorkForm->close();
@@ -938,8 +944,6 @@ void TMainForm::LayoutSingleChannel() { }
 void TMainForm::LayoutMultiChannel() { }
 
 void TMainForm::ArrangeMainLayout() { }
-
-void TMainForm::setAnalyserVariant(std::int32_t) { }
 
 void TMainForm::LoadFormsState() { }
 

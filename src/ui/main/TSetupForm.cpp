@@ -102,8 +102,8 @@ void TSetupForm::showEvent(QShowEvent *event)
 void TSetupForm::FormShow()
 {
     auto lines = settings::ReadSetupFile(m_mainForm.setupFilePath());
-    // An unreadable file was reported when it was loaded; show what is in use.
-    fillControls(lines ? *lines : m_mainForm.Setup.lines());
+    // An unreadable file was reported when the settings were loaded; offer the initial units.
+    fillControls(lines ? *lines : settings::InitialSetupLines);
     stopApplyReminder();
 }
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "data/OpenDataStore.h"
+#include "device/Analyser.h"
+#include "device/DeviceConfig.h"
+#include "device/DeviceConstants.h"
+#include "device/Link.h"
+#include "device/LiveDataStore.h"
+#include "device/SharedState.h"
+#include "main/ProgramWindows.h"
+#include "main/TMainForm.h"
+#include "settings/SetupFile.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace ovalis::test {
+
+/// The program as main.cpp builds it, started in a fresh program folder of its own.
+class Program
+{
+public:
+    Program()
+        : link(state, config),
+          analyser(link),
+          windows({state, config, constants, link, analyser, live, openData})
+    {
+        QDir::setCurrent(folder.path());
+    }
+
+    ~Program() { QDir::setCurrent(QDir::tempPath()); }
+
+    ui::TMainForm &main() { return *windows.MainForm; }
+
+    std::filesystem::path programFolder() const { return folder.path().toStdString(); }
+
+    void writeSetup(const char *bytes) const
+    {
+        std::filesystem::create_directories(programFolder() / "CfgFiles");
+        std::ofstream(settings::setupFilePath(programFolder()), std::ios::binary) << bytes;
+    }
+
+    std::string readSetup() const
+    {
+        std::ifstream in(settings::setupFilePath(programFolder()), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    /// Shows the main window and waits for the deferred start-up to finish.
+    bool start()
+    {
+        main().show();
+        return QTest::qWaitFor([this] { return main().StartupComplete == 1; }, 5000);
+    }
+
+    QStringList memoLines(QPlainTextEdit *memo) const
+    {
+        return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir folder;
+    device::SharedState state;
+    device::DeviceConfig config;
+    device::DeviceConstants constants;
+    device::Link link;
+    device::Analyser analyser;
+    device::LiveDataStore live;
+    data::OpenDataStore openData;
+    ui::ProgramWindows windows;
+};
+
+} // namespace ovalis::test
