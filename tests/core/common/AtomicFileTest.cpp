@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 using namespace ovalis;
@@ -11,7 +12,7 @@ namespace fs = std::filesystem;
 
 TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary)
 {
-    fs::path dir = fs::temp_directory_path() / "ovalis-atomic-test";
+    fs::path dir = fs::temp_directory_path() / ("ovalis-atomic-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::path file = dir / "Setup.txt";

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
+#include <unistd.h>
 
 using namespace ovalis;
 using namespace ovalis::common;
@@ -36,7 +38,8 @@ protected:
 
     void TearDown() override { fs::remove_all(dir); }
 
-    const fs::path dir = fs::temp_directory_path() / "ovalis-positional-test";
+    const fs::path dir =
+            fs::temp_directory_path() / ("ovalis-positional-test-" + std::to_string(::getpid()));
 };
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace ovalis;
@@ -57,7 +59,8 @@ protected:
         ASSERT_TRUE(common::writeFileAtomically(file, bytes));
     }
 
-    const fs::path dir = fs::temp_directory_path() / "ovalis-mode-file-test";
+    const fs::path dir =
+            fs::temp_directory_path() / ("ovalis-mode-file-test-" + std::to_string(::getpid()));
     const fs::path file = dir / "mode.txt";
 };
 
