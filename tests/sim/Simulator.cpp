@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -78,6 +79,17 @@ void Exchange::sendRaw(const std::vector<std::uint8_t> &bytes)
 
 Simulator::Simulator()
 {
+    char dir[] = "/tmp/ovalis-sim-XXXXXX";
+    if (::mkdtemp(dir) == nullptr)
+        throw std::runtime_error("no folder for the port link");
+    m_linkDir = dir;
+    m_linkPath = m_linkDir + "/port";
+    openTerminal();
+    m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
+}
+
+void Simulator::openTerminal()
+{
     m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
         throw std::runtime_error("no pseudo-terminal");
@@ -94,7 +106,17 @@ Simulator::Simulator()
     ::tcgetattr(m_keepAlive, &tio);
     ::cfmakeraw(&tio);
     ::tcsetattr(m_keepAlive, TCSANOW, &tio);
-    m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
+    pointLinkAtTerminal();
+}
+
+void Simulator::pointLinkAtTerminal()
+{
+    // Renamed into place, so the program never finds the link missing or half made.
+    std::string fresh = m_linkPath + ".new";
+    ::unlink(fresh.c_str());
+    if (::symlink(m_slavePath.c_str(), fresh.c_str()) != 0
+            || ::rename(fresh.c_str(), m_linkPath.c_str()) != 0)
+        throw std::runtime_error("the port link was not made");
 }
 
 Simulator::~Simulator()
@@ -106,6 +128,8 @@ Simulator::~Simulator()
         ::close(m_keepAlive);
     if (m_master >= 0)
         ::close(m_master);
+    ::unlink(m_linkPath.c_str());
+    ::rmdir(m_linkDir.c_str());
 }
 
 void Simulator::onCommand(std::uint8_t command, Handler handler)
@@ -137,10 +161,27 @@ void Simulator::vanish()
     m_master = -1;
 }
 
+void Simulator::reappear()
+{
+    if (!m_vanished.exchange(false))
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        openTerminal();
+    }
+    m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
+}
+
 std::vector<std::uint8_t> Simulator::received() const
 {
     std::lock_guard lock(m_mutex);
     return m_received;
+}
+
+std::vector<std::chrono::steady_clock::time_point> Simulator::receivedAt() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_receivedAt;
 }
 
 std::vector<std::uint8_t> Simulator::commands() const
@@ -153,6 +194,7 @@ void Simulator::clearReceived()
 {
     std::lock_guard lock(m_mutex);
     m_received.clear();
+    m_receivedAt.clear();
     m_commands.clear();
 }
 
@@ -181,6 +223,7 @@ std::optional<std::uint8_t> Simulator::nextByte(int timeoutMs)
         return std::nullopt;
     std::lock_guard lock(m_mutex);
     m_received.push_back(b);
+    m_receivedAt.push_back(std::chrono::steady_clock::now());
     return b;
 }
 

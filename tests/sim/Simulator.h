@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,7 +67,11 @@ public:
     Simulator(const Simulator &) = delete;
     Simulator &operator=(const Simulator &) = delete;
 
+    /// The terminal the program opens; a new one after `reappear`.
     const std::string &portPath() const { return m_slavePath; }
+
+    /// A path that always leads to the current terminal, also after `reappear`.
+    const std::string &stablePath() const { return m_linkPath; }
 
     /// Serves command `command` with `handler`; replaces an earlier handler of that command.
     void onCommand(std::uint8_t command, Handler handler);
@@ -74,9 +79,13 @@ public:
     void injectFault(Fault fault, int parameter = 0, int count = 1);
     /// Closes the terminal: the port disappears as an unplugged USB adapter does.
     void vanish();
+    /// After `vanish`: a new terminal, reached through `stablePath`, served by the same handlers.
+    void reappear();
 
     /// Every byte received so far, in order.
     std::vector<std::uint8_t> received() const;
+    /// When each byte of `received` arrived.
+    std::vector<std::chrono::steady_clock::time_point> receivedAt() const;
     /// The command bytes served so far (known or not), in order.
     std::vector<std::uint8_t> commands() const;
     void clearReceived();
@@ -89,13 +98,18 @@ private:
     std::optional<std::uint8_t> nextByte(int timeoutMs);
     void send(std::vector<std::uint8_t> bytes, bool isFrame);
     void serve(std::stop_token stop);
+    void openTerminal();
+    void pointLinkAtTerminal();
 
     int m_master = -1;
     int m_keepAlive = -1;
     std::string m_slavePath;
+    std::string m_linkDir;
+    std::string m_linkPath;
     mutable std::mutex m_mutex;
     std::map<std::uint8_t, Handler> m_handlers;
     std::vector<std::uint8_t> m_received;
+    std::vector<std::chrono::steady_clock::time_point> m_receivedAt;
     std::vector<std::uint8_t> m_commands;
     Fault m_fault = Fault::None;
     int m_faultParameter = 0;

@@ -1,7 +1,8 @@
-#include "Simulator.h"
+#include "Instrument.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -16,13 +17,20 @@ void onSignal(int)
 } // namespace
 
 // Serves an instrument on a pseudo-terminal until interrupted; start the program with
-// OVALIS_PORTS set to the printed path to use it without an instrument.
-int main()
+// OVALIS_PORTS set to the printed path to use it without an instrument. "--eight" plays the
+// eight-channel chassis instead of the one-channel instrument.
+int main(int argc, char **argv)
 {
+    bool eight = argc > 1 && std::strcmp(argv[1], "--eight") == 0;
+    if (argc > 2 || (argc == 2 && !eight)) {
+        std::fprintf(stderr, "usage: %s [--eight]\n", argv[0]);
+        return 2;
+    }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    ovalis::sim::Simulator simulator;
-    std::printf("%s\n", simulator.portPath().c_str());
+    ovalis::sim::Instrument instrument(eight ? ovalis::sim::InstrumentSetup::eightChannel()
+                                             : ovalis::sim::InstrumentSetup::oneChannel());
+    std::printf("%s\n", instrument.simulator().portPath().c_str());
     std::fflush(stdout);
     while (stopRequested == 0)
         ::pause();

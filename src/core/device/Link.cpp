@@ -149,6 +149,17 @@ void Link::Pause(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void Link::purgeInput()
+{
+    m_port.purgeInput();
+}
+
+void Link::pumpMessages()
+{
+    if (m_pump && std::this_thread::get_id() == m_pumpThread)
+        m_pump();
+}
+
 void Link::setMessagePump(std::function<void()> pump)
 {
     m_pump = std::move(pump);

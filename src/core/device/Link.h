@@ -47,6 +47,10 @@ public:
     [[nodiscard]] std::int32_t ReadFrame(std::int32_t n);
     /// The fixed pause between the pieces of a command.
     static void Pause(int ms);
+    /// Discards whatever waits in the input queue.
+    void purgeInput();
+    /// Runs the message pump when called on the thread that installed it; elsewhere nothing.
+    void pumpMessages();
 
     /// The pump that keeps the windows alive during waits; it runs only on the thread that
     /// installed it (the user-interface thread), never on the device thread.

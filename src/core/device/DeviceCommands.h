@@ -1,0 +1,155 @@
+#pragma once
+
+#include "common/Result.h"
+#include "device/DeviceConfig.h"
+#include "device/DeviceConstants.h"
+#include "device/Link.h"
+#include "device/ProtectiveLimits.h"
+#include "device/SharedState.h"
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ovalis::device {
+
+/// The parameters of the channel configuration command.
+struct ChannelConfigFrame
+{
+    static constexpr int Size = 30;
+
+    std::int32_t CurrentRange = 1; ///< from 1
+    std::int32_t PotentialRange = 1; ///< from 1
+    std::int32_t ControlKind = 0; ///< 0 potential controlled, 1 current controlled
+    /// A DAC code while PhysicalValueFlag is 0, else micro-units: V x 1e6 or A x 1e12.
+    double Value = 0.0;
+    std::uint8_t ExternalCell = 0; ///< 1 connects the external cell terminals
+    std::uint8_t CellOn = 0;
+    std::uint8_t PhysicalValueFlag = 0;
+    std::uint8_t Equivalent = 0; ///< entry of ReferenceResistors, 0 = none
+
+    /// What the device thread sends to connect (or release) a channel's external cell with the
+    /// cell itself switched off.
+    static ChannelConfigFrame cellSwitching(std::int32_t currentRangeCount, bool connect);
+    /// The 30 bytes; a value that cannot be rounded into a code is refused.
+    Result<std::array<std::uint8_t, Size>> encode() const;
+};
+
+/// The instrument's numbered commands. Every operation holds Link::CommandMutex for its whole
+/// exchange, returns its error count (0 = success, 1 = a bad or missing reply) and does nothing,
+/// returning 0, while LinkUp is 0. None retries; LinkRetries does.
+class DeviceCommands
+{
+public:
+    static constexpr int FullStatusSize = 43;
+    static constexpr int CommentSize = 52;
+    static constexpr int ProtectionFrameSize = 24;
+    static constexpr int DeviceConstantsSize = 500;
+    static constexpr int ChannelConstantsSize = 240;
+
+    using CommentBytes = std::array<std::uint8_t, CommentSize>;
+    using ProtectionFrame = std::array<std::uint8_t, ProtectionFrameSize>;
+
+    DeviceCommands(Link &link, SharedState &state, DeviceConfig &config, DeviceConstants &constants)
+        : m_link(link),
+          m_state(state),
+          m_config(config),
+          m_constants(constants)
+    { }
+
+    DeviceCommands(const DeviceCommands &) = delete;
+    DeviceCommands &operator=(const DeviceCommands &) = delete;
+
+    /// Identifies the instrument and stores its type code (0 when it did not answer) in
+    /// DeviceConfig: for the connection, before the device thread runs.
+    [[nodiscard]] std::int32_t IdentifyDevice();
+
+    struct Identification
+    {
+        std::int32_t errors = 0;
+        std::int32_t chassisTypeCode = 0; ///< 0 when the reply was bad
+    };
+
+    /// The identification exchange alone, leaving DeviceConfig to the thread that owns it.
+    [[nodiscard]] Identification identify();
+
+    [[nodiscard]] std::int32_t ReadShortStatus(std::int32_t ch);
+    /// The connection's search for a channel: selects it (flushing the instrument's input when
+    /// the selection was not acknowledged) and reads its short status.
+    [[nodiscard]] std::int32_t ProbeChannel(std::int32_t ch);
+    [[nodiscard]] std::int32_t EraseDeviceMemory();
+    [[nodiscard]] std::int32_t SendChannelConfig(const ChannelConfigFrame &frame);
+    /// Readings of the selected channel into LiveReadings; a bad reply keeps the last ones.
+    [[nodiscard]] std::int32_t ReadReadings();
+    /// The two raw converter words into LiveReadings; a bad reply keeps the last ones.
+    [[nodiscard]] std::int32_t ReadRawReadings();
+    /// The 500-byte constants block into DeviceConstants (channel 1); a bad reply keeps them.
+    [[nodiscard]] std::int32_t ReadDeviceConstants();
+    /// The 240-byte constants of channel `ch` (eight-channel chassis); a bad reply keeps them.
+    [[nodiscard]] std::int32_t ReadChannelConstants(std::int32_t ch);
+    [[nodiscard]] std::int32_t ClearWorkProgram();
+    /// Sends the limits of "Def.txt". A file that cannot be read or limits that have no code
+    /// are logged and nothing is sent; the result is then 1.
+    [[nodiscard]] std::int32_t SendUserProtection();
+    [[nodiscard]] std::int32_t SendUserProtection(const ProtectionFrame &frame);
+    /// The protection frame from "Def.txt" under BaseFolder, or why there is none.
+    Result<ProtectionFrame> loadUserProtection() const;
+    /// `schedulerMode` 1 starts the loaded scheduler plan (cycles and skip travel with its rows).
+    [[nodiscard]] std::int32_t StartWork(
+            std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode);
+    [[nodiscard]] std::int32_t ForceStop();
+    [[nodiscard]] std::int32_t ReadChannelStatus(std::int32_t ch);
+    /// Sends nothing and succeeds on a one-channel instrument.
+    [[nodiscard]] std::int32_t SelectChannel(std::int32_t ch);
+    [[nodiscard]] std::int32_t PauseWork();
+    [[nodiscard]] std::int32_t NextStep();
+    /// The experiment name (UTF-8) stamped with the local date and time.
+    [[nodiscard]] std::int32_t SendComment(std::string_view text);
+    [[nodiscard]] std::int32_t ReverseSweep();
+    /// `kind` 0 sets a potential in V, 1 a current in A.
+    [[nodiscard]] std::int32_t SetValueOnTheFly(std::int32_t kind, double value);
+    [[nodiscard]] std::int32_t StopAtCycleEnd();
+
+    /// The 52 characters of the comment frame for `text` (UTF-8) at local time `now`: the name
+    /// padded with '&', characters 25..34 the date as dd.mm.yyyy, 35..42 the time as hh-mm-ss,
+    /// and every character the instrument does not print replaced by '&'.
+    static CommentBytes commentFrame(std::string_view text, const std::tm &now);
+    static Result<ProtectionFrame> protectionFrame(const ProtectiveLimits &limits);
+    /// Decodes a 43-byte full status.
+    static ChannelStatus decodeChannelStatus(
+            std::span<const std::uint8_t> reply, std::uint8_t noiseMeter);
+
+private:
+    bool linkUp() const { return m_state.LinkUp.load() == 1; }
+
+    /// A byte to the instrument, unless the link went down meanwhile.
+    void send(std::uint8_t byte);
+    /// `bytes` through FrameBuffer, then their checksum.
+    void sendFrame(std::span<const std::uint8_t> bytes);
+    /// The pause of a paced write: only instrument family 1 needs it.
+    void pace(int ms) const;
+    /// Command byte, pause, key: the opening of every command without a frame of its own.
+    void sendKeyed(std::uint8_t command, int pauseMs);
+    [[nodiscard]] std::int32_t simpleKeyed(std::uint8_t command);
+    [[nodiscard]] std::int32_t confirmed(std::uint8_t command, int endPauseMs);
+    /// The readings command; `rawWordsOnly` keeps the potential and current as they were.
+    [[nodiscard]] std::int32_t readings(bool rawWordsOnly);
+    /// Board type, work state and overheat of channel ch from a good short status.
+    void storeShortStatus(std::int32_t ch);
+    [[nodiscard]] std::int32_t changeRunningTechnique(
+            std::uint8_t subCommand, std::span<const std::uint8_t, 8> code);
+    /// Writes a DeviceConfig option only when it changes, so that a repeated read of the same
+    /// instrument's constants never races with the other thread's reads of the record.
+    static void setOption(std::uint8_t &field, std::uint8_t value);
+    void logError(const std::string &message);
+
+    Link &m_link;
+    SharedState &m_state;
+    DeviceConfig &m_config;
+    DeviceConstants &m_constants;
+};
+
+} // namespace ovalis::device

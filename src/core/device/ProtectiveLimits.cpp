@@ -1,0 +1,30 @@
+#include "device/ProtectiveLimits.h"
+
+#include "common/PositionalFile.h"
+
+#include <array>
+
+namespace ovalis::device {
+
+std::filesystem::path protectiveLimitsPath(const std::string &baseFolder)
+{
+    return std::filesystem::path(baseFolder) / "CfgFiles" / "Def.txt";
+}
+
+Result<ProtectiveLimits> readProtectiveLimits(const std::filesystem::path &file)
+{
+    auto reader = common::PositionalReader::open(file, common::EndOfFile::IsError);
+    if (!reader)
+        return Error{reader.message()};
+    ProtectiveLimits limits;
+    for (double *field : std::array{&limits.PotentialLimitMax, &limits.PotentialLimitMin,
+                 &limits.CurrentLimitMax, &limits.CurrentLimitMin}) {
+        auto value = reader.value().readReal();
+        if (!value)
+            return Error{value.message()};
+        *field = *value;
+    }
+    return limits;
+}
+
+} // namespace ovalis::device

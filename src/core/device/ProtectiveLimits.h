@@ -1,0 +1,26 @@
+#pragma once
+
+#include "common/Result.h"
+
+#include <filesystem>
+#include <string>
+
+namespace ovalis::device {
+
+/// The user's protective limits: beyond them the instrument's protection acts.
+struct ProtectiveLimits
+{
+    double PotentialLimitMax = 0.0; ///< V
+    double PotentialLimitMin = 0.0; ///< V
+    double CurrentLimitMax = 0.0; ///< A
+    double CurrentLimitMin = 0.0; ///< A
+};
+
+/// "Def.txt" in the "CfgFiles" folder of the program folder `baseFolder`.
+std::filesystem::path protectiveLimitsPath(const std::string &baseFolder);
+
+/// Reads the four limits, one real per line in the order of ProtectiveLimits. A missing file, a
+/// short one or a line that is no number is refused with a message naming the file and line.
+Result<ProtectiveLimits> readProtectiveLimits(const std::filesystem::path &file);
+
+} // namespace ovalis::device

@@ -1,0 +1,283 @@
+#include "device/Retries.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+namespace ovalis::device {
+
+namespace {
+
+    using Lock = std::lock_guard<std::recursive_mutex>;
+
+    constexpr int ReconnectAttempts = 10;
+    constexpr std::int32_t EightChannelChassis = 8;
+    constexpr std::uint8_t SineSamplesCommand = 50;
+
+    constexpr LinkRetries::RetryTexts UserInterfaceTexts{"Обновление конфигурации канала, ошибок ",
+            "Обновление конфигурации канала, повторная попытка ", 4};
+
+    constexpr LinkRetries::RetryTexts SelectChannelTexts{"Задание активного канала, ошибок: ",
+            "Задание активного канала, повторная попытка ", 4};
+    constexpr LinkRetries::RetryTexts PauseTexts{
+            "Обработка паузы, ошибок: ", "Обработка паузы, повторная попытка ", 4};
+    constexpr LinkRetries::RetryTexts NextStepTexts{"Обработка перехода к следующему, ошибок ",
+            "Обработка перехода к следующему, повторная попытка ", 4};
+    constexpr LinkRetries::RetryTexts ChannelConfigTexts{"Обновление конфигурации канала, ошибок ",
+            "Обновление конфигурации канала, повторная попытка ", 4};
+    constexpr LinkRetries::RetryTexts EraseTexts{
+            "Стирание памяти, ошибок ", "Стирание памяти, повторная попытка ", 4};
+    constexpr LinkRetries::RetryTexts ClearProgramTexts{"Обнуление рабочей программы, ошибок ",
+            "Обнуление рабочей программы, повторная попытка ", 4};
+    constexpr LinkRetries::RetryTexts ProtectionTexts{"Загрузка пользовательской защиты, ошибок ",
+            "Загрузка пользовательской защиты, повторная попытка ", 4};
+    constexpr LinkRetries::RetryTexts CommentTexts{
+            "Отправка комментария, ошибок ", "Отправка комментария, повторная попытка ", 4};
+    constexpr LinkRetries::RetryTexts StartTexts{
+            "Запуск работы, ошибок ", "Запуск работы, повторная попытка ", 4};
+    constexpr LinkRetries::RetryTexts ForceStopTexts{"Принудительная остановка работы, ошибок: ",
+            "Принудительная остановка работы, повторная попытка ", 4};
+    constexpr LinkRetries::RetryTexts ShortStatusTexts{"Получение краткой информации, ошибок: ",
+            "Получение краткой информации, повторная попытка ", 3};
+
+} // namespace
+
+const LinkRetries::RetryTexts LinkRetries::WorkProgramTexts{
+        "Отправка рабочей программы, ошибок ", "Отправка рабочей программы, повторная попытка ", 4};
+
+void LinkRetries::log(Side side, std::string text, std::uint8_t showInMemo)
+{
+    if (side == Side::UserInterface)
+        m_state.Log.AddLogLine(std::move(text), showInMemo);
+    else
+        m_state.Log.PostLog(std::move(text), showInMemo);
+}
+
+void LinkRetries::pauseWhileUp(int ms) const
+{
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(ms);
+    while (m_state.LinkUp.load() == 1) {
+        auto left = duration_cast<milliseconds>(end - steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        std::this_thread::sleep_for(std::min(left, milliseconds(10)));
+    }
+}
+
+void LinkRetries::refreshChannels()
+{
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        if (sweep > 0)
+            pauseWhileUp(50);
+        for (std::int32_t ch = 1; ch <= m_config.ChannelCount; ++ch) {
+            (void)m_commands.SelectChannel(ch);
+            Link::Pause(1);
+            if (m_state.LinkUp.load() == 1)
+                m_link.SendByte(SineSamplesCommand);
+            Link::Pause(6);
+            if (m_state.LinkUp.load() == 1)
+                m_link.SendByte(Link::KeyByte);
+            Link::Pause(1);
+            pauseWhileUp(80);
+        }
+    }
+    // Nobody reads the refresh's replies; left queued, they would be taken for the reply of the
+    // operation that the reconnection is about to repeat.
+    m_link.purgeInput();
+}
+
+std::int32_t LinkRetries::reconnect(Side side)
+{
+    Lock lock(m_link.CommandMutex);
+    const bool ui = side == Side::UserInterface;
+    m_state.Reconnecting = 1;
+    m_state.Signals.ControlsOff = 1;
+    Link::Pause(10);
+    int attempt = 0;
+    bool reconnected = false;
+    while (attempt < ReconnectAttempts && !reconnected && m_state.LinkUp.load() == 1) {
+        if (ui)
+            m_link.pumpMessages();
+        ++attempt;
+        try {
+            m_link.ClosePort();
+            m_link.OpenPort(m_link.ComNumber);
+            DeviceCommands::Identification id = m_commands.identify();
+            reconnected = id.errors == 0 && id.chassisTypeCode > 0;
+            if (!reconnected)
+                pauseWhileUp(500);
+            if (id.errors == 1) {
+                log(side, "Обнуление внешнего буфера", 0);
+                for (int i = 0; i < (ui ? 14 : 13); ++i) {
+                    if (m_state.LinkUp.load() == 1)
+                        m_link.SendByte(0);
+                    Link::Pause(6);
+                }
+                log(side, "Обнуление буфера", 0);
+            }
+            if (id.chassisTypeCode == EightChannelChassis && reconnected) {
+                log(side, "Обновление каналов", 1);
+                refreshChannels();
+            }
+        } catch (const std::exception &) {
+            reconnected = false;
+        }
+        log(side,
+                (ui ? "!!! Восстановление связи с прибором, попытка "
+                    : "! Восстановление связи с прибором, попытка ")
+                        + std::to_string(attempt),
+                1);
+    }
+    if (reconnected) {
+        log(side, ui ? "Связь с прибором восстановлена" : " ! Связь с прибором восстановлена", 1);
+        m_state.Reconnecting = 0;
+    } else {
+        log(side, ui ? "Связь с прибором потеряна" : " ! Связь с прибором потеряна", 1);
+        m_state.Reconnecting = 1;
+        m_state.Signals.LinkLost = 1;
+        m_state.ConnectionReady = 0;
+    }
+    return reconnected ? 1 : 0;
+}
+
+std::int32_t LinkRetries::Reconnect()
+{
+    return reconnect(Side::UserInterface);
+}
+
+std::int32_t LinkRetries::ReconnectFromThread()
+{
+    return reconnect(Side::DeviceThread);
+}
+
+std::int32_t LinkRetries::withRetry(
+        Side side, const RetryTexts &texts, const std::function<std::int32_t()> &operation)
+{
+    Lock lock(m_link.CommandMutex);
+    std::int32_t e = operation();
+    log(side, std::string(texts.errorLine) + std::to_string(e), 0);
+    if (e <= 0)
+        return e;
+    bool reconnected = false;
+    for (int retry = 0; retry < texts.retryLimit && !reconnected && e > 0; ++retry) {
+        log(side, std::string(texts.retryLine) + std::to_string(retry), 0);
+        reconnected = reconnect(side) == 1;
+        // One repeat: when it fails too, the failure is only logged.
+        if (reconnected)
+            e = operation();
+    }
+    if (!reconnected) {
+        m_state.LinkUp = 0;
+        log(side, "Связь с прибором потеряна! Проверьте соединение и переподключитесь", 1);
+        m_state.Signals.LinkLost = 1;
+    }
+    return e;
+}
+
+std::int32_t LinkRetries::fromUserInterface(const std::function<std::int32_t()> &operation)
+{
+    std::int32_t e = withRetry(Side::UserInterface, UserInterfaceTexts, operation);
+    Link::Pause(1);
+    return e;
+}
+
+std::int32_t LinkRetries::SelectChannelWithRetry(std::int32_t ch)
+{
+    return fromUserInterface([&] { return m_commands.SelectChannel(ch); });
+}
+
+std::int32_t LinkRetries::ReadChannelStatusWithRetry(std::int32_t ch)
+{
+    return fromUserInterface([&] { return m_commands.ReadChannelStatus(ch); });
+}
+
+std::int32_t LinkRetries::ReadReadingsWithRetry()
+{
+    return fromUserInterface([&] { return m_commands.ReadReadings(); });
+}
+
+std::int32_t LinkRetries::SendChannelConfigWithRetry(const ChannelConfigFrame &frame)
+{
+    return fromUserInterface([&] { return m_commands.SendChannelConfig(frame); });
+}
+
+std::int32_t LinkRetries::retryFromThread(
+        const RetryTexts &texts, const std::function<std::int32_t()> &operation)
+{
+    std::int32_t e = withRetry(Side::DeviceThread, texts, operation);
+    Link::Pause(1);
+    return e;
+}
+
+std::int32_t LinkRetries::retrySelectChannel(std::int32_t ch)
+{
+    return retryFromThread(SelectChannelTexts, [&] { return m_commands.SelectChannel(ch); });
+}
+
+std::int32_t LinkRetries::retryPauseWork()
+{
+    return retryFromThread(PauseTexts, [&] { return m_commands.PauseWork(); });
+}
+
+std::int32_t LinkRetries::retryNextStep()
+{
+    return retryFromThread(NextStepTexts, [&] { return m_commands.NextStep(); });
+}
+
+std::int32_t LinkRetries::retrySendChannelConfig(const ChannelConfigFrame &frame)
+{
+    return retryFromThread(ChannelConfigTexts, [&] { return m_commands.SendChannelConfig(frame); });
+}
+
+std::int32_t LinkRetries::retryEraseDeviceMemory()
+{
+    return retryFromThread(EraseTexts, [&] { return m_commands.EraseDeviceMemory(); });
+}
+
+std::int32_t LinkRetries::retryClearWorkProgram()
+{
+    return retryFromThread(ClearProgramTexts, [&] { return m_commands.ClearWorkProgram(); });
+}
+
+Status LinkRetries::retrySendUserProtection()
+{
+    auto frame = m_commands.loadUserProtection();
+    if (!frame) {
+        log(Side::DeviceThread, frame.message(), 1);
+        return Error{frame.message()};
+    }
+    retryFromThread(ProtectionTexts, [&] { return m_commands.SendUserProtection(*frame); });
+    return Status::success();
+}
+
+std::int32_t LinkRetries::retrySendComment()
+{
+    std::string text = m_state.experimentComment();
+    return retryFromThread(CommentTexts, [&] { return m_commands.SendComment(text); });
+}
+
+std::int32_t LinkRetries::retryStartWork(
+        std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode)
+{
+    Lock lock(m_link.CommandMutex);
+    std::int32_t e = withRetry(Side::DeviceThread, StartTexts,
+            [&] { return m_commands.StartWork(cycles, skip, schedulerMode); });
+    pauseWhileUp(950);
+    m_link.purgeInput();
+    return e;
+}
+
+std::int32_t LinkRetries::retryForceStop()
+{
+    return withRetry(Side::DeviceThread, ForceStopTexts, [&] { return m_commands.ForceStop(); });
+}
+
+std::int32_t LinkRetries::retryReadShortStatus(std::int32_t ch)
+{
+    return withRetry(
+            Side::DeviceThread, ShortStatusTexts, [&] { return m_commands.ReadShortStatus(ch); });
+}
+
+} // namespace ovalis::device

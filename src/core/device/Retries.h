@@ -1,0 +1,94 @@
+#pragma once
+
+#include "common/Result.h"
+#include "device/DeviceCommands.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ovalis::device {
+
+/// Reconnection and the retry wrappers around the instrument commands. A failed operation is
+/// not repeated at once: the port is reopened and the instrument identified again, and then the
+/// operation runs once more. A wrapper that cannot reconnect gives the link up (LinkUp := 0,
+/// UiSignals.LinkLost). Every routine holds Link::CommandMutex throughout, so the other thread
+/// never meets a port that is being reopened. Long pauses end early when LinkUp drops.
+class LinkRetries
+{
+public:
+    /// The log texts and the number of reconnections of one wrapper.
+    struct RetryTexts
+    {
+        std::string_view errorLine;
+        std::string_view retryLine;
+        int retryLimit = 4;
+    };
+
+    /// The texts of the work-program upload's wrapper.
+    static const RetryTexts WorkProgramTexts;
+
+    LinkRetries(
+            Link &link, SharedState &state, const DeviceConfig &config, DeviceCommands &commands)
+        : m_link(link),
+          m_state(state),
+          m_config(config),
+          m_commands(commands)
+    { }
+
+    /// Up to ten attempts to reopen the port and identify the instrument, on the user-interface
+    /// thread; 1 when reconnected. The instrument's type code it reads is not stored: the
+    /// capability record belongs to the connection.
+    std::int32_t Reconnect();
+    /// The same on the device thread.
+    std::int32_t ReconnectFromThread();
+
+    // The user-interface thread's wrappers (service window). Each returns the final error count.
+    std::int32_t SelectChannelWithRetry(std::int32_t ch);
+    std::int32_t ReadChannelStatusWithRetry(std::int32_t ch);
+    std::int32_t ReadReadingsWithRetry();
+    std::int32_t SendChannelConfigWithRetry(const ChannelConfigFrame &frame);
+
+    // The device thread's wrappers. Each returns the final error count, which callers may ignore:
+    // the outcome is in the log and, when the link was given up, in LinkUp.
+    std::int32_t retrySelectChannel(std::int32_t ch);
+    std::int32_t retryPauseWork();
+    std::int32_t retryNextStep();
+    std::int32_t retrySendChannelConfig(const ChannelConfigFrame &frame);
+    std::int32_t retryEraseDeviceMemory();
+    std::int32_t retryClearWorkProgram();
+    /// Refuses, logged and without touching the link, when "Def.txt" cannot be read or its
+    /// limits have no code; the caller decides whether the run may start without them.
+    Status retrySendUserProtection();
+    /// Sends the experiment name of SharedState.
+    std::int32_t retrySendComment();
+    /// Ends with 950 ms for the instrument to start and a purge of whatever it sent meanwhile.
+    std::int32_t retryStartWork(std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode);
+    std::int32_t retryForceStop();
+    std::int32_t retryReadShortStatus(std::int32_t ch);
+    /// The device thread's wrapper for any other operation (the work-program upload); the tail
+    /// is a 1 ms pause.
+    std::int32_t retryFromThread(
+            const RetryTexts &texts, const std::function<std::int32_t()> &operation);
+
+private:
+    enum class Side { UserInterface, DeviceThread };
+
+    std::int32_t reconnect(Side side);
+    std::int32_t withRetry(
+            Side side, const RetryTexts &texts, const std::function<std::int32_t()> &operation);
+    std::int32_t fromUserInterface(const std::function<std::int32_t()> &operation);
+    void log(Side side, std::string text, std::uint8_t showInMemo);
+    /// Refreshes every channel of the eight-channel chassis after a reconnection.
+    void refreshChannels();
+    /// A pause that ends early when LinkUp drops.
+    void pauseWhileUp(int ms) const;
+
+    Link &m_link;
+    SharedState &m_state;
+    const DeviceConfig &m_config;
+    DeviceCommands &m_commands;
+};
+
+} // namespace ovalis::device

@@ -1,0 +1,29 @@
+#include "device/ProtectiveLimits.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace ovalis::device;
+
+TEST(ProtectiveLimits, FourRealsInAnyNotation)
+{
+    EXPECT_EQ(protectiveLimitsPath("/opt/ovalis"),
+            std::filesystem::path("/opt/ovalis/CfgFiles/Def.txt"));
+
+    auto file = std::filesystem::temp_directory_path() / "ovalis-limits-test.txt";
+    std::ofstream(file, std::ios::binary)
+            << " 1.00000000000000E+0002\r\n-2.5\r\n1e-3\r\n-.5E-6\r\n";
+    auto limits = readProtectiveLimits(file);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(limits.ok()) << limits.message();
+    EXPECT_DOUBLE_EQ(limits->PotentialLimitMax, 100.0);
+    EXPECT_DOUBLE_EQ(limits->PotentialLimitMin, -2.5);
+    EXPECT_DOUBLE_EQ(limits->CurrentLimitMax, 1e-3);
+    EXPECT_DOUBLE_EQ(limits->CurrentLimitMin, -0.5e-6);
+
+    auto missing = readProtectiveLimits(file);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.message().find(file.string()), std::string::npos);
+}

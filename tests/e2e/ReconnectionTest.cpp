@@ -1,0 +1,181 @@
+#include "InstrumentRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace ovalis;
+using namespace std::chrono;
+using sim::InstrumentSetup;
+using sim::SimChannel;
+using test::InstrumentRig;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::string GiveUpLine =
+        "Связь с прибором потеряна! Проверьте соединение и переподключитесь|1";
+
+/// The texts by which the two twins of the reconnection differ.
+struct Twin
+{
+    const char *name;
+    std::function<std::int32_t(device::LinkRetries &)> reconnect;
+    std::string attemptLine;
+    std::string successLine;
+    std::string lossLine;
+    std::size_t flushBytes;
+};
+
+const Twin UserInterface{"user-interface thread", [](auto &r) { return r.Reconnect(); },
+        "!!! Восстановление связи с прибором, попытка ", "Связь с прибором восстановлена|1",
+        "Связь с прибором потеряна|1", 14};
+const Twin DeviceThread{"device thread", [](auto &r) { return r.ReconnectFromThread(); },
+        "! Восстановление связи с прибором, попытка ", " ! Связь с прибором восстановлена|1",
+        " ! Связь с прибором потеряна|1", 13};
+
+/// The lines of attempts `first`..`last` that found no instrument.
+Lines failedAttempts(const Twin &twin, int first, int last)
+{
+    Lines lines;
+    for (int attempt = first; attempt <= last; ++attempt) {
+        lines.push_back("Обнуление внешнего буфера|0");
+        lines.push_back("Обнуление буфера|0");
+        lines.push_back(twin.attemptLine + std::to_string(attempt) + "|1");
+    }
+    return lines;
+}
+
+Lines operator+(Lines a, const Lines &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST(Reconnection, SucceedsAtTheAttemptThatIdentifies)
+{
+    for (auto [twin, attempts] : {std::pair{&UserInterface, 2}, std::pair{&DeviceThread, 3}}) {
+        SCOPED_TRACE(twin->name);
+        InstrumentRig rig(InstrumentSetup::oneChannel());
+        rig.takeReceived();
+        rig.sim().injectFault(sim::Fault::Silence, 0, attempts - 1);
+        EXPECT_EQ(twin->reconnect(rig.retries), 1);
+        const Lines lines = failedAttempts(*twin, 1, attempts - 1)
+                + Lines{twin->attemptLine + std::to_string(attempts) + "|1", twin->successLine};
+        EXPECT_EQ(rig.takeLog(), lines);
+        // Each failed identification is followed by its own zero and then the flush.
+        Bytes expected;
+        for (int i = 1; i < attempts; ++i) {
+            expected.insert(expected.end(), {1, 123, 0});
+            expected.insert(expected.end(), twin->flushBytes, 0);
+        }
+        expected.insert(expected.end(), {1, 123});
+        EXPECT_EQ(rig.takeReceived(), expected);
+        EXPECT_EQ(rig.state.Reconnecting.load(), 0);
+        EXPECT_EQ(rig.state.Signals.ControlsOff.load(), 1);
+        EXPECT_EQ(rig.state.Signals.LinkLost.load(), 0);
+        EXPECT_EQ(rig.state.LinkUp.load(), 1);
+        EXPECT_EQ(rig.state.ConnectionReady.load(), 1);
+    }
+}
+
+TEST(Reconnection, AWrapperThatCannotReconnectGivesTheLinkUp)
+{
+    InstrumentRig rig(InstrumentSetup::oneChannel());
+    rig.sim().injectFault(sim::Fault::Silence, 0, 1000);
+    EXPECT_EQ(rig.retries.retryReadShortStatus(1), 1);
+
+    Lines expected{"Получение краткой информации, ошибок: 1|0"};
+    for (int retry = 0; retry < 3; ++retry) {
+        expected = expected
+                + Lines{"Получение краткой информации, повторная попытка " + std::to_string(retry)
+                        + "|0"}
+                + failedAttempts(DeviceThread, 1, 10) + Lines{DeviceThread.lossLine};
+    }
+    expected.push_back(GiveUpLine);
+    EXPECT_EQ(rig.takeLog(), expected);
+    EXPECT_EQ(rig.state.LinkUp.load(), 0);
+    EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
+    EXPECT_EQ(rig.state.ConnectionReady.load(), 0);
+    EXPECT_EQ(rig.state.Reconnecting.load(), 1);
+
+    rig.takeReceived();
+    EXPECT_EQ(rig.commands.ForceStop(), 0);
+    EXPECT_EQ(rig.takeReceived(), Bytes{});
+}
+
+TEST(Reconnection, APortThatVanishesAndComesBack)
+{
+    InstrumentRig rig(InstrumentSetup::oneChannel());
+    rig.instrument.update(1, [](SimChannel &c) { c.WorkState = 5; });
+    rig.sim().vanish();
+    std::jthread replug([&rig] {
+        std::this_thread::sleep_for(milliseconds(1200));
+        rig.sim().reappear();
+    });
+    EXPECT_EQ(rig.retries.retryReadShortStatus(1), 0);
+    replug.join();
+    EXPECT_EQ(rig.state.ChannelWorkState[1].load(), 5);
+    EXPECT_EQ(rig.state.LinkUp.load(), 1);
+
+    // The port's own complaints when it cannot be opened come between the lines of the retry.
+    Lines lines = rig.takeLog();
+    std::erase_if(lines, [](const std::string &line) {
+        return line.starts_with("Не удалось открыть порт") || line.starts_with("Порт COM");
+    });
+    auto attempts = std::count_if(lines.begin(), lines.end(),
+            [](const std::string &line) { return line.starts_with(DeviceThread.attemptLine); });
+    ASSERT_GE(attempts, 2);
+    const Lines expected = Lines{"Получение краткой информации, ошибок: 1|0",
+                                   "Получение краткой информации, повторная попытка 0|0"}
+            + failedAttempts(DeviceThread, 1, static_cast<int>(attempts) - 1)
+            + Lines{DeviceThread.attemptLine + std::to_string(attempts) + "|1",
+                    DeviceThread.successLine};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(Reconnection, TheEightChannelChassisRefreshesEveryChannelTwice)
+{
+    InstrumentRig rig(InstrumentSetup::eightChannel());
+    rig.instrument.update(3, [](SimChannel &c) { c.WorkState = 5; });
+    rig.instrument.clearServed();
+    rig.sim().injectFault(sim::Fault::Silence);
+    // The repeat after the refresh reads its own reply, not the refresh's.
+    EXPECT_EQ(rig.retries.retryReadShortStatus(3), 0);
+    EXPECT_EQ(rig.state.ChannelWorkState[3].load(), 5);
+    EXPECT_EQ(rig.takeLog(),
+            (Lines{"Получение краткой информации, ошибок: 1|0",
+                    "Получение краткой информации, повторная попытка 0|0", "Обновление каналов|1",
+                    DeviceThread.attemptLine + "1|1", DeviceThread.successLine}));
+
+    std::vector<int> refreshed;
+    for (const auto &served : rig.instrument.served()) {
+        if (served.command == 50)
+            refreshed.push_back(served.channel);
+    }
+    EXPECT_EQ(refreshed, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST(Reconnection, EndsSoonAfterTheLinkIsDropped)
+{
+    InstrumentRig rig(InstrumentSetup::oneChannel());
+    rig.sim().injectFault(sim::Fault::Silence, 0, 1000);
+    std::jthread disconnect([&rig] {
+        std::this_thread::sleep_for(milliseconds(300));
+        rig.state.LinkUp = 0;
+    });
+    auto start = steady_clock::now();
+    EXPECT_EQ(rig.retries.Reconnect(), 0);
+    // Ten attempts take several seconds; a dropped link ends the one under way.
+    EXPECT_LT(steady_clock::now() - start, seconds(2));
+    Lines lines = rig.takeLog();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), UserInterface.lossLine);
+    EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
+}

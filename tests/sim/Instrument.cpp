@@ -1,0 +1,394 @@
+#include "Instrument.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace ovalis::sim {
+
+namespace {
+
+    constexpr std::uint8_t Key = 123;
+    constexpr std::int64_t Offset32 = 1'000'000'000;
+    constexpr std::int64_t Offset64 = 4'000'000'000'000'000'000;
+
+    void put(std::vector<std::uint8_t> &out, std::size_t at, int width, std::uint64_t value)
+    {
+        for (int i = width - 1; i >= 0; --i) {
+            out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value & 0xFFu);
+            value >>= 8;
+        }
+    }
+
+    std::uint64_t get(std::span<const std::uint8_t> bytes, std::size_t at, int width)
+    {
+        std::uint64_t value = 0;
+        for (int i = 0; i < width; ++i)
+            value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
+        return value;
+    }
+
+    /// A block with a word for every entry, none of them zero, and the option markers set.
+    std::vector<std::uint8_t> defaultConstants(std::size_t size, int ch)
+    {
+        std::vector<std::uint8_t> block(size, 0);
+        for (std::size_t i = 0; i + 4 <= size; i += 4)
+            put(block, i, 4, static_cast<std::uint64_t>(Offset32) + 1000u * unsigned(ch) + i / 4);
+        if (size == Instrument::OneChannelConstantsSize)
+            std::fill(block.begin() + 497, block.end(), Key);
+        else if (ch == 1)
+            block[239] = Key;
+        return block;
+    }
+
+    std::vector<std::uint8_t> sineSamples()
+    {
+        std::vector<std::uint8_t> samples(402, 0);
+        for (std::size_t i = 0; i < 400; ++i)
+            samples[i] = static_cast<std::uint8_t>((i * 37 + 11) % 64);
+        samples[400] = 1;
+        samples[401] = 2;
+        return samples;
+    }
+
+} // namespace
+
+InstrumentSetup InstrumentSetup::oneChannel(std::uint8_t chassisTypeCode, std::uint8_t board)
+{
+    return InstrumentSetup{chassisTypeCode, {board}};
+}
+
+InstrumentSetup InstrumentSetup::eightChannel(std::array<std::uint8_t, 8> boards)
+{
+    return InstrumentSetup{8, std::vector<std::uint8_t>(boards.begin(), boards.end())};
+}
+
+Instrument::Instrument(InstrumentSetup setup) : m_setup(std::move(setup))
+{
+    if (m_setup.BoardTypes.size() != 1 && m_setup.BoardTypes.size() != 8)
+        throw std::invalid_argument("an instrument has one channel or eight");
+    const std::size_t constantsSize =
+            m_setup.BoardTypes.size() == 1 ? OneChannelConstantsSize : ChannelConstantsSize;
+    for (std::size_t i = 0; i < m_setup.BoardTypes.size(); ++i) {
+        Slot s;
+        s.state.BoardType = m_setup.BoardTypes[i];
+        s.state.WorkState = s.state.BoardType == 0 ? 0 : 1;
+        s.state.Constants = defaultConstants(constantsSize, static_cast<int>(i) + 1);
+        s.memory.assign(DataMemorySize, 0);
+        m_channels.push_back(std::move(s));
+    }
+    registerHandlers();
+}
+
+Instrument::Slot &Instrument::slot(int ch)
+{
+    if (ch < 1 || ch > channelCount())
+        throw std::out_of_range("channel " + std::to_string(ch));
+    return m_channels[static_cast<std::size_t>(ch - 1)];
+}
+
+const Instrument::Slot &Instrument::slot(int ch) const
+{
+    return const_cast<Instrument *>(this)->slot(ch);
+}
+
+SimChannel Instrument::channel(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return slot(ch).state;
+}
+
+void Instrument::update(int ch, const std::function<void(SimChannel &)> &change)
+{
+    std::lock_guard lock(m_mutex);
+    change(slot(ch).state);
+}
+
+int Instrument::selectedChannel() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_selected;
+}
+
+void Instrument::appendData(int ch, std::span<const std::uint8_t> bytes)
+{
+    std::lock_guard lock(m_mutex);
+    Slot &s = slot(ch);
+    std::size_t room = DataMemorySize - s.state.WritePointer;
+    std::size_t n = std::min(room, bytes.size());
+    std::copy_n(bytes.begin(), n, s.memory.begin() + s.state.WritePointer);
+    s.state.WritePointer += static_cast<std::uint32_t>(n);
+}
+
+std::vector<std::uint8_t> Instrument::memory(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return slot(ch).memory;
+}
+
+std::vector<Instrument::Served> Instrument::served() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_served;
+}
+
+void Instrument::clearServed()
+{
+    std::lock_guard lock(m_mutex);
+    m_served.clear();
+}
+
+void Instrument::record(std::uint8_t command, int ch)
+{
+    m_served.push_back(Served{command, ch});
+}
+
+void Instrument::withSelected(std::uint8_t command, const std::function<void(SimChannel &)> &change)
+{
+    std::lock_guard lock(m_mutex);
+    record(command, m_selected);
+    change(slot(m_selected).state);
+}
+
+std::vector<std::uint8_t> Instrument::fullStatus(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return fullStatusLocked(ch);
+}
+
+std::vector<std::uint8_t> Instrument::fullStatusLocked(int ch) const
+{
+    const SimChannel &c = slot(ch).state;
+    std::vector<std::uint8_t> r(43, 0);
+    r[0] = c.WorkState;
+    r[1] = c.ModeKind;
+    r[2] = c.StepNumber;
+    put(r, 3, 3, c.PhysicalCycle);
+    r[6] = static_cast<std::uint8_t>((c.PotentialRange << 4) | (c.CurrentRange & 0x0F));
+    r[7] = static_cast<std::uint8_t>((c.ControlKind & 1) | (c.CellOn & 1) << 1
+            | (c.ExternalCell & 1) << 2 | c.AutoRange << 3);
+    put(r, 8, 4, static_cast<std::uint64_t>(c.PotentialMicrovolts + Offset32));
+    put(r, 12, 8, static_cast<std::uint64_t>(c.CurrentFine) + static_cast<std::uint64_t>(Offset64));
+    put(r, 20, 4, static_cast<std::uint32_t>(c.TimeMs));
+    put(r, 24, 4, static_cast<std::uint64_t>(c.ChargeMantissa + Offset32));
+    r[28] = c.ChargeDecade;
+    put(r, 31, 4, c.WritePointer);
+    put(r, 36, 3, c.ProgramCycle);
+    return r;
+}
+
+std::vector<std::uint8_t> Instrument::readings(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return readingsLocked(ch);
+}
+
+std::vector<std::uint8_t> Instrument::readingsLocked(int ch) const
+{
+    const SimChannel &c = slot(ch).state;
+    std::vector<std::uint8_t> r(20, 0);
+    put(r, 0, 2, c.RawPotential);
+    put(r, 2, 2, c.RawCurrent);
+    put(r, 4, 4, static_cast<std::uint64_t>(c.PotentialMicrovolts + Offset32));
+    put(r, 8, 8, static_cast<std::uint64_t>(c.CurrentFine) + static_cast<std::uint64_t>(Offset64));
+    return r;
+}
+
+std::optional<int> Instrument::readChannelFrame(Exchange &ex) const
+{
+    auto frame = ex.readFrame(2);
+    if (!frame || (*frame)[0] != Key || (*frame)[1] < 1 || (*frame)[1] > channelCount())
+        return std::nullopt;
+    return (*frame)[1];
+}
+
+void Instrument::registerHandlers()
+{
+    Simulator &sim = m_sim;
+    const bool eight = channelCount() == 8;
+
+    sim.onCommand(1, [this](Exchange &ex) {
+        if (!ex.readKey())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            record(1, m_selected);
+        }
+        ex.sendFrame({m_setup.ChassisTypeCode, 0, 0});
+    });
+    sim.onCommand(2, [this](Exchange &ex) {
+        if (!ex.readKey())
+            return;
+        std::vector<std::uint8_t> reply;
+        withSelected(2, [&](SimChannel &c) { reply = {c.BoardType, c.WorkState, c.Overheat}; });
+        ex.sendFrame(reply);
+    });
+    auto confirmed = [this](std::uint8_t command, std::function<void(Slot &)> change) {
+        m_sim.onCommand(command, [this, command, change](Exchange &ex) {
+            if (!ex.readConfirm())
+                return;
+            {
+                std::lock_guard lock(m_mutex);
+                record(command, m_selected);
+                change(slot(m_selected));
+            }
+            ex.sendAck();
+        });
+    };
+    confirmed(3, [](Slot &s) {
+        std::fill(s.memory.begin(), s.memory.end(), std::uint8_t{0});
+        s.state.WritePointer = 0;
+        ++s.state.MemoryErasures;
+    });
+    confirmed(10, [](Slot &s) { ++s.state.ProgramClearings; });
+
+    // A frame of `size` bytes after the command byte (and the confirmation where it has one).
+    auto framed =
+            [this](std::uint8_t command, bool confirm, std::size_t size,
+                    std::function<void(SimChannel &, const std::vector<std::uint8_t> &)> change) {
+                m_sim.onCommand(command, [this, command, confirm, size, change](Exchange &ex) {
+                    if (confirm && !ex.readConfirm())
+                        return;
+                    auto frame = ex.readFrame(static_cast<int>(size));
+                    if (!frame)
+                        return;
+                    withSelected(command, [&](SimChannel &c) { change(c, *frame); });
+                    ex.sendAck();
+                });
+            };
+    framed(6, true, 30, [](SimChannel &c, const std::vector<std::uint8_t> &f) {
+        c.ChannelConfig.emplace();
+        std::copy(f.begin(), f.end(), c.ChannelConfig->begin());
+        c.CurrentRange = f[2];
+        c.ControlKind = f[3];
+        c.ExternalCell = f[4];
+        c.CellOn = f[5];
+        c.PotentialRange = f[15];
+    });
+    framed(15, false, 24, [](SimChannel &c, const std::vector<std::uint8_t> &f) {
+        c.Protection.emplace();
+        std::copy(f.begin(), f.end(), c.Protection->begin());
+    });
+    framed(16, false, 8, [](SimChannel &c, const std::vector<std::uint8_t> &f) {
+        c.Cycles = static_cast<std::int32_t>(get(f, 0, 4));
+        c.Skip = static_cast<std::int32_t>(get(f, 4, 4));
+        c.WorkState = 2;
+    });
+    framed(42, false, 52, [](SimChannel &c, const std::vector<std::uint8_t> &f) {
+        c.Comment.emplace();
+        std::copy(f.begin(), f.end(), c.Comment->begin());
+    });
+    const std::size_t constantsSize = eight ? ChannelConstantsSize : OneChannelConstantsSize;
+    framed(9, true, constantsSize,
+            [](SimChannel &c, const std::vector<std::uint8_t> &f) { c.Constants = f; });
+
+    // Key-only commands that change the selected channel and are acknowledged.
+    auto keyed = [this](std::uint8_t command, std::function<void(SimChannel &)> change) {
+        m_sim.onCommand(command, [this, command, change](Exchange &ex) {
+            if (!ex.readKey())
+                return;
+            withSelected(command, change);
+            ex.sendAck();
+        });
+    };
+    keyed(17, [](SimChannel &c) { c.WorkState = 1; });
+    keyed(22, [](SimChannel &c) {
+        if (c.WorkState == 2)
+            c.WorkState = 7;
+        else if (c.WorkState == 7)
+            c.WorkState = 2;
+    });
+    keyed(23, [](SimChannel &c) { ++c.StepNumber; });
+    keyed(61, [](SimChannel &c) {
+        ++c.SchedulerStarts;
+        c.WorkState = 2;
+    });
+    keyed(62, [](SimChannel &c) { ++c.StopsAtCycleEnd; });
+
+    // Key-only commands answered with a frame.
+    auto query = [this](std::uint8_t command,
+                         std::function<std::vector<std::uint8_t>(const Slot &, int)> reply) {
+        m_sim.onCommand(command, [this, command, reply](Exchange &ex) {
+            if (!ex.readKey())
+                return;
+            std::vector<std::uint8_t> bytes;
+            {
+                std::lock_guard lock(m_mutex);
+                record(command, m_selected);
+                bytes = reply(slot(m_selected), m_selected);
+            }
+            ex.sendFrame(bytes);
+        });
+    };
+    query(7, [this](const Slot &, int ch) { return readingsLocked(ch); });
+    query(8, [](const Slot &s, int) { return s.state.Constants; });
+    query(18, [this](const Slot &, int ch) { return fullStatusLocked(ch); });
+    query(50, [](const Slot &, int) { return sineSamples(); });
+
+    m_sim.onCommand(53, [this](Exchange &ex) {
+        if (!ex.readKey())
+            return;
+        std::vector<std::uint8_t> bytes{53, Key};
+        for (int i = 0; i < 10; ++i) {
+            auto b = ex.readByte();
+            if (!b)
+                return;
+            bytes.push_back(*b);
+        }
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < 11; ++i)
+            sum += bytes[i];
+        if (static_cast<std::uint8_t>(sum & 0xFFu) != bytes[11])
+            return;
+        const std::uint8_t sub = bytes[2];
+        auto code =
+                static_cast<std::int64_t>(get(bytes, 3, 8) - static_cast<std::uint64_t>(Offset64));
+        if (sub != 111 && sub != 112 && sub != 113)
+            return;
+        withSelected(53, [&](SimChannel &c) {
+            if (sub == 111)
+                ++c.Reversals;
+            else if (sub == 112)
+                c.SetPotentialCode = code;
+            else
+                c.SetCurrentCode = code;
+        });
+        ex.sendAck();
+    });
+
+    if (!eight)
+        return;
+    m_sim.onCommand(20, [this](Exchange &ex) {
+        auto frame = ex.readFrame(2);
+        if (!frame || (*frame)[1] != Key || (*frame)[0] < 1 || (*frame)[0] > 8)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_selected = (*frame)[0];
+            record(20, m_selected);
+        }
+        ex.sendAck();
+    });
+    auto ofChannel = [this](std::uint8_t command,
+                             std::function<std::vector<std::uint8_t>(int)> reply) {
+        m_sim.onCommand(command, [this, command, reply](Exchange &ex) {
+            auto ch = readChannelFrame(ex);
+            if (!ch)
+                return;
+            std::vector<std::uint8_t> bytes;
+            {
+                std::lock_guard lock(m_mutex);
+                record(command, *ch);
+                bytes = reply(*ch);
+            }
+            ex.sendFrame(bytes);
+        });
+    };
+    ofChannel(32, [this](int ch) {
+        const SimChannel &c = slot(ch).state;
+        return std::vector<std::uint8_t>{c.BoardType, c.WorkState, c.Overheat};
+    });
+    ofChannel(33, [this](int ch) { return fullStatusLocked(ch); });
+}
+
+} // namespace ovalis::sim

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Simulator.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace ovalis::sim {
+
+/// What the instrument knows of one channel. Values are in the units of the wire.
+struct SimChannel
+{
+    std::uint8_t BoardType = 0; ///< 0 = empty slot
+    std::uint8_t WorkState = 1;
+    std::uint8_t Overheat = 0;
+    std::uint8_t ModeKind = 0;
+    std::uint8_t StepNumber = 0;
+    std::uint32_t PhysicalCycle = 0;
+    std::uint32_t ProgramCycle = 0;
+    std::uint8_t CurrentRange = 1;
+    std::uint8_t PotentialRange = 1;
+    std::uint8_t ControlKind = 0; ///< status bit 0
+    std::uint8_t CellOn = 0; ///< status bit 1
+    std::uint8_t ExternalCell = 0; ///< status bit 2
+    std::uint8_t AutoRange = 0; ///< status bits 3..7
+    std::int64_t PotentialMicrovolts = 0;
+    std::int64_t CurrentFine = 0; ///< picoamperes (microamperes on a noise meter)
+    std::int32_t TimeMs = 0;
+    std::int64_t ChargeMantissa = 0; ///< charge = mantissa x 10^(3 x decade - 12) C
+    std::uint8_t ChargeDecade = 0;
+    std::uint16_t RawPotential = 0; ///< the converters' words of the readings reply
+    std::uint16_t RawCurrent = 0;
+    std::vector<std::uint8_t> Constants; ///< the channel's constants block
+
+    // What the host sent last.
+    std::optional<std::array<std::uint8_t, 30>> ChannelConfig;
+    std::optional<std::array<std::uint8_t, 24>> Protection;
+    std::optional<std::array<std::uint8_t, 52>> Comment;
+    std::int32_t Cycles = 0;
+    std::int32_t Skip = 0;
+    int MemoryErasures = 0;
+    int ProgramClearings = 0;
+    int SchedulerStarts = 0;
+    int Reversals = 0;
+    int StopsAtCycleEnd = 0;
+    std::optional<std::int64_t> SetPotentialCode; ///< the 64-bit code of the last set value
+    std::optional<std::int64_t> SetCurrentCode;
+    std::uint32_t WritePointer = 0; ///< bytes written into the data memory
+};
+
+/// Which instrument the simulator plays.
+struct InstrumentSetup
+{
+    std::uint8_t ChassisTypeCode = 25;
+    /// One board type per channel: one entry, or eight for the eight-channel chassis.
+    std::vector<std::uint8_t> BoardTypes{2};
+
+    /// A one-channel instrument of family 2 with the 500-byte constants block.
+    static InstrumentSetup oneChannel(std::uint8_t chassisTypeCode = 25, std::uint8_t board = 2);
+    /// The eight-channel chassis (family 1, 240 bytes of constants per channel); a board type of
+    /// 0 leaves the slot empty.
+    static InstrumentSetup eightChannel(
+            std::array<std::uint8_t, 8> boards = {16, 16, 16, 16, 16, 16, 16, 16});
+};
+
+/// The instrument behind the simulator's terminal: it answers every command of the program's
+/// command set from its channels' state and records what it was told. The simulator is its last
+/// member, so it stops serving before the state its handlers use goes away.
+class Instrument
+{
+public:
+    static constexpr std::size_t DataMemorySize = 4'100'000;
+    static constexpr std::size_t OneChannelConstantsSize = 500;
+    static constexpr std::size_t ChannelConstantsSize = 240;
+
+    /// One command as it was served, with the channel selected at the time.
+    struct Served
+    {
+        std::uint8_t command = 0;
+        int channel = 0;
+
+        friend bool operator==(const Served &, const Served &) = default;
+    };
+
+    explicit Instrument(InstrumentSetup setup = {});
+    Instrument(const Instrument &) = delete;
+    Instrument &operator=(const Instrument &) = delete;
+
+    Simulator &simulator() { return m_sim; }
+
+    int channelCount() const { return static_cast<int>(m_channels.size()); }
+
+    /// A copy of channel ch (1-based).
+    SimChannel channel(int ch) const;
+    void update(int ch, const std::function<void(SimChannel &)> &change);
+    int selectedChannel() const;
+    /// Writes `bytes` into the channel's data memory at its write pointer, as a run does.
+    void appendData(int ch, std::span<const std::uint8_t> bytes);
+    std::vector<std::uint8_t> memory(int ch) const;
+    std::vector<Served> served() const;
+    void clearServed();
+
+    /// The 43-byte full status the instrument would answer for channel ch.
+    std::vector<std::uint8_t> fullStatus(int ch) const;
+    /// The 20-byte readings reply of channel ch.
+    std::vector<std::uint8_t> readings(int ch) const;
+
+private:
+    struct Slot
+    {
+        SimChannel state;
+        std::vector<std::uint8_t> memory;
+    };
+
+    void registerHandlers();
+    /// Runs `change` on the selected channel under the lock and records the command.
+    void withSelected(std::uint8_t command, const std::function<void(SimChannel &)> &change);
+    void record(std::uint8_t command, int ch);
+    Slot &slot(int ch);
+    const Slot &slot(int ch) const;
+    std::vector<std::uint8_t> fullStatusLocked(int ch) const;
+    std::vector<std::uint8_t> readingsLocked(int ch) const;
+    /// Reads the [key, channel] frame of the multichannel status commands.
+    std::optional<int> readChannelFrame(Exchange &ex) const;
+
+    InstrumentSetup m_setup;
+    mutable std::mutex m_mutex;
+    std::vector<Slot> m_channels;
+    int m_selected = 1;
+    std::vector<Served> m_served;
+    Simulator m_sim;
+};
+
+} // namespace ovalis::sim
