@@ -89,13 +89,16 @@ void appendTextReal(std::string &out, double x)
     if (x == 0.0)
         x = 0.0; // a negative zero is written as zero
     char buffer[64];
-    int n = std::snprintf(buffer, sizeof buffer, "%.14E", x);
-    std::string_view text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-    std::size_t e = text.find('E');
-    if (!std::isfinite(x) || e == std::string_view::npos) {
-        out += text;
+    if (!std::isfinite(x)) {
+        int n = std::snprintf(buffer, sizeof buffer, "%.14E", x);
+        out.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
         return;
     }
+    // Rounded exactly as printf rounds, several times faster: data files hold millions of reals.
+    const char *end =
+            std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 14).ptr;
+    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    std::size_t e = text.find('e');
     bool negative = text.front() == '-';
     out += negative ? '-' : ' ';
     out += text.substr(negative ? 1 : 0, e - (negative ? 1 : 0));

@@ -1,41 +1,18 @@
 #include "data/ExperimentDataFile.h"
 
 #include "common/AtomicFile.h"
-#include "common/Cp1251.h"
+#include "core/data/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <filesystem>
 #include <random>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace ovalis;
 using namespace ovalis::data;
+using namespace ovalis::data::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path Fixtures = OVALIS_DATA_FIXTURES;
-
-std::vector<std::string> splitLines(const std::string &bytes)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(common::cp1251ToUtf8(bytes.substr(start, end - start)));
-    if (start < bytes.size())
-        lines.push_back("(no line end) " + bytes.substr(start));
-    return lines;
-}
-
-std::vector<std::string> fileLines(const fs::path &path)
-{
-    auto bytes = common::readWholeFile(path);
-    EXPECT_TRUE(bytes) << path;
-    return bytes ? splitLines(*bytes) : std::vector<std::string>{};
-}
 
 /// The open data of the fixture "open_data_expected.vdf", built field by field.
 OpenDataStore smallStore()
@@ -94,36 +71,8 @@ void PrintTo(const TreeLine &line, std::ostream *os)
     *os << line.parent << " " << line.text;
 }
 
-/// A fresh folder per test, removed afterwards.
-class DataFile : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path()
-                / ("ovalis-data-"
-                        + std::string(
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name())
-                        + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-
-    void TearDown() override { fs::remove_all(dir); }
-
-    /// Writes UTF-8 lines as a cp1251 file with CR LF line ends.
-    fs::path writeLines(const std::string &name, const std::vector<std::string> &lines) const
-    {
-        std::string bytes;
-        for (const std::string &line : lines)
-            bytes += common::utf8ToCp1251(line) + "\r\n";
-        fs::path path = dir / name;
-        EXPECT_TRUE(common::writeFileAtomically(path, bytes));
-        return path;
-    }
-
-    fs::path dir;
-};
+class DataFile : public TemporaryFolder
+{ };
 
 } // namespace
 
@@ -292,11 +241,13 @@ TEST_F(DataFile, FileWithoutBlocksLeavesNoSelection)
 TEST_F(DataFile, ToleratesLineFeedsAndCommas)
 {
     fs::path path = dir / "lf.vdf";
-    ASSERT_TRUE(common::writeFileAtomically(
-            path, "bn 1\ncy 1\ncr 1\nst 1\nse 0,5\ndp  1,5     -2,5E-3     3\nde \n"));
+    ASSERT_TRUE(common::writeFileAtomically(path,
+            "bn 1\nds 1,5\ndf 2\ncy 1\ncr 1\nst 1\nse 0,5\ndp  1,5     -2,5E-3     3\nde \n"));
     OpenDataStore store;
     auto read = ReadDataFile(store, path);
     ASSERT_TRUE(read) << read.message();
+    EXPECT_EQ(store.block(1).BlockValues[1], 1.5);
+    EXPECT_EQ(store.block(1).BlockValues[2], 2.0);
     const StepRecord &st = store.block(1).step(1, 1);
     EXPECT_EQ(st.OcpBefore, 0.5);
     ASSERT_EQ(st.DcCount, 1);
@@ -475,19 +426,10 @@ TEST_F(DataFile, FailedWriteKeepsTheOldFileAndSaysSo)
     for (int k = 0; k < 20000; ++k)
         st.appendDcPoint(k, 0.1, 1e-6);
 
-    // A file size limit makes the write fail part way, as a full disk would.
-    struct rlimit old
-    { };
-
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    Status status = WriteOpenDataFile(large, path);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-
+    Status status = [&] {
+        FileSizeLimit limit(64 * 1024);
+        return WriteOpenDataFile(large, path);
+    }();
     ASSERT_FALSE(status);
     EXPECT_EQ(status.message(), "Не удалось записать файл " + path.string());
     EXPECT_EQ(common::readWholeFile(path).value(), before.value());

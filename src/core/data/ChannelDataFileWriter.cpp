@@ -1,0 +1,195 @@
+#include "data/ChannelDataFileWriter.h"
+
+#include "common/AtomicFile.h"
+#include "common/Cp1251.h"
+#include "data/DataFileLines.h"
+#include "device/DeviceConfig.h"
+#include "device/DeviceEventLog.h"
+#include "device/LiveDataStore.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <string_view>
+
+namespace ovalis::data {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+    constexpr std::string_view FolderFallbackText = "Открыть папку для автосохранения не удалось, "
+                                                    "загружена стандартная \"Workfiles\" в папке "
+                                                    "программы";
+
+    /// Characters `first`..`first + count` of the run header, as cp1251 bytes from the
+    /// instrument.
+    std::string headerText(const device::ExperimentInfo &info, std::size_t first, std::size_t count)
+    {
+        return common::cp1251ToUtf8(std::string_view(info.data() + first, count));
+    }
+
+    /// The number of points the three series can give.
+    std::int32_t heldPoints(std::int32_t count, const std::vector<float> &a,
+            const std::vector<float> &b, const std::vector<float> &c)
+    {
+        std::size_t held = std::min({a.size(), b.size(), c.size()});
+        return std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(held));
+    }
+
+    void writeStep(DataFileLineWriter &lines, int c, int s, std::int32_t colour,
+            const device::StepData &step)
+    {
+        const device::LiveSeries &series = step.Series;
+        std::int32_t dc = heldPoints(step.DcPointCount, series.t, series.E, series.I);
+        std::int32_t ac = heldPoints(step.AcPointCount, series.F, series.Re, series.Im);
+        lines.integerLine("cy", c);
+        lines.integerLine("cr", step.PhysicalCycleNumber);
+        lines.integerLine("st", s);
+        lines.integerLine("dv", 0);
+        lines.integerLine("sc", colour);
+        lines.textLine("ss", step.StepComment);
+        lines.textLine("sm", step.StepEndText);
+        lines.integerLine("ww", step.ControlKindGrid);
+        lines.fixedRealLine("se", step.OcpBefore, 5, 7);
+        lines.fixedRealLine("fe", step.OcpAfter, 5, 7);
+        lines.fixedRealLine("pe", step.SettlingPotential, 5, 7);
+        lines.fixedRealLine("pi", step.SettlingCurrent, 5, 14);
+        lines.fixedRealLine("pq", step.InstrumentCharge, 5, 14);
+        lines.fixedRealLine("cs", step.ScanRate, 5, 14);
+        lines.integerLine("jt", step.Summary.Technique);
+        lines.textRealLine("ws", step.WorkTime);
+        lines.integerLine("pc", dc);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(dc); ++k) {
+            lines.fixedRealPointLine("dp", static_cast<double>(series.t[k]),
+                    static_cast<double>(series.E[k]), static_cast<double>(series.I[k]), 5, 12);
+        }
+        lines.endLine("de");
+        lines.integerLine("pz", ac);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(ac); ++k) {
+            lines.fixedRealPointLine("dz", static_cast<double>(series.F[k]),
+                    static_cast<double>(series.Re[k]), static_cast<double>(series.Im[k]), 10, 6);
+        }
+        lines.endLine("ze");
+    }
+
+    // Each step is copied out of the live store on its own, so the device thread is never held
+    // up while the file is formatted and written.
+    Status writeChannelFile(const fs::path &file, int ch, const ChannelSaveRequest &request,
+            const device::LiveDataStore &live, const device::DeviceConfig &config)
+    {
+        common::AtomicFileWriter out(file);
+        DataFileLineWriter lines([&out](std::string_view bytes) { out.write(bytes); });
+        const device::ExperimentInfo info = live.experimentInfo(ch);
+        lines.integerLine("bn", 1);
+        lines.textLine("da", headerText(info, 24, 10));
+        lines.textLine("ti", headerText(info, 34, 8));
+        lines.textLine("us", request.ExperimentName);
+        lines.textLine("is", config.ModelName);
+        lines.integerLine("cn", ch);
+        lines.textLine("bi", request.ExperimentName);
+        lines.textLine("wt", "");
+        const int cycles = std::min(live.currentCycle(ch), device::MaxRecordedCycles);
+        for (int c = 1; c <= cycles; ++c) {
+            if (!live.cycleUsed(ch, c))
+                continue;
+            for (int s = 1; s <= device::MaxSteps; ++s) {
+                const device::StepData step = live.step(ch, c, s);
+                if (step.DcPointCount > 0)
+                    writeStep(lines, c, s, request.ColourIndex, step);
+            }
+        }
+        lines.flush();
+        return out.commit();
+    }
+
+} // namespace
+
+std::string fileNamePart(std::string_view name)
+{
+    std::string part(name);
+    for (char &c : part) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F
+                || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
+            c = '_';
+    }
+    if (part.find_first_not_of(". ") == std::string::npos)
+        return "Без имени";
+    return part;
+}
+
+ChannelSaveResult SaveChannelDataFile(int channel, const ChannelSaveRequest &request,
+        const device::LiveDataStore &live, const device::DeviceConfig &config,
+        device::DeviceEventLog &log)
+{
+    ChannelSaveResult result;
+    result.SavePath = request.SavePath;
+    std::error_code ignored;
+    fs::path autosaveFolder = fs::path(request.AutosaveFolder);
+    if (!fs::is_directory(autosaveFolder, ignored)) {
+        autosaveFolder = fs::path(request.ProgramFolder) / "WorkFiles";
+        result.AutosaveFolderFallback = autosaveFolder.string();
+        log.AddLogLine(std::string(FolderFallbackText), 1);
+        // An autosave into a folder that has gone would lose the run: it goes where the
+        // caption now points.
+        if (request.SaveMode == SaveModes::Autosave) {
+            fs::create_directory(autosaveFolder, ignored);
+            result.SavePath = autosaveFolder.string();
+        }
+    }
+    log.AddLogLine("Сохраняю данные в файл", 0);
+
+    const bool multiChannel = config.ChannelCount > 1;
+    const std::string ch = std::to_string(channel);
+    const std::string name = fileNamePart(request.ExperimentName);
+    const bool withBlock = request.SchedulerBlockName.size() > 1;
+    const std::string suffix = (multiChannel ? "_Ch_" + ch : std::string())
+            + (withBlock ? " " + fileNamePart(request.SchedulerBlockName) : std::string());
+    const std::string perChannel = "Автоматически сохраняю данные в файл канала " + ch + ", в файл";
+    fs::path target;
+    if (request.SaveMode == SaveModes::Autosave) {
+        if (request.SchedulerBlockSaving == 1)
+            fs::create_directory(autosaveFolder / name, ignored);
+        if (withBlock)
+            result.SavePath = (fs::path(result.SavePath) / name).string();
+        target = fs::path(result.SavePath) / (name + suffix);
+        log.AddLogLine(multiChannel ? perChannel : "Автоматически Сохраняю данные в файл", 1);
+        result.SaveName = target.string();
+    } else if (request.SaveMode == SaveModes::ReserveCopy) {
+        fs::path folder = fs::path(request.ProgramFolder) / "AutoReservedFiles";
+        fs::create_directory(folder, ignored);
+        const std::string number = std::to_string(request.ReserveCopyNumber);
+        target = folder / (number + "_" + name + suffix);
+        log.AddLogLine(multiChannel ? perChannel
+                                    : "Автоматически резервирую данные в файл в папку "
+                                      "AutoReservedFiles под номером: "
+                                + number,
+                1);
+        result.SaveName = target.string();
+    } else {
+        target = fs::path(request.SavePath);
+        log.AddLogLine("Сохраняю данные в файл", 1);
+        result.SaveName = request.SavePath;
+    }
+
+    const std::string fileName = target.string() + ".vdf";
+    log.AddLogLine(fileName, 1);
+    Status written = Error{};
+    try {
+        written = writeChannelFile(fileName, channel, request, live, config);
+    } catch (const std::exception &) {
+        written = Error{};
+    }
+    if (!written) {
+        log.AddLogLine("Не удалось сохранить данные!", 1);
+        return result;
+    }
+    result.Saved = true;
+    log.AddLogLine("Данные сохранены в рабочем файле (файлах)", 1);
+    if (request.SaveMode == SaveModes::Autosave)
+        result.MessageWindowLine = "Данные автоматически сохранены в файл " + fileName;
+    return result;
+}
+
+} // namespace ovalis::data
