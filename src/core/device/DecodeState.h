@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 namespace ovalis::device {
@@ -34,9 +35,20 @@ struct DecodeState
     std::int32_t PulseSkip = 0;
     std::int32_t PulseWindow = 0; ///< 1..100
     std::array<std::int32_t, 10> PulsePointCount{}; ///< derived series k at element k-1
+    std::int64_t ScanRateHigh = 0; ///< upper part of the sweep rate, kept apart per channel
 
-    /// The reset of a fresh run or download: position, ranges, time base, download stop and
-    /// charge; the analyser, pulse and block fields keep their values.
+    // What keeps a broken or cut record stream from being filed in the wrong place.
+    std::array<std::uint8_t, 4> PartialRecord{}; ///< bytes of a record the last block cut off
+    std::int32_t PartialRecordSize = 0;
+    bool ScanRateHighPending = false; ///< a high part waits for its low part
+    bool ChargeHighPending = false;
+    bool FrequencyHighReceived = false; ///< a frequency's high part arrived since the clear
+    bool PotentialPointOpened = false; ///< the step has a point that waits for its current
+    std::bitset<256> ReportedTags; ///< tags already reported as not applied
+    std::uint8_t ReportedLimits = 0; ///< store limits already reported, one bit each
+
+    /// The reset of a fresh run or download: position, ranges, time base, download stop, charge,
+    /// a cut record and what was reported; the analyser, pulse and block fields keep their values.
     void clearForNewData()
     {
         RecordCycle = 0;
@@ -48,6 +60,13 @@ struct DecodeState
         CurrentRangeIndex = 1;
         GalvanostaticStep = 0;
         ChargeHigh = 0;
+        PartialRecordSize = 0;
+        ScanRateHighPending = false;
+        ChargeHighPending = false;
+        FrequencyHighReceived = false;
+        PotentialPointOpened = false;
+        ReportedTags.reset();
+        ReportedLimits = 0;
     }
 };
 
