@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace ovalis;
 using namespace ovalis::data;
@@ -295,4 +296,27 @@ TEST_F(ChannelFile, FailedWriteIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "auto"), fs::directory_iterator()), 1);
 
     EXPECT_FALSE(SaveChannelDataFile(9, request, live, config, log).Saved);
+}
+
+TEST_F(ChannelFile, SavesWhileTheDeviceThreadAddsPoints)
+{
+    std::atomic<bool> stop{false};
+    std::thread decoder([this, &stop] {
+        for (int n = 3; !stop; n = n >= 20000 ? 3 : n + 1) {
+            auto ch = live.channel(2);
+            device::StepData &st = *ch->step(1, 1);
+            st.setDcPointCount(n);
+            st.setDcPoint(n, {0.1F, 1e-6F, static_cast<float>(n)});
+        }
+    });
+    request.SaveMode = SaveModes::ManualSave;
+    request.SavePath = (dir / "идет").string();
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(save().Saved);
+    stop = true;
+    decoder.join();
+    OpenDataStore store;
+    auto read = ReadDataFile(store, dir / "идет.vdf");
+    ASSERT_TRUE(read) << read.message();
+    EXPECT_GE(store.block(1).step(1, 1).DcCount, 2);
 }
