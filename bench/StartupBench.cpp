@@ -3,13 +3,7 @@
 // either builds the whole program and waits for StartupComplete, or shows one empty main window;
 // the child writes the monotonic time at that moment into a pipe.
 
-#include "data/OpenDataStore.h"
-#include "device/Analyser.h"
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
-#include "device/Link.h"
-#include "device/LiveDataStore.h"
-#include "device/SharedState.h"
+#include "main/ProgramCore.h"
 #include "main/ProgramWindows.h"
 #include "main/TMainForm.h"
 #include "settings/SetupFile.h"
@@ -59,15 +53,9 @@ void reportAndQuit(int pipeFd)
 int runProgram(int argc, char **argv, int pipeFd)
 {
     QApplication app(argc, argv);
-    ovalis::device::SharedState state;
-    ovalis::device::DeviceConfig config;
-    ovalis::device::DeviceConstants constants;
-    ovalis::device::Link link(state, config);
-    link.setMessagePump([] { QCoreApplication::processEvents(); });
-    ovalis::device::Analyser analyser(link);
-    ovalis::device::LiveDataStore live;
-    ovalis::data::OpenDataStore openData;
-    ovalis::ui::ProgramWindows windows({state, config, constants, link, analyser, live, openData});
+    ovalis::ui::ProgramCore core;
+    core.Link.setMessagePump([] { QCoreApplication::processEvents(); });
+    ovalis::ui::ProgramWindows windows(core.objects());
     windows.MainForm->show();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {

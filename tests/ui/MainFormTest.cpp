@@ -14,11 +14,7 @@
 
 #include <QFontMetrics>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <fstream>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace ovalis;
@@ -83,21 +79,21 @@ private Q_SLOTS:
     {
         Program program;
         program.writeSetup("1\r\n2\r\n2\r\n2\r\n1\r\n0\r\n4\r\n");
-        program.state.LinkUp.store(1);
-        program.state.ActiveChannel.store(5);
-        program.state.Requests.post(3, device::Action::StartWork);
-        program.state.Signals.RedrawRequested.store(1);
+        program.core.State.LinkUp.store(1);
+        program.core.State.ActiveChannel.store(5);
+        program.core.State.Requests.post(3, device::Action::StartWork);
+        program.core.State.Signals.RedrawRequested.store(1);
         ui::TMainForm &main = program.main();
 
         main.show();
         QCOMPARE(main.StartupComplete, 0);
-        QCOMPARE(program.state.LinkUp.load(), 0);
-        QCOMPARE(program.state.ActiveChannel.load(), 1);
+        QCOMPARE(program.core.State.LinkUp.load(), 0);
+        QCOMPARE(program.core.State.ActiveChannel.load(), 1);
         for (int ch = 1; ch <= device::MaxChannels; ++ch) {
-            QCOMPARE(program.state.Requests.get(ch), (device::ChannelRequest{0, 1}));
-            QCOMPARE(program.state.ChannelEnabled[ch].load(), 1);
+            QCOMPARE(program.core.State.Requests.get(ch), (device::ChannelRequest{0, 1}));
+            QCOMPARE(program.core.State.ChannelEnabled[ch].load(), 1);
         }
-        QCOMPARE(program.state.Signals.RedrawRequested.load(), 0);
+        QCOMPARE(program.core.State.Signals.RedrawRequested.load(), 0);
         QCOMPARE(main.ProgramFolder, program.programFolder());
         QVERIFY(program.windows.AboutProg->isVisible());
         QVERIFY(main.Timer3->isActive());
@@ -113,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(!main.Timer3->isActive());
         QVERIFY(main.Timer1->isActive());
         QVERIFY(main.Timer2->isActive());
-        QCOMPARE(program.config.BaudMultiplier, 8);
+        QCOMPARE(program.core.Config.BaudMultiplier, 8);
         QVERIFY(main.Label7->text().endsWith(u", ВИРТУАЛЬНО"_s));
         QCOMPARE(main.Setup.Units, (settings::DisplayUnits{1, 2, 2, 2, 1, 4}));
         QVERIFY(!program.windows.MessageForm->isVisible());
@@ -166,17 +162,17 @@ private Q_SLOTS:
     {
         Program program;
         QVERIFY(program.start());
-        program.state.LinkUp.store(1);
-        program.state.PollingEnabled.store(1);
+        program.core.State.LinkUp.store(1);
+        program.core.State.PollingEnabled.store(1);
         QVERIFY(program.main().close());
-        QCOMPARE(program.state.LinkUp.load(), 0);
-        QCOMPARE(program.state.PollingEnabled.load(), 0);
+        QCOMPARE(program.core.State.LinkUp.load(), 0);
+        QCOMPARE(program.core.State.PollingEnabled.load(), 0);
     }
 
     void aLoadedModelSetsUpTheEditorsAndTheWorkTypes()
     {
         Program program;
-        device::DeviceConfig &config = program.config;
+        device::DeviceConfig &config = program.core.Config;
         config.DisplayName = "Модель, ВИРТУАЛЬНО";
         for (int kind : {1, 3, 4, 5, 7, 8, 9, 10})
             config.TechniqueAvailable[static_cast<std::size_t>(kind)] = 1;
@@ -230,13 +226,13 @@ private Q_SLOTS:
         QCOMPARE(bar.panelText(0), u"нет связи"_s);
         QCOMPARE(bar.panelText(1), u"Не подключен"_s);
 
-        program.state.LinkUp.store(1);
+        program.core.State.LinkUp.store(1);
         const char16_t *dots[] = {u" ..", u" ...", u" ....", u" .....", u" ......", u" ."};
         for (const char16_t *expected : dots) {
             main.ShowStatusMessage(u"строка"_s, 0);
             QCOMPARE(bar.panelText(1), u"Подключен"_s + QString::fromUtf16(expected));
         }
-        program.state.Reconnecting.store(1);
+        program.core.State.Reconnecting.store(1);
         main.ShowStatusMessage(QString(), 1);
         QCOMPARE(bar.panelText(0), QString());
         QCOMPARE(bar.panelText(1), u"Ошибка .."_s);

@@ -1,12 +1,6 @@
 #pragma once
 
-#include "data/OpenDataStore.h"
-#include "device/Analyser.h"
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
-#include "device/Link.h"
-#include "device/LiveDataStore.h"
-#include "device/SharedState.h"
+#include "main/ProgramCore.h"
 #include "main/ProgramWindows.h"
 #include "main/TMainForm.h"
 #include "settings/SetupFile.h"
@@ -27,13 +21,7 @@ namespace ovalis::test {
 class Program
 {
 public:
-    Program()
-        : link(state, config),
-          analyser(link),
-          windows({state, config, constants, link, analyser, live, openData})
-    {
-        QDir::setCurrent(folder.path());
-    }
+    Program() : windows(core.objects()) { QDir::setCurrent(folder.path()); }
 
     ~Program() { QDir::setCurrent(QDir::tempPath()); }
 
@@ -66,13 +54,7 @@ public:
     }
 
     QTemporaryDir folder;
-    device::SharedState state;
-    device::DeviceConfig config;
-    device::DeviceConstants constants;
-    device::Link link;
-    device::Analyser analyser;
-    device::LiveDataStore live;
-    data::OpenDataStore openData;
+    ui::ProgramCore core;
     ui::ProgramWindows windows;
 };
 

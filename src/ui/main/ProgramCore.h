@@ -1,0 +1,29 @@
+#pragma once
+
+#include "data/OpenDataStore.h"
+#include "device/Analyser.h"
+#include "device/DeviceConfig.h"
+#include "device/DeviceConstants.h"
+#include "device/Link.h"
+#include "device/LiveDataStore.h"
+#include "device/SharedState.h"
+#include "main/CoreObjects.h"
+
+namespace ovalis::ui {
+
+/// The core objects of one running program. Members are built in the order declared and
+/// destroyed in the reverse order, so whatever uses another object is declared after it.
+struct ProgramCore
+{
+    device::SharedState State;
+    device::DeviceConfig Config;
+    device::DeviceConstants Constants;
+    device::Link Link{State, Config};
+    device::Analyser Analyser{Link};
+    device::LiveDataStore Live;
+    data::OpenDataStore OpenData;
+
+    CoreObjects objects() { return {State, Config, Constants, Link, Analyser, Live, OpenData}; }
+};
+
+} // namespace ovalis::ui
