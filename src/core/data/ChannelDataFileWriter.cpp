@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace ovalis::data {
@@ -73,14 +74,75 @@ namespace {
         lines.endLine("ze");
     }
 
+    /// The run of one channel as the writer reads it.
+    class ChannelRun
+    {
+    public:
+        virtual ~ChannelRun() = default;
+        virtual device::ExperimentInfo info() const = 0;
+        virtual std::int32_t currentCycle() const = 0;
+        virtual bool cycleUsed(int c) const = 0;
+        /// Calls `write` with step (c, s) when it holds DC points.
+        virtual void withPresentStep(
+                int c, int s, const std::function<void(const device::StepData &)> &write) const = 0;
+    };
+
     // Each step is copied out of the live store on its own, so the device thread is never held
     // up while the file is formatted and written.
+    class LiveRun : public ChannelRun
+    {
+    public:
+        LiveRun(const device::LiveDataStore &live, int ch) : m_live(live), m_ch(ch) { }
+
+        device::ExperimentInfo info() const override { return m_live.experimentInfo(m_ch); }
+
+        std::int32_t currentCycle() const override { return m_live.currentCycle(m_ch); }
+
+        bool cycleUsed(int c) const override { return m_live.cycleUsed(m_ch, c); }
+
+        void withPresentStep(int c, int s,
+                const std::function<void(const device::StepData &)> &write) const override
+        {
+            const device::StepData step = m_live.step(m_ch, c, s);
+            if (step.DcPointCount > 0)
+                write(step);
+        }
+
+    private:
+        const device::LiveDataStore &m_live;
+        int m_ch;
+    };
+
+    /// A finished scheduler block, copied out of the live store by the device thread.
+    class CopiedRun : public ChannelRun
+    {
+    public:
+        explicit CopiedRun(const device::ChannelData &data) : m_data(data) { }
+
+        device::ExperimentInfo info() const override { return m_data.ExperimentInfo; }
+
+        std::int32_t currentCycle() const override { return m_data.CurrentCycle; }
+
+        bool cycleUsed(int c) const override { return m_data.CycleUsed(c); }
+
+        void withPresentStep(int c, int s,
+                const std::function<void(const device::StepData &)> &write) const override
+        {
+            const device::StepData *step = m_data.findStep(c, s);
+            if (step && step->DcPointCount > 0)
+                write(*step);
+        }
+
+    private:
+        const device::ChannelData &m_data;
+    };
+
     Status writeChannelFile(const fs::path &file, int ch, const ChannelSaveRequest &request,
-            const device::LiveDataStore &live, const device::DeviceConfig &config)
+            const ChannelRun &run, const device::DeviceConfig &config)
     {
         common::AtomicFileWriter out(file);
         DataFileLineWriter lines([&out](std::string_view bytes) { out.write(bytes); });
-        const device::ExperimentInfo info = live.experimentInfo(ch);
+        const device::ExperimentInfo info = run.info();
         lines.integerLine("bn", 1);
         lines.textLine("da", headerText(info, 24, 10));
         lines.textLine("ti", headerText(info, 34, 8));
@@ -89,19 +151,22 @@ namespace {
         lines.integerLine("cn", ch);
         lines.textLine("bi", request.ExperimentName);
         lines.textLine("wt", "");
-        const int cycles = std::min(live.currentCycle(ch), device::MaxRecordedCycles);
+        const int cycles = std::min(run.currentCycle(), device::MaxRecordedCycles);
         for (int c = 1; c <= cycles; ++c) {
-            if (!live.cycleUsed(ch, c))
+            if (!run.cycleUsed(c))
                 continue;
             for (int s = 1; s <= device::MaxSteps; ++s) {
-                const device::StepData step = live.step(ch, c, s);
-                if (step.DcPointCount > 0)
+                run.withPresentStep(c, s, [&](const device::StepData &step) {
                     writeStep(lines, c, s, request.ColourIndex, step);
+                });
             }
         }
         lines.flush();
         return out.commit();
     }
+
+    ChannelSaveResult saveChannel(int channel, const ChannelSaveRequest &request,
+            const ChannelRun &run, const device::DeviceConfig &config, device::DeviceEventLog &log);
 
 } // namespace
 
@@ -123,73 +188,91 @@ ChannelSaveResult SaveChannelDataFile(int channel, const ChannelSaveRequest &req
         const device::LiveDataStore &live, const device::DeviceConfig &config,
         device::DeviceEventLog &log)
 {
-    ChannelSaveResult result;
-    result.SavePath = request.SavePath;
-    std::error_code ignored;
-    fs::path autosaveFolder = fs::path(request.AutosaveFolder);
-    if (!fs::is_directory(autosaveFolder, ignored)) {
-        autosaveFolder = fs::path(request.ProgramFolder) / "WorkFiles";
-        result.AutosaveFolderFallback = autosaveFolder.string();
-        log.AddLogLine(std::string(FolderFallbackText), 1);
-        // An autosave into a folder that has gone would lose the run: it goes where the
-        // caption now points.
-        if (request.SaveMode == SaveModes::Autosave) {
-            fs::create_directory(autosaveFolder, ignored);
-            result.SavePath = autosaveFolder.string();
+    return saveChannel(channel, request, LiveRun(live, channel), config, log);
+}
+
+ChannelSaveResult SaveChannelDataFile(int channel, const ChannelSaveRequest &request,
+        const device::ChannelData &block, const device::DeviceConfig &config,
+        device::DeviceEventLog &log)
+{
+    return saveChannel(channel, request, CopiedRun(block), config, log);
+}
+
+namespace {
+
+    ChannelSaveResult saveChannel(int channel, const ChannelSaveRequest &request,
+            const ChannelRun &run, const device::DeviceConfig &config, device::DeviceEventLog &log)
+    {
+        ChannelSaveResult result;
+        result.SavePath = request.SavePath;
+        std::error_code ignored;
+        fs::path autosaveFolder = fs::path(request.AutosaveFolder);
+        if (!fs::is_directory(autosaveFolder, ignored)) {
+            autosaveFolder = fs::path(request.ProgramFolder) / "WorkFiles";
+            result.AutosaveFolderFallback = autosaveFolder.string();
+            log.AddLogLine(std::string(FolderFallbackText), 1);
+            // An autosave into a folder that has gone would lose the run: it goes where the
+            // caption now points.
+            if (request.SaveMode == SaveModes::Autosave) {
+                fs::create_directory(autosaveFolder, ignored);
+                result.SavePath = autosaveFolder.string();
+            }
         }
-    }
-    log.AddLogLine("Сохраняю данные в файл", 0);
+        log.AddLogLine("Сохраняю данные в файл", 0);
 
-    const bool multiChannel = config.ChannelCount > 1;
-    const std::string ch = std::to_string(channel);
-    const std::string name = fileNamePart(request.ExperimentName);
-    const bool withBlock = request.SchedulerBlockName.size() > 1;
-    const std::string suffix = (multiChannel ? "_Ch_" + ch : std::string())
-            + (withBlock ? " " + fileNamePart(request.SchedulerBlockName) : std::string());
-    const std::string perChannel = "Автоматически сохраняю данные в файл канала " + ch + ", в файл";
-    fs::path target;
-    if (request.SaveMode == SaveModes::Autosave) {
-        if (request.SchedulerBlockSaving == 1)
-            fs::create_directory(autosaveFolder / name, ignored);
-        if (withBlock)
-            result.SavePath = (fs::path(result.SavePath) / name).string();
-        target = fs::path(result.SavePath) / (name + suffix);
-        log.AddLogLine(multiChannel ? perChannel : "Автоматически Сохраняю данные в файл", 1);
-        result.SaveName = target.string();
-    } else if (request.SaveMode == SaveModes::ReserveCopy) {
-        fs::path folder = fs::path(request.ProgramFolder) / "AutoReservedFiles";
-        fs::create_directory(folder, ignored);
-        const std::string number = std::to_string(request.ReserveCopyNumber);
-        target = folder / (number + "_" + name + suffix);
-        log.AddLogLine(multiChannel ? perChannel
-                                    : "Автоматически резервирую данные в файл в папку "
-                                      "AutoReservedFiles под номером: "
-                                + number,
-                1);
-        result.SaveName = target.string();
-    } else {
-        target = fs::path(request.SavePath);
-        log.AddLogLine("Сохраняю данные в файл", 1);
-        result.SaveName = request.SavePath;
-    }
+        const bool multiChannel = config.ChannelCount > 1;
+        const std::string ch = std::to_string(channel);
+        const std::string name = fileNamePart(request.ExperimentName);
+        const bool withBlock = request.SchedulerBlockName.size() > 1;
+        const std::string suffix = (multiChannel ? "_Ch_" + ch : std::string())
+                + (withBlock ? " " + fileNamePart(request.SchedulerBlockName) : std::string());
+        const std::string perChannel =
+                "Автоматически сохраняю данные в файл канала " + ch + ", в файл";
+        fs::path target;
+        if (request.SaveMode == SaveModes::Autosave) {
+            if (request.SchedulerBlockSaving == 1)
+                fs::create_directory(autosaveFolder / name, ignored);
+            if (withBlock)
+                result.SavePath = (fs::path(result.SavePath) / name).string();
+            target = fs::path(result.SavePath) / (name + suffix);
+            log.AddLogLine(multiChannel ? perChannel : "Автоматически Сохраняю данные в файл", 1);
+            result.SaveName = target.string();
+        } else if (request.SaveMode == SaveModes::ReserveCopy) {
+            fs::path folder = fs::path(request.ProgramFolder) / "AutoReservedFiles";
+            fs::create_directory(folder, ignored);
+            const std::string number = std::to_string(request.ReserveCopyNumber);
+            target = folder / (number + "_" + name + suffix);
+            log.AddLogLine(multiChannel ? perChannel
+                                        : "Автоматически резервирую данные в файл в папку "
+                                          "AutoReservedFiles под номером: "
+                                    + number,
+                    1);
+            result.SaveName = target.string();
+        } else {
+            target = fs::path(request.SavePath);
+            log.AddLogLine("Сохраняю данные в файл", 1);
+            result.SaveName = request.SavePath;
+        }
 
-    const std::string fileName = target.string() + ".vdf";
-    log.AddLogLine(fileName, 1);
-    Status written = Error{};
-    try {
-        written = writeChannelFile(fileName, channel, request, live, config);
-    } catch (const std::exception &) {
-        written = Error{};
-    }
-    if (!written) {
-        log.AddLogLine("Не удалось сохранить данные!", 1);
+        const std::string fileName = target.string() + ".vdf";
+        log.AddLogLine(fileName, 1);
+        Status written = Error{};
+        try {
+            written = writeChannelFile(fileName, channel, request, run, config);
+        } catch (const std::exception &) {
+            written = Error{};
+        }
+        if (!written) {
+            log.AddLogLine("Не удалось сохранить данные!", 1);
+            return result;
+        }
+        result.Saved = true;
+        log.AddLogLine("Данные сохранены в рабочем файле (файлах)", 1);
+        if (request.SaveMode == SaveModes::Autosave)
+            result.MessageWindowLine = "Данные автоматически сохранены в файл " + fileName;
         return result;
     }
-    result.Saved = true;
-    log.AddLogLine("Данные сохранены в рабочем файле (файлах)", 1);
-    if (request.SaveMode == SaveModes::Autosave)
-        result.MessageWindowLine = "Данные автоматически сохранены в файл " + fileName;
-    return result;
-}
+
+} // namespace
 
 } // namespace ovalis::data

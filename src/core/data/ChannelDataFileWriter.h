@@ -6,6 +6,7 @@
 #include <string_view>
 
 namespace ovalis::device {
+class ChannelData;
 class DeviceEventLog;
 class LiveDataStore;
 struct DeviceConfig;
@@ -62,6 +63,12 @@ struct ChannelSaveResult
 /// folder has gone is written into the program's "WorkFiles" folder instead.
 ChannelSaveResult SaveChannelDataFile(int channel, const ChannelSaveRequest &request,
         const device::LiveDataStore &live, const device::DeviceConfig &config,
+        device::DeviceEventLog &log);
+
+/// The same for a finished scheduler block, written from the copy the device thread made of the
+/// channel, while the live store already fills with the next block.
+ChannelSaveResult SaveChannelDataFile(int channel, const ChannelSaveRequest &request,
+        const device::ChannelData &block, const device::DeviceConfig &config,
         device::DeviceEventLog &log);
 
 /// The experiment or block name as a part of a file name: '/', '\', control characters and the

@@ -6,6 +6,7 @@
 #include "device/DeviceConfig.h"
 #include "device/DeviceEventLog.h"
 #include "device/LiveDataStore.h"
+#include "device/SchedulerBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -319,4 +320,16 @@ TEST_F(ChannelFile, SavesWhileTheDeviceThreadAddsPoints)
     auto read = ReadDataFile(store, dir / "идет.vdf");
     ASSERT_TRUE(read) << read.message();
     EXPECT_GE(store.block(1).step(1, 1).DcCount, 2);
+}
+
+TEST_F(ChannelFile, SchedulerBlockIsWrittenFromItsCopy)
+{
+    const device::ChannelData block = device::CopyChannelData(*live.channel(2));
+    live.clearRunData(2); // the next block already fills the live store
+    request.SchedulerBlockName = "_N1_Блок";
+    request.SchedulerBlockSaving = 1;
+    ChannelSaveResult result = SaveChannelDataFile(2, request, block, config, log);
+    ASSERT_TRUE(result.Saved);
+    EXPECT_EQ(fileLines(dir / "auto" / "Опыт" / "Опыт_Ch_2 _N1_Блок.vdf"),
+            fileLines(Fixtures / "channel_expected.vdf"));
 }
