@@ -36,19 +36,24 @@ namespace {
         return "\"" + std::string(tag) + "\"";
     }
 
+    /// The value as a message shows it: at most 40 characters.
+    std::string shown(std::string_view text)
+    {
+        return common::cp1251ToUtf8(trimBlanks(text).substr(0, 40));
+    }
+
     double realValue(std::string_view text)
     {
         if (auto value = parseDataNumber(text))
             return *value;
-        throw BadLine{"не число: \"" + common::cp1251ToUtf8(trimBlanks(text)) + "\""};
+        throw BadLine{"не число: \"" + shown(text) + "\""};
     }
 
     std::int32_t integerValue(std::string_view text, double low, double high)
     {
         double value = std::nearbyint(realValue(text));
         if (value < low || value > high)
-            throw BadLine{
-                    "число " + common::cp1251ToUtf8(trimBlanks(text)) + " вне допустимых пределов"};
+            throw BadLine{"число " + shown(text) + " вне допустимых пределов"};
         return static_cast<std::int32_t>(value);
     }
 
