@@ -565,6 +565,23 @@ TEST(DeviceCommands, AFailureReconnectsAndRepeatsOnce)
     EXPECT_EQ(rig.takeLog(), std::vector<std::string>{"Обработка паузы, ошибок: 0|0"});
 }
 
+TEST(DeviceCommands, StartingLetsTheInstrumentSettleAndDropsWhatItSentMeanwhile)
+{
+    InstrumentRig rig(InstrumentSetup::oneChannel());
+    rig.sim().onCommand(16, [](sim::Exchange &ex) {
+        if (!ex.readFrame(8))
+            return;
+        ex.sendAck();
+        std::this_thread::sleep_for(milliseconds(100));
+        ex.sendRaw(Bytes(8, 0x55));
+    });
+    auto start = steady_clock::now();
+    EXPECT_EQ(rig.retries.retryStartWork(2, 1, 0), 0);
+    EXPECT_GE(steady_clock::now() - start, milliseconds(950));
+    EXPECT_EQ(rig.takeLog(), std::vector<std::string>{"Запуск работы, ошибок 0|0"});
+    EXPECT_EQ(rig.commands.ReadShortStatus(1), 0);
+}
+
 TEST(DeviceCommands, UserInterfaceWrappersReturnTheFinalErrorCount)
 {
     InstrumentRig rig(InstrumentSetup::oneChannel());
