@@ -240,7 +240,15 @@ void Instrument::registerHandlers()
         s.state.WritePointer = 0;
         ++s.state.MemoryErasures;
     });
-    confirmed(10, [](Slot &s) { ++s.state.ProgramClearings; });
+    confirmed(10, [this](Slot &s) {
+        ++s.state.ProgramClearings;
+        m_workPrograms.clear(m_selected);
+    });
+    m_workPrograms.serveOn(m_sim, [this](std::uint8_t command) {
+        std::lock_guard lock(m_mutex);
+        record(command, m_selected);
+        return m_selected;
+    });
 
     // A frame of `size` bytes after the command byte (and the confirmation where it has one).
     auto framed =

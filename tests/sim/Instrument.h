@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Simulator.h"
+#include "WorkProgramStore.h"
 
 #include <array>
 #include <cstdint>
@@ -93,6 +94,9 @@ public:
 
     Simulator &simulator() { return m_sim; }
 
+    /// The work programs loaded into the channels.
+    WorkProgramStore &workPrograms() { return m_workPrograms; }
+
     int channelCount() const { return static_cast<int>(m_channels.size()); }
 
     /// A copy of channel ch (1-based).
@@ -133,6 +137,7 @@ private:
     std::vector<Slot> m_channels;
     int m_selected = 1;
     std::vector<Served> m_served;
+    WorkProgramStore m_workPrograms;
     Simulator m_sim;
 };
 
