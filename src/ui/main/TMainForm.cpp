@@ -308,6 +308,13 @@ void TMainForm::wait(std::int32_t ms)
     common::DelayMs(ms, [] { QCoreApplication::processEvents(); });
 }
 
+bool TMainForm::startupWait(std::int32_t ms)
+{
+    wait(ms);
+    // The user may close the program while the start-up waits; the rest is then not done.
+    return !m_closed;
+}
+
 void TMainForm::FormShow()
 {
     device::SharedState &state = m_core.State;
@@ -399,8 +406,7 @@ void TMainForm::Timer3Timer()
     Panel8->raise();
     Panel8->show();
     Panel8->repaint();
-    wait(20);
-    if (m_closed)
+    if (!startupWait(20))
         return;
     startupProgress(u"Создаю таблицу..."_s);
 
@@ -414,8 +420,7 @@ void TMainForm::Timer3Timer()
     for (int ch = 1; ch <= device::MaxChannels; ++ch)
         StringGrid1->setItem(0, ch, new QTableWidgetItem(QString(11, u' ') + QString::number(ch)));
 
-    wait(20);
-    if (m_closed)
+    if (!startupWait(20))
         return;
     startupProgress(u"Обнуляю данные обработки..."_s);
     for (int block = 1; block <= data::OpenDataStore::MaxBlocks; ++block)
@@ -424,12 +429,10 @@ void TMainForm::Timer3Timer()
     for (std::int32_t &counter : live.DiagramPointCounter)
         counter = 0;
 
-    wait(20);
-    if (m_closed)
+    if (!startupWait(20))
         return;
     startupProgress(u"Обнуляю данные регистрации..."_s);
-    wait(20);
-    if (m_closed)
+    if (!startupWait(20))
         return;
     startupProgress(u"Настраиваю диаграммы..."_s);
     Chart1->xAxis->setRangeUpper(100);
@@ -437,8 +440,7 @@ void TMainForm::Timer3Timer()
     Chart1->replot();
     Chart2->replot();
     ShowStatusMessage(u"Прибор не подключен"_s, 0);
-    wait(20);
-    if (m_closed)
+    if (!startupWait(20))
         return;
 
     QTableWidget &values = *m_windows.WorkForm->StringGrid1;
@@ -446,24 +448,21 @@ void TMainForm::Timer3Timer()
         for (int column = 0; column <= 1; ++column)
             values.setItem(row, column, new QTableWidgetItem(u"0"_s));
 
-    wait(20);
-    if (m_closed)
+    if (!startupWait(20))
         return;
     startupProgress(u"Заполняю формы..."_s);
     ApplyDeviceConfig();
     for (QWidget *widget : QApplication::allWidgets())
         widget->setToolTipDuration(30000);
 
-    wait(20);
-    if (m_closed)
+    if (!startupWait(20))
         return;
     startupProgress(u"Считываю файл настроек..."_s);
     LoadSetupFile();
     ArrangeMainLayout();
 
     startupProgress(u"Загрузка программы завершена"_s);
-    wait(250);
-    if (m_closed)
+    if (!startupWait(250))
         return;
     Panel8->hide();
     Panel8->repaint();
@@ -473,8 +472,7 @@ void TMainForm::Timer3Timer()
     m_core.State.Signals.RedrawRequested.store(0);
     Timer2->start();
 
-    wait(20);
-    if (m_closed)
+    if (!startupWait(20))
         return;
     startupProgress(u"Загружаю параметры виртуального прибора..."_s);
     VirtualModels.LoadStartupVirtualModel();

@@ -173,6 +173,7 @@ private:
     void buildTimers();
     void startupProgress(const QString &line);
     void wait(std::int32_t ms);
+    bool startupWait(std::int32_t ms);
     void chooseQuickUnit(QComboBox *list, QLabel *caption, std::size_t line);
     void openQuickUnitList(QComboBox *list);
 
