@@ -3,11 +3,14 @@
 #include "common/AtomicFile.h"
 #include "device/Encodings.h"
 #include "techniques/ModeParameterFile.h"
+#include "techniques/ModeParameters.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace ovalis::device {
@@ -42,6 +45,14 @@ namespace {
     constexpr std::array<double, 8> PowersOfTen{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
 
     const std::string TooLarge = "значение слишком велико по модулю для передачи в прибор";
+
+    /// A build and the trace it leaves for the cyclic sweeps.
+    struct WorkProgramBuild
+    {
+        WorkProgramImage Image{};
+        /// t and N of a cyclic sweep's tick computation, which "t.txt" records.
+        std::optional<SweepRate> Trace;
+    };
 
     /// Why a build is refused, and the mode-file line the refusal concerns.
     struct Refusal
@@ -580,31 +591,37 @@ AmplitudeBytes AmplitudeCode(double y, std::int32_t chassisTypeCode)
     return bytes;
 }
 
-Result<WorkProgramBuild> encodeWorkProgram(const ModeParameters &p, std::uint8_t step,
-        const DeviceConfig &config, const DeviceConstants &constants, const std::string &fileName)
-{
-    ImageWriter writer(p, config, constants);
-    try {
-        writer.header(step);
-        writer.block();
-    } catch (const Refusal &refusal) {
-        return Error{"Ошибка в файле " + fileName + ", строка " + std::to_string(refusal.line)
-                + ": " + refusal.reason};
-    }
-    return writer.take();
-}
+namespace {
 
-std::string sweepTraceText(const SweepRate &trace)
-{
-    // Independent of the locale that the windows set, which may use a decimal comma.
-    std::array<char, 400> ticks{};
-    auto written = std::to_chars(
-            ticks.data(), ticks.data() + ticks.size(), trace.Ticks, std::chars_format::fixed, 8);
-    std::string text(ticks.data(), written.ptr);
-    if (text.size() < 8)
-        text.insert(0, 8 - text.size(), ' ');
-    return text + "\r\n" + std::to_string(trace.StepMultiplier) + "\r\n";
-}
+    /// Encodes `p` as step `step`; `fileName` names the mode file in a refusal.
+    Result<WorkProgramBuild> encodeWorkProgram(const ModeParameters &p, std::uint8_t step,
+            const DeviceConfig &config, const DeviceConstants &constants,
+            const std::string &fileName)
+    {
+        ImageWriter writer(p, config, constants);
+        try {
+            writer.header(step);
+            writer.block();
+        } catch (const Refusal &refusal) {
+            return Error{"Ошибка в файле " + fileName + ", строка " + std::to_string(refusal.line)
+                    + ": " + refusal.reason};
+        }
+        return writer.take();
+    }
+
+    std::string sweepTraceText(const SweepRate &trace)
+    {
+        // Independent of the locale that the windows set, which may use a decimal comma.
+        std::array<char, 400> ticks{};
+        auto written = std::to_chars(ticks.data(), ticks.data() + ticks.size(), trace.Ticks,
+                std::chars_format::fixed, 8);
+        std::string text(ticks.data(), written.ptr);
+        if (text.size() < 8)
+            text.insert(0, 8 - text.size(), ' ');
+        return text + "\r\n" + std::to_string(trace.StepMultiplier) + "\r\n";
+    }
+
+} // namespace
 
 Result<WorkProgramImage> BuildWorkProgramImage(const std::filesystem::path &modeFile,
         std::uint8_t step, const DeviceConfig &config, const DeviceConstants &constants,

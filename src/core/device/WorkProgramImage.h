@@ -4,14 +4,11 @@
 #include "device/DeviceConfig.h"
 #include "device/DeviceConstants.h"
 #include "device/DeviceEventLog.h"
-#include "techniques/ModeParameters.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
 
 namespace ovalis::device {
 
@@ -68,23 +65,6 @@ struct AmplitudeBytes
 
 /// The AmplitudeCode of y, the amplitude as a fraction of the range's largest.
 AmplitudeBytes AmplitudeCode(double y, std::int32_t chassisTypeCode);
-
-/// A build and the trace it leaves for the cyclic sweeps.
-struct WorkProgramBuild
-{
-    WorkProgramImage Image{};
-    /// t and N of a cyclic sweep's tick computation, which "t.txt" records.
-    std::optional<SweepRate> Trace;
-};
-
-/// Encodes `p` as one step's work program. `fileName` names the mode file in refusals: a sweep or
-/// pulse rate of 0, a DAC gain of 0 (constants not read), a range the model or the constants lack,
-/// a model without the AC amplitude of the range, or a value whose code leaves 64 bits.
-Result<WorkProgramBuild> encodeWorkProgram(const techniques::ModeParameters &p, std::uint8_t step,
-        const DeviceConfig &config, const DeviceConstants &constants, const std::string &fileName);
-
-/// The text of "t.txt": t with 8 decimals and N, one per line.
-std::string sweepTraceText(const SweepRate &trace);
 
 /// Reads the mode file `modeFile` (logging its opening and reading), encodes it as step `step`
 /// and, for a cyclic sweep with ticks, replaces `baseFolder`/t.txt. A file that cannot be read or
