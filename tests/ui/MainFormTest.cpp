@@ -169,6 +169,23 @@ private Q_SLOTS:
         QCOMPARE(program.core.State.PollingEnabled.load(), 0);
     }
 
+    // Closing while the start-up waits ends it there: nothing is set up behind closed windows.
+    void closingDuringTheStartUpEndsIt()
+    {
+        Program program;
+        ui::TMainForm &main = program.main();
+        bool closedDuringStartUp = false;
+        QTimer::singleShot(400, [&] {
+            closedDuringStartUp = main.Panel8->isVisible();
+            main.close();
+        });
+        main.show();
+        QTest::qWait(1200);
+        QVERIFY(closedDuringStartUp);
+        QCOMPARE(main.StartupComplete, 0);
+        QVERIFY(!main.Timer2->isActive());
+    }
+
     void aLoadedModelSetsUpTheEditorsAndTheWorkTypes()
     {
         Program program;
