@@ -3,7 +3,11 @@ function(ovalis_target_options target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
     -Woverloaded-virtual -Wnon-virtual-dtor -Wnull-dereference -Wdouble-promotion -Wformat=2
-    -Wimplicit-fallthrough -Wcast-qual -Wduplicated-cond -Wlogical-op -Werror)
+    -Wimplicit-fallthrough -Wcast-qual -Werror
+    # The set is gcc's; clang, which builds the fuzz targets, lacks two of it and warns
+    # about unused constants besides.
+    $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond;-Wlogical-op>
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-const-variable>)
   if(OVALIS_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${OVALIS_SANITIZE}
       -fno-sanitize-recover=all -fno-omit-frame-pointer)
