@@ -244,8 +244,12 @@ namespace {
             return false;
         char tag[3] = {text[0], text[1], '\0'};
         std::string_view name(tag, 2);
-        std::string_view value = text.size() > 3 ? text.substr(3) : std::string_view();
-        std::string_view points = text.size() > 4 ? text.substr(4) : std::string_view();
+        // The value follows the tag and one blank. A line whose value runs into its tag, or a
+        // point line with one blank, is read from right after the tag, so that no first digit or
+        // sign is cut off a number.
+        std::string_view value = text.substr(2);
+        if (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
         switch (tagCode(tag)) {
         case tagCode("bn"):
             startBlock();
@@ -357,7 +361,7 @@ namespace {
         }
         case tagCode("dp"): {
             StepRecord &st = step(name);
-            auto p = ParseDataLine(points);
+            auto p = ParseDataLine(value);
             if (!p)
                 throw BadLine{"в строке точки нет трёх чисел"};
             st.appendDcPoint((*p)[0], (*p)[1], (*p)[2]);
@@ -370,7 +374,7 @@ namespace {
             break;
         case tagCode("dz"): {
             StepRecord &st = step(name);
-            auto p = ParseDataLine(points);
+            auto p = ParseDataLine(value);
             if (!p)
                 throw BadLine{"в строке точки нет трёх чисел"};
             st.appendAcPoint((*p)[0], (*p)[1], (*p)[2]);

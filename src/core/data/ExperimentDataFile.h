@@ -31,8 +31,8 @@ struct DataFileReadSummary
 Result<DataFileReadSummary> ReadDataFile(
         OpenDataStore &store, const std::filesystem::path &file, const ReadProgress &progress = {});
 
-/// Splits the numbers of a point line (the line less its tag and two blanks) into three values;
-/// nothing when the text does not hold three numbers.
+/// Splits the numbers of a point line (the line less its tag) into three values; blanks and tabs
+/// around them are skipped. Nothing when the text does not hold three numbers.
 std::optional<std::array<double, 3>> ParseDataLine(std::string_view text);
 
 /// Writes every open block into one data file, each step with DC points with its attributes,

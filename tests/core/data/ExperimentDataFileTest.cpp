@@ -255,6 +255,30 @@ TEST_F(DataFile, ToleratesLineFeedsAndCommas)
     EXPECT_EQ(st.I[1], 3.0);
 }
 
+// Written by hand or by another program: a value run into its tag, or a point line with one
+// blank, keeps its first digit and sign.
+TEST_F(DataFile, ValuesRightAfterTheTagKeepTheirFirstCharacter)
+{
+    OpenDataStore store;
+    auto read = ReadDataFile(store,
+            writeLines("joined.vdf",
+                    {"bn 1", "cy1", "st\t2", "se-0.25", "ww2", "dp 12.5 -2 3", "dp  12.5 -2 3",
+                            "dp12.5 -2 3", "dp\t12.5\t-2\t3", "de", "dz -1.5E+0001 2 3", "ze"}));
+    ASSERT_TRUE(read) << read.message();
+    const StepRecord &st = store.block(1).step(1, 2);
+    EXPECT_EQ(st.OcpBefore, -0.25);
+    EXPECT_EQ(st.Control, 2);
+    ASSERT_EQ(st.DcCount, 4);
+    for (std::size_t k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(st.T[k], 12.5);
+        EXPECT_EQ(st.E[k], -2.0);
+        EXPECT_EQ(st.I[k], 3.0);
+    }
+    ASSERT_EQ(st.AcCount, 1);
+    EXPECT_EQ(st.F[1], -15.0);
+}
+
 TEST_F(DataFile, ReportsProgressEveryThousandLines)
 {
     std::vector<std::string> lines = {"bn 1", "cy 1", "st 1"};
