@@ -30,6 +30,13 @@ namespace {
         return common::cp1251ToUtf8(std::string_view(info.data() + first, count));
     }
 
+    /// Characters, not bytes, of a UTF-8 text: a Cyrillic letter takes two bytes.
+    std::size_t characterCount(std::string_view utf8)
+    {
+        return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(),
+                [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+
     /// The number of points the three series can give.
     std::int32_t heldPoints(std::int32_t count, const std::vector<float> &a,
             const std::vector<float> &b, const std::vector<float> &c)
@@ -223,7 +230,7 @@ namespace {
         const bool multiChannel = config.ChannelCount > 1;
         const std::string ch = std::to_string(channel);
         const std::string name = fileNamePart(request.ExperimentName);
-        const bool withBlock = request.SchedulerBlockName.size() > 1;
+        const bool withBlock = characterCount(request.SchedulerBlockName) > 1;
         const std::string suffix = (multiChannel ? "_Ch_" + ch : std::string())
                 + (withBlock ? " " + fileNamePart(request.SchedulerBlockName) : std::string());
         const std::string perChannel =

@@ -164,6 +164,7 @@ TEST_F(ChannelFile, NamesFilesByModeChannelsAndSchedulerBlock)
             {0, 1, "", 0, "auto/Опыт.vdf", single, "auto"},
             {0, 8, "", 0, "auto/Опыт_Ch_2.vdf", perChannel, "auto"},
             {0, 8, "_", 0, "auto/Опыт_Ch_2.vdf", perChannel, "auto"},
+            {0, 1, "Б", 0, "auto/Опыт.vdf", single, "auto"}, // one character, two bytes
             {0, 8, "_N1_Блок/1", 1, "auto/Опыт/Опыт_Ch_2 _N1_Блок_1.vdf", perChannel, "auto/Опыт"},
             {0, 1, "_N2_Б", 0, "auto/Опыт/Опыт _N2_Б.vdf", single, "auto/Опыт"},
             {10, 1, "", 0, "program/AutoReservedFiles/7_Опыт.vdf", reserve, "auto"},
