@@ -4,6 +4,7 @@
 #include "device/DeviceConfig.h"
 #include "device/SharedState.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -277,7 +278,10 @@ void ModelCatalogue::labelRangeIndicators(const CatalogueEntry &entry)
     if (!entry.RangeIndicators)
         return;
     RangeIndicatorTexts texts;
-    for (int k = 1; k <= *entry.RangeIndicators; ++k)
+    // A model without current ranges (the noise meter Catalpa) labels none: range 1 would
+    // still hold the label of the model loaded before it.
+    const int labelled = std::min(*entry.RangeIndicators, m_config.CurrentRangeCount);
+    for (int k = 1; k <= labelled; ++k)
         texts[static_cast<std::size_t>(k - 1)] = m_config.currentRange(k).Label;
     m_sink.setCurrentRangeIndicators(texts);
 }

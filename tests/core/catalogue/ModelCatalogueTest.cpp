@@ -172,10 +172,14 @@ TEST_F(CatalogueTest, ModelWithFewerRangesLeavesTheRestBehindItsCounts)
     EXPECT_EQ(sink.Indicators[7], "100 нА");
     EXPECT_EQ(sink.Indicators[8], ""); // Label59 no longer shows Maple's ninth range
 
-    // Catalpa has no current ranges: its one indicator shows whatever range 1 still holds.
+    // Catalpa has no current ranges: no indicator shows the range 1 that Rowan left behind.
     catalogue.FillModelCapabilities(EntryId::Catalpa22);
     EXPECT_EQ(config.CurrentRangeCount, 0);
-    EXPECT_EQ(sink.Indicators[0], "1000 мА");
+    EXPECT_EQ(config.currentRange(1).Label, "1000 мА");
+    EXPECT_EQ(sink.Indicators, catalogue::RangeIndicatorTexts{});
+    // Magnolia's one range labels its one indicator.
+    catalogue.FillModelCapabilities(EntryId::Magnolia23);
+    EXPECT_EQ(sink.Indicators[0], "2 В");
     EXPECT_EQ(sink.Indicators[1], "");
 
     // Sumac leaves the indicators alone; its self-test range lies beyond its one range.

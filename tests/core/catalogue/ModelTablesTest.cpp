@@ -201,12 +201,11 @@ TEST(ModelTables, EveryEntryLoadsTheValuesOfItsModel)
             const std::string &shown = sink.Indicators[static_cast<std::size_t>(k - 1)];
             if (!m.RangeIndicators)
                 EXPECT_EQ(shown, std::string(1, static_cast<char>('a' + k - 1)));
-            else if (k > *m.RangeIndicators)
-                EXPECT_EQ(shown, "");
-            else if (const ExpectedCurrentRange *range = rowAt(m.CurrentRanges, k))
+            else if (const ExpectedCurrentRange *range = rowAt(m.CurrentRanges, k);
+                     range != nullptr && k <= *m.RangeIndicators)
                 EXPECT_EQ(shown, range->Label);
             else
-                EXPECT_EQ(shown, OldText); // a model without current ranges shows the old label
+                EXPECT_EQ(shown, ""); // also for a model without current ranges
         }
     }
 }
