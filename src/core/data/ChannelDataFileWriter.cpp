@@ -150,6 +150,8 @@ namespace {
         common::AtomicFileWriter out(file);
         DataFileLineWriter lines([&out](std::string_view bytes) { out.write(bytes); });
         const device::ExperimentInfo info = run.info();
+        const std::int32_t colour =
+                request.ColourIndex >= 0 && request.ColourIndex <= 255 ? request.ColourIndex : 0;
         lines.integerLine("bn", 1);
         lines.textLine("da", headerText(info, 24, 10));
         lines.textLine("ti", headerText(info, 34, 8));
@@ -164,7 +166,7 @@ namespace {
                 continue;
             for (int s = 1; s <= device::MaxSteps; ++s) {
                 run.withPresentStep(c, s, [&](const device::StepData &step) {
-                    writeStep(lines, c, s, request.ColourIndex, step);
+                    writeStep(lines, c, s, colour, step);
                 });
             }
         }

@@ -37,7 +37,8 @@ struct ChannelSaveRequest
     std::string SchedulerBlockName;
     /// 1 for the first block of a scheduler run: its folder is created.
     std::uint8_t SchedulerBlockSaving = 0;
-    /// The item index of the channel's colour box in the main window.
+    /// The item index of the channel's colour box in the main window; a box without a choice
+    /// (-1) is written as the first colour, so that the file always reads back.
     std::int32_t ColourIndex = 0;
 };
 

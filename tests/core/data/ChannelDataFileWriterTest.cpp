@@ -143,6 +143,19 @@ TEST_F(ChannelFile, WritesTheRunLineByLineAndReadsBack)
     EXPECT_EQ(store.Selection.ActiveCycle, 1);
 }
 
+TEST_F(ChannelFile, ColourBoxWithoutChoiceStillGivesAReadableFile)
+{
+    for (std::int32_t colour : {-1, 256}) {
+        SCOPED_TRACE(colour);
+        request.ColourIndex = colour;
+        ASSERT_TRUE(save().Saved);
+        OpenDataStore store;
+        auto read = ReadDataFile(store, dir / "auto" / "Опыт_Ch_2.vdf");
+        ASSERT_TRUE(read) << read.message();
+        EXPECT_EQ(store.block(1).step(1, 1).ColourIndex, 0);
+    }
+}
+
 TEST_F(ChannelFile, NamesFilesByModeChannelsAndSchedulerBlock)
 {
     struct Case
