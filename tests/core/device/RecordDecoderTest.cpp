@@ -215,8 +215,13 @@ TEST_F(RecordDecoderTest, TimeBaseRecordsSetEachPointsTime)
     // A new step restarts at one interval; records 7 and 23 restart the live time readout.
     decode(1, RecordStream().step(2).words(6, mV(1), nA(1)));
     EXPECT_FLOAT_EQ(step(1, 1, 2).dcPoint(1)->t, 1.0F);
-    decode(1, RecordStream().add(23));
-    EXPECT_EQ(rig->store.lastPoint().Time, 0.0);
+    for (const RecordStream &restart : {RecordStream().word(7, 1000), RecordStream().add(23)}) {
+        SCOPED_TRACE(static_cast<int>(restart.bytes()[0]));
+        decode(1, RecordStream().words(6, mV(1), nA(1)));
+        ASSERT_GT(rig->store.lastPoint().Time, 0.0);
+        decode(1, restart);
+        EXPECT_EQ(rig->store.lastPoint().Time, 0.0);
+    }
 }
 
 TEST_F(RecordDecoderTest, PotentialOnlyPointsTakeTheirCurrentLater)
