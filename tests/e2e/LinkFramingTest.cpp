@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -118,6 +119,24 @@ TEST_F(LinkFixture, ReplyDeadlinesGrowWithLength)
         EXPECT_LT(took.count(), c.deadlineMs + 150);
         EXPECT_EQ(link.ReplyTimeout.load(), c.deadlineMs);
     }
+}
+
+TEST_F(LinkFixture, AShortReplyIsWaitedOutWithoutHoldingTheProcessor)
+{
+    const auto cpuTime = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return seconds(t.tv_sec) + nanoseconds(t.tv_nsec);
+    };
+    // The bytes that did come stay queued, so the wait cannot rest on the port's readiness.
+    setReply(std::vector<std::uint8_t>(60, 1));
+    sim.injectFault(sim::Fault::LostBytes, 2);
+    const auto cpuBefore = cpuTime();
+    auto [result, took] = ask(60);
+    const auto cpu = duration_cast<milliseconds>(cpuTime() - cpuBefore);
+    EXPECT_EQ(result, 1);
+    EXPECT_GE(took.count(), 300);
+    EXPECT_LT(cpu.count(), 100) << "of " << took.count() << " ms";
 }
 
 TEST_F(LinkFixture, LongerReplyCountsOnlyTheFirstBytesAndIsPurged)

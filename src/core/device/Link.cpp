@@ -65,14 +65,20 @@ std::int32_t Link::WaitAndRead(std::int32_t n)
         if (pumpHere)
             m_pump();
         int count = m_port.queuedCount();
-        if (count > 0) {
-            lastCount = count;
-            if (count >= n) {
-                reached = true;
-                break;
-            }
+        if (count == 0) {
+            m_port.waitReadable(1);
+            continue;
         }
-        m_port.waitReadable(1);
+        const bool arrived = count > lastCount;
+        lastCount = count;
+        if (count >= n) {
+            reached = true;
+            break;
+        }
+        // Part of the reply is queued, so the port stays readable and would not pace the loop:
+        // look again at once only when bytes came since the last look.
+        if (!arrived)
+            Pause(1);
     }
     if (reached && m_state.LinkUp.load() == 1) {
         ReplyTimedOut = 0;
