@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "catalogue/CatalogueEntry.h"
 #include "live/Tdiagramform.h"
 #include "main/ProgramWindows.h"
 #include "main/TAboutForm.h"
@@ -83,10 +84,12 @@ private Q_SLOTS:
         program.core.State.ActiveChannel.store(5);
         program.core.State.Requests.post(3, device::Action::StartWork);
         program.core.State.Signals.RedrawRequested.store(1);
+        program.core.Live.FraMessages.append("F № 3 перегрузка");
         ui::TMainForm &main = program.main();
 
         main.show();
         QCOMPARE(main.StartupComplete, 0);
+        QCOMPARE(program.core.Live.FraMessages.count(), 0);
         QCOMPARE(program.core.State.LinkUp.load(), 0);
         QCOMPARE(program.core.State.ActiveChannel.load(), 1);
         for (int ch = 1; ch <= device::MaxChannels; ++ch) {
@@ -231,6 +234,45 @@ private Q_SLOTS:
         QCOMPARE(main.ComboBox5->count(), 2);
         QCOMPARE(main.ComboBox5->currentIndex(), 0);
         QVERIFY(main.BitBtn20->isHidden());
+    }
+
+    // Every description, status panel and splash heading fits its place in the font at hand.
+    void longTextsStayWhole()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+
+        const QRect caption = main.Label7->contentsRect();
+        const QFontMetrics captionFont(main.Label7->font());
+        for (const catalogue::CatalogueEntry &entry : catalogue::catalogueEntries()) {
+            for (const QString &suffix : {u", ВИРТУАЛЬНО"_s, u", SN 17-28-2147483647"_s}) {
+                QString text = QString::fromUtf8(entry.Description.data(),
+                                       static_cast<qsizetype>(entry.Description.size()))
+                        + suffix;
+                QRect needed = captionFont.boundingRect(caption, Qt::TextWordWrap, text);
+                QVERIFY2(caption.contains(needed), qPrintable(text));
+            }
+        }
+
+        const auto panels = main.StatusBar1->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(panels.size(), 3);
+        for (QLabel *panel : panels)
+            QVERIFY(panel->geometry().right() < main.StatusBar1->width());
+
+        // The oscillograms cover the hidden channel columns, not the first one.
+        QVERIFY(main.Panel4->autoFillBackground());
+        QCOMPARE(main.Panel4->x(),
+                main.StringGrid1->x() + main.StringGrid1->columnViewportPosition(2)
+                        + main.StringGrid1->frameWidth());
+
+        ui::TAboutProg &splash = *program.windows.AboutProg;
+        for (QLabel *heading : {splash.Label3, splash.Label4, splash.Label5}) {
+            QCOMPARE(heading->font(), splash.Label3->font());
+            QVERIFY(QFontMetrics(heading->font()).horizontalAdvance(heading->text())
+                    <= heading->width());
+            QVERIFY(heading->geometry().right() < splash.width());
+        }
     }
 
     void statusLineCountsDotsWhileConnected()

@@ -2,8 +2,11 @@
 
 #include "widgets/ProgramWindow.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QShowEvent>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +24,33 @@ namespace {
         label->setText(text);
         label->move(at);
         label->adjustSize();
+        return label;
+    }
+
+    const QString HeadingLines[] = {
+            u"Ovalis - программное обеспечение"_s, u"для работы"_s, u"с потенциостатами"_s};
+    constexpr int HeadingLeft = 8;
+    constexpr int HeadingWidth = 241; // the bars' width
+
+    // The three heading lines were laid out centred for a narrow font. Centred between the bars,
+    // in one size that a wider font at hand may have to lower, they stay whole and alike.
+    QLabel *heading(QWidget *parent, const QString &name, int line, int top)
+    {
+        QFont font(u"Tahoma"_s, 10);
+        font.setBold(true);
+        auto widestLine = [&font] {
+            int widest = 0;
+            for (const QString &text : HeadingLines)
+                widest = std::max(widest, QFontMetrics(font).horizontalAdvance(text));
+            return widest;
+        };
+        while (font.pointSize() > 6 && widestLine() > HeadingWidth)
+            font.setPointSize(font.pointSize() - 1);
+        auto *label = namedChild<QLabel>(parent, name);
+        label->setFont(font);
+        label->setText(HeadingLines[line]);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        label->setGeometry(HeadingLeft, top, HeadingWidth, label->sizeHint().height());
         return label;
     }
 
@@ -58,10 +88,9 @@ TAboutProg::TAboutProg(QWidget *parent)
                     | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       Image1(namedChild<QLabel>(this, u"Image1"_s)),
       Shape2(bar(this, u"Shape2"_s, Qt::red, 136)),
-      Label3(textLabel(
-              this, u"Label3"_s, u"Ovalis - программное обеспечение"_s, {24, 152}, 10, true)),
-      Label4(textLabel(this, u"Label4"_s, u"для работы"_s, {88, 176}, 10, true)),
-      Label5(textLabel(this, u"Label5"_s, u"с потенциостатами"_s, {64, 200}, 10, true)),
+      Label3(heading(this, u"Label3"_s, 0, 152)),
+      Label4(heading(this, u"Label4"_s, 1, 176)),
+      Label5(heading(this, u"Label5"_s, 2, 200)),
       Shape1(bar(this, u"Shape1"_s, Qt::blue, 232)),
       Label6(textLabel(this, u"Label6"_s, u"Версия:"_s, {8, 256}, 9, false)),
       Label7(textLabel(this, u"Label7"_s, QStringLiteral(OVALIS_VERSION), {64, 256}, 9, false)),

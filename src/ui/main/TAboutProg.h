@@ -29,7 +29,8 @@ public:
     QLabel *Label13; ///< web address
 
 protected:
-    /// Centred at every showing, also when it is already open.
+    /// Centred on the primary screen at every showing; the about-box command closes an open box
+    /// first, so that it comes up centred again.
     void showEvent(QShowEvent *event) override;
 };
 

@@ -160,7 +160,8 @@ TMainForm::TMainForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
     Panel8->setFrameShadow(QFrame::Raised);
     Panel8->setAutoFillBackground(true);
     Panel8->setGeometry(0, 0, 320, 220);
-    label(Panel8, u"Label39"_s, u"Запуск программы"_s, QRect(8, 6, 300, 18));
+    // Label39 is the current oscillogram's mode mark; this caption has no name of its own.
+    label(Panel8, u"Panel8Caption"_s, u"Запуск программы"_s, QRect(8, 6, 300, 18));
     Memo2 = memo(Panel8, u"Memo2"_s, u"Идет процесс запуска программы."_s, QRect(8, 28, 304, 184));
     Panel8->hide();
 
@@ -174,8 +175,11 @@ void TMainForm::buildHeader(QWidget *central)
     BitBtn47->hide();
     Label6 = clickable(
             central, u"Label6"_s, u"Прибор"_s, QRect(250, 13, 50, 18), [this] { Label7Click(); });
-    Label7 = clickable(central, u"Label7"_s, u"не подключен"_s, QRect(302, 13, 380, 18),
+    // Up to the window's right edge and over two lines: a long model description stays whole.
+    Label7 = clickable(central, u"Label7"_s, u"не подключен"_s, QRect(302, 4, 389, 36),
             [this] { Label7Click(); });
+    Label7->setWordWrap(true);
+    Label7->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ComboBox5 = namedChild<QComboBox>(central, u"ComboBox5"_s);
     ComboBox5->setGeometry(8, 44, 170, 22);
     BitBtn24 = button(central, u"BitBtn24"_s, u"Настройки"_s, QRect(8, 72, 110, 27));
@@ -217,6 +221,9 @@ void TMainForm::buildChannelTable(QWidget *central)
     for (int ch = 1; ch <= device::MaxChannels; ++ch)
         StringGrid1->setColumnWidth(ch, ChannelColumnWidth);
     StringGrid1->setGeometry(0, TableTop, 699, 325);
+    // The table shows all its rows and columns; it never scrolls.
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     for (int ch = 1; ch <= device::MaxChannels; ++ch) {
         QString n = QString::number(ch);
@@ -234,8 +241,11 @@ void TMainForm::buildChannelTable(QWidget *central)
     Panel10->setGeometry(0, TableTop, 153, 18);
     Panel10->hide();
 
+    // In the single-channel view the oscillograms stand right of the one channel column shown
+    // and cover the others; the panel is opaque so no hidden column shows through.
     Panel4 = namedChild<QFrame>(central, u"Panel4"_s);
-    Panel4->setGeometry(170, TableTop, 520, 330);
+    Panel4->setGeometry(channelColumnLeft(2) + 1, TableTop, 533, 330);
+    Panel4->setAutoFillBackground(true);
     Chart1 = namedChild<QCustomPlot>(Panel4, u"Chart1"_s);
     Chart1->setGeometry(0, 0, 260, 276);
     Chart2 = namedChild<QCustomPlot>(Panel4, u"Chart2"_s);
@@ -340,6 +350,7 @@ void TMainForm::FormShow()
     WindowArrangement = 0;
     RangeLabelsShown = 1;
     ActivityDotCount = 0;
+    m_core.Live.FraMessages.clear();
     ComboBox6->move(2, ComboBox6->y());
     ComboBox8->move(2, ComboBox8->y());
 

@@ -5,12 +5,19 @@ namespace ovalis::ui {
 StatusBar::StatusBar(std::initializer_list<int> panelWidths, QWidget *parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
+    std::size_t remaining = panelWidths.size();
     for (int width : panelWidths) {
         auto *panel = new QLabel(this);
-        panel->setFixedWidth(width);
+        const bool last = --remaining == 0;
+        if (last) {
+            panel->setMinimumWidth(0);
+            panel->setMaximumWidth(width);
+        } else {
+            panel->setFixedWidth(width);
+        }
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
-        addWidget(panel);
+        addWidget(panel, last ? 1 : 0);
         m_panels.push_back(panel);
     }
 }

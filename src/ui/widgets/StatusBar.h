@@ -7,7 +7,8 @@
 
 namespace ovalis::ui {
 
-/// A status bar of fixed-width text panels, addressed by position from 0.
+/// A status bar of fixed-width text panels, addressed by position from 0. The last panel gives
+/// up what the window's width does not leave it, rather than running past the window's edge.
 class StatusBar : public QStatusBar
 {
     Q_OBJECT
