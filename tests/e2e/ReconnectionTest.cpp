@@ -115,17 +115,28 @@ TEST(Reconnection, APortThatVanishesAndComesBack)
     InstrumentRig rig(InstrumentSetup::oneChannel());
     rig.instrument.update(1, [](SimChannel &c) { c.WorkState = 5; });
     rig.sim().vanish();
-    std::jthread replug([&rig] {
-        std::this_thread::sleep_for(milliseconds(1200));
+    // The adapter is plugged in again once a reconnection attempt has found no port, however
+    // long the machine takes to get there.
+    Lines lines;
+    std::jthread replug([&rig, &lines](std::stop_token stop) {
+        bool attempted = false;
+        while (!attempted && !stop.stop_requested()) {
+            for (auto &line : rig.takeLog()) {
+                attempted = attempted || line.starts_with(DeviceThread.attemptLine);
+                lines.push_back(std::move(line));
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
         rig.sim().reappear();
     });
     EXPECT_EQ(rig.retries.retryReadShortStatus(1), 0);
+    replug.request_stop();
     replug.join();
     EXPECT_EQ(rig.state.ChannelWorkState[1].load(), 5);
     EXPECT_EQ(rig.state.LinkUp.load(), 1);
 
     // The port's own complaints when it cannot be opened come between the lines of the retry.
-    Lines lines = rig.takeLog();
+    lines = lines + rig.takeLog();
     std::erase_if(lines, [](const std::string &line) {
         return line.starts_with("Не удалось открыть порт") || line.starts_with("Порт COM");
     });
@@ -166,15 +177,22 @@ TEST(Reconnection, EndsSoonAfterTheLinkIsDropped)
 {
     InstrumentRig rig(InstrumentSetup::oneChannel());
     rig.sim().injectFault(sim::Fault::Silence, 0, 1000);
-    std::jthread disconnect([&rig] {
+    steady_clock::time_point droppedAt;
+    std::jthread disconnect([&rig, &droppedAt] {
         std::this_thread::sleep_for(milliseconds(300));
+        droppedAt = steady_clock::now();
         rig.state.LinkUp = 0;
     });
-    auto start = steady_clock::now();
     EXPECT_EQ(rig.retries.Reconnect(), 0);
-    // Ten attempts take several seconds; a dropped link ends the one under way.
-    EXPECT_LT(steady_clock::now() - start, seconds(2));
+    const auto endedAt = steady_clock::now();
+    disconnect.join();
+    // Ten attempts take several seconds; a dropped link ends the one under way and starts no
+    // other, however late the drop comes on a loaded machine.
+    EXPECT_LT(endedAt - droppedAt, milliseconds(1500));
     Lines lines = rig.takeLog();
+    const auto attempts = std::count_if(lines.begin(), lines.end(),
+            [](const std::string &line) { return line.starts_with(UserInterface.attemptLine); });
+    EXPECT_LT(attempts, 10);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), UserInterface.lossLine);
     EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);

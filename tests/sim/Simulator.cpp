@@ -149,6 +149,9 @@ void Simulator::injectFault(Fault fault, int parameter, int count)
 void Simulator::vanish()
 {
     m_vanished.store(true);
+    // An unplugged adapter takes its device node with it. A link left pointing at the closed
+    // terminal would lead to whatever terminal the system hands out next under that number.
+    ::unlink(m_linkPath.c_str());
     m_thread.request_stop();
     if (m_thread.joinable())
         m_thread.join();

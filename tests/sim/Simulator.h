@@ -77,7 +77,8 @@ public:
     void onCommand(std::uint8_t command, Handler handler);
     /// Applies `fault` to the next `count` replies.
     void injectFault(Fault fault, int parameter = 0, int count = 1);
-    /// Closes the terminal: the port disappears as an unplugged USB adapter does.
+    /// Closes the terminal and removes `stablePath`: the port disappears as an unplugged USB
+    /// adapter does.
     void vanish();
     /// After `vanish`: a new terminal, reached through `stablePath`, served by the same handlers.
     void reappear();
