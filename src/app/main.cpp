@@ -7,8 +7,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The application's name only: a display name would be appended to every window's caption.
     QApplication::setApplicationName(QStringLiteral("Ovalis"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ovalis"));
 
     // The core is declared before the windows, so every window is gone before it.
     ovalis::ui::ProgramCore core;
