@@ -565,6 +565,86 @@ TEST(DeviceCommands, AFailureReconnectsAndRepeatsOnce)
     EXPECT_EQ(rig.takeLog(), std::vector<std::string>{"Обработка паузы, ошибок: 0|0"});
 }
 
+TEST(DeviceCommands, EachWrapperLogsItsOwnLinesAndRepeatsAfterAReconnection)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::int32_t(device::LinkRetries &)> wrapper;
+        std::string errorLine;
+        std::string retryLine;
+        bool userInterface = false;
+        bool eightChannels = false; ///< a selection needs a chassis that can refuse it
+    };
+
+    const std::string configError = "Обновление конфигурации канала, ошибок ";
+    const std::string configRetry = "Обновление конфигурации канала, повторная попытка ";
+    const auto cellSwitch = ChannelConfigFrame::cellSwitching(9, true);
+    const Case cases[] = {
+            {"pause", [](auto &r) { return r.retryPauseWork(); },
+                    "Обработка паузы, ошибок: ", "Обработка паузы, повторная попытка "},
+            {"next step", [](auto &r) { return r.retryNextStep(); },
+                    "Обработка перехода к следующему, ошибок ",
+                    "Обработка перехода к следующему, повторная попытка "},
+            {"channel configuration", [&](auto &r) { return r.retrySendChannelConfig(cellSwitch); },
+                    configError, configRetry},
+            {"erase memory", [](auto &r) { return r.retryEraseDeviceMemory(); },
+                    "Стирание памяти, ошибок ", "Стирание памяти, повторная попытка "},
+            {"clear work program", [](auto &r) { return r.retryClearWorkProgram(); },
+                    "Обнуление рабочей программы, ошибок ",
+                    "Обнуление рабочей программы, повторная попытка "},
+            {"user protection", [](auto &r) { return r.retrySendUserProtection().ok() ? 0 : -1; },
+                    "Загрузка пользовательской защиты, ошибок ",
+                    "Загрузка пользовательской защиты, повторная попытка "},
+            {"comment", [](auto &r) { return r.retrySendComment(); },
+                    "Отправка комментария, ошибок ", "Отправка комментария, повторная попытка "},
+            {"forced stop", [](auto &r) { return r.retryForceStop(); },
+                    "Принудительная остановка работы, ошибок: ",
+                    "Принудительная остановка работы, повторная попытка "},
+            {"short status", [](auto &r) { return r.retryReadShortStatus(1); },
+                    "Получение краткой информации, ошибок: ",
+                    "Получение краткой информации, повторная попытка "},
+            {"service: full status", [](auto &r) { return r.ReadChannelStatusWithRetry(1); },
+                    configError, configRetry, true},
+            {"service: readings", [](auto &r) { return r.ReadReadingsWithRetry(); }, configError,
+                    configRetry, true},
+            {"service: channel configuration",
+                    [&](auto &r) { return r.SendChannelConfigWithRetry(cellSwitch); }, configError,
+                    configRetry, true},
+            {"select a channel", [](auto &r) { return r.retrySelectChannel(2); },
+                    "Задание активного канала, ошибок: ",
+                    "Задание активного канала, повторная попытка ", false, true},
+            {"service: select a channel", [](auto &r) { return r.SelectChannelWithRetry(2); },
+                    configError, configRetry, true, true},
+    };
+    ProgramFolder folder(DefLines);
+    for (bool eight : {false, true}) {
+        InstrumentRig rig(eight ? InstrumentSetup::eightChannel() : InstrumentSetup::oneChannel());
+        rig.state.setBaseFolder(folder.path());
+        for (const Case &c : cases) {
+            if (c.eightChannels != eight)
+                continue;
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(c.wrapper(rig.retries), 0);
+            EXPECT_EQ(rig.takeLog(), std::vector<std::string>{c.errorLine + "0|0"});
+
+            // A spoilt reply fails the operation once; the repeat after the reconnection
+            // succeeds.
+            rig.sim().injectFault(sim::Fault::AllZero);
+            EXPECT_EQ(c.wrapper(rig.retries), 0);
+            std::vector<std::string> expected{c.errorLine + "1|0", c.retryLine + "0|0"};
+            if (eight)
+                expected.push_back("Обновление каналов|1");
+            expected.push_back(c.userInterface ? "!!! Восстановление связи с прибором, попытка 1|1"
+                                               : "! Восстановление связи с прибором, попытка 1|1");
+            expected.push_back(c.userInterface ? "Связь с прибором восстановлена|1"
+                                               : " ! Связь с прибором восстановлена|1");
+            EXPECT_EQ(rig.takeLog(), expected);
+        }
+        EXPECT_EQ(rig.state.LinkUp.load(), 1);
+    }
+}
+
 TEST(DeviceCommands, StartingLetsTheInstrumentSettleAndDropsWhatItSentMeanwhile)
 {
     InstrumentRig rig(InstrumentSetup::oneChannel());

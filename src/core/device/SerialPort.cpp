@@ -58,7 +58,8 @@ namespace {
             if (path.rfind(prefix, 0) != 0)
                 continue;
             std::string suffix = path.substr(prefix.size());
-            if (suffix.empty() || !std::all_of(suffix.begin(), suffix.end(), ::isdigit))
+            auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+            if (suffix.empty() || !std::all_of(suffix.begin(), suffix.end(), digit))
                 continue;
             found.emplace_back(std::strtol(suffix.c_str(), nullptr, 10), path);
         }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 using namespace ovalis::device;
 
@@ -12,7 +14,8 @@ TEST(ProtectiveLimits, FourRealsInAnyNotation)
     EXPECT_EQ(protectiveLimitsPath("/opt/ovalis"),
             std::filesystem::path("/opt/ovalis/CfgFiles/Def.txt"));
 
-    auto file = std::filesystem::temp_directory_path() / "ovalis-limits-test.txt";
+    auto file = std::filesystem::temp_directory_path()
+            / ("ovalis-limits-test-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file, std::ios::binary)
             << " 1.00000000000000E+0002\r\n-2.5\r\n1e-3\r\n-.5E-6\r\n";
     auto limits = readProtectiveLimits(file);
