@@ -570,7 +570,8 @@ Result<SweepRate> SweepRateCode(double v, double g, double threshold, bool pulse
 PulseSamplingCode PulseSampling(double x)
 {
     const double n = std::clamp(std::ceil(x / 1000.0), 2.0, 2900.0);
-    const std::int64_t points = std::clamp<std::int64_t>(roundSaturated(x / n) + 1, 10, 1000);
+    // Clamped before the 1 is added: a very slow sweep makes x / n saturate.
+    const std::int64_t points = std::clamp<std::int64_t>(roundSaturated(x / n), 9, 999) + 1;
     const std::int64_t interval =
             std::clamp<std::int64_t>(22 * static_cast<std::int64_t>(n), 44, 65000);
     return {static_cast<std::uint16_t>(points), static_cast<std::uint16_t>(interval)};

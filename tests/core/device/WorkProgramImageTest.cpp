@@ -117,10 +117,11 @@ protected:
 
     void TearDown() override { fs::remove_all(dir); }
 
-    fs::path writeMode(const Lines &lines)
+    /// The file holds lines 1 to `lastLine`.
+    fs::path writeMode(const Lines &lines, int lastLine = 113)
     {
         std::string text;
-        for (int line = 1; line <= 113; ++line) {
+        for (int line = 1; line <= lastLine; ++line) {
             auto it = lines.find(line);
             text += (it == lines.end() ? std::string("0") : it->second) + "\r\n";
         }
@@ -442,6 +443,25 @@ TEST_F(WorkProgramImageTest, BuildsThatCannotBeEncodedAreRefused)
     EXPECT_NE(missing.message().find(modeFile.string()), std::string::npos) << missing.message();
 }
 
+TEST_F(WorkProgramImageTest, AFileCutShortIsRefusedRatherThanRunWithZeros)
+{
+    // What follows the block is never read: a stationary file may end at its line 33.
+    const Lines stationary = headerLines(1, 1) + Lines{{31, "0.25"}, {32, "60"}};
+    Result<WorkProgramImage> whole = build(stationary);
+    ASSERT_TRUE(whole) << whole.message();
+    Result<WorkProgramImage> throughBlock =
+            BuildWorkProgramImage(writeMode(stationary, 33), 1, config, constants, dir, log);
+    ASSERT_TRUE(throughBlock) << throughBlock.message();
+    EXPECT_EQ(differences(*throughBlock, *whole), "");
+
+    // A file that ends inside its block lost the values the user set.
+    Result<WorkProgramImage> cut =
+            BuildWorkProgramImage(writeMode(stationary, 30), 1, config, constants, dir, log);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.message(),
+            "Ошибка в файле " + modeFile.string() + ": файл короче, чем нужно, нет строки 31");
+}
+
 TEST(WorkProgramEncodings, RateMantissaPlacesTheRateInFiveDigits)
 {
     struct Case
@@ -495,7 +515,7 @@ TEST(WorkProgramEncodings, PulseSamplingAndAmplitude)
     };
 
     for (const auto &c : std::vector<Sampling>{{1018, 510, 44}, {500018, 999, 11022},
-                 {20030, 955, 462}, {30, 16, 44}, {1e10, 1000, 63800}}) {
+                 {20030, 955, 462}, {30, 16, 44}, {1e10, 1000, 63800}, {1e30, 1000, 63800}}) {
         SCOPED_TRACE(c.x);
         PulseSamplingCode s = PulseSampling(c.x);
         EXPECT_EQ(s.PointsPerPulse, c.points);
