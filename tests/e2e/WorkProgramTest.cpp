@@ -25,6 +25,23 @@ Bytes text(const std::string &s)
     return Bytes(s.begin(), s.end());
 }
 
+/// Where two byte strings first part, empty when they are equal. A vector printer shows only the
+/// first 32 bytes, too few for a frame of 361.
+std::string firstDifference(const Bytes &actual, const Bytes &expected)
+{
+    if (actual == expected)
+        return {};
+    std::size_t i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
+        ++i;
+    auto at = [](const Bytes &bytes, std::size_t index) {
+        return index < bytes.size() ? std::to_string(bytes[index]) : std::string("none");
+    };
+    return "byte " + std::to_string(i) + ": " + at(actual, i) + ", expected " + at(expected, i)
+            + " (" + std::to_string(actual.size()) + " bytes, expected "
+            + std::to_string(expected.size()) + ")";
+}
+
 /// A program folder of this process with its "CfgFiles".
 class ProgramFolder
 {
@@ -113,11 +130,11 @@ TEST_F(WorkProgramLoad, OneProgramGoesOutWithCommand11)
 
     Result<std::int32_t> result = transmission.SendWorkProgram(file, 1);
     ASSERT_TRUE(result) << result.message();
-    EXPECT_EQ(*result, 0);
-    EXPECT_EQ(rig.sim().received(), (Bytes{11, 19, 199, 218} + framed(image)));
+    ASSERT_EQ(*result, 0);
+    EXPECT_EQ(firstDifference(rig.sim().received(), Bytes{11, 19, 199, 218} + framed(image)), "");
     auto loaded = store().program(1, 1);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->Image, image);
+    EXPECT_EQ(firstDifference(loaded->Image, image), "");
     EXPECT_FALSE(loaded->Scheduler);
     for (std::size_t unused : {13u, 14u, 351u, 352u, 357u, 359u, 360u})
         EXPECT_EQ(loaded->Image[unused], 0) << "byte " << unused;
@@ -144,12 +161,15 @@ TEST_F(WorkProgramLoad, ASchedulerRowSendsItsHeaderBeforeEachStep)
         Bytes image = imageOf(rig, file, step);
         Result<std::int32_t> result = transmission.SendWorkProgram(file, step, row);
         ASSERT_TRUE(result) << result.message();
-        EXPECT_EQ(*result, 0);
-        EXPECT_EQ(rig.sim().received(),
-                (Bytes{60, 19, 199, 218, 2, step} + framed(counts) + framed(name) + framed(image)));
+        // Without the acknowledgement the instrument may still be reading what was sent.
+        ASSERT_EQ(*result, 0);
+        EXPECT_EQ(firstDifference(rig.sim().received(),
+                          Bytes{60, 19, 199, 218, 2, step} + framed(counts) + framed(name)
+                                  + framed(image)),
+                "");
         auto loaded = store().schedulerProgram(1, 2, step);
         ASSERT_TRUE(loaded);
-        EXPECT_EQ(loaded->Image, image);
+        EXPECT_EQ(firstDifference(loaded->Image, image), "");
         ASSERT_TRUE(loaded->Scheduler);
         EXPECT_EQ(loaded->Scheduler->Cycles, 5u);
         EXPECT_EQ(loaded->Scheduler->Skip, 1u);
@@ -227,7 +247,7 @@ TEST(WorkProgramChannels, EachChannelKeepsItsOwnProgramUntilCleared)
     EXPECT_EQ(*result, 0);
     auto loaded = store.program(3, 1);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->Image, imageOf(rig, file, 1));
+    EXPECT_EQ(firstDifference(loaded->Image, imageOf(rig, file, 1)), "");
     EXPECT_FALSE(store.program(1, 1));
     EXPECT_EQ(rig.instrument.served().back(), (sim::Instrument::Served{11, 3}));
 
