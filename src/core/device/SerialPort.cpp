@@ -149,10 +149,21 @@ void SerialPort::writeByte(std::uint8_t byte)
 {
     if (m_fd < 0)
         return;
-    ssize_t n;
-    do {
-        n = ::write(m_fd, &byte, 1);
-    } while (n < 0 && errno == EINTR);
+    // The port is non-blocking so that reads never hang; a full output queue must not drop the
+    // byte, so wait for room (bounded, in case the device has gone).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ssize_t n = ::write(m_fd, &byte, 1);
+        if (n == 1)
+            return;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd pfd{m_fd, POLLOUT, 0};
+            ::poll(&pfd, 1, 10);
+            continue;
+        }
+        return;
+    }
 }
 
 int SerialPort::queuedCount()
