@@ -157,7 +157,7 @@ void SerialPort::writeByte(std::uint8_t byte)
             return;
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (n < 0 && errno == EAGAIN) {
             pollfd pfd{m_fd, POLLOUT, 0};
             ::poll(&pfd, 1, 10);
             continue;
