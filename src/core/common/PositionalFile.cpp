@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 namespace ovalis::common {
 
@@ -66,6 +67,14 @@ namespace {
     {
         std::size_t start = skipSign(text, 0);
         return start < text.size() && skipDigits(text, start) == text.size();
+    }
+
+    // A real token holds at most 64 characters, so its digits alone cannot leave the double's
+    // range: one that does with a negative exponent is too small to hold, never too large.
+    bool tooSmallForDouble(std::string_view realToken)
+    {
+        std::size_t e = realToken.find_first_of("Ee");
+        return e != std::string_view::npos && e + 1 < realToken.size() && realToken[e + 1] == '-';
     }
 
     std::string_view withoutPlus(std::string_view text)
@@ -204,6 +213,10 @@ Result<T> PositionalReader::readNumber(std::size_t maxLength, bool (*matches)(st
     std::string_view digits = withoutPlus(*token);
     T value{};
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if constexpr (std::is_floating_point_v<T>) {
+        if (ec == std::errc::result_out_of_range && tooSmallForDouble(digits))
+            return T{};
+    }
     if (ec != std::errc() || end != digits.data() + digits.size())
         return badToken(*token, outOfRange);
     return value;

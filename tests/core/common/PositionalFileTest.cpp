@@ -73,7 +73,8 @@ TEST(TextReal, TwentyThreeCharacterScientificForm)
 TEST(PositionalReader, ReadsTokensLineByLineAndRoundsHalvesToEven)
 {
     PositionalReader r = lenient("15\r\n15.0\r\n1.5E+0001\r\n  \t-2.5 rest of line\r\n"
-                                 "3.5\r\n2.0\r\n1.6\r\n+7\r\n.5\r\n 1.50000000000000E-0003\r\n");
+                                 "3.5\r\n2.0\r\n1.6\r\n+7\r\n.5\r\n 1.50000000000000E-0003\r\n"
+                                 " 4.94065645841247E-0324\r\n-2.50000000000000E-0400\r\n");
     EXPECT_EQ(*r.readReal(), 15.0);
     EXPECT_EQ(*r.readReal(), 15.0);
     EXPECT_EQ(*r.readReal(), 15.0);
@@ -85,6 +86,8 @@ TEST(PositionalReader, ReadsTokensLineByLineAndRoundsHalvesToEven)
     EXPECT_EQ(*r.readIntegerToken(), 7);
     EXPECT_EQ(*r.readReal(), 0.5);
     EXPECT_EQ(*r.readReal(), 0.0015);
+    EXPECT_EQ(*r.readReal(), std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(*r.readReal(), 0.0) << "too small for a double";
     EXPECT_TRUE(r.atEnd());
 }
 
@@ -146,6 +149,7 @@ TEST(PositionalReader, RefusesWithFileAndLine)
             {"--1", L, Real, 0, "строка 1: \"--1\" не является числом"},
             {"\xef\xff", L, Real, 0, "строка 1: \"пя\" не является числом"},
             {"1e999", L, Real, 0, "строка 1: \"1e999\" вне допустимого диапазона чисел"},
+            {"-1.0E+0400", L, Real, 0, "строка 1: \"-1.0E+0400\" вне допустимого диапазона чисел"},
             {"3000000000", L, Integer, 0, "строка 1: число вне допустимого диапазона целых"},
             {"3.0", L, IntegerToken, 0, "строка 1: \"3.0\" не является целым числом"},
             {"99999999999", L, IntegerToken, 0,
