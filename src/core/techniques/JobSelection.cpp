@@ -36,11 +36,9 @@ namespace {
 
 bool WorkProgramPresent(const JobState &job)
 {
-    if (job.SchedulerMode == 1)
-        return filledRows(job) > 0;
-    if (job.ProgrammerMode == 1)
-        return stepKindSum(job) > 0;
-    return job.SelectedModeKind > 0;
+    return (job.ProgrammerMode == 0 && job.SelectedModeKind > 0)
+            || (job.ProgrammerMode == 1 && stepKindSum(job) > 0)
+            || (job.SchedulerMode == 1 && filledRows(job) > 0);
 }
 
 std::int64_t ProgramCount(const JobState &job)

@@ -52,8 +52,10 @@ struct JobState
     friend bool operator==(const JobState &, const JobState &) = default;
 };
 
-/// Whether the work type has something to start: a chosen single technique, a programmer step
-/// or a filled plan row; the run buttons are offered only then.
+/// Whether the run buttons offer a start: a single technique chosen outside the programmer, a
+/// programmer step, or a filled plan row in the scheduler. Any of the three will do, so a
+/// technique chosen before switching to an empty scheduler still offers the start, which
+/// ProgramCount then refuses.
 bool WorkProgramPresent(const JobState &job);
 
 /// What the start command counts for the work type: filled plan rows for the scheduler, the

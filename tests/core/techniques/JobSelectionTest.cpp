@@ -50,7 +50,8 @@ TEST(JobSelection, WorkTypeDecidesWhetherThereIsAProgram)
             {"programmer without steps", 1, 0, 8, 0, 4, true, false, 0},
             {"programmer with steps", 1, 0, 0, 3, 4, false, true, 12},
             {"programmer never applied", 1, 0, 0, 3, 0, false, true, 0},
-            {"scheduler with an empty plan", 0, 1, 8, 3, 4, false, false, 0},
+            {"scheduler with an empty plan", 0, 1, 0, 3, 4, false, false, 0},
+            {"technique left from single mode", 0, 1, 8, 0, 0, false, true, 0},
             {"scheduler with a row", 0, 1, 0, 0, 0, true, true, 1},
             {"scheduler wins over the programmer", 1, 1, 0, 3, 4, true, true, 1},
     };
