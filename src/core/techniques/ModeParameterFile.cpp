@@ -3,6 +3,7 @@
 #include "common/PositionalFile.h"
 #include "device/DeviceConfig.h"
 
+#include <limits>
 #include <optional>
 
 namespace ovalis::techniques {
@@ -13,7 +14,7 @@ using common::PositionalWriter;
 
 namespace {
 
-    constexpr int FirstBlockLine = 31;
+    constexpr int LastAnalyticalWorkProgramLine = 70;
 
     std::filesystem::path cfgPath(const std::filesystem::path &programFolder, std::string_view name)
     {
@@ -156,8 +157,7 @@ namespace {
             io.reference(b.dcReference);
             io.integerAsReal(b.startFrequencyUnit);
             io.integerAsReal(b.endFrequencyUnit);
-            // A copy of the current-range mode, kept for older readers; line 6 is the one used.
-            io.unusedReal(static_cast<double>(p.currentRangeChoice));
+            io.copyAsReal(b.currentRangeChoice, p.currentRangeChoice);
             io.integer(b.switchCellOff);
             io.integer(b.accuracy);
             io.integer(b.reversePass);
@@ -200,6 +200,9 @@ namespace {
 
         void unusedReal(double value) { m_writer.addReal(value); }
 
+        /// A line that repeats `source`, whatever the parameters hold for it.
+        void copyAsReal(std::int32_t, std::int32_t source) { m_writer.addReal(source); }
+
         void reference(ReferenceChoice value) { integer(static_cast<std::int32_t>(value)); }
 
         void row(const TableRow &row)
@@ -223,11 +226,21 @@ namespace {
     public:
         explicit LineReader(PositionalReader &reader) : m_reader(reader) { }
 
-        void integer(std::int32_t &value) { take(m_reader.readInteger(), value); }
+        void integer(std::int32_t &value)
+        {
+            if (reading())
+                take(m_reader.readInteger(), value);
+        }
 
-        void real(double &value) { take(m_reader.readReal(), value); }
+        void real(double &value)
+        {
+            if (reading())
+                take(m_reader.readReal(), value);
+        }
 
         void integerAsReal(std::int32_t &value) { integer(value); }
+
+        void copyAsReal(std::int32_t &value, std::int32_t) { integer(value); }
 
         void unusedReal(double)
         {
@@ -237,6 +250,8 @@ namespace {
 
         void reference(ReferenceChoice &value)
         {
+            if (!reading())
+                return;
             std::int32_t n = 0;
             integer(n);
             if (m_error)
@@ -262,7 +277,12 @@ namespace {
 
         const std::optional<Error> &error() const { return m_error; }
 
+        /// Lines after `line` are left unread and their values as they are.
+        void stopAfter(int line) { m_lastLineToRead = line; }
+
     private:
+        bool reading() const { return !m_error && m_reader.lastLine() < m_lastLineToRead; }
+
         template <typename T, typename R> void take(R result, T &value)
         {
             if (m_error)
@@ -275,6 +295,7 @@ namespace {
 
         PositionalReader &m_reader;
         std::optional<Error> m_error;
+        int m_lastLineToRead = std::numeric_limits<int>::max();
     };
 
     void readKinds(LineReader &io, ModeParameters &p)
@@ -331,6 +352,8 @@ Result<ModeParameters> ModeParameterFile::read(
     LineReader io(reader);
     ModeParameters p;
     readKinds(io, p);
+    if (extent == ModeFileExtent::WorkProgram && p.kind == ModeKind::AnalyticalPulse)
+        io.stopAfter(LastAnalyticalWorkProgramLine);
     if (!io.error()) {
         visitHeader(p, io);
         visitBlock(p, io);

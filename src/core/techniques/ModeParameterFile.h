@@ -20,6 +20,10 @@ enum class ModeFileExtent {
     ThroughBlock,
     /// All 113 lines, with the forecast and the instrument model of lines 111 to 113.
     Whole,
+    /// What the work program is built from: as ThroughBlock, except that an analytical pulse
+    /// block ends at line 70, its result pulse; the operation and the second pulse after it
+    /// are the editor's own and are not read.
+    WorkProgram,
 };
 
 /// One technique as a positional file of 113 lines: the common settings on lines 1-30, the

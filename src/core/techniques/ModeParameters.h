@@ -150,6 +150,10 @@ struct ImpedanceBlock
     ReferenceChoice dcReference = ReferenceChoice::Absolute;
     std::int32_t startFrequencyUnit = 0; ///< editor list: 0 "МГц", 1 "КГц", 2 "Гц", 3 "мГц"
     std::int32_t endFrequencyUnit = 0;
+    /// The current-range choice the instrument takes for the sweep, 0 manual, 1 automatic. The
+    /// writer always repeats the common currentRangeChoice here, so only a file changed
+    /// elsewhere holds another value.
+    std::int32_t currentRangeChoice = 0;
     std::int32_t switchCellOff = 0; ///< at the end of the run
     std::int32_t accuracy = 0; ///< 0 speed, 1 accuracy
     std::int32_t reversePass = 0;

@@ -145,7 +145,7 @@ const KindCase Kinds[] = {
         {ModeKind::Impedance,
                 [](ModeParameters &p) {
                     p.impedance = {0.05, 1e5, 0.01, 61.0, 0.01, ReferenceChoice::RelativeToOcp, 1,
-                            3, 1, 1, 1};
+                            3, 1, 1, 0, 1};
                 }},
         {ModeKind::MulticycleSweep,
                 [](ModeParameters &p) {
@@ -218,6 +218,13 @@ TEST_F(ModeFileTest, EveryKindRoundTripsIn113Lines)
         expected.ForecastMemoryPercent = 0.0;
         expected.ModelCode = 0;
         EXPECT_EQ(*block, expected);
+        auto forProgram = ModeParameterFile::read(file, ModeFileExtent::WorkProgram);
+        ASSERT_TRUE(forProgram) << forProgram.message();
+        if (c.kind == ModeKind::AnalyticalPulse) {
+            expected.analyticalPulse.operation = 0;
+            expected.analyticalPulse.secondPulse = 0;
+        }
+        EXPECT_EQ(*forProgram, expected);
         lines.pop_back();
         writeLines(lines);
         auto cut = ModeParameterFile::read(file);
@@ -310,6 +317,8 @@ TEST_F(ModeFileTest, ChronoImpedanceAndGalvanostaticLines)
     EXPECT_EQ(lines[37], " 1.00000000000000E+0000");
     EXPECT_EQ(lines[38], " 3.00000000000000E+0000");
     EXPECT_EQ(lines[39], " 1.00000000000000E+0000");
+    EXPECT_EQ(lines[40], "1");
+    EXPECT_EQ(lines[41], "0");
     EXPECT_EQ(lines[42], "1");
     EXPECT_EQ(lines[43], "0");
 
@@ -323,6 +332,79 @@ TEST_F(ModeFileTest, ChronoImpedanceAndGalvanostaticLines)
         lines = fileLines();
         EXPECT_EQ(lines[2], std::to_string(static_cast<int>(control)));
         EXPECT_EQ(lines[31], " 5.00000000000000E-0003");
+    }
+}
+
+TEST_F(ModeFileTest, ImpedanceRangeChoiceLineIsWrittenAsLine6AndReadApart)
+{
+    ModeParameters z = exampleOf(ModeKind::Impedance);
+    z.currentRangeChoice = 0;
+    z.impedance.currentRangeChoice = 1;
+    ASSERT_TRUE(ModeParameterFile::write(file, z));
+    std::vector<std::string> lines = fileLines();
+    EXPECT_EQ(lines[6], "0");
+    EXPECT_EQ(lines[39], Zero);
+
+    // A file changed elsewhere: the instrument takes line 39, the editor line 6.
+    struct Case
+    {
+        const char *line6, *line39;
+        std::int32_t common, impedance;
+    };
+
+    const Case cases[] = {
+            {"1", Zero.c_str(), 1, 0},
+            {"0", "1", 0, 1},
+            {"0", " 2.50000000000000E+0000", 0, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.line6) + " / " + c.line39);
+        lines[6] = c.line6;
+        lines[39] = c.line39;
+        writeLines(lines);
+        auto read = ModeParameterFile::read(file);
+        ASSERT_TRUE(read) << read.message();
+        EXPECT_EQ(read->currentRangeChoice, c.common);
+        EXPECT_EQ(read->impedance.currentRangeChoice, c.impedance);
+    }
+}
+
+TEST_F(ModeFileTest, WorkProgramLeavesTheAnalyticalEditorLines)
+{
+    ASSERT_TRUE(ModeParameterFile::write(file, exampleOf(ModeKind::AnalyticalPulse)));
+    const std::vector<std::string> base = fileLines();
+    const std::string where = "Ошибка в файле " + file.string();
+
+    struct Case
+    {
+        const char *name;
+        std::size_t keep;
+        const char *line72;
+        std::string editorMessage;
+    };
+
+    const Case cases[] = {
+            {"ends after line 70", 70, nullptr, where + ": файл короче, чем нужно, нет строки 71"},
+            {"bad line 72", 113, "?", where + ", строка 72: \"?\" не является числом"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = base;
+        lines.resize(c.keep + 1);
+        if (c.line72)
+            lines[72] = c.line72;
+        writeLines(lines);
+
+        auto editor = ModeParameterFile::read(file);
+        ASSERT_FALSE(editor);
+        EXPECT_EQ(editor.message(), c.editorMessage);
+
+        auto program = ModeParameterFile::read(file, ModeFileExtent::WorkProgram);
+        ASSERT_TRUE(program) << program.message();
+        EXPECT_EQ(program->analyticalPulse.firstPulse, 1);
+        EXPECT_EQ(program->analyticalPulse.operation, 0);
+        EXPECT_EQ(program->analyticalPulse.secondPulse, 0);
+        EXPECT_EQ(program->analyticalPulse.averagePoints, 7.0);
     }
 }
 
