@@ -460,8 +460,7 @@ namespace {
         AmplitudeBytes amplitude = AmplitudeCode(y, m_config.ChassisTypeCode);
         u8(80, amplitude.DacCode);
         u8(81, amplitude.Fine);
-        // The reader keeps one copy of the current-range choice: line 6, which line 39 repeats.
-        u8(82, m_p.currentRangeChoice);
+        u8(82, b.currentRangeChoice);
         u8(83, b.accuracy);
         u8(84, b.switchCellOff);
         u8(85, b.reversePass);
@@ -630,7 +629,8 @@ Result<WorkProgramImage> BuildWorkProgramImage(const std::filesystem::path &mode
 {
     const std::string name = modeFile.string();
     log.AddLogLine("Открываю файл планировщика: " + name, 0);
-    Result<ModeParameters> p = techniques::ModeParameterFile::read(modeFile);
+    Result<ModeParameters> p =
+            techniques::ModeParameterFile::read(modeFile, techniques::ModeFileExtent::WorkProgram);
     if (!p)
         return Error{p.message()};
     log.AddLogLine(">> Открыл файл планировщика: " + name, 0);

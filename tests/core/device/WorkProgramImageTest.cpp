@@ -462,6 +462,20 @@ TEST_F(WorkProgramImageTest, AFileCutShortIsRefusedRatherThanRunWithZeros)
             "Ошибка в файле " + modeFile.string() + ": файл короче, чем нужно, нет строки 31");
 }
 
+TEST_F(WorkProgramImageTest, ImpedanceRangeChoiceComesFromItsOwnBlockLine)
+{
+    // The editor writes line 39 as a copy of line 6; a file changed outside the program decides
+    // by line 39, and the analytical block's editor-only lines need not be there.
+    const Lines block{{31, "0.2"}, {32, "100000"}, {33, "0.01"}, {34, "50"}, {35, "0.05"},
+            {36, "1"}, {37, "1"}, {38, "3"}, {40, "1"}, {41, "0"}, {42, "1"}};
+    for (const char *choice : {"0", "1"}) {
+        SCOPED_TRACE(choice);
+        Result<WorkProgramImage> image = build(headerLines(8, 1) + block + Lines{{39, choice}});
+        ASSERT_TRUE(image) << image.message();
+        EXPECT_EQ((*image)[82], std::string(choice) == "1" ? 1 : 0);
+    }
+}
+
 TEST(WorkProgramEncodings, RateMantissaPlacesTheRateInFiveDigits)
 {
     struct Case
