@@ -1,6 +1,8 @@
 #include "Instrument.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -78,6 +80,7 @@ Instrument::Instrument(InstrumentSetup setup) : m_setup(std::move(setup))
         m_channels.push_back(std::move(s));
     }
     registerHandlers();
+    m_runClock = std::jthread([this](std::stop_token stop) { runClock(std::move(stop)); });
 }
 
 Instrument::Slot &Instrument::slot(int ch)
@@ -113,11 +116,190 @@ int Instrument::selectedChannel() const
 void Instrument::appendData(int ch, std::span<const std::uint8_t> bytes)
 {
     std::lock_guard lock(m_mutex);
-    Slot &s = slot(ch);
+    appendLocked(slot(ch), bytes);
+}
+
+void Instrument::appendLocked(Slot &s, std::span<const std::uint8_t> bytes)
+{
     std::size_t room = DataMemorySize - s.state.WritePointer;
     std::size_t n = std::min(room, bytes.size());
     std::copy_n(bytes.begin(), n, s.memory.begin() + s.state.WritePointer);
     s.state.WritePointer += static_cast<std::uint32_t>(n);
+}
+
+std::vector<std::uint8_t> Instrument::memoryBytes(
+        int ch, std::uint32_t address, std::uint32_t count) const
+{
+    const Slot &s = slot(ch);
+    std::vector<std::uint8_t> bytes(count, 0);
+    for (std::uint32_t i = 0; i < count && address + i < DataMemorySize; ++i)
+        bytes[i] = s.memory[address + i];
+    return bytes;
+}
+
+void Instrument::calibrate()
+{
+    std::lock_guard lock(m_mutex);
+    const bool eight = channelCount() == 8;
+    for (std::size_t i = 0; i < m_channels.size(); ++i) {
+        std::vector<std::uint8_t> &block = m_channels[i].state.Constants;
+        auto word = [&block](std::size_t index, std::int64_t value) {
+            put(block, 4 * index, 4, static_cast<std::uint64_t>(value));
+        };
+        // Words not named below are 1e9: the shift and analyser words then stand for 0.
+        for (std::size_t w = 0; w < block.size() / 4; ++w)
+            word(w, Offset32);
+        // Potential converter: offsets, gains; current converter: one offset, nine gains; then
+        // the same for the set-value converters. The one-channel block has four potential
+        // ranges, the chassis three.
+        const std::size_t potentialRanges = eight ? 3 : 4;
+        std::size_t at = 1;
+        auto fill = [&](std::size_t count, std::int64_t value) {
+            for (std::size_t n = 0; n < count; ++n)
+                word(at++, value);
+        };
+        fill(potentialRanges, Calibration::PotentialOffset);
+        fill(potentialRanges, Calibration::PotentialGain);
+        fill(1, Calibration::CurrentOffset);
+        fill(9, Calibration::CurrentGain);
+        fill(potentialRanges, 32768);
+        fill(potentialRanges, Calibration::PotentialDacGain);
+        fill(1, 32768);
+        fill(9, Calibration::CurrentDacGain);
+        if (!eight)
+            std::fill(block.begin() + 497, block.end(), Key);
+        else if (i == 0)
+            block[239] = Key;
+    }
+}
+
+void Instrument::setCell(int ch, const Cell &cell)
+{
+    std::lock_guard lock(m_mutex);
+    slot(ch).cell = cell;
+}
+
+void Instrument::setRunSpeed(double factor)
+{
+    std::lock_guard lock(m_mutex);
+    m_runSpeed = factor;
+}
+
+std::vector<WrittenPoint> Instrument::writtenPoints(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    const Slot &s = slot(ch);
+    return s.run ? s.run->points() : std::vector<WrittenPoint>{};
+}
+
+std::vector<WrittenImpedance> Instrument::writtenImpedance(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    const Slot &s = slot(ch);
+    return s.run ? s.run->impedance() : std::vector<WrittenImpedance>{};
+}
+
+bool Instrument::runActive(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    const Slot &s = slot(ch);
+    return s.run && !s.run->finished();
+}
+
+void Instrument::overheat(int ch)
+{
+    std::lock_guard lock(m_mutex);
+    Slot &s = slot(ch);
+    s.state.Overheat = 1;
+    if (s.run && !s.run->finished()) {
+        std::vector<std::uint8_t> out;
+        s.run->overheat(out);
+        appendLocked(s, out);
+        s.state.WorkState = 1;
+        s.state.CellOn = 0;
+    }
+}
+
+void Instrument::startRunLocked(int ch, bool scheduler)
+{
+    Slot &s = slot(ch);
+    const bool paced = channelCount() == 8;
+    std::vector<RunRow> rows;
+    if (!scheduler) {
+        RunRow row;
+        row.Cycles = std::max(1, s.state.Cycles);
+        row.Skip = s.state.Skip;
+        for (int step = 1; step <= 10; ++step)
+            if (auto program = m_workPrograms.program(ch, step))
+                row.Steps.push_back(StepProgram::fromImage(program->Image, paced));
+        if (!row.Steps.empty())
+            rows.push_back(std::move(row));
+    } else {
+        for (int r = 1; r <= 255; ++r) {
+            RunRow row;
+            row.Row = static_cast<std::uint8_t>(r);
+            for (int step = 1; step <= 10; ++step) {
+                auto program = m_workPrograms.schedulerProgram(ch, r, step);
+                if (!program)
+                    continue;
+                if (program->Scheduler) {
+                    row.Cycles = std::max<std::int32_t>(
+                            1, static_cast<std::int32_t>(program->Scheduler->Cycles));
+                    row.Skip = static_cast<std::int32_t>(program->Scheduler->Skip);
+                    row.Name = program->Scheduler->Name;
+                }
+                row.Steps.push_back(StepProgram::fromImage(program->Image, paced));
+            }
+            if (!row.Steps.empty())
+                rows.push_back(std::move(row));
+        }
+    }
+    if (rows.empty()) {
+        s.run.reset();
+        return;
+    }
+    s.run.emplace(std::move(rows), s.cell, paced, s.state.Comment);
+    s.state.CellOn = 1;
+}
+
+void Instrument::showRunLocked(Slot &s)
+{
+    const JobRun &run = *s.run;
+    SimChannel &c = s.state;
+    c.ModeKind = run.modeKind();
+    c.StepNumber = run.stepNumber();
+    c.PhysicalCycle = run.physicalCycle();
+    c.ProgramCycle = run.recordedCycle();
+    c.ControlKind = run.controlKind() == 2 ? 1 : 0;
+    c.PotentialMicrovolts = std::llround(run.potential() * 1e6);
+    c.CurrentFine = std::llround(run.current() * 1e12);
+    c.TimeMs = static_cast<std::int32_t>(std::llround(run.stepTime() * 1000.0));
+    if (run.finished()) {
+        c.WorkState = 1;
+        c.CellOn = 0;
+    }
+}
+
+void Instrument::runClock(std::stop_token stop)
+{
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    std::vector<std::uint8_t> out;
+    while (!stop.stop_requested()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto now = Clock::now();
+        const double elapsedMs = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        std::lock_guard lock(m_mutex);
+        for (Slot &s : m_channels) {
+            if (!s.run || s.run->finished() || s.state.WorkState != 2)
+                continue;
+            out.clear();
+            s.run->advance(elapsedMs * m_runSpeed, out);
+            appendLocked(s, out);
+            showRunLocked(s);
+        }
+    }
 }
 
 std::vector<std::uint8_t> Instrument::memory(int ch) const
@@ -239,6 +421,7 @@ void Instrument::registerHandlers()
         std::fill(s.memory.begin(), s.memory.end(), std::uint8_t{0});
         s.state.WritePointer = 0;
         ++s.state.MemoryErasures;
+        s.run.reset();
     });
     confirmed(10, [this](Slot &s) {
         ++s.state.ProgramClearings;
@@ -277,10 +460,20 @@ void Instrument::registerHandlers()
         c.Protection.emplace();
         std::copy(f.begin(), f.end(), c.Protection->begin());
     });
-    framed(16, false, 8, [](SimChannel &c, const std::vector<std::uint8_t> &f) {
-        c.Cycles = static_cast<std::int32_t>(get(f, 0, 4));
-        c.Skip = static_cast<std::int32_t>(get(f, 4, 4));
-        c.WorkState = 2;
+    m_sim.onCommand(16, [this](Exchange &ex) {
+        auto frame = ex.readFrame(8);
+        if (!frame)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            record(16, m_selected);
+            SimChannel &c = slot(m_selected).state;
+            c.Cycles = static_cast<std::int32_t>(get(*frame, 0, 4));
+            c.Skip = static_cast<std::int32_t>(get(*frame, 4, 4));
+            c.WorkState = 2;
+            startRunLocked(m_selected, false);
+        }
+        ex.sendAck();
     });
     framed(42, false, 52, [](SimChannel &c, const std::vector<std::uint8_t> &f) {
         c.Comment.emplace();
@@ -291,27 +484,52 @@ void Instrument::registerHandlers()
             [](SimChannel &c, const std::vector<std::uint8_t> &f) { c.Constants = f; });
 
     // Key-only commands that change the selected channel and are acknowledged.
-    auto keyed = [this](std::uint8_t command, std::function<void(SimChannel &)> change) {
+    auto keyed = [this](std::uint8_t command, std::function<void(Slot &)> change) {
         m_sim.onCommand(command, [this, command, change](Exchange &ex) {
             if (!ex.readKey())
                 return;
-            withSelected(command, change);
+            {
+                std::lock_guard lock(m_mutex);
+                record(command, m_selected);
+                change(slot(m_selected));
+            }
             ex.sendAck();
         });
     };
-    keyed(17, [](SimChannel &c) { c.WorkState = 1; });
-    keyed(22, [](SimChannel &c) {
-        if (c.WorkState == 2)
-            c.WorkState = 7;
-        else if (c.WorkState == 7)
-            c.WorkState = 2;
+    keyed(17, [this](Slot &s) {
+        if (s.run && !s.run->finished()) {
+            std::vector<std::uint8_t> out;
+            s.run->stop(out);
+            appendLocked(s, out);
+            s.state.CellOn = 0;
+        }
+        s.state.WorkState = 1;
     });
-    keyed(23, [](SimChannel &c) { ++c.StepNumber; });
-    keyed(61, [](SimChannel &c) {
-        ++c.SchedulerStarts;
-        c.WorkState = 2;
+    keyed(22, [](Slot &s) {
+        if (s.state.WorkState == 2)
+            s.state.WorkState = 7;
+        else if (s.state.WorkState == 7)
+            s.state.WorkState = 2;
     });
-    keyed(62, [](SimChannel &c) { ++c.StopsAtCycleEnd; });
+    keyed(23, [this](Slot &s) {
+        if (s.run && !s.run->finished()) {
+            std::vector<std::uint8_t> out;
+            s.run->next(out);
+            appendLocked(s, out);
+        } else {
+            ++s.state.StepNumber;
+        }
+    });
+    keyed(61, [this](Slot &s) {
+        ++s.state.SchedulerStarts;
+        s.state.WorkState = 2;
+        startRunLocked(m_selected, true);
+    });
+    keyed(62, [](Slot &s) {
+        ++s.state.StopsAtCycleEnd;
+        if (s.run)
+            s.run->finishWithCycle();
+    });
 
     // Key-only commands answered with a frame.
     auto query = [this](std::uint8_t command,
@@ -353,15 +571,65 @@ void Instrument::registerHandlers()
                 static_cast<std::int64_t>(get(bytes, 3, 8) - static_cast<std::uint64_t>(Offset64));
         if (sub != 111 && sub != 112 && sub != 113)
             return;
-        withSelected(53, [&](SimChannel &c) {
-            if (sub == 111)
-                ++c.Reversals;
-            else if (sub == 112)
-                c.SetPotentialCode = code;
-            else
-                c.SetCurrentCode = code;
-        });
+        {
+            std::lock_guard lock(m_mutex);
+            record(53, m_selected);
+            Slot &s = slot(m_selected);
+            if (sub == 111) {
+                ++s.state.Reversals;
+                if (s.run)
+                    s.run->reverse();
+            } else if (sub == 112) {
+                s.state.SetPotentialCode = code;
+                if (s.run)
+                    s.run->setValue(static_cast<double>(code) / 1e6);
+            } else {
+                s.state.SetCurrentCode = code;
+                if (s.run)
+                    s.run->setValue(static_cast<double>(code) / 1e12);
+            }
+        }
         ex.sendAck();
+    });
+
+    // The data memory: the pending bytes a stream request names, and download blocks.
+    m_sim.onCommand(40, [this](Exchange &ex) {
+        std::vector<std::uint8_t> request{40};
+        for (int i = 0; i < 7; ++i) {
+            auto b = ex.readByte();
+            if (!b)
+                return;
+            request.push_back(*b);
+        }
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < 7; ++i)
+            sum += request[i];
+        if (request[1] != Key || static_cast<std::uint8_t>(sum & 0xFFu) != request[7])
+            return;
+        const auto count = static_cast<std::uint32_t>(get(request, 2, 2));
+        const auto address = static_cast<std::uint32_t>(get(request, 4, 3));
+        std::vector<std::uint8_t> bytes;
+        {
+            std::lock_guard lock(m_mutex);
+            record(40, m_selected);
+            bytes = memoryBytes(m_selected, address, count);
+        }
+        ex.sendFrame(bytes);
+    });
+    m_sim.onCommand(5, [this](Exchange &ex) {
+        if (!ex.readKey())
+            return;
+        auto frame = ex.readFrame(3);
+        if (!frame)
+            return;
+        const auto address = static_cast<std::uint32_t>(get(*frame, 0, 3));
+        std::vector<std::uint8_t> bytes;
+        {
+            std::lock_guard lock(m_mutex);
+            record(5, m_selected);
+            bytes = memoryBytes(m_selected, address, 900);
+        }
+        ex.sendFrame(bytes);
     });
 
     if (!eight)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobRun.h"
 #include "Simulator.h"
 #include "WorkProgramStore.h"
 
@@ -9,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 namespace ovalis::sim {
@@ -70,8 +73,10 @@ struct InstrumentSetup
 };
 
 /// The instrument behind the simulator's terminal: it answers every command of the program's
-/// command set from its channels' state and records what it was told. The simulator is its last
-/// member, so it stops serving before the state its handlers use goes away.
+/// command set from its channels' state and records what it was told. After a start it runs the
+/// loaded job on the channel's cell, writing data records into the channel's memory as time goes
+/// on. The simulator is its last member, so it stops serving before the state its handlers and
+/// the run clock use goes away.
 class Instrument
 {
 public:
@@ -114,11 +119,28 @@ public:
     /// The 20-byte readings reply of channel ch.
     std::vector<std::uint8_t> readings(int ch) const;
 
+    /// Replaces every channel's constants by the calibration of `Calibration`, so that the data
+    /// records of runs decode to the values the runs wrote; the option markers stay set.
+    void calibrate();
+    /// The cell on channel ch's terminals for the runs that start from now on.
+    void setCell(int ch, const Cell &cell);
+    /// Milliseconds of instrument time per real millisecond for every run (1 by default).
+    void setRunSpeed(double factor);
+    /// The points the last run of channel ch has written so far.
+    std::vector<WrittenPoint> writtenPoints(int ch) const;
+    std::vector<WrittenImpedance> writtenImpedance(int ch) const;
+    /// True while channel ch has a run that has not written its end marker.
+    bool runActive(int ch) const;
+    /// The channel's protection trips: its run ends by overheating and it reports overheat.
+    void overheat(int ch);
+
 private:
     struct Slot
     {
         SimChannel state;
         std::vector<std::uint8_t> memory;
+        Cell cell;
+        std::optional<JobRun> run;
     };
 
     void registerHandlers();
@@ -131,13 +153,25 @@ private:
     std::vector<std::uint8_t> readingsLocked(int ch) const;
     /// Reads the [key, channel] frame of the multichannel status commands.
     std::optional<int> readChannelFrame(Exchange &ex) const;
+    void appendLocked(Slot &s, std::span<const std::uint8_t> bytes);
+    /// Starts a run of the loaded programs on channel ch: the steps of command 11 or, for a
+    /// scheduler start, the plan rows of command 60.
+    void startRunLocked(int ch, bool scheduler);
+    /// The status fields a working channel reports, from its run.
+    void showRunLocked(Slot &s);
+    /// Advances every working channel's run with the instrument's clock.
+    void runClock(std::stop_token stop);
+    /// `bytes` of channel ch's data memory from `address`, zeros past its end.
+    std::vector<std::uint8_t> memoryBytes(int ch, std::uint32_t address, std::uint32_t count) const;
 
     InstrumentSetup m_setup;
     mutable std::mutex m_mutex;
     std::vector<Slot> m_channels;
     int m_selected = 1;
     std::vector<Served> m_served;
+    double m_runSpeed = 1.0;
     WorkProgramStore m_workPrograms;
+    std::jthread m_runClock;
     Simulator m_sim;
 };
 

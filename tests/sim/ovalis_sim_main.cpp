@@ -30,6 +30,7 @@ int main(int argc, char **argv)
     std::signal(SIGTERM, onSignal);
     ovalis::sim::Instrument instrument(eight ? ovalis::sim::InstrumentSetup::eightChannel()
                                              : ovalis::sim::InstrumentSetup::oneChannel());
+    instrument.calibrate();
     std::printf("%s\n", instrument.simulator().portPath().c_str());
     std::fflush(stdout);
     while (stopRequested == 0)

@@ -534,6 +534,7 @@ std::int32_t DeviceCommands::SelectChannel(std::int32_t ch)
         return 0;
     std::int32_t e = 0;
     if (m_config.ChannelCount > 1) {
+        m_link.SelectedChannel = ch;
         send(20);
         Link::Pause(6);
         sendFrame(std::array{static_cast<std::uint8_t>(ch), Key});

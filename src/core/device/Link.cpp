@@ -166,6 +166,16 @@ void Link::pumpMessages()
         m_pump();
 }
 
+void Link::takePortFromThread()
+{
+    m_state.PollingEnabled = 0;
+    while (!ThreadPassMutex.try_lock()) {
+        pumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ThreadPassMutex.unlock();
+}
+
 void Link::setMessagePump(std::function<void()> pump)
 {
     m_pump = std::move(pump);

@@ -57,6 +57,10 @@ public:
     void setMessagePump(std::function<void()> pump);
     /// The path that port number n stands for, or empty when there is none.
     static std::string portPath(std::int32_t comNumber);
+    /// The window's side of taking the port from the device thread: PollingEnabled := 0, then
+    /// waits, running the message pump, until a pass of the thread that is under way has ended.
+    /// The thread touches the port again only in a pass that finds PollingEnabled at 1.
+    void takePortFromThread();
 
     SharedState &state() { return m_state; }
 
@@ -70,6 +74,12 @@ public:
     std::atomic<std::uint8_t> PortOpen{0};
     std::int32_t ComNumber = 0;
     std::recursive_mutex CommandMutex;
+    /// Held by the device thread through each pass over the channels; the pass reads
+    /// PollingEnabled only once it holds it.
+    std::mutex ThreadPassMutex;
+    /// The channel the last selection command chose on a multichannel chassis, 0 before the
+    /// first; a reconnection selects it again, as the instrument has forgotten it.
+    std::atomic<std::int32_t> SelectedChannel{0};
 
 private:
     SharedState &m_state;

@@ -68,6 +68,7 @@ void LinkRetries::pauseWhileUp(int ms) const
 
 void LinkRetries::refreshChannels()
 {
+    const std::int32_t selected = m_link.SelectedChannel.load();
     for (int sweep = 0; sweep < 2; ++sweep) {
         if (sweep > 0)
             pauseWhileUp(50);
@@ -82,6 +83,12 @@ void LinkRetries::refreshChannels()
             Link::Pause(1);
             pauseWhileUp(80);
         }
+    }
+    // The operation about to be repeated acts on the selected channel, which the refresh changed;
+    // the refresh's replies go first, so that the selection reads its own acknowledgement.
+    if (selected > 0) {
+        m_link.purgeInput();
+        (void)m_commands.SelectChannel(selected);
     }
     // Nobody reads the refresh's replies; left queued, they would be taken for the reply of the
     // operation that the reconnection is about to repeat.

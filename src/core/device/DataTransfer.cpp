@@ -1,0 +1,204 @@
+#include "device/DataTransfer.h"
+
+#include "common/NumericHelpers.h"
+#include "device/DeviceCommands.h"
+#include "device/LiveDataStore.h"
+#include "device/RecordDecoder.h"
+#include "device/Retries.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <span>
+#include <string>
+
+namespace ovalis::device {
+
+namespace {
+
+    using Lock = std::lock_guard<std::recursive_mutex>;
+    using Block = std::array<std::uint8_t, Link::FrameBufferSize>;
+
+    constexpr std::uint8_t Key = Link::KeyByte;
+
+    std::uint8_t byteOf(std::int32_t value)
+    {
+        return static_cast<std::uint8_t>(value & 0xFF);
+    }
+
+    std::string channelText(int ch)
+    {
+        return std::to_string(ch);
+    }
+
+} // namespace
+
+bool DataTransfer::linkUp() const
+{
+    return m_parts.state.LinkUp.load() == 1;
+}
+
+void DataTransfer::selectChannel(int ch)
+{
+    if (m_parts.config.ChannelCount > 1 && m_parts.link.SelectedChannel.load() != ch)
+        (void)m_commands.SelectChannel(ch);
+}
+
+std::int32_t DataTransfer::streamLimit() const
+{
+    if (m_parts.config.InstrumentFamily == 1)
+        return m_parts.config.NoiseMeter == 1 ? 200 : 220;
+    return 450;
+}
+
+void DataTransfer::sendStreamRequest(std::int32_t count, std::int32_t address)
+{
+    const std::array<std::uint8_t, 7> request{static_cast<std::uint8_t>(StreamCommand), Key,
+            byteOf(count / 256), byteOf(count % 256), byteOf(address / 65536),
+            byteOf((address % 65536) / 256), byteOf(address % 256)};
+    unsigned sum = 0;
+    for (std::uint8_t b : request)
+        sum += b;
+    // The paced family takes each byte of the request with its own pause.
+    constexpr std::array<int, 8> pacing{6, 5, 6, 5, 6, 5, 6, 5};
+    const bool paced = m_parts.config.InstrumentFamily == 1;
+    for (std::size_t i = 0; i <= request.size(); ++i) {
+        if (linkUp())
+            m_parts.link.SendByte(i < request.size() ? request[i] : byteOf(static_cast<int>(sum)));
+        if (paced)
+            Link::Pause(pacing[i]);
+    }
+}
+
+bool DataTransfer::StreamPendingData(int ch)
+{
+    SharedState &state = m_parts.state;
+    Link &link = m_parts.link;
+    const std::int32_t address = state.DataReadPointer[ch].load();
+    const std::int32_t pending = state.channelStatus(ch).WritePointer - address;
+    if (pending <= StreamThreshold || !linkUp())
+        return true;
+    state.NewDataDecoded = 0;
+    const std::int32_t count = std::min(pending, streamLimit());
+    std::int32_t e = 0;
+    Block bytes{};
+    {
+        Lock lock(link.CommandMutex);
+        selectChannel(ch);
+        Link::Pause(m_parts.config.InstrumentFamily == 1 ? 6 : 1);
+        sendStreamRequest(count, address);
+        if (linkUp()) {
+            e = link.ReadFrame(count);
+            std::copy_n(link.FrameBuffer.begin(), count, bytes.begin());
+        }
+    }
+    state.Log.PostLog("Отгрузка данных, канал: " + channelText(ch)
+                    + ", объем: " + std::to_string(count) + ", ошибок: " + std::to_string(e),
+            0);
+    if (!linkUp())
+        return false;
+    if (e == 0) {
+        state.DataReadPointer[ch] = address + count;
+        // Whole bytes go to the decoder, which completes a record cut at the end of one request
+        // with the next, so no byte is dropped or decoded twice.
+        m_decoder.DecodeDataRecords(
+                ch, std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(count)));
+        return true;
+    }
+    // The same bytes are asked again by the next stream request.
+    (void)m_retries.ReconnectFromThread();
+    (void)m_commands.SelectChannel(ch);
+    return false;
+}
+
+std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
+{
+    SharedState &state = m_parts.state;
+    const DeviceConfig &config = m_parts.config;
+    LiveDataStore &store = m_parts.store;
+    Link &link = m_parts.link;
+
+    state.Signals.ControlsOff = 1;
+    const std::uint8_t decodedBefore = state.NewDataDecoded.exchange(0);
+    if (config.InstrumentFamily == 1)
+        (void)m_commands.ReadChannelConstants(ch);
+    else
+        (void)m_commands.ReadDeviceConstants();
+
+    std::int32_t address = state.DataReadPointer[ch].load();
+    if (config.ChannelCount > 1 && state.ChannelBoardType[1].load() == 1) {
+        store.ClearChannelData(ch, state);
+        address = 0;
+    }
+    if (state.DataReadPointer[ch].load() == 0)
+        store.ClearChannelData(ch, state);
+    state.DataRateLevel = 6;
+    state.Signals.DataRateChanged = 1;
+
+    selectChannel(ch);
+    const std::int32_t end = std::clamp(dataEnd, 0, DataMemoryBytes);
+    auto downloadStop = [&] { return store.channel(ch)->Decode.DownloadStop != 0; };
+    while (!downloadStop() && linkUp() && !m_pauses.stopRequested() && address < end) {
+        std::int32_t e = 0;
+        Block bytes{};
+        {
+            Lock lock(link.CommandMutex);
+            if (linkUp()) {
+                link.SendByte(static_cast<std::uint8_t>(DownloadCommand));
+                link.SendByte(Key);
+            }
+            link.FrameBuffer[0] = byteOf(address / 65536);
+            link.FrameBuffer[1] = byteOf((address % 65536) / 256);
+            link.FrameBuffer[2] = byteOf(address % 256);
+            link.SendFrame(3);
+            if (linkUp()) {
+                e = link.ReadFrame(DownloadBlock);
+                std::copy_n(link.FrameBuffer.begin(), DownloadBlock, bytes.begin());
+            }
+        }
+        state.Log.PostLog("Загрузка пакета данных, ошибок: " + std::to_string(e), 0);
+        if (e > 0) {
+            bool reconnected = false;
+            for (int retry = 0; retry < 4 && !reconnected && linkUp(); ++retry) {
+                state.Log.PostLog(
+                        "Задание активного канала, повторная попытка " + std::to_string(retry), 0);
+                reconnected = m_retries.ReconnectFromThread() == 1;
+            }
+            if (reconnected) {
+                // The reconnection leaves another channel selected on a multichannel chassis;
+                // the block is asked again by the next turn.
+                (void)m_commands.SelectChannel(ch);
+            } else {
+                state.LinkUp = 0;
+                state.Log.PostLog("Связь с прибором потеряна! Проверьте соединение и "
+                                  "переподключите прибор",
+                        1);
+            }
+        }
+        state.Log.PostLog("Канал: " + channelText(ch) + ", загрузка %: "
+                        + common::FloatToText(RoundPercent(address * 100.0 / DataMemoryBytes), '.')
+                        + ", ошибок: " + std::to_string(e),
+                0);
+        if (linkUp() && e == 0) {
+            // A block that reaches past the data end carries only the bytes before it.
+            const std::int32_t n = std::min(DownloadBlock, end - address);
+            address += n;
+            state.DataReadPointer[ch] = address;
+            m_decoder.DecodeDataRecords(
+                    ch, std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(n)));
+        }
+    }
+    const bool complete = linkUp() && (downloadStop() || address >= end);
+    (void)m_pauses.pause(10);
+
+    state.NewDataDecoded = decodedBefore;
+    state.Signals.RedrawRequested = 1;
+    state.Signals.EndBeep = 1;
+    state.Signals.SummaryChannel = static_cast<std::uint8_t>(ch);
+    state.Signals.postFinishedChannel(ch);
+    state.DataRateLevel = 0;
+    state.Signals.DataRateChanged = 1;
+    return complete ? 0 : 1;
+}
+
+} // namespace ovalis::device

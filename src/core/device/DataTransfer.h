@@ -1,0 +1,71 @@
+#pragma once
+
+#include "device/DataRecord.h"
+#include "device/DeviceThreadParts.h"
+
+#include <cstdint>
+
+namespace ovalis::device {
+
+class DeviceCommands;
+class LinkRetries;
+class RecordDecoder;
+
+/// Moves a channel's data records from the instrument's data memory into the record decoder, on
+/// the device thread: streamed in small requests while the channel works, downloaded in
+/// 900-byte blocks when its run has ended or the user asks for the data. The read pointer of
+/// the channel moves only over bytes that arrived whole, so a failed transfer is asked again
+/// and nothing is decoded twice.
+class DataTransfer
+{
+public:
+    static constexpr std::int32_t StreamCommand = 40;
+    static constexpr std::int32_t DownloadCommand = 5;
+    static constexpr std::int32_t DownloadBlock = 900;
+    /// Pending bytes that a stream request leaves for later.
+    static constexpr std::int32_t StreamThreshold = 11;
+
+    DataTransfer(const DeviceThreadParts &parts, DeviceCommands &commands, LinkRetries &retries,
+            RecordDecoder &decoder, ThreadPauses &pauses)
+        : m_parts(parts),
+          m_commands(commands),
+          m_retries(retries),
+          m_decoder(decoder),
+          m_pauses(pauses)
+    { }
+
+    DataTransfer(const DataTransfer &) = delete;
+    DataTransfer &operator=(const DataTransfer &) = delete;
+
+    /// The most a stream request asks for on the connected instrument.
+    std::int32_t streamLimit() const;
+
+    /// One stream request for what channel `ch` has written since the last read, as its last
+    /// full status reports it; nothing while 11 bytes or fewer are pending. False when a request
+    /// was made and its bytes did not arrive.
+    bool StreamPendingData(int ch);
+
+    /// Downloads channel `ch` from its read pointer (from 0 on an eight-channel chassis whose
+    /// boards are of type 1) up to the end of its data: the end marker, a limit of the store, or
+    /// `dataEnd`, the instrument's write pointer where the caller knows it, so that the download
+    /// of a channel that is still busy ends where its data end. Ends by queueing the channel as
+    /// finished. 0 when the link is still up at the end, 1 when the download was cut short by a
+    /// lost link or by the thread's stop.
+    std::int32_t DownloadChannelData(int ch, std::int32_t dataEnd = DataMemoryBytes);
+
+private:
+    /// The data commands serve the selected channel: on a multichannel chassis channel ch is
+    /// selected first unless it was the last one selected.
+    void selectChannel(int ch);
+    /// Sends the stream request for `count` bytes at `address`.
+    void sendStreamRequest(std::int32_t count, std::int32_t address);
+    bool linkUp() const;
+
+    DeviceThreadParts m_parts;
+    DeviceCommands &m_commands;
+    LinkRetries &m_retries;
+    RecordDecoder &m_decoder;
+    ThreadPauses &m_pauses;
+};
+
+} // namespace ovalis::device

@@ -1,0 +1,412 @@
+#include "device/TDataThread.h"
+
+#include "common/NumericHelpers.h"
+#include "device/Analyser.h"
+#include "device/LiveDataStore.h"
+#include "techniques/JobSelection.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+
+namespace ovalis::device {
+
+namespace {
+
+    /// The data-rate level shown for `pending` bytes waiting in the instrument.
+    std::int32_t rateLevel(std::int64_t pending)
+    {
+        if (pending > 70000)
+            return 6;
+        if (pending > 18000)
+            return 5;
+        if (pending > 4500)
+            return 4;
+        if (pending > 440)
+            return 3;
+        if (pending > 200)
+            return 2;
+        return 1;
+    }
+
+    std::string channelText(int ch)
+    {
+        return std::to_string(ch);
+    }
+
+} // namespace
+
+TDataThread::TDataThread(const DeviceThreadParts &parts)
+    : m_parts(parts),
+      m_commands(parts.link, parts.state, parts.config, parts.constants),
+      m_retries(parts.link, parts.state, parts.config, m_commands),
+      m_transmission(parts.link, parts.state, parts.config, parts.constants),
+      m_decoder(parts.store, parts.state, parts.config, parts.constants, parts.analyser,
+              parts.blocks),
+      m_transfer(parts, m_commands, m_retries, m_decoder, m_pauses),
+      m_upload(parts, m_commands, m_retries, m_transmission, m_pauses)
+{ }
+
+TDataThread::~TDataThread()
+{
+    stop();
+}
+
+void TDataThread::start()
+{
+    if (m_running.load())
+        return;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_running = true;
+    m_thread = std::jthread([this](std::stop_token token) { Execute(std::move(token)); });
+}
+
+void TDataThread::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_thread.request_stop();
+    m_thread.join();
+}
+
+void TDataThread::Execute(std::stop_token stop)
+{
+    m_pauses.setToken(stop);
+    while (linkUp() && !stop.stop_requested()) {
+        ServeChannels();
+        ++m_passes;
+    }
+    m_running = false;
+}
+
+bool TDataThread::linkUp() const
+{
+    return m_parts.state.LinkUp.load() == 1;
+}
+
+void TDataThread::log(std::string text, std::uint8_t showInMemo)
+{
+    m_parts.state.Log.PostLog(std::move(text), showInMemo);
+}
+
+void TDataThread::ServeChannels()
+{
+    const DeviceConfig &config = m_parts.config;
+    SharedState &state = m_parts.state;
+    const int channels = std::min(config.ChannelCount, MaxChannels);
+    {
+        // A window that takes the port waits for this lock, so it never meets a pass under way.
+        std::lock_guard pass(m_parts.link.ThreadPassMutex);
+        if (state.PollingEnabled.load() == 1) {
+            for (int ch = 1; ch <= channels && linkUp() && !m_pauses.stopRequested(); ++ch) {
+                try {
+                    serveChannel(ch);
+                } catch (const std::exception &error) {
+                    log("Ошибка обслуживания канала " + channelText(ch) + ": " + error.what(), 1);
+                }
+            }
+        }
+    }
+    if (!m_pauses.pause(config.InstrumentFamily == 1 ? 9 : 4))
+        return;
+    bool busy = false;
+    for (int ch = 1; ch <= channels; ++ch)
+        busy = busy || state.ChannelWorkState[ch].load() > 1;
+    (void)m_pauses.pause(busy ? 9 : 200);
+}
+
+void TDataThread::serveChannel(int ch)
+{
+    SharedState &state = m_parts.state;
+    bool acted = false;
+    auto slotIs = [&](std::int32_t action, std::int32_t taken) {
+        return state.Requests.get(ch) == ChannelRequest{action, taken};
+    };
+    auto present = [&] { return state.ChannelBoardType[ch].load() > 0; };
+    auto enabled = [&] { return state.ChannelEnabled[ch].load() == 1; };
+    auto workState = [&] { return state.ChannelWorkState[ch].load(); };
+    auto busy = [&] { return workState() > 1; };
+    // Starting something needs a present, idle, cool and enabled channel not yet served.
+    auto ready = [&] {
+        return present() && workState() == 1 && state.ChannelOverheat[ch].load() == 0 && enabled()
+                && !acted;
+    };
+
+    if (slotIs(Action::MeasureOcp, 0) && ready()) {
+        measureOcp(ch);
+        acted = true;
+    }
+    for (std::int32_t action : {Action::ReverseSweep, Action::FinishCycle, Action::SetValue,
+                 Action::Pause, Action::NextStep}) {
+        if (present() && enabled() && busy() && slotIs(action, 0)) {
+            changeRunningWork(ch, action);
+            acted = true;
+        }
+    }
+    if (present() && enabled() && workState() > 0 && slotIs(Action::LoadData, 0))
+        loadData(ch);
+    if (slotIs(Action::Monitor, 0) && ready()) {
+        startMonitoring(ch);
+        acted = true;
+    }
+    if (slotIs(Action::Stop, 0) && ready()) {
+        stopMonitoring(ch);
+        acted = true;
+    }
+    if (slotIs(Action::StartWork, 0) && ready()) {
+        const techniques::JobState job = m_parts.jobs.state();
+        if (job.SchedulerMode == 0
+                && (job.ProgrammerMode == 1
+                        || (job.SelectedModeKind > 0 && job.ProgrammerMode == 0)))
+            m_upload.StartJob(ch);
+        else if (job.SchedulerMode == 1)
+            m_upload.StartSchedulerJob(ch);
+    }
+    if (slotIs(Action::Stop, 0) && present() && workState() >= 2
+            && state.ChannelOverheat[ch].load() == 0 && enabled() && !acted)
+        forceStop(ch);
+    const ChannelRequest slot = state.Requests.get(ch);
+    if (slot.Action > 0 && slot.Taken == 1 && present() && enabled() && !acted) {
+        pollFullStatus(ch);
+        acted = true;
+    }
+    if (slotIs(Action::Stop, 1) && present() && enabled() && !acted)
+        pollShortStatus(ch);
+}
+
+void TDataThread::switchExternalCell(int ch, bool connect)
+{
+    log((connect ? "Переключаю на внешнюю ячейку канал " : "Переключаю на внутреннюю ячейку канал ")
+                    + channelText(ch),
+            0);
+    (void)m_retries.retrySelectChannel(ch);
+    (void)m_retries.retrySendChannelConfig(
+            ChannelConfigFrame::cellSwitching(m_parts.config.CurrentRangeCount, connect));
+}
+
+void TDataThread::measureOcp(int ch)
+{
+    SharedState &state = m_parts.state;
+    state.Requests.take(ch, Action::MeasureOcp);
+    log("Проверяю потенциал РЦ, канал " + channelText(ch), 1);
+    switchExternalCell(ch, true);
+    log("Измеряю потенциал " + channelText(ch), 0);
+    (void)m_pauses.pause(20);
+    (void)m_commands.ReadReadings();
+    const double ocp = state.liveReadings().Potential;
+    state.OcpValue = ocp;
+    log("Потенциал РЦ, канал " + channelText(ch) + ": "
+                    + common::FloatToText(std::nearbyint(ocp * 1e4) / 1e4, '.') + " В",
+            1);
+    switchExternalCell(ch, false);
+    state.Requests.take(ch, Action::Stop);
+    (void)m_pauses.pause(6);
+}
+
+void TDataThread::changeRunningWork(int ch, std::int32_t action)
+{
+    const std::string channel = channelText(ch);
+    switch (action) {
+    case Action::ReverseSweep:
+        log("Реверс развертки, канал " + channel, 1);
+        (void)m_retries.retrySelectChannel(ch);
+        (void)m_commands.ReverseSweep();
+        break;
+    case Action::FinishCycle:
+        log("Останавливаю работу этим циклом, канал " + channel, 1);
+        (void)m_retries.retrySelectChannel(ch);
+        (void)m_commands.StopAtCycleEnd();
+        break;
+    case Action::SetValue: {
+        const SetValueRequest request = m_parts.state.setValueRequest();
+        log("Задаю значение " + common::FloatToText(request.Value, '.') + ", канал " + channel, 1);
+        (void)m_retries.retrySelectChannel(ch);
+        (void)m_commands.SetValueOnTheFly(request.Kind, request.Value);
+        break;
+    }
+    case Action::Pause:
+        log("Пауза, канал " + channel, 1);
+        (void)m_retries.retrySelectChannel(ch);
+        (void)m_retries.retryPauseWork();
+        break;
+    default:
+        log("Следующий, канал " + channel, 1);
+        (void)m_retries.retrySelectChannel(ch);
+        (void)m_retries.retryNextStep();
+        break;
+    }
+    m_parts.state.Requests.take(ch, Action::StartWork);
+}
+
+void TDataThread::loadData(int ch)
+{
+    SharedState &state = m_parts.state;
+    log("Загрузка данных из  прибора, канал " + channelText(ch), 1);
+    (void)m_retries.retrySelectChannel(ch);
+    if (m_parts.config.ChannelCount > 1 && state.ChannelBoardType[1].load() == 1) {
+        m_parts.store.ClearChannelData(ch, state);
+        state.DataReadPointer[ch] = 0;
+    }
+    // The download ends at the data's end as the instrument reports it now; without a status
+    // it reads on to the end marker.
+    const std::int32_t end = m_commands.ReadChannelStatus(ch) == 0
+            ? state.channelStatus(ch).WritePointer
+            : DataMemoryBytes;
+    download(ch, end, 0);
+    state.Requests.take(ch, Action::Stop);
+}
+
+void TDataThread::download(int ch, std::int32_t dataEnd, int pauseMs)
+{
+    const std::int32_t failed = m_transfer.DownloadChannelData(ch, dataEnd);
+    (void)m_pauses.pause(pauseMs);
+    if (failed > 0)
+        log("Не удалось загрузить данные из прибора, попробуйте переподключиться и загрузить "
+            "заново",
+                1);
+    log("Автоматическое сохранение данных, канал " + channelText(ch), 0);
+}
+
+void TDataThread::startMonitoring(int ch)
+{
+    SharedState &state = m_parts.state;
+    state.Requests.take(ch, Action::Monitor);
+    log("Запускаю мониторинг, канал " + channelText(ch), 1);
+    switchExternalCell(ch, true);
+    state.clearStatusRing(ch);
+    m_parts.store.channel(ch)->PointRing.Count = 0;
+}
+
+void TDataThread::stopMonitoring(int ch)
+{
+    m_parts.state.Requests.take(ch, Action::Stop);
+    log("Останавливаю мониторинг, канал " + channelText(ch), 1);
+    switchExternalCell(ch, false);
+}
+
+void TDataThread::forceStop(int ch)
+{
+    log("Останавливаю работу канал " + channelText(ch), 1);
+    (void)m_retries.retrySelectChannel(ch);
+    (void)m_retries.retryForceStop();
+    (void)m_pauses.pause(10);
+    // The next pass downloads what the run recorded.
+    m_parts.state.Requests.set(ch, ChannelRequest{Action::LoadData, 0});
+}
+
+std::int32_t TDataThread::readStatusWithRetries(int ch, const std::string &line, bool askAnalyser)
+{
+    const std::string channel = channelText(ch);
+    std::int32_t e = m_commands.ReadChannelStatus(ch);
+    if (askAnalyser)
+        (void)m_parts.analyser.ReadImpedanceInfo();
+    log(line + channel + " ,ошибок: " + std::to_string(e), 0);
+    for (const char *again : {"Обновление всей информации повторно, канал ",
+                 "Обновление всей информации третий раз, канал "}) {
+        if (e == 0 || m_pauses.stopRequested())
+            break;
+        (void)m_retries.ReconnectFromThread();
+        e = m_commands.ReadChannelStatus(ch);
+        log(again + channel + " ,ошибок: " + std::to_string(e), 0);
+    }
+    if (e > 0 && !m_pauses.stopRequested()) {
+        log("Соединение с прибором потеряно, отключаю прибор", 1);
+        m_parts.state.Signals.LinkLost = 1;
+    }
+    return e;
+}
+
+void TDataThread::signalActiveChannelReadings()
+{
+    SharedState &state = m_parts.state;
+    if (state.AcMode.load() == 0)
+        state.Signals.ReadingsChanged = 1;
+    else
+        state.Signals.ImpedanceProgress = 1;
+    state.Signals.LiveValuesChanged = 1;
+}
+
+void TDataThread::pollFullStatus(int ch)
+{
+    SharedState &state = m_parts.state;
+    const std::string channel = channelText(ch);
+    const std::int32_t e = readStatusWithRetries(ch, "Обновление всей информации, канал ", false);
+    if (linkUp() && e == 0) {
+        const ChannelStatus status = state.channelStatus(ch);
+        if (state.ChannelWorkState[ch].load() == 1
+                && state.Requests.get(ch) == ChannelRequest{Action::StartWork, 1}) {
+            log("Мониторинг, канал " + channel, 0);
+            state.Requests.take(ch, Action::Stop);
+            log("Работу закончил, канал " + channel, 1);
+            log("Загружаю данные из прибора, канал " + channel, 0);
+            download(ch, status.WritePointer, 10);
+        }
+        state.appendStatusPoint(ch, status.Potential, status.Current);
+        if (state.Requests.get(ch).Action == Action::StartWork
+                && state.ChannelWorkState[ch].load() == 2)
+            streamStep(ch);
+    }
+    state.Signals.ChannelChanged[ch] = 1;
+    if (state.channelStatus(ch).RunningModeKind == 8) {
+        std::int32_t info = m_parts.analyser.ReadImpedanceInfo();
+        log("Информация об импедансе, Частота "
+                        + common::FloatToText(m_parts.analyser.readings().Frequency, '.')
+                        + ", ошибок " + std::to_string(info),
+                0);
+        if (info == 0)
+            state.Signals.ChannelChanged[ch] = 1;
+        else
+            (void)m_retries.ReconnectFromThread();
+        std::int32_t samples = m_parts.analyser.FetchSineSamples();
+        log("Синусоида, ошибок " + std::to_string(samples), 0);
+        if (samples != 0)
+            (void)m_retries.ReconnectFromThread();
+        (void)m_pauses.pause(130);
+    }
+    signalActiveChannelReadings();
+}
+
+void TDataThread::pollShortStatus(int ch)
+{
+    SharedState &state = m_parts.state;
+    log("Обновление информации, канал " + channelText(ch), 0);
+    std::int32_t e = m_retries.retryReadShortStatus(ch);
+    if (state.ChannelWorkState[ch].load() == 1) {
+        // The idle channel's analyser is asked too; its answer is not used.
+        const bool askAnalyser =
+                m_parts.config.InstrumentFamily == 2 && m_parts.config.ImpedanceModulePresent == 1;
+        e = readStatusWithRetries(
+                ch, "Обновление всей информации дополнительно к статусу, канал ", askAnalyser);
+    }
+    if (linkUp() && e == 0 && ch == state.ActiveChannel.load())
+        signalActiveChannelReadings();
+}
+
+void TDataThread::streamStep(int ch)
+{
+    SharedState &state = m_parts.state;
+    const DeviceConfig &config = m_parts.config;
+    bool flowing = m_transfer.StreamPendingData(ch);
+    std::int64_t pending = 0;
+    for (int c = 1; c <= std::min(config.ChannelCount, MaxChannels); ++c) {
+        const ChannelRequest slot = state.Requests.get(c);
+        if (slot.Action > 0 && slot.Taken == 1 && state.ChannelBoardType[c].load() > 0
+                && state.ChannelEnabled[c].load() == 1)
+            pending += std::llabs(std::int64_t{state.channelStatus(c).WritePointer}
+                    - state.DataReadPointer[c].load());
+    }
+    state.DataRateLevel = rateLevel(pending);
+    state.Signals.DataRateChanged = 1;
+    if (!m_pauses.pause(pending < 170 && config.ChannelCount == 1 ? 200 : 20))
+        return;
+    // A request that failed has already cost a reconnection; the pass moves on rather than
+    // repeat it at once.
+    for (int turn = 0; turn < 8 && flowing; ++turn) {
+        if (state.channelStatus(ch).WritePointer - state.DataReadPointer[ch].load() > 1000)
+            flowing = m_transfer.StreamPendingData(ch);
+    }
+}
+
+} // namespace ovalis::device

@@ -1,0 +1,308 @@
+#pragma once
+
+#include "AnalyserModel.h"
+#include "Instrument.h"
+#include "common/AtomicFile.h"
+#include "device/Analyser.h"
+#include "device/DeviceCommands.h"
+#include "device/LiveDataStore.h"
+#include "device/SchedulerBlocks.h"
+#include "device/TDataThread.h"
+#include "techniques/JobSelection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace ovalis::test {
+
+/// The lines of a mode file of `kind`: control kind, ranges 1 and `currentRange`, `rate` points
+/// a second, every other header line 0, then `block` from line 31 and zeros to line 113.
+inline std::vector<std::string> modeLines(
+        int kind, int control, int currentRange, double rate, const std::vector<std::string> &block)
+{
+    std::vector<std::string> lines{std::to_string(kind), std::to_string(control), "1", "0",
+            std::to_string(currentRange), "0", std::to_string(rate)};
+    while (lines.size() < 30)
+        lines.push_back("0");
+    lines.insert(lines.end(), block.begin(), block.end());
+    while (lines.size() < 113)
+        lines.push_back("0");
+    return lines;
+}
+
+/// A stationary mode: `volts` for `seconds` at `rate` points a second, current range 2.
+inline std::vector<std::string> stationaryMode(double volts, double seconds, double rate = 100)
+{
+    return modeLines(1, 1, 2, rate, {std::to_string(volts), std::to_string(seconds), "0"});
+}
+
+/// A cyclic sweep from `start` between `min` and `max` at `rate` V/s, `cycles` cycles.
+inline std::vector<std::string> cyclicSweepMode(
+        double start, double max, double min, double rate, int cycles, double pointsPerSecond = 100)
+{
+    return modeLines(4, 1, 2, pointsPerSecond,
+            {std::to_string(start), std::to_string(max), std::to_string(min), std::to_string(rate),
+                    std::to_string(cycles), "0", "0", "0", "0"});
+}
+
+/// An impedance mode at `volts` from `from` to `to` Hz over `count` frequencies.
+inline std::vector<std::string> impedanceMode(
+        double volts, double from, double to, int count, double pointsPerSecond = 50)
+{
+    return modeLines(8, 1, 3, pointsPerSecond,
+            {std::to_string(volts), std::to_string(from), std::to_string(to), std::to_string(count),
+                    "0.01", "0", "0", "0", "0", "0", "0", "0"});
+}
+
+/// The device thread and everything it works with, connected to a simulated instrument as the
+/// connection leaves them: link up, polling on, constants read, channels present, switched on
+/// and idle, request slots (0, taken). The instrument runs jobs on its calibrated converters.
+/// The instrument is the last member; the thread is stopped before any member goes.
+class ThreadRig
+{
+public:
+    explicit ThreadRig(sim::InstrumentSetup setup = sim::InstrumentSetup::oneChannel())
+        : boards(setup.BoardTypes),
+          instrument(setup)
+    {
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        instrument.calibrate();
+        analyserModel.install(instrument.simulator());
+        const bool eight = instrument.channelCount() == 8;
+        config.ChassisTypeCode = setup.ChassisTypeCode;
+        config.BaudMultiplier = 8;
+        config.ChannelCount = instrument.channelCount();
+        config.InstrumentFamily = eight ? 1 : 2;
+        config.CurrentRangeCount = 9;
+        config.PotentialRangeCount = eight ? 3 : 4;
+        config.SchedulerOption = 1;
+        config.MinRegistrationPeriod = 1.0;
+        for (int n = 1; n <= config.PotentialRangeCount; ++n)
+            config.potentialRange(n).AcAmplitudeMax = 1.0;
+        for (int n = 1; n <= config.CurrentRangeCount; ++n) {
+            config.currentRange(n).FullScale = std::pow(10.0, -2 - n);
+            config.currentRange(n).Resolution = std::pow(10.0, -7 - n);
+        }
+        // The analyser's scale for potential range 1 and current range 3 becomes 1 (gain ratio
+        // 10, twice for range 1, times 10^3), and the correction of the second variant leaves
+        // the measured impedance as it is.
+        config.ImpedanceScaleFactor = 1.0 / 20000.0;
+        analyser.AnalyserVariant = 9;
+
+        std::filesystem::create_directories(folder / "CfgFiles");
+        writeFile("Def.txt", {"2", "-2", "0.1", "-0.1"});
+        state.setBaseFolder(folder.string());
+        link.OpenPort(1);
+        state.LinkUp = 1;
+        state.ConnectionReady = 1;
+        state.PollingEnabled = 1;
+        state.ActiveChannel = 1;
+        for (int ch = 1; ch <= instrument.channelCount(); ++ch) {
+            const std::uint8_t board = boards[static_cast<std::size_t>(ch - 1)];
+            state.ChannelBoardType[ch] = board;
+            state.ChannelEnabled[ch] = 1;
+            state.ChannelWorkState[ch] = board == 0 ? 0 : 1;
+        }
+        if (eight) {
+            for (int ch = 1; ch <= 8; ++ch)
+                EXPECT_EQ(commands.ReadChannelConstants(ch), 0);
+        } else {
+            EXPECT_EQ(commands.ReadDeviceConstants(), 0);
+        }
+        state.Requests.resetAll({device::Action::Stop, 1});
+        instrument.clearServed();
+    }
+
+    ~ThreadRig()
+    {
+        state.LinkUp = 0;
+        link.ReplyTimeout = 0;
+        if (thread)
+            thread->stop();
+        thread.reset();
+        ::unsetenv("OVALIS_PORTS");
+        std::filesystem::remove_all(folder);
+    }
+
+    ThreadRig(const ThreadRig &) = delete;
+    ThreadRig &operator=(const ThreadRig &) = delete;
+
+    sim::Simulator &sim() { return instrument.simulator(); }
+
+    /// Writes "CfgFiles/<name>" with `lines`; returns its path.
+    std::filesystem::path writeFile(const std::string &name, const std::vector<std::string> &lines)
+    {
+        std::string text;
+        for (const auto &line : lines)
+            text += line + "\r\n";
+        auto path = folder / "CfgFiles" / name;
+        EXPECT_TRUE(common::writeFileAtomically(path, text));
+        return path;
+    }
+
+    /// Chooses the single technique `kind` with its mode file.
+    void selectSingleMode(int kind, const std::string &file, const std::vector<std::string> &lines)
+    {
+        writeFile(file, lines);
+        jobs.update([kind](techniques::JobState &job) {
+            job.SelectedModeKind = static_cast<std::uint8_t>(kind);
+            job.ProgrammerMode = 0;
+            job.SchedulerMode = 0;
+        });
+    }
+
+    void startThread()
+    {
+        thread.emplace(device::DeviceThreadParts{
+                link, state, config, constants, analyser, store, blocks, jobs});
+        thread->start();
+        ASSERT_TRUE(waitFor([this] { return thread->passCount() >= 1; }, 5000));
+    }
+
+    /// Waits up to `ms` for `done`, collecting the log meanwhile.
+    bool waitFor(const std::function<bool()> &done, int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            collectLog();
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        collectLog();
+        return true;
+    }
+
+    /// Waits until the thread has completed `count` more passes.
+    bool waitPasses(std::uint64_t count, int ms = 10000)
+    {
+        const std::uint64_t target = thread->passCount() + count;
+        return waitFor([&] { return thread->passCount() >= target; }, ms);
+    }
+
+    /// Posts `action` on channel ch and waits until the thread has taken it.
+    bool post(int ch, std::int32_t action, int ms = 10000)
+    {
+        state.Requests.post(ch, action);
+        return waitFor([&] { return state.Requests.get(ch).Taken == 1; }, ms);
+    }
+
+    /// Starts the thread and a long stationary run of `volts` on channel 1; true once it works.
+    bool startStationaryRun(double volts, double seconds)
+    {
+        selectSingleMode(1, "Stationary.txt", stationaryMode(volts, seconds));
+        startThread();
+        return post(1, device::Action::StartWork) && waitWorking(1);
+    }
+
+    /// Waits until channel ch works as the windows see it: reported working and streamed.
+    bool waitWorking(int ch, int ms = 10000)
+    {
+        return waitFor(
+                [&] {
+                    return state.ChannelWorkState[ch].load() == 2
+                            && state.DataReadPointer[ch].load() > 0;
+                },
+                ms);
+    }
+
+    /// Waits for the next finished channel and returns it.
+    std::optional<int> waitFinished(int ms = 20000)
+    {
+        std::optional<int> finished;
+        waitFor(
+                [&] {
+                    finished = state.Signals.takeFinishedChannel();
+                    return finished.has_value();
+                },
+                ms);
+        return finished;
+    }
+
+    void collectLog()
+    {
+        for (auto &line : state.Log.drain())
+            log.push_back(line.Text + "|" + std::to_string(line.ShowInMemo));
+    }
+
+    bool logged(const std::string &line)
+    {
+        collectLog();
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+
+    std::size_t countLogged(const std::string &line)
+    {
+        collectLog();
+        return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
+    }
+
+    /// The commands the instrument served, in order.
+    std::vector<int> servedCommands()
+    {
+        std::vector<int> out;
+        for (const auto &served : instrument.served())
+            out.push_back(served.command);
+        return out;
+    }
+
+    /// The commands from the first `first` on, `count` of them.
+    std::vector<int> servedFrom(int first, std::size_t count)
+    {
+        auto all = servedCommands();
+        auto at = std::find(all.begin(), all.end(), first);
+        std::vector<int> out(at, all.end());
+        out.resize(std::min(out.size(), count));
+        return out;
+    }
+
+    std::vector<std::uint8_t> boards;
+    std::filesystem::path folder = std::filesystem::temp_directory_path()
+            / ("ovalis-e2e-thread-" + std::to_string(::getpid()));
+    device::SharedState state;
+    device::DeviceConfig config;
+    device::DeviceConstants constants;
+    device::Link link{state, config};
+    device::DeviceCommands commands{link, state, config, constants};
+    device::Analyser analyser{link};
+    device::LiveDataStore store;
+    device::SchedulerBlocks blocks;
+    techniques::JobSelection jobs;
+    std::optional<device::TDataThread> thread;
+    std::vector<std::string> log;
+    sim::AnalyserModel analyserModel;
+    sim::Instrument instrument;
+};
+
+/// Every point the instrument wrote for (row, cycle, step) against what the store holds: the
+/// same count, potentials and currents within a part in 10^6 of the value (the store keeps
+/// floats) and times within a microsecond.
+inline void expectStepMatches(const device::StepData &step,
+        const std::vector<sim::WrittenPoint> &written, int row, int cycle, int stepNumber)
+{
+    std::vector<sim::WrittenPoint> expected;
+    for (const auto &point : written)
+        if (point.Row == row && point.Cycle == cycle && point.Step == stepNumber)
+            expected.push_back(point);
+    SCOPED_TRACE("cycle " + std::to_string(cycle) + ", step " + std::to_string(stepNumber));
+    ASSERT_EQ(step.DcPointCount, static_cast<std::int32_t>(expected.size()));
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        auto point = step.dcPoint(static_cast<std::int32_t>(k + 1));
+        ASSERT_TRUE(point.has_value());
+        EXPECT_NEAR(point->E, expected[k].E, 1e-6 * std::abs(expected[k].E) + 1e-9) << k;
+        EXPECT_NEAR(point->I, expected[k].I, 1e-6 * std::abs(expected[k].I) + 1e-15) << k;
+        EXPECT_NEAR(point->t, expected[k].t, 1e-6 * expected[k].t + 1e-6) << k;
+    }
+}
+
+} // namespace ovalis::test
