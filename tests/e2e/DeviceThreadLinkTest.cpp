@@ -1,3 +1,4 @@
+#include "StepChecks.h"
 #include "ThreadRig.h"
 
 #include <gtest/gtest.h>

@@ -10,14 +10,13 @@
 #include "device/TDataThread.h"
 #include "techniques/JobSelection.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -62,6 +61,13 @@ inline std::vector<std::string> impedanceMode(
     return modeLines(8, 1, 3, pointsPerSecond,
             {std::to_string(volts), std::to_string(from), std::to_string(to), std::to_string(count),
                     "0.01", "0", "0", "0", "0", "0", "0", "0"});
+}
+
+/// Stops a test or benchmark whose set-up did not work.
+inline void require(bool done, const std::string &what)
+{
+    if (!done)
+        throw std::runtime_error("set-up failed: " + what);
 }
 
 /// The device thread and everything it works with, connected to a simulated instrument as the
@@ -115,9 +121,9 @@ public:
         }
         if (eight) {
             for (int ch = 1; ch <= 8; ++ch)
-                EXPECT_EQ(commands.ReadChannelConstants(ch), 0);
+                require(commands.ReadChannelConstants(ch) == 0, "constants of a channel");
         } else {
-            EXPECT_EQ(commands.ReadDeviceConstants(), 0);
+            require(commands.ReadDeviceConstants() == 0, "constants");
         }
         state.Requests.resetAll({device::Action::Stop, 1});
         instrument.clearServed();
@@ -146,7 +152,7 @@ public:
         for (const auto &line : lines)
             text += line + "\r\n";
         auto path = folder / "CfgFiles" / name;
-        EXPECT_TRUE(common::writeFileAtomically(path, text));
+        require(common::writeFileAtomically(path, text).ok(), "file " + path.string());
         return path;
     }
 
@@ -166,7 +172,7 @@ public:
         thread.emplace(device::DeviceThreadParts{
                 link, state, config, constants, analyser, store, blocks, jobs});
         thread->start();
-        ASSERT_TRUE(waitFor([this] { return thread->passCount() >= 1; }, 5000));
+        require(waitFor([this] { return thread->passCount() >= 1; }, 5000), "a first pass");
     }
 
     /// Waits up to `ms` for `done`, collecting the log meanwhile.
@@ -283,26 +289,5 @@ public:
     sim::AnalyserModel analyserModel;
     sim::Instrument instrument;
 };
-
-/// Every point the instrument wrote for (row, cycle, step) against what the store holds: the
-/// same count, potentials and currents within a part in 10^6 of the value (the store keeps
-/// floats) and times within a microsecond.
-inline void expectStepMatches(const device::StepData &step,
-        const std::vector<sim::WrittenPoint> &written, int row, int cycle, int stepNumber)
-{
-    std::vector<sim::WrittenPoint> expected;
-    for (const auto &point : written)
-        if (point.Row == row && point.Cycle == cycle && point.Step == stepNumber)
-            expected.push_back(point);
-    SCOPED_TRACE("cycle " + std::to_string(cycle) + ", step " + std::to_string(stepNumber));
-    ASSERT_EQ(step.DcPointCount, static_cast<std::int32_t>(expected.size()));
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        auto point = step.dcPoint(static_cast<std::int32_t>(k + 1));
-        ASSERT_TRUE(point.has_value());
-        EXPECT_NEAR(point->E, expected[k].E, 1e-6 * std::abs(expected[k].E) + 1e-9) << k;
-        EXPECT_NEAR(point->I, expected[k].I, 1e-6 * std::abs(expected[k].I) + 1e-15) << k;
-        EXPECT_NEAR(point->t, expected[k].t, 1e-6 * expected[k].t + 1e-6) << k;
-    }
-}
 
 } // namespace ovalis::test

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <pthread.h>
 
 namespace ovalis::device {
 
@@ -73,6 +74,8 @@ void TDataThread::stop()
 
 void TDataThread::Execute(std::stop_token stop)
 {
+    // Named, so that a profiler or the benchmark finds it among the program's threads.
+    pthread_setname_np(pthread_self(), "ovalis-device");
     m_pauses.setToken(stop);
     while (linkUp() && !stop.stop_requested()) {
         ServeChannels();
