@@ -52,3 +52,24 @@ TEST(DeviceThreadLink, ALinkLostForGoodIsGivenUp)
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
     EXPECT_FALSE(rig.thread->running());
 }
+
+TEST(DeviceThreadLink, AStartCutShortByALostLinkIsNotTakenAsStarted)
+{
+    ThreadRig rig;
+    rig.selectSingleMode(1, "Stationary.txt", test::stationaryMode(0.1, 3));
+    rig.startThread();
+    ASSERT_TRUE(rig.waitPasses(1));
+    rig.instrument.clearServed();
+    // The instrument falls silent while the channel is being prepared.
+    ASSERT_TRUE(rig.post(1, Action::StartWork));
+    rig.sim().injectFault(sim::Fault::Silence, 0, 100000);
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.LinkUp.load() == 0; }, 120000));
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.thread->running(); }, 10000));
+    EXPECT_EQ(rig.state.Requests.get(1), (device::ChannelRequest{Action::Stop, 1}));
+    EXPECT_TRUE(rig.logged("Работа в канале 1 не запущена: связь с прибором прервана|1"));
+    std::size_t starts = 0;
+    for (const auto &served : rig.instrument.served())
+        starts += served.command == 16 ? 1 : 0;
+    EXPECT_EQ(starts, 0U);
+    EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
+}

@@ -630,3 +630,26 @@ TEST(DeviceThread, AReconnectionSelectsTheChannelAgainBeforeTheRepeat)
     EXPECT_EQ(erased, (std::vector<sim::Instrument::Served>{{3, 3}, {3, 3}}));
     EXPECT_EQ(rig.instrument.selectedChannel(), 3);
 }
+
+TEST(DeviceThread, AProgramTheInstrumentDoesNotTakeIsNotStarted)
+{
+    ThreadRig rig;
+    rig.selectSingleMode(1, "Stationary.txt", test::stationaryMode(0.1, 3));
+    rig.instrument.workPrograms().setAcknowledgement({1, 2, 3, 7});
+    rig.startThread();
+    rig.instrument.clearServed();
+    rig.state.Requests.post(1, Action::StartWork);
+    ASSERT_TRUE(rig.waitFor(
+            [&] {
+                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+            },
+            20000));
+    EXPECT_TRUE(rig.logged("Работа в канале 1 не запущена: прибор не подтвердил команду|1"));
+    // Loaded, refused, reconnected, loaded again and refused again: no start follows.
+    const Commands served = rig.servedCommands();
+    EXPECT_EQ(countOf(served, 11), 2U);
+    EXPECT_EQ(countOf(served, 16), 0U);
+    ASSERT_TRUE(rig.waitPasses(2));
+    EXPECT_FALSE(rig.state.Signals.hasFinishedChannel());
+    EXPECT_EQ(rig.state.LinkUp.load(), 1);
+}
