@@ -33,6 +33,25 @@ std::size_t firstOf(const Commands &commands, int command)
             std::find(commands.begin(), commands.end(), command) - commands.begin());
 }
 
+/// The data transfer of the device thread on its own, with the parts it works with.
+struct Transfer
+{
+    explicit Transfer(ThreadRig &rig)
+        : commands(rig.link, rig.state, rig.config, rig.constants),
+          retries(rig.link, rig.state, rig.config, commands),
+          decoder(rig.store, rig.state, rig.config, rig.constants, rig.analyser, rig.blocks),
+          transfer(device::DeviceThreadParts{rig.link, rig.state, rig.config, rig.constants,
+                           rig.analyser, rig.store, rig.blocks, rig.jobs},
+                  commands, retries, decoder, pauses)
+    { }
+
+    device::DeviceCommands commands;
+    device::LinkRetries retries;
+    device::RecordDecoder decoder;
+    device::ThreadPauses pauses;
+    device::DataTransfer transfer;
+};
+
 } // namespace
 
 TEST(DeviceThread, ASingleTechniqueRunFromStartToSavedData)
@@ -587,17 +606,9 @@ TEST(DataTransfer, StreamRequestsAskForWhatIsPendingUpToTheLimit)
         device::ChannelStatus status;
         status.WritePointer = c.pending;
         rig.state.setChannelStatus(1, status);
-        device::DeviceCommands commands(rig.link, rig.state, rig.config, rig.constants);
-        device::LinkRetries retries(rig.link, rig.state, rig.config, commands);
-        device::RecordDecoder decoder(
-                rig.store, rig.state, rig.config, rig.constants, rig.analyser, rig.blocks);
-        device::ThreadPauses pauses;
-        device::DataTransfer transfer(
-                device::DeviceThreadParts{rig.link, rig.state, rig.config, rig.constants,
-                        rig.analyser, rig.store, rig.blocks, rig.jobs},
-                commands, retries, decoder, pauses);
+        Transfer transfer(rig);
         rig.sim().clearReceived();
-        EXPECT_TRUE(transfer.StreamPendingData(1));
+        EXPECT_TRUE(transfer.transfer.StreamPendingData(1));
         const auto all = rig.sim().received();
         if (c.asked == 0) {
             EXPECT_TRUE(all.empty());
@@ -652,4 +663,43 @@ TEST(DeviceThread, AProgramTheInstrumentDoesNotTakeIsNotStarted)
     ASSERT_TRUE(rig.waitPasses(2));
     EXPECT_FALSE(rig.state.Signals.hasFinishedChannel());
     EXPECT_EQ(rig.state.LinkUp.load(), 1);
+}
+
+TEST(DataTransfer, ABadBlockIsAskedAgainAfterTheReconnection)
+{
+    ThreadRig rig;
+    // A finished run of 500 points, three blocks of the memory.
+    sim::StepProgram step;
+    step.Step = 1;
+    step.ModeKind = 1;
+    step.CurrentRange = 2;
+    step.SetValue = 0.2;
+    step.WorkTime = 0.5;
+    sim::RunRow row;
+    row.Steps = {step};
+    sim::JobRun run({row}, sim::Cell{}, false, std::nullopt);
+    std::vector<std::uint8_t> memory;
+    run.advance(1e6, memory);
+    ASSERT_TRUE(run.finished());
+    rig.instrument.appendData(1, memory);
+
+    Transfer transfer(rig);
+    // The constants' reply and the first block arrive spoiled.
+    rig.sim().injectFault(sim::Fault::WrongChecksum, 0, 2);
+    EXPECT_EQ(
+            transfer.transfer.DownloadChannelData(1, static_cast<std::int32_t>(memory.size())), 0);
+    EXPECT_EQ(rig.state.DataReadPointer[1].load(), static_cast<std::int32_t>(memory.size()));
+    test::expectStepMatches(rig.store.step(1, 1, 1), run.points(), 0, 1, 1);
+    rig.collectLog();
+    const std::vector<std::string> expected{"Загрузка пакета данных, ошибок: 1|0",
+            "Задание активного канала, повторная попытка 0|0",
+            "! Восстановление связи с прибором, попытка 1|1", " ! Связь с прибором восстановлена|1",
+            "Канал: 1, загрузка %: 0, ошибок: 1|0", "Загрузка пакета данных, ошибок: 0|0",
+            "Канал: 1, загрузка %: 0, ошибок: 0|0", "Загрузка пакета данных, ошибок: 0|0",
+            "Канал: 1, загрузка %: 0.02, ошибок: 0|0"};
+    const auto first = std::find(rig.log.begin(), rig.log.end(), expected.front());
+    const auto count = std::min<long>(static_cast<long>(expected.size()), rig.log.end() - first);
+    EXPECT_EQ(std::vector<std::string>(first, first + count), expected);
+    EXPECT_EQ(rig.state.Signals.takeFinishedChannel(), 1);
+    EXPECT_FALSE(rig.state.Signals.hasFinishedChannel());
 }
