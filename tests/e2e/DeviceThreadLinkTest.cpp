@@ -60,9 +60,12 @@ TEST(DeviceThreadLink, AStartCutShortByALostLinkIsNotTakenAsStarted)
     rig.startThread();
     ASSERT_TRUE(rig.waitPasses(1));
     rig.instrument.clearServed();
-    // The instrument falls silent while the channel is being prepared.
+    // The instrument falls silent at the erasure, while the channel is being prepared.
+    rig.sim().onCommand(3, [&rig](sim::Exchange &exchange) {
+        (void)exchange.readConfirm();
+        rig.sim().injectFault(sim::Fault::Silence, 0, 100000);
+    });
     ASSERT_TRUE(rig.post(1, Action::StartWork));
-    rig.sim().injectFault(sim::Fault::Silence, 0, 100000);
     ASSERT_TRUE(rig.waitFor([&] { return rig.state.LinkUp.load() == 0; }, 120000));
     ASSERT_TRUE(rig.waitFor([&] { return !rig.thread->running(); }, 10000));
     EXPECT_EQ(rig.state.Requests.get(1), (device::ChannelRequest{Action::Stop, 1}));
