@@ -52,6 +52,27 @@ struct Transfer
     device::DataTransfer transfer;
 };
 
+/// A finished stationary run of 500 points, three blocks of channel 1's memory, as the
+/// instrument recorded it.
+sim::JobRun recordFinishedRun(ThreadRig &rig)
+{
+    sim::StepProgram step;
+    step.Step = 1;
+    step.ModeKind = 1;
+    step.CurrentRange = 2;
+    step.SetValue = 0.2;
+    step.WorkTime = 0.5;
+    sim::RunRow row;
+    row.Steps = {step};
+    sim::JobRun run({row}, sim::Cell{}, false, std::nullopt);
+    std::vector<std::uint8_t> memory;
+    run.advance(1e6, memory);
+    test::require(run.finished() && memory.size() > 1800 && memory.size() <= 2700,
+            "a finished run of three blocks");
+    rig.instrument.appendData(1, memory);
+    return run;
+}
+
 } // namespace
 
 TEST(DeviceThread, ASingleTechniqueRunFromStartToSavedData)
@@ -668,27 +689,13 @@ TEST(DeviceThread, AProgramTheInstrumentDoesNotTakeIsNotStarted)
 TEST(DataTransfer, ABadBlockIsAskedAgainAfterTheReconnection)
 {
     ThreadRig rig;
-    // A finished run of 500 points, three blocks of the memory.
-    sim::StepProgram step;
-    step.Step = 1;
-    step.ModeKind = 1;
-    step.CurrentRange = 2;
-    step.SetValue = 0.2;
-    step.WorkTime = 0.5;
-    sim::RunRow row;
-    row.Steps = {step};
-    sim::JobRun run({row}, sim::Cell{}, false, std::nullopt);
-    std::vector<std::uint8_t> memory;
-    run.advance(1e6, memory);
-    ASSERT_TRUE(run.finished());
-    rig.instrument.appendData(1, memory);
-
+    const sim::JobRun run = recordFinishedRun(rig);
+    const auto size = static_cast<std::int32_t>(rig.instrument.channel(1).WritePointer);
     Transfer transfer(rig);
     // The constants' reply and the first block arrive spoiled.
     rig.sim().injectFault(sim::Fault::WrongChecksum, 0, 2);
-    EXPECT_EQ(
-            transfer.transfer.DownloadChannelData(1, static_cast<std::int32_t>(memory.size())), 0);
-    EXPECT_EQ(rig.state.DataReadPointer[1].load(), static_cast<std::int32_t>(memory.size()));
+    EXPECT_EQ(transfer.transfer.DownloadChannelData(1, size), 0);
+    EXPECT_EQ(rig.state.DataReadPointer[1].load(), size);
     test::expectStepMatches(rig.store.step(1, 1, 1), run.points(), 0, 1, 1);
     rig.collectLog();
     const std::vector<std::string> expected{"Загрузка пакета данных, ошибок: 1|0",
@@ -702,4 +709,29 @@ TEST(DataTransfer, ABadBlockIsAskedAgainAfterTheReconnection)
     EXPECT_EQ(std::vector<std::string>(first, first + count), expected);
     EXPECT_EQ(rig.state.Signals.takeFinishedChannel(), 1);
     EXPECT_FALSE(rig.state.Signals.hasFinishedChannel());
+}
+
+TEST(DataTransfer, ADownloadWithoutAKnownEndStopsAtTheEndMarker)
+{
+    ThreadRig rig;
+    const sim::JobRun run = recordFinishedRun(rig);
+    Transfer transfer(rig);
+    rig.instrument.clearServed();
+    EXPECT_EQ(transfer.transfer.DownloadChannelData(1), 0);
+    EXPECT_EQ(countOf(rig.servedCommands(), 5), 3U);
+    EXPECT_EQ(rig.state.DataReadPointer[1].load(), 3 * 900);
+    test::expectStepMatches(rig.store.step(1, 1, 1), run.points(), 0, 1, 1);
+    EXPECT_TRUE(rig.logged("Канал: 1, загрузка %: 0, ошибок: 0|0"));
+    EXPECT_EQ(rig.state.Signals.takeFinishedChannel(), 1);
+}
+
+TEST(DeviceThread, TheDataRateLevelOfThePendingBytes)
+{
+    const std::vector<std::pair<std::int64_t, std::int32_t>> cases{{0, 1}, {200, 1}, {201, 2},
+            {440, 2}, {441, 3}, {4500, 3}, {4501, 4}, {18000, 4}, {18001, 5}, {70000, 5},
+            {70001, 6}, {4'100'000, 6}};
+    for (const auto &[pending, level] : cases) {
+        SCOPED_TRACE(pending);
+        EXPECT_EQ(device::TDataThread::dataRateLevel(pending), level);
+    }
 }

@@ -15,28 +15,27 @@ namespace ovalis::device {
 
 namespace {
 
-    /// The data-rate level shown for `pending` bytes waiting in the instrument.
-    std::int32_t rateLevel(std::int64_t pending)
-    {
-        if (pending > 70000)
-            return 6;
-        if (pending > 18000)
-            return 5;
-        if (pending > 4500)
-            return 4;
-        if (pending > 440)
-            return 3;
-        if (pending > 200)
-            return 2;
-        return 1;
-    }
-
     std::string channelText(int ch)
     {
         return std::to_string(ch);
     }
 
 } // namespace
+
+std::int32_t TDataThread::dataRateLevel(std::int64_t pending)
+{
+    if (pending > 70000)
+        return 6;
+    if (pending > 18000)
+        return 5;
+    if (pending > 4500)
+        return 4;
+    if (pending > 440)
+        return 3;
+    if (pending > 200)
+        return 2;
+    return 1;
+}
 
 TDataThread::TDataThread(const DeviceThreadParts &parts)
     : m_parts(parts),
@@ -400,7 +399,7 @@ void TDataThread::streamStep(int ch)
             pending += std::llabs(std::int64_t{state.channelStatus(c).WritePointer}
                     - state.DataReadPointer[c].load());
     }
-    state.DataRateLevel = rateLevel(pending);
+    state.DataRateLevel = dataRateLevel(pending);
     state.Signals.DataRateChanged = 1;
     if (!m_pauses.pause(pending < 170 && config.ChannelCount == 1 ? 200 : 20))
         return;

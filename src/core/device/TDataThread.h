@@ -49,6 +49,9 @@ public:
     /// One pass over the channels, as the thread runs it.
     void ServeChannels();
 
+    /// The data-rate level 1..6 shown while `pending` bytes wait in the instruments' memories.
+    static std::int32_t dataRateLevel(std::int64_t pending);
+
 private:
     void Execute(std::stop_token stop);
     void serveChannel(int ch);
