@@ -53,6 +53,21 @@ TEST(DeviceThreadLink, ALinkLostForGoodIsGivenUp)
     EXPECT_FALSE(rig.thread->running());
 }
 
+TEST(DeviceThreadLink, StoppingTheThreadEndsAReconnectionUnderWay)
+{
+    ThreadRig rig;
+    ASSERT_TRUE(rig.startStationaryRun(0.2, 60));
+    rig.sim().vanish();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Reconnecting.load() == 1; }, 20000));
+
+    // Ten attempts take seconds; a stop, even one that leaves LinkUp alone, does not wait
+    // them out.
+    const auto begin = std::chrono::steady_clock::now();
+    rig.thread->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    EXPECT_FALSE(rig.thread->running());
+}
+
 TEST(DeviceThreadLink, AStartCutShortByALostLinkIsNotTakenAsStarted)
 {
     ThreadRig rig;

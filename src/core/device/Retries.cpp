@@ -54,11 +54,16 @@ void LinkRetries::log(Side side, std::string text, std::uint8_t showInMemo)
         m_state.Log.PostLog(std::move(text), showInMemo);
 }
 
+bool LinkRetries::linkHeld() const
+{
+    return m_state.LinkUp.load() == 1 && !m_stop.stop_requested();
+}
+
 void LinkRetries::pauseWhileUp(int ms) const
 {
     using namespace std::chrono;
     const auto end = steady_clock::now() + milliseconds(ms);
-    while (m_state.LinkUp.load() == 1) {
+    while (linkHeld()) {
         auto left = duration_cast<milliseconds>(end - steady_clock::now());
         if (left.count() <= 0)
             break;
@@ -104,7 +109,7 @@ std::int32_t LinkRetries::reconnect(Side side)
     Link::Pause(10);
     int attempt = 0;
     bool reconnected = false;
-    while (attempt < ReconnectAttempts && !reconnected && m_state.LinkUp.load() == 1) {
+    while (attempt < ReconnectAttempts && !reconnected && linkHeld()) {
         if (ui)
             m_link.pumpMessages();
         ++attempt;

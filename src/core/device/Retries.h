@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,11 @@ public:
           m_config(config),
           m_commands(commands)
     { }
+
+    /// The device thread's stop request: once it is made, a reconnection or a long pause under
+    /// way ends as it does when LinkUp drops, so that stopping the thread never waits out ten
+    /// attempts.
+    void setStopToken(std::stop_token token) { m_stop = std::move(token); }
 
     /// Up to ten attempts to reopen the port and identify the instrument, on the user-interface
     /// thread; 1 when reconnected. The instrument's type code it reads is not stored: the
@@ -82,13 +88,16 @@ private:
     void log(Side side, std::string text, std::uint8_t showInMemo);
     /// Refreshes every channel of the eight-channel chassis after a reconnection.
     void refreshChannels();
-    /// A pause that ends early when LinkUp drops.
+    /// A pause that ends early when LinkUp drops or the thread is asked to stop.
     void pauseWhileUp(int ms) const;
+    /// LinkUp is 1 and nobody asked the thread to stop.
+    bool linkHeld() const;
 
     Link &m_link;
     SharedState &m_state;
     const DeviceConfig &m_config;
     DeviceCommands &m_commands;
+    std::stop_token m_stop;
 };
 
 } // namespace ovalis::device

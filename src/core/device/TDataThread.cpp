@@ -76,6 +76,7 @@ void TDataThread::Execute(std::stop_token stop)
     // Named, so that a profiler or the benchmark finds it among the program's threads.
     pthread_setname_np(pthread_self(), "ovalis-device");
     m_pauses.setToken(stop);
+    m_retries.setStopToken(stop);
     while (linkUp() && !stop.stop_requested()) {
         ServeChannels();
         ++m_passes;
