@@ -605,6 +605,25 @@ TEST(DeviceThread, BoardsOfTheFirstTypeAreReadAgainFromTheStart)
     }
 }
 
+TEST(DeviceThread, AStartTheInstrumentTookStaysStartedWhenTheLinkIsClosed)
+{
+    ThreadRig rig;
+    rig.selectSingleMode(1, "Stationary.txt", test::stationaryMode(0.1, 60));
+    rig.startThread();
+    rig.state.Requests.post(1, Action::StartWork);
+    // The start is acknowledged; the disconnection comes in the pause that follows it.
+    ASSERT_TRUE(rig.waitFor([&] { return rig.logged("Запуск работы, ошибок 0|0"); }, 20000));
+    rig.state.LinkUp = 0;
+    rig.link.ReplyTimeout = 0;
+    rig.thread->stop();
+    EXPECT_TRUE(rig.instrument.runActive(1));
+    EXPECT_EQ(rig.state.Requests.get(1), (ChannelRequest{Action::StartWork, 1}));
+    rig.collectLog();
+    EXPECT_EQ(std::count_if(rig.log.begin(), rig.log.end(),
+                      [](const std::string &line) { return line.starts_with("Работа в канале"); }),
+            0);
+}
+
 TEST(DataTransfer, StreamRequestsAskForWhatIsPendingUpToTheLimit)
 {
     struct Case

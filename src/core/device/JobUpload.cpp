@@ -188,7 +188,11 @@ void JobUpload::startWork(
         std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode, const std::string &line)
 {
     log(line, 1);
-    checkLink(m_retries.retryStartWork(cycles, skip, schedulerMode));
+    // Once the instrument has acknowledged the start its run is under way, even when the link
+    // is closed in the pause that follows: the start is not reported as failed.
+    const std::int32_t errors = m_retries.retryStartWork(cycles, skip, schedulerMode);
+    if (errors > 0)
+        checkLink(errors);
 }
 
 bool JobUpload::StartJob(int ch)

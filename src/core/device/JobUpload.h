@@ -47,8 +47,8 @@ Status WriteEmptyJobFile(const std::filesystem::path &file);
 /// technique, a programmer program or a scheduler plan. The job's files are checked before the
 /// instrument is touched, so a missing or bad file leaves the channel's previous data in the
 /// instrument. A start that cannot be completed (a bad file, a link that is lost or that does not
-/// take a command) is abandoned with one log line and leaves the slot idle, (0, 1); a completed
-/// start leaves it working, (2, 1).
+/// take a command) is abandoned with one log line and leaves the slot idle, (0, 1); a start the
+/// instrument acknowledged leaves it working, (2, 1), even when the link is closed just after.
 class JobUpload
 {
 public:
