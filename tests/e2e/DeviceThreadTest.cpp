@@ -504,10 +504,20 @@ TEST(DeviceThread, AnImpedanceRun)
 {
     ThreadRig rig;
     rig.instrument.setCell(1, sim::Cell{2000.0, 1e-6, 1.0});
-    rig.selectSingleMode(8, "Z.txt", test::impedanceMode(0.0, 10.0, 10000.0, 13));
+    // A frequency every third of a second, so that the polls find the analyser at work.
+    rig.selectSingleMode(8, "Z.txt", test::impedanceMode(0.0, 10.0, 10000.0, 13, 3));
+    // The live window shows its impedance view: the polls ask it for the analyser's progress.
+    rig.state.AcMode = 1;
     rig.startThread();
     ASSERT_TRUE(rig.post(1, Action::StartWork));
     ASSERT_EQ(rig.waitFinished(), 1);
+    EXPECT_EQ(rig.state.Signals.ImpedanceProgress.load(), 1);
+    EXPECT_EQ(rig.state.Signals.ReadingsChanged.load(), 0);
+    EXPECT_TRUE(rig.logged("Синусоида, ошибок 0|0"));
+    EXPECT_TRUE(std::any_of(rig.log.begin(), rig.log.end(), [](const std::string &line) {
+        return line.starts_with("Информация об импедансе, Частота ")
+                && line.ends_with(", ошибок 0|0");
+    }));
     const auto written = rig.instrument.writtenImpedance(1);
     ASSERT_EQ(written.size(), 13U);
     const device::StepData step = rig.store.step(1, 1, 1);
