@@ -64,7 +64,7 @@ sim::JobRun recordFinishedRun(ThreadRig &rig)
     step.WorkTime = 0.5;
     sim::RunRow row;
     row.Steps = {step};
-    sim::JobRun run({row}, sim::Cell{}, false, std::nullopt);
+    sim::JobRun run({row}, sim::Cell{}, rig.config.InstrumentFamily == 1, std::nullopt);
     std::vector<std::uint8_t> memory;
     run.advance(1e6, memory);
     test::require(run.finished() && memory.size() > 1800 && memory.size() <= 2700,
@@ -738,6 +738,42 @@ TEST(DataTransfer, ABadBlockIsAskedAgainAfterTheReconnection)
     EXPECT_EQ(std::vector<std::string>(first, first + count), expected);
     EXPECT_EQ(rig.state.Signals.takeFinishedChannel(), 1);
     EXPECT_FALSE(rig.state.Signals.hasFinishedChannel());
+}
+
+TEST(DataTransfer, NoDataAreAskedWhileTheChannelsSelectionIsInDoubt)
+{
+    for (bool download : {false, true}) {
+        SCOPED_TRACE(download ? "download" : "stream");
+        ThreadRig rig(InstrumentSetup::eightChannel({16, 16, 0, 0, 0, 0, 0, 0}));
+        const sim::JobRun run = recordFinishedRun(rig);
+        const auto size = static_cast<std::int32_t>(rig.instrument.channel(1).WritePointer);
+        // Channel 2 holds records of its own; channel 1's run was last streamed before.
+        rig.instrument.appendData(2, std::vector<std::uint8_t>(3000, 21));
+        device::ChannelStatus status;
+        status.WritePointer = size;
+        rig.state.setChannelStatus(1, status);
+        ASSERT_EQ(rig.commands.SelectChannel(2), 0);
+        Transfer transfer(rig);
+        rig.instrument.clearServed();
+        // The chassis misses the selection of channel 1 and goes on serving channel 2.
+        rig.instrument.missSelections(1);
+        if (!download) {
+            EXPECT_FALSE(transfer.transfer.StreamPendingData(1));
+            EXPECT_EQ(rig.state.DataReadPointer[1].load(), 0);
+            while (size - rig.state.DataReadPointer[1].load()
+                    > device::DataTransfer::StreamThreshold)
+                ASSERT_TRUE(transfer.transfer.StreamPendingData(1));
+        }
+        EXPECT_EQ(transfer.transfer.DownloadChannelData(1, size), 0);
+        EXPECT_EQ(rig.state.DataReadPointer[1].load(), size);
+        test::expectStepMatches(rig.store.step(1, 1, 1), run.points(), 0, 1, 1);
+        const auto served = rig.instrument.served();
+        EXPECT_EQ(std::count_if(served.begin(), served.end(),
+                          [](const auto &s) {
+                              return (s.command == 40 || s.command == 5) && s.channel != 1;
+                          }),
+                0);
+    }
 }
 
 TEST(DataTransfer, ADownloadWithoutAKnownEndStopsAtTheEndMarker)

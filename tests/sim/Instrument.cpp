@@ -206,6 +206,12 @@ bool Instrument::runActive(int ch) const
     return s.run && !s.run->finished();
 }
 
+void Instrument::missSelections(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_missedSelections = count;
+}
+
 void Instrument::overheat(int ch)
 {
     std::lock_guard lock(m_mutex);
@@ -640,6 +646,10 @@ void Instrument::registerHandlers()
             return;
         {
             std::lock_guard lock(m_mutex);
+            if (m_missedSelections > 0) {
+                --m_missedSelections;
+                return;
+            }
             m_selected = (*frame)[0];
             record(20, m_selected);
         }

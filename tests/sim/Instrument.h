@@ -133,6 +133,9 @@ public:
     bool runActive(int ch) const;
     /// The channel's protection trips: its run ends by overheating and it reports overheat.
     void overheat(int ch);
+    /// The chassis misses the next `count` channel selections: it keeps the channel it had and
+    /// sends no acknowledgement.
+    void missSelections(int count);
 
 private:
     struct Slot
@@ -170,6 +173,7 @@ private:
     int m_selected = 1;
     std::vector<Served> m_served;
     double m_runSpeed = 1.0;
+    int m_missedSelections = 0;
     WorkProgramStore m_workPrograms;
     std::jthread m_runClock;
     Simulator m_sim;

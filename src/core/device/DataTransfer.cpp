@@ -38,10 +38,13 @@ bool DataTransfer::linkUp() const
     return m_parts.state.LinkUp.load() == 1;
 }
 
-void DataTransfer::selectChannel(int ch)
+bool DataTransfer::selectChannel(int ch)
 {
-    if (m_parts.config.ChannelCount > 1 && m_parts.link.SelectedChannel.load() != ch)
-        (void)m_commands.SelectChannel(ch);
+    const Link &link = m_parts.link;
+    if (m_parts.config.ChannelCount <= 1
+            || (link.SelectedChannel.load() == ch && link.SelectionConfirmed.load()))
+        return true;
+    return m_commands.SelectChannel(ch) == 0;
 }
 
 std::int32_t DataTransfer::streamLimit() const
@@ -84,12 +87,15 @@ bool DataTransfer::StreamPendingData(int ch)
     Block bytes{};
     {
         Lock lock(link.CommandMutex);
-        selectChannel(ch);
-        Link::Pause(m_parts.config.InstrumentFamily == 1 ? 6 : 1);
-        sendStreamRequest(count, address);
-        if (linkUp()) {
-            e = link.ReadFrame(count);
-            std::copy_n(link.FrameBuffer.begin(), count, bytes.begin());
+        if (!selectChannel(ch)) {
+            e = 1;
+        } else {
+            Link::Pause(m_parts.config.InstrumentFamily == 1 ? 6 : 1);
+            sendStreamRequest(count, address);
+            if (linkUp()) {
+                e = link.ReadFrame(count);
+                std::copy_n(link.FrameBuffer.begin(), count, bytes.begin());
+            }
         }
     }
     state.Log.PostLog("Отгрузка данных, канал: " + channelText(ch)
@@ -135,7 +141,6 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
     state.DataRateLevel = 6;
     state.Signals.DataRateChanged = 1;
 
-    selectChannel(ch);
     const std::int32_t end = std::clamp(dataEnd, 0, DataMemoryBytes);
     auto downloadStop = [&] { return store.channel(ch)->Decode.DownloadStop != 0; };
     while (!downloadStop() && linkUp() && !m_pauses.stopRequested() && address < end) {
@@ -143,17 +148,21 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
         Block bytes{};
         {
             Lock lock(link.CommandMutex);
-            if (linkUp()) {
-                link.SendByte(static_cast<std::uint8_t>(DownloadCommand));
-                link.SendByte(Key);
-            }
-            link.FrameBuffer[0] = byteOf(address / 65536);
-            link.FrameBuffer[1] = byteOf((address % 65536) / 256);
-            link.FrameBuffer[2] = byteOf(address % 256);
-            link.SendFrame(3);
-            if (linkUp()) {
-                e = link.ReadFrame(DownloadBlock);
-                std::copy_n(link.FrameBuffer.begin(), DownloadBlock, bytes.begin());
+            if (!selectChannel(ch)) {
+                e = 1;
+            } else {
+                if (linkUp()) {
+                    link.SendByte(static_cast<std::uint8_t>(DownloadCommand));
+                    link.SendByte(Key);
+                }
+                link.FrameBuffer[0] = byteOf(address / 65536);
+                link.FrameBuffer[1] = byteOf((address % 65536) / 256);
+                link.FrameBuffer[2] = byteOf(address % 256);
+                link.SendFrame(3);
+                if (linkUp()) {
+                    e = link.ReadFrame(DownloadBlock);
+                    std::copy_n(link.FrameBuffer.begin(), DownloadBlock, bytes.begin());
+                }
             }
         }
         state.Log.PostLog("Загрузка пакета данных, ошибок: " + std::to_string(e), 0);

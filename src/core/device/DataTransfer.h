@@ -55,8 +55,9 @@ public:
 
 private:
     /// The data commands serve the selected channel: on a multichannel chassis channel ch is
-    /// selected first unless it was the last one selected.
-    void selectChannel(int ch);
+    /// selected first unless the chassis acknowledged its selection last. False when the chassis
+    /// does not acknowledge: no data may be asked then, as they could be another channel's.
+    bool selectChannel(int ch);
     /// Sends the stream request for `count` bytes at `address`.
     void sendStreamRequest(std::int32_t count, std::int32_t address);
     bool linkUp() const;

@@ -535,10 +535,12 @@ std::int32_t DeviceCommands::SelectChannel(std::int32_t ch)
     std::int32_t e = 0;
     if (m_config.ChannelCount > 1) {
         m_link.SelectedChannel = ch;
+        m_link.SelectionConfirmed = false;
         send(20);
         Link::Pause(6);
         sendFrame(std::array{static_cast<std::uint8_t>(ch), Key});
         e = m_link.ReadAck();
+        m_link.SelectionConfirmed = e == 0 && linkUp();
     }
     Link::Pause(1);
     return e;

@@ -22,6 +22,7 @@ void Link::OpenPort(std::int32_t comNumber)
 {
     PortOpen.store(1);
     ComNumber = comNumber;
+    SelectionConfirmed.store(false);
     std::string path = portPath(comNumber);
     int baud = m_config.BaudMultiplier * 115200;
     if (path.empty()) {

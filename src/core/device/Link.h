@@ -80,6 +80,10 @@ public:
     /// The channel the last selection command chose on a multichannel chassis, 0 before the
     /// first; a reconnection selects it again, as the instrument has forgotten it.
     std::atomic<std::int32_t> SelectedChannel{0};
+    /// The chassis acknowledged the selection of SelectedChannel and the port has not been
+    /// reopened since; without it a command that reads a channel's data selects the channel
+    /// first, lest it read another channel's.
+    std::atomic<bool> SelectionConfirmed{false};
 
 private:
     SharedState &m_state;
