@@ -1,8 +1,8 @@
 #include "data/ChannelDataFileWriter.h"
 #include "data/ExperimentDataFile.h"
-#include "device/DeviceConfig.h"
 #include "device/DeviceEventLog.h"
 #include "device/LiveDataStore.h"
+#include "instrument/DeviceConfig.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -171,7 +171,7 @@ void BM_WriteChannelFile(benchmark::State &state)
     const int cycles = static_cast<int>(state.range(0));
     auto live = std::make_unique<device::LiveDataStore>();
     fillLive(*live, cycles);
-    device::DeviceConfig config;
+    instrument::DeviceConfig config;
     config.ChannelCount = 1;
     std::atomic<std::int32_t> waiting{0};
     device::DeviceEventLog log(waiting);

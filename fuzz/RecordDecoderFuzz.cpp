@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto rig = std::make_unique<ovalis::test::DecoderRig>();
     std::span<const std::uint8_t> input(data, size);
     while (input.size() >= 2) {
-        const int ch = input[0] % ovalis::device::MaxChannels + 1;
+        const int ch = input[0] % ovalis::instrument::MaxChannels + 1;
         const std::size_t length = std::min<std::size_t>(input[1], input.size() - 2);
         rig->decoder.DecodeDataRecords(ch, input.subspan(2, length));
         input = input.subspan(2 + length);

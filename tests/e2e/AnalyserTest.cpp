@@ -39,7 +39,7 @@ protected:
     }
 
     device::SharedState state;
-    device::DeviceConfig config;
+    instrument::DeviceConfig config;
     device::Link link{state, config};
     Analyser analyser{link};
     sim::AnalyserModel model;

@@ -279,7 +279,7 @@ TEST(DeviceCommands, BadRepliesLeaveWhatWasStored)
     ASSERT_EQ(rig.commands.ReadShortStatus(1), 0);
     ASSERT_EQ(rig.commands.ReadReadings(), 0);
     ASSERT_EQ(rig.commands.ReadDeviceConstants(), 0);
-    const device::DeviceConstants constantsBefore = rig.constants;
+    const instrument::DeviceConstants constantsBefore = rig.constants;
     rig.instrument.update(1, [](SimChannel &c) {
         c.WorkState = 7;
         c.PotentialMicrovolts = 900'000;
@@ -366,8 +366,8 @@ TEST(DeviceCommands, ConstantsBlockIsDecoded)
     rig.instrument.update(
             1, [](SimChannel &c) { c.Constants = constantsBlock(500, 1'000'000'100, 123); });
     ASSERT_EQ(rig.commands.ReadDeviceConstants(), 0);
-    const device::DeviceConstants &k = rig.constants;
-    const device::ChannelConstants &c = k.Channel[1];
+    const instrument::DeviceConstants &k = rig.constants;
+    const instrument::ChannelConstants &c = k.Channel[1];
     const std::int32_t w0 = 1'000'000'100;
     EXPECT_EQ(k.SerialNumberWord, w0);
     EXPECT_EQ(c.PotentialAdcOffset[1], w0 + 1);
@@ -407,7 +407,7 @@ TEST(DeviceCommands, ChannelConstantsOfTheEightChannelChassis)
         rig.state.ChannelBoardType[ch] = 16;
         ASSERT_EQ(rig.commands.ReadChannelConstants(ch), 0);
     }
-    const device::ChannelConstants &two = rig.constants.Channel[2];
+    const instrument::ChannelConstants &two = rig.constants.Channel[2];
     EXPECT_EQ(two.PotentialAdcOffset[1], 2001);
     EXPECT_EQ(two.PotentialAdcOffset[3], 2003);
     EXPECT_EQ(two.PotentialAdcOffset[4], 0); // the chassis has three potential ranges

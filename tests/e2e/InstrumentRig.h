@@ -51,8 +51,8 @@ public:
     }
 
     device::SharedState state;
-    device::DeviceConfig config;
-    device::DeviceConstants constants;
+    instrument::DeviceConfig config;
+    instrument::DeviceConstants constants;
     device::Link link{state, config};
     device::DeviceCommands commands{link, state, config, constants};
     device::LinkRetries retries{link, state, config, commands};

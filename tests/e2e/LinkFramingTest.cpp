@@ -48,7 +48,7 @@ protected:
     }
 
     device::SharedState state;
-    device::DeviceConfig config;
+    instrument::DeviceConfig config;
     device::Link link{state, config};
 
     void setReply(std::vector<std::uint8_t> bytes)
@@ -239,7 +239,7 @@ TEST(LinkOpen, MissingOrNonSerialPortIsLoggedAndRepliesTimeOut)
         SCOPED_TRACE(c.path);
         ::setenv("OVALIS_PORTS", c.path, 1);
         device::SharedState state;
-        device::DeviceConfig config;
+        instrument::DeviceConfig config;
         config.BaudMultiplier = 8;
         Link link(state, config);
         link.OpenPort(1);

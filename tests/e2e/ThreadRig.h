@@ -276,8 +276,8 @@ public:
     std::filesystem::path folder = std::filesystem::temp_directory_path()
             / ("ovalis-e2e-thread-" + std::to_string(::getpid()));
     device::SharedState state;
-    device::DeviceConfig config;
-    device::DeviceConstants constants;
+    instrument::DeviceConfig config;
+    instrument::DeviceConstants constants;
     device::Link link{state, config};
     device::DeviceCommands commands{link, state, config, constants};
     device::Analyser analyser{link};

@@ -92,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(program.core.Live.FraMessages.count(), 0);
         QCOMPARE(program.core.State.LinkUp.load(), 0);
         QCOMPARE(program.core.State.ActiveChannel.load(), 1);
-        for (int ch = 1; ch <= device::MaxChannels; ++ch) {
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
             QCOMPARE(program.core.State.Requests.get(ch), (device::ChannelRequest{0, 1}));
             QCOMPARE(program.core.State.ChannelEnabled[ch].load(), 1);
         }
@@ -192,7 +192,7 @@ private Q_SLOTS:
     void aLoadedModelSetsUpTheEditorsAndTheWorkTypes()
     {
         Program program;
-        device::DeviceConfig &config = program.core.Config;
+        instrument::DeviceConfig &config = program.core.Config;
         config.DisplayName = "Модель, ВИРТУАЛЬНО";
         for (int kind : {1, 3, 4, 5, 7, 8, 9, 10})
             config.TechniqueAvailable[static_cast<std::size_t>(kind)] = 1;

@@ -1,7 +1,7 @@
 #include "catalogue/CapabilityText.h"
 
 #include "common/NumericHelpers.h"
-#include "device/DeviceConfig.h"
+#include "instrument/DeviceConfig.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ namespace ovalis::catalogue {
 
 namespace {
 
-    using device::DeviceConfig;
+    using instrument::DeviceConfig;
 
     /// A current shown in the decade of its range: ranges 1 and 2 in micro-, 3 to 5 in nano-,
     /// the finer ones in pico-units; rates one decade coarser at the upper end.
@@ -30,19 +30,21 @@ namespace {
         return {1e12, "п", 1e9, "н"};
     }
 
-    int potentialRanges(const DeviceConfig &config)
+    int potentialRanges(const instrument::DeviceConfig &config)
     {
-        return std::clamp(config.PotentialRangeCount, 0, DeviceConfig::MaxPotentialRanges);
+        return std::clamp(
+                config.PotentialRangeCount, 0, instrument::DeviceConfig::MaxPotentialRanges);
     }
 
-    int currentRanges(const DeviceConfig &config)
+    int currentRanges(const instrument::DeviceConfig &config)
     {
-        return std::clamp(config.CurrentRangeCount, 0, DeviceConfig::MaxCurrentRanges);
+        return std::clamp(config.CurrentRangeCount, 0, instrument::DeviceConfig::MaxCurrentRanges);
     }
 
-    int impedanceRanges(const DeviceConfig &config)
+    int impedanceRanges(const instrument::DeviceConfig &config)
     {
-        return std::clamp(config.ImpedanceRangeCount, 0, DeviceConfig::MaxCurrentRanges);
+        return std::clamp(
+                config.ImpedanceRangeCount, 0, instrument::DeviceConfig::MaxCurrentRanges);
     }
 
     class Lines
@@ -61,7 +63,7 @@ namespace {
         std::vector<std::string> m_lines;
     };
 
-    void addInstrument(Lines &out, const DeviceConfig &config)
+    void addInstrument(Lines &out, const instrument::DeviceConfig &config)
     {
         out.add(config.DisplayName);
         out.add("Серийный номер " + config.SerialText);
@@ -112,7 +114,7 @@ namespace {
         }
     }
 
-    void addImpedanceModule(Lines &out, const DeviceConfig &config)
+    void addImpedanceModule(Lines &out, const instrument::DeviceConfig &config)
     {
         out.add("");
         out.add("");
@@ -144,7 +146,8 @@ namespace {
 
 } // namespace
 
-std::vector<std::string> CapabilityText(const DeviceConfig &config, bool linkUp, char separator)
+std::vector<std::string> CapabilityText(
+        const instrument::DeviceConfig &config, bool linkUp, char separator)
 {
     Lines out(separator);
     out.add("Подключен прибор:");

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
-namespace ovalis::device {
+namespace ovalis::instrument {
 struct DeviceConfig;
-} // namespace ovalis::device
+} // namespace ovalis::instrument
+
+namespace ovalis::device { } // namespace ovalis::device
 
 namespace ovalis::catalogue {
 
@@ -15,6 +17,6 @@ namespace ovalis::catalogue {
 /// general number-to-text conversion with the regional `separator`. Range counts beyond the
 /// capability record's tables list only the ranges the tables hold.
 std::vector<std::string> CapabilityText(
-        const device::DeviceConfig &config, bool linkUp, char separator);
+        const instrument::DeviceConfig &config, bool linkUp, char separator);
 
 } // namespace ovalis::catalogue

@@ -1,8 +1,8 @@
 #include "catalogue/ModelCatalogue.h"
 
 #include "common/NumericHelpers.h"
-#include "device/DeviceConfig.h"
 #include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
 
 #include <algorithm>
 #include <span>
@@ -62,7 +62,7 @@ namespace {
 
 } // namespace
 
-void applyServiceAccessCode(device::DeviceConfig &config, std::string_view passwordText)
+void applyServiceAccessCode(instrument::DeviceConfig &config, std::string_view passwordText)
 {
     if (passwordText == ServiceAccessCode)
         config.MinImpedanceFrequency = ServiceMinImpedanceFrequency;
@@ -83,7 +83,7 @@ std::optional<EntryId> entryForChassis(std::int32_t chassisTypeCode, std::uint8_
 }
 
 ModelCatalogue::ModelCatalogue(
-        device::DeviceConfig &config, device::SharedState &state, ModelLoadSink &sink)
+        instrument::DeviceConfig &config, device::SharedState &state, ModelLoadSink &sink)
     : m_config(config),
       m_state(state),
       m_sink(sink)
@@ -148,7 +148,7 @@ void ModelCatalogue::applyLayout(const CatalogueEntry &entry)
 
 void ModelCatalogue::setScalars(const CatalogueEntry &entry)
 {
-    device::DeviceConfig &c = m_config;
+    instrument::DeviceConfig &c = m_config;
     c.MaxRegistrationRate = entry.MaxRegistrationRate;
     c.MinRegistrationPeriod = entry.MinRegistrationPeriod;
     c.ChannelCount = entry.ChannelCount;
@@ -190,7 +190,7 @@ void ModelCatalogue::fillRanges(const CatalogueEntry &entry)
     int n = 0;
     for (const CurrentRangeRow &row : entry.CurrentRanges) {
         ++n;
-        device::CurrentRangeSpec &range = m_config.currentRange(n);
+        instrument::CurrentRangeSpec &range = m_config.currentRange(n);
         range.FullScale = row.FullScale;
         range.Label = std::string(row.Label);
         const double divisor = n == 1 ? entry.Derived.ResolutionDivisorRange1
@@ -210,7 +210,7 @@ void ModelCatalogue::fillRanges(const CatalogueEntry &entry)
 
     n = 0;
     for (const CurrentAcRow &row : entry.CurrentAc) {
-        device::CurrentRangeSpec &range = m_config.currentRange(++n);
+        instrument::CurrentRangeSpec &range = m_config.currentRange(++n);
         range.AcAmplitudeMax = row.AcAmplitudeMax;
         range.AcAmplitudeMin = row.AcAmplitudeMax / AcAmplitudeMinDivisor;
         range.FrequencyMax = row.FrequencyMax;
@@ -220,7 +220,7 @@ void ModelCatalogue::fillRanges(const CatalogueEntry &entry)
 
     n = 0;
     for (const PotentialRangeRow &row : entry.PotentialRanges) {
-        device::PotentialRangeSpec &range = m_config.potentialRange(++n);
+        instrument::PotentialRangeSpec &range = m_config.potentialRange(++n);
         range.FullScale = row.FullScale;
         range.Label = std::string(row.Label);
         setIfGiven(range.Resolution, row.Resolution);
@@ -241,7 +241,7 @@ void ModelCatalogue::fillRanges(const CatalogueEntry &entry)
     m_config.MaxCurrent = entry.MaxCurrent;
     n = 0;
     for (const ResistorRow &row : entry.ReferenceResistors) {
-        device::ReferenceResistor &resistor = m_config.referenceResistor(++n);
+        instrument::ReferenceResistor &resistor = m_config.referenceResistor(++n);
         resistor.Resistance = row.Resistance;
         resistor.Label = std::string(row.Label);
     }

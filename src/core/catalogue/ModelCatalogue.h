@@ -7,8 +7,11 @@
 #include <optional>
 #include <string_view>
 
-namespace ovalis::device {
+namespace ovalis::instrument {
 struct DeviceConfig;
+} // namespace ovalis::instrument
+
+namespace ovalis::device {
 class SharedState;
 } // namespace ovalis::device
 
@@ -21,7 +24,7 @@ inline constexpr double ServiceMinImpedanceFrequency = 2e-5; ///< Hz
 
 /// MinImpedanceFrequency := 2e-5 Hz when `passwordText` is exactly the service access code;
 /// otherwise nothing changes.
-void applyServiceAccessCode(device::DeviceConfig &config, std::string_view passwordText);
+void applyServiceAccessCode(instrument::DeviceConfig &config, std::string_view passwordText);
 
 /// The entry that an instrument's chassis type code selects, with the board type of channel 1
 /// for the eight-channel chassis (codes 8 and 17); empty for a code no entry knows.
@@ -32,7 +35,8 @@ std::optional<EntryId> entryForChassis(std::int32_t chassisTypeCode, std::uint8_
 class ModelCatalogue
 {
 public:
-    ModelCatalogue(device::DeviceConfig &config, device::SharedState &state, ModelLoadSink &sink);
+    ModelCatalogue(
+            instrument::DeviceConfig &config, device::SharedState &state, ModelLoadSink &sink);
 
     /// Loads the entry that the connected instrument's ChassisTypeCode (and channel 1's board
     /// type) selects; an unknown instrument loads nothing and is reported in the device event log.
@@ -42,7 +46,7 @@ public:
     /// Loads one entry. Fields the entry does not set keep their values.
     void FillModelCapabilities(EntryId id);
 
-    device::DeviceConfig &config() { return m_config; }
+    instrument::DeviceConfig &config() { return m_config; }
 
     device::SharedState &state() { return m_state; }
 
@@ -56,7 +60,7 @@ private:
     void applySerialOverride(const CatalogueEntry &entry);
     void labelRangeIndicators(const CatalogueEntry &entry);
 
-    device::DeviceConfig &m_config;
+    instrument::DeviceConfig &m_config;
     device::SharedState &m_state;
     ModelLoadSink &m_sink;
 };

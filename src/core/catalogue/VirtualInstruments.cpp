@@ -1,8 +1,8 @@
 #include "catalogue/VirtualInstruments.h"
 
 #include "catalogue/ModelCatalogue.h"
-#include "device/DeviceConfig.h"
 #include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
 
 #include <array>
 
@@ -50,7 +50,7 @@ std::optional<EntryId> VirtualInstruments::CycleVirtualInstrument()
         sink.showCapabilitiesWindow();
         return std::nullopt;
     }
-    device::DeviceConfig &config = m_catalogue.config();
+    instrument::DeviceConfig &config = m_catalogue.config();
     // A negative number (only a hand-edited window-state file holds one) counts as 0.
     int position = config.ModelCode < 0 ? 1 : config.ModelCode + 1;
     if (position > ListLength)

@@ -3,9 +3,9 @@
 #include "common/AtomicFile.h"
 #include "common/Cp1251.h"
 #include "data/DataFileLines.h"
-#include "device/DeviceConfig.h"
 #include "device/DeviceEventLog.h"
 #include "device/LiveDataStore.h"
+#include "instrument/DeviceConfig.h"
 
 #include <algorithm>
 #include <exception>
@@ -145,7 +145,7 @@ namespace {
     };
 
     Status writeChannelFile(const fs::path &file, int ch, const ChannelSaveRequest &request,
-            const ChannelRun &run, const device::DeviceConfig &config)
+            const ChannelRun &run, const instrument::DeviceConfig &config)
     {
         common::AtomicFileWriter out(file);
         DataFileLineWriter lines([&out](std::string_view bytes) { out.write(bytes); });
@@ -175,7 +175,8 @@ namespace {
     }
 
     ChannelSaveResult saveChannel(int channel, const ChannelSaveRequest &request,
-            const ChannelRun &run, const device::DeviceConfig &config, device::DeviceEventLog &log);
+            const ChannelRun &run, const instrument::DeviceConfig &config,
+            device::DeviceEventLog &log);
 
 } // namespace
 
@@ -194,14 +195,14 @@ std::string fileNamePart(std::string_view name)
 }
 
 ChannelSaveResult SaveChannelDataFile(int channel, const ChannelSaveRequest &request,
-        const device::LiveDataStore &live, const device::DeviceConfig &config,
+        const device::LiveDataStore &live, const instrument::DeviceConfig &config,
         device::DeviceEventLog &log)
 {
     return saveChannel(channel, request, LiveRun(live, channel), config, log);
 }
 
 ChannelSaveResult SaveChannelDataFile(int channel, const ChannelSaveRequest &request,
-        const device::ChannelData &block, const device::DeviceConfig &config,
+        const device::ChannelData &block, const instrument::DeviceConfig &config,
         device::DeviceEventLog &log)
 {
     return saveChannel(channel, request, CopiedRun(block), config, log);
@@ -210,7 +211,8 @@ ChannelSaveResult SaveChannelDataFile(int channel, const ChannelSaveRequest &req
 namespace {
 
     ChannelSaveResult saveChannel(int channel, const ChannelSaveRequest &request,
-            const ChannelRun &run, const device::DeviceConfig &config, device::DeviceEventLog &log)
+            const ChannelRun &run, const instrument::DeviceConfig &config,
+            device::DeviceEventLog &log)
     {
         ChannelSaveResult result;
         result.SavePath = request.SavePath;

@@ -5,11 +5,14 @@
 #include <string>
 #include <string_view>
 
+namespace ovalis::instrument {
+struct DeviceConfig;
+} // namespace ovalis::instrument
+
 namespace ovalis::device {
 class ChannelData;
 class DeviceEventLog;
 class LiveDataStore;
-struct DeviceConfig;
 } // namespace ovalis::device
 
 namespace ovalis::data {
@@ -63,13 +66,13 @@ struct ChannelSaveResult
 /// result, never thrown, and leaves any earlier file of that name whole. An autosave whose
 /// folder has gone is written into the program's "WorkFiles" folder instead.
 ChannelSaveResult SaveChannelDataFile(int channel, const ChannelSaveRequest &request,
-        const device::LiveDataStore &live, const device::DeviceConfig &config,
+        const device::LiveDataStore &live, const instrument::DeviceConfig &config,
         device::DeviceEventLog &log);
 
 /// The same for a finished scheduler block, written from the copy the device thread made of the
 /// channel, while the live store already fills with the next block.
 ChannelSaveResult SaveChannelDataFile(int channel, const ChannelSaveRequest &request,
-        const device::ChannelData &block, const device::DeviceConfig &config,
+        const device::ChannelData &block, const instrument::DeviceConfig &config,
         device::DeviceEventLog &log);
 
 /// The experiment or block name as a part of a file name: '/', '\', control characters and the

@@ -1,8 +1,8 @@
 #include "device/Analyser.h"
 
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
 #include "device/Encodings.h"
+#include "instrument/DeviceConfig.h"
+#include "instrument/DeviceConstants.h"
 
 #include <cmath>
 #include <numbers>
@@ -136,9 +136,10 @@ std::optional<SineComponentsResult> SineComponents(std::span<const float> t,
     return SineComponentsResult{2.0 * c / count, 2.0 * s / count};
 }
 
-double ImpedanceScale(const DeviceConstants &constants, const DeviceConfig &config, int p, int c)
+double ImpedanceScale(const instrument::DeviceConstants &constants,
+        const instrument::DeviceConfig &config, int p, int c)
 {
-    const ChannelConstants &channel1 = constants.Channel[1];
+    const instrument::ChannelConstants &channel1 = constants.Channel[1];
     double g = gain(channel1.CurrentAdcGain, c);
     double k = 1.0;
     if (g != 0.0) {
@@ -153,10 +154,10 @@ double ImpedanceScale(const DeviceConstants &constants, const DeviceConfig &conf
 }
 
 std::optional<AnalyserCalibrationPair> CalibrationPair(
-        const DeviceConstants &constants, int p, int c)
+        const instrument::DeviceConstants &constants, int p, int c)
 {
-    if (p < 1 || p > ChannelConstants::PotentialRanges || c < 1
-            || c > ChannelConstants::CurrentRanges)
+    if (p < 1 || p > instrument::ChannelConstants::PotentialRanges || c < 1
+            || c > instrument::ChannelConstants::CurrentRanges)
         return std::nullopt;
     auto b = static_cast<std::size_t>(9 * (p - 1) + (c - 1));
     return AnalyserCalibrationPair{

@@ -11,10 +11,12 @@
 #include <optional>
 #include <span>
 
-namespace ovalis::device {
-
+namespace ovalis::instrument {
 struct DeviceConfig;
 struct DeviceConstants;
+} // namespace ovalis::instrument
+
+namespace ovalis::device {
 
 /// The analyser's latest measured components (instrument units) and frequencies.
 struct AnalyserReadings
@@ -99,7 +101,8 @@ std::optional<SineComponentsResult> SineComponents(std::span<const float> t,
 /// The factor that turns the analyser's voltage/current ratio into ohms for potential range p
 /// and current range c, from the converter gains of channel 1. A gain outside the constants'
 /// tables counts as 0, and a current gain of 0 leaves the gain ratio at 1.
-double ImpedanceScale(const DeviceConstants &constants, const DeviceConfig &config, int p, int c);
+double ImpedanceScale(const instrument::DeviceConstants &constants,
+        const instrument::DeviceConfig &config, int p, int c);
 
 /// The analyser's reference value A and parasitic value B of potential range p (1..4) and
 /// current range c (1..9); nothing outside those ranges.
@@ -110,7 +113,7 @@ struct AnalyserCalibrationPair
 };
 
 std::optional<AnalyserCalibrationPair> CalibrationPair(
-        const DeviceConstants &constants, int p, int c);
+        const instrument::DeviceConstants &constants, int p, int c);
 
 /// Corrects the measured voltage and current in `area` into an impedance: the current is
 /// divided by the reference of its measuring branch (k with A/100 pF in parallel on chassis

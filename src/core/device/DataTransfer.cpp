@@ -120,7 +120,7 @@ bool DataTransfer::StreamPendingData(int ch)
 std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
 {
     SharedState &state = m_parts.state;
-    const DeviceConfig &config = m_parts.config;
+    const instrument::DeviceConfig &config = m_parts.config;
     LiveDataStore &store = m_parts.store;
     Link &link = m_parts.link;
 

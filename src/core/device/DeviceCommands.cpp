@@ -314,8 +314,8 @@ std::int32_t DeviceCommands::ReadDeviceConstants()
         return e;
     }
     std::span<const std::uint8_t> block(m_link.FrameBuffer.data(), DeviceConstantsSize);
-    DeviceConstants next = m_constants;
-    ChannelConstants &c = next.Channel[1];
+    instrument::DeviceConstants next = m_constants;
+    instrument::ChannelConstants &c = next.Channel[1];
     next.SerialNumberWord = word(block, 0);
     readWords(c.PotentialAdcOffset, block, 1, 4);
     readWords(c.PotentialAdcGain, block, 5, 4);
@@ -361,7 +361,7 @@ std::int32_t DeviceCommands::ReadChannelConstants(std::int32_t ch)
         return 1;
     }
     std::span<const std::uint8_t> block(m_link.FrameBuffer.data(), ChannelConstantsSize);
-    ChannelConstants c = m_constants.Channel[ch];
+    instrument::ChannelConstants c = m_constants.Channel[ch];
     readWords(c.PotentialAdcOffset, block, 1, 3);
     readWords(c.PotentialAdcGain, block, 4, 3);
     c.CurrentAdcOffset = word(block, 7);
@@ -385,7 +385,7 @@ std::int32_t DeviceCommands::ClearWorkProgram()
 }
 
 Result<DeviceCommands::ProtectionFrame> DeviceCommands::protectionFrame(
-        const ProtectiveLimits &limits)
+        const instrument::ProtectiveLimits &limits)
 {
     ProtectionFrame frame{};
     std::size_t at = 0;
@@ -408,8 +408,8 @@ Result<DeviceCommands::ProtectionFrame> DeviceCommands::protectionFrame(
 
 Result<DeviceCommands::ProtectionFrame> DeviceCommands::loadUserProtection() const
 {
-    auto file = protectiveLimitsPath(m_state.baseFolder());
-    auto limits = readProtectiveLimits(file);
+    auto file = instrument::protectiveLimitsPath(m_state.baseFolder());
+    auto limits = instrument::readProtectiveLimits(file);
     if (!limits)
         return Error{limits.message()};
     auto frame = protectionFrame(*limits);

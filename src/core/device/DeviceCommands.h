@@ -1,11 +1,11 @@
 #pragma once
 
 #include "common/Result.h"
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
 #include "device/Link.h"
-#include "device/ProtectiveLimits.h"
 #include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
+#include "instrument/DeviceConstants.h"
+#include "instrument/ProtectiveLimits.h"
 
 #include <array>
 #include <cstdint>
@@ -53,7 +53,8 @@ public:
     using CommentBytes = std::array<std::uint8_t, CommentSize>;
     using ProtectionFrame = std::array<std::uint8_t, ProtectionFrameSize>;
 
-    DeviceCommands(Link &link, SharedState &state, DeviceConfig &config, DeviceConstants &constants)
+    DeviceCommands(Link &link, SharedState &state, instrument::DeviceConfig &config,
+            instrument::DeviceConstants &constants)
         : m_link(link),
           m_state(state),
           m_config(config),
@@ -64,7 +65,7 @@ public:
     DeviceCommands &operator=(const DeviceCommands &) = delete;
 
     /// Identifies the instrument and stores its type code (0 when it did not answer) in
-    /// DeviceConfig: for the connection, before the device thread runs.
+    /// instrument::DeviceConfig: for the connection, before the device thread runs.
     [[nodiscard]] std::int32_t IdentifyDevice();
 
     struct Identification
@@ -73,7 +74,8 @@ public:
         std::int32_t chassisTypeCode = 0; ///< 0 when the reply was bad
     };
 
-    /// The identification exchange alone, leaving DeviceConfig to the thread that owns it.
+    /// The identification exchange alone, leaving instrument::DeviceConfig to the thread that owns
+    /// it.
     [[nodiscard]] Identification identify();
 
     [[nodiscard]] std::int32_t ReadShortStatus(std::int32_t ch);
@@ -86,7 +88,8 @@ public:
     [[nodiscard]] std::int32_t ReadReadings();
     /// The two raw converter words into LiveReadings; a bad reply keeps the last ones.
     [[nodiscard]] std::int32_t ReadRawReadings();
-    /// The 500-byte constants block into DeviceConstants (channel 1); a bad reply keeps them.
+    /// The 500-byte constants block into instrument::DeviceConstants (channel 1); a bad reply keeps
+    /// them.
     [[nodiscard]] std::int32_t ReadDeviceConstants();
     /// The 240-byte constants of channel `ch` (eight-channel chassis); a bad reply keeps them.
     [[nodiscard]] std::int32_t ReadChannelConstants(std::int32_t ch);
@@ -117,7 +120,7 @@ public:
     /// padded with '&', characters 25..34 the date as dd.mm.yyyy, 35..42 the time as hh-mm-ss,
     /// and every character the instrument does not print replaced by '&'.
     static CommentBytes commentFrame(std::string_view text, const std::tm &now);
-    static Result<ProtectionFrame> protectionFrame(const ProtectiveLimits &limits);
+    static Result<ProtectionFrame> protectionFrame(const instrument::ProtectiveLimits &limits);
     /// Decodes a 43-byte full status.
     static ChannelStatus decodeChannelStatus(
             std::span<const std::uint8_t> reply, std::uint8_t noiseMeter);
@@ -141,15 +144,15 @@ private:
     void storeShortStatus(std::int32_t ch);
     [[nodiscard]] std::int32_t changeRunningTechnique(
             std::uint8_t subCommand, std::span<const std::uint8_t, 8> code);
-    /// Writes a DeviceConfig option only when it changes, so that a repeated read of the same
-    /// instrument's constants never races with the other thread's reads of the record.
+    /// Writes a instrument::DeviceConfig option only when it changes, so that a repeated read of
+    /// the same instrument's constants never races with the other thread's reads of the record.
     static void setOption(std::uint8_t &field, std::uint8_t value);
     void logError(const std::string &message);
 
     Link &m_link;
     SharedState &m_state;
-    DeviceConfig &m_config;
-    DeviceConstants &m_constants;
+    instrument::DeviceConfig &m_config;
+    instrument::DeviceConstants &m_constants;
 };
 
 } // namespace ovalis::device

@@ -5,6 +5,11 @@
 #include <mutex>
 #include <stop_token>
 
+namespace ovalis::instrument {
+struct DeviceConfig;
+struct DeviceConstants;
+} // namespace ovalis::instrument
+
 namespace ovalis::techniques {
 class JobSelection;
 }
@@ -16,8 +21,6 @@ class Link;
 class LiveDataStore;
 class SchedulerBlocks;
 class SharedState;
-struct DeviceConfig;
-struct DeviceConstants;
 
 /// The program's objects that the device thread works with. They are owned by the composition
 /// root and outlive the thread.
@@ -25,8 +28,8 @@ struct DeviceThreadParts
 {
     Link &link;
     SharedState &state;
-    DeviceConfig &config;
-    DeviceConstants &constants;
+    instrument::DeviceConfig &config;
+    instrument::DeviceConstants &constants;
     Analyser &analyser;
     LiveDataStore &store;
     SchedulerBlocks &blocks;

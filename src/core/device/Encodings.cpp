@@ -159,10 +159,10 @@ double FineUnitsToFloat(std::int64_t n, std::uint8_t noiseMeter)
 // The codes are rounded in double arithmetic: equal to rounding into a 64-bit integer wherever
 // that integer exists, and still defined for a corrupted code far outside it.
 
-double RawToPotential(const DeviceConstants &constants, const DeviceConfig &config, std::int32_t r,
-        std::int32_t ch, std::int64_t raw)
+double RawToPotential(const instrument::DeviceConstants &constants,
+        const instrument::DeviceConfig &config, std::int32_t r, std::int32_t ch, std::int64_t raw)
 {
-    const ChannelConstants &c = constants.Channel[ch];
+    const instrument::ChannelConstants &c = constants.Channel[ch];
     const double offset = c.PotentialAdcOffset[r];
     const double gain = c.PotentialAdcGain[r];
     double volts = 0.0;
@@ -173,10 +173,10 @@ double RawToPotential(const DeviceConstants &constants, const DeviceConfig &conf
     return config.InstrumentFamily == 2 ? -volts : volts;
 }
 
-double RawToCurrent(const DeviceConstants &constants, const DeviceConfig &config, std::int32_t raw,
-        std::int32_t k, std::int32_t ch)
+double RawToCurrent(const instrument::DeviceConstants &constants,
+        const instrument::DeviceConfig &config, std::int32_t raw, std::int32_t k, std::int32_t ch)
 {
-    const ChannelConstants &c = constants.Channel[ch];
+    const instrument::ChannelConstants &c = constants.Channel[ch];
     const double offset = c.CurrentAdcOffset;
     const double gain = c.CurrentAdcGain[k];
     double amperes = 0.0;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/Result.h"
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
+#include "instrument/DeviceConfig.h"
+#include "instrument/DeviceConstants.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,11 +54,11 @@ double FineUnitsToFloat(std::int64_t n, std::uint8_t noiseMeter);
 /// A raw potential code of channel `ch` measured in potential range `r` (1..4), in volts, with
 /// the channel's converter constants. Throws std::out_of_range for a channel or range outside
 /// the tables.
-double RawToPotential(const DeviceConstants &constants, const DeviceConfig &config, std::int32_t r,
-        std::int32_t ch, std::int64_t raw);
+double RawToPotential(const instrument::DeviceConstants &constants,
+        const instrument::DeviceConfig &config, std::int32_t r, std::int32_t ch, std::int64_t raw);
 /// A raw current code of channel `ch` measured in current range `k` (1..9), in amperes. Throws
 /// std::out_of_range for a channel or range outside the tables.
-double RawToCurrent(const DeviceConstants &constants, const DeviceConfig &config, std::int32_t raw,
-        std::int32_t k, std::int32_t ch);
+double RawToCurrent(const instrument::DeviceConstants &constants,
+        const instrument::DeviceConfig &config, std::int32_t raw, std::int32_t k, std::int32_t ch);
 
 } // namespace ovalis::device

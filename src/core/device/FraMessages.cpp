@@ -1,7 +1,7 @@
 #include "device/FraMessages.h"
 
 #include "device/DataRecord.h"
-#include "device/DeviceConfig.h"
+#include "instrument/DeviceConfig.h"
 
 #include <array>
 #include <string_view>
@@ -24,7 +24,8 @@ namespace {
             " Превышение частоты на доп. диап. тока",
     };
 
-    std::string rangeText(std::string_view opening, int range, const DeviceConfig &config)
+    std::string rangeText(
+            std::string_view opening, int range, const instrument::DeviceConfig &config)
     {
         std::string text(opening);
         text += std::to_string(range) + ": ";
@@ -33,7 +34,7 @@ namespace {
         return text;
     }
 
-    std::string actionText(int code, int range, const DeviceConfig &config)
+    std::string actionText(int code, int range, const instrument::DeviceConfig &config)
     {
         switch (code) {
         case 1:
@@ -96,7 +97,7 @@ void FraMessages::clear()
     m_shown = 0;
 }
 
-std::string FraMessageText(const DataRecord &record, const DeviceConfig &config)
+std::string FraMessageText(const DataRecord &record, const instrument::DeviceConfig &config)
 {
     std::string tail;
     if (record.Tag == RecordTag::AnalyserError) {

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+namespace ovalis::instrument {
+struct DeviceConfig;
+} // namespace ovalis::instrument
+
 namespace ovalis::device {
 
 struct DataRecord;
-struct DeviceConfig;
 
 /// The frequency analyser's messages in arrival order, numbered from 1, and FraShownCount, how
 /// many of them the analyser messages window has listed. The record decoder appends on the
@@ -43,6 +46,6 @@ private:
 /// The message of an analyser error (record 67) or automatic action (record 71): "F № " and the
 /// frequency number followed by the text of the code; empty for a code without a text. A
 /// current range outside the model's ranges is named without a label.
-std::string FraMessageText(const DataRecord &record, const DeviceConfig &config);
+std::string FraMessageText(const DataRecord &record, const instrument::DeviceConfig &config);
 
 } // namespace ovalis::device

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/DeviceConfig.h"
 #include "device/SerialPort.h"
 #include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
 
 #include <array>
 #include <atomic>
@@ -23,7 +23,10 @@ public:
     static constexpr int ReceiveBufferSize = 1001;
     static constexpr std::uint8_t KeyByte = 123;
 
-    Link(SharedState &state, const DeviceConfig &config) : m_state(state), m_config(config) { }
+    Link(SharedState &state, const instrument::DeviceConfig &config)
+        : m_state(state),
+          m_config(config)
+    { }
 
     Link(const Link &) = delete;
     Link &operator=(const Link &) = delete;
@@ -64,7 +67,7 @@ public:
 
     SharedState &state() { return m_state; }
 
-    const DeviceConfig &config() const { return m_config; }
+    const instrument::DeviceConfig &config() const { return m_config; }
 
     std::array<std::uint8_t, FrameBufferSize> FrameBuffer{};
     std::array<std::int32_t, ReceiveBufferSize> ReceiveBuffer{};
@@ -87,7 +90,7 @@ public:
 
 private:
     SharedState &m_state;
-    const DeviceConfig &m_config;
+    const instrument::DeviceConfig &m_config;
     SerialPort m_port;
     std::function<void()> m_pump;
     std::thread::id m_pumpThread;

@@ -2,7 +2,7 @@
 
 #include "device/DecodeState.h"
 #include "device/FraMessages.h"
-#include "device/PerChannel.h"
+#include "instrument/PerChannel.h"
 
 #include <array>
 #include <cstdint>
@@ -247,8 +247,8 @@ public:
     device::FraMessages FraMessages;
 
 private:
-    mutable PerChannel<std::mutex> m_mutexes;
-    PerChannel<ChannelData> m_channels;
+    mutable instrument::PerChannel<std::mutex> m_mutexes;
+    instrument::PerChannel<ChannelData> m_channels;
     mutable std::mutex m_lastPointMutex;
     device::LastPoint m_lastPoint;
 };

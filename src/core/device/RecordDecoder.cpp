@@ -3,12 +3,12 @@
 #include "common/Cp1251.h"
 #include "common/NumericHelpers.h"
 #include "device/DataRecord.h"
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
 #include "device/Encodings.h"
 #include "device/LiveDataStore.h"
 #include "device/SchedulerBlocks.h"
 #include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
+#include "instrument/DeviceConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,15 +86,15 @@ namespace {
         return static_cast<std::uint32_t>(static_cast<std::uint64_t>(high) >> 32);
     }
 
-    bool potentialRangeKnown(const DeviceConfig &config, int range)
+    bool potentialRangeKnown(const instrument::DeviceConfig &config, int range)
     {
-        using Table = decltype(ChannelConstants::PotentialAdcGain);
+        using Table = decltype(instrument::ChannelConstants::PotentialAdcGain);
         return config.hasPotentialRange(range) && Table::contains(range);
     }
 
-    bool currentRangeKnown(const DeviceConfig &config, int range)
+    bool currentRangeKnown(const instrument::DeviceConfig &config, int range)
     {
-        using Table = decltype(ChannelConstants::CurrentAdcGain);
+        using Table = decltype(instrument::ChannelConstants::CurrentAdcGain);
         return config.hasCurrentRange(range) && Table::contains(range);
     }
 

@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <span>
 
+namespace ovalis::instrument {
+struct DeviceConfig;
+struct DeviceConstants;
+} // namespace ovalis::instrument
+
 namespace ovalis::device {
 
 class LiveDataStore;
 class SchedulerBlocks;
 class SharedState;
-struct DeviceConfig;
-struct DeviceConstants;
 
 /// A share in percent as the progress lines show it: two decimals, one above 1000, none above
 /// 10000, ties to even.
@@ -28,8 +31,9 @@ public:
     static constexpr std::int32_t MaxStepPoints = 820'000;
     static constexpr std::int32_t MaxPhysicalCycle = 1'000'000;
 
-    RecordDecoder(LiveDataStore &store, SharedState &shared, const DeviceConfig &config,
-            const DeviceConstants &constants, Analyser &analyser, SchedulerBlocks &blocks)
+    RecordDecoder(LiveDataStore &store, SharedState &shared, const instrument::DeviceConfig &config,
+            const instrument::DeviceConstants &constants, Analyser &analyser,
+            SchedulerBlocks &blocks)
         : m_store(store),
           m_shared(shared),
           m_config(config),
@@ -51,8 +55,8 @@ private:
 
     LiveDataStore &m_store;
     SharedState &m_shared;
-    const DeviceConfig &m_config;
-    const DeviceConstants &m_constants;
+    const instrument::DeviceConfig &m_config;
+    const instrument::DeviceConstants &m_constants;
     Analyser &m_analyser;
     SchedulerBlocks &m_blocks;
     ImpedanceCorrection m_correction; ///< the decoder's own working area

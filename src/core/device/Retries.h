@@ -30,8 +30,8 @@ public:
     /// The texts of the work-program upload's wrapper.
     static const RetryTexts WorkProgramTexts;
 
-    LinkRetries(
-            Link &link, SharedState &state, const DeviceConfig &config, DeviceCommands &commands)
+    LinkRetries(Link &link, SharedState &state, const instrument::DeviceConfig &config,
+            DeviceCommands &commands)
         : m_link(link),
           m_state(state),
           m_config(config),
@@ -95,7 +95,7 @@ private:
 
     Link &m_link;
     SharedState &m_state;
-    const DeviceConfig &m_config;
+    const instrument::DeviceConfig &m_config;
     DeviceCommands &m_commands;
     std::stop_token m_stop;
 };

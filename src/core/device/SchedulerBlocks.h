@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/LiveDataStore.h"
-#include "device/PerChannel.h"
+#include "instrument/PerChannel.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,7 +33,7 @@ struct FinishedSchedulerBlock
 class SchedulerBlocks
 {
 public:
-    PerChannel<std::atomic<std::uint8_t>> PlanRowRunning; ///< 0 = no block reported
+    instrument::PerChannel<std::atomic<std::uint8_t>> PlanRowRunning; ///< 0 = no block reported
 
     void post(FinishedSchedulerBlock block);
     /// The oldest waiting block, removed from the queue; nothing when none waits.

@@ -199,7 +199,7 @@ void SharedState::resetForStartup()
     ActiveChannel.store(1);
     ActiveCellOn.store(0);
     ServiceLock.store(0);
-    for (int ch = 1; ch <= MaxChannels; ++ch) {
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         ChannelEnabled[ch].store(1);
         ChannelWorkState[ch].store(0);
         ChannelBoardType[ch].store(0);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/DeviceEventLog.h"
-#include "device/PerChannel.h"
+#include "instrument/PerChannel.h"
 
 #include <array>
 #include <atomic>
@@ -53,7 +53,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    PerChannel<ChannelRequest> m_slots;
+    instrument::PerChannel<ChannelRequest> m_slots;
 };
 
 /// The decoded full status of one channel.
@@ -115,11 +115,11 @@ struct UiSignals
     std::atomic<std::uint8_t> EndBeep{0};
     std::atomic<std::uint8_t> ReadingsChanged{0};
     std::atomic<std::uint8_t> ControlsOff{0};
-    PerChannel<std::atomic<std::uint8_t>> ChannelChanged;
+    instrument::PerChannel<std::atomic<std::uint8_t>> ChannelChanged;
     std::atomic<std::uint8_t> LinkLost{0};
     std::atomic<std::int32_t> LogLineCount{0};
     std::atomic<std::int32_t> DataRateChanged{0};
-    PerChannel<std::atomic<std::int32_t>> NameArrived;
+    instrument::PerChannel<std::atomic<std::int32_t>> NameArrived;
     std::atomic<std::uint8_t> ImpedanceProgress{0};
     std::atomic<std::uint8_t> FraMessagesArrived{0};
     std::atomic<std::uint8_t> LiveValuesChanged{0};
@@ -144,7 +144,7 @@ struct UiSignals
 private:
     mutable std::mutex m_mutex;
     std::deque<int> m_finished;
-    PerChannel<std::string> m_lastStepEndText;
+    instrument::PerChannel<std::string> m_lastStepEndText;
 };
 
 /// Link flags, per-channel state, request slots, signals, the event log and the live values that
@@ -166,22 +166,22 @@ public:
     std::atomic<std::uint8_t> ActiveCellOn{0};
     std::atomic<std::int32_t> ServiceLock{0}; ///< not 0 while a service window drives a channel
 
-    PerChannel<std::atomic<std::uint8_t>> ChannelBoardType;
-    PerChannel<std::atomic<std::uint8_t>> ChannelEnabled;
-    PerChannel<std::atomic<std::uint8_t>> ChannelWorkState;
-    PerChannel<std::atomic<std::uint8_t>> ChannelOverheat;
+    instrument::PerChannel<std::atomic<std::uint8_t>> ChannelBoardType;
+    instrument::PerChannel<std::atomic<std::uint8_t>> ChannelEnabled;
+    instrument::PerChannel<std::atomic<std::uint8_t>> ChannelWorkState;
+    instrument::PerChannel<std::atomic<std::uint8_t>> ChannelOverheat;
 
     ChannelRequests Requests;
     UiSignals Signals;
     DeviceEventLog Log;
 
     std::atomic<double> OcpValue{0.0};
-    PerChannel<std::atomic<std::int32_t>> DataReadPointer;
+    instrument::PerChannel<std::atomic<std::int32_t>> DataReadPointer;
     std::atomic<std::uint8_t> NewDataDecoded{0};
     std::atomic<std::int32_t> DataRateLevel{0};
-    PerChannel<std::atomic<double>> MainsPickup;
+    instrument::PerChannel<std::atomic<double>> MainsPickup;
     std::atomic<std::uint8_t> AcMode{0};
-    PerChannel<std::atomic<std::uint8_t>> AutosaveDone;
+    instrument::PerChannel<std::atomic<std::uint8_t>> AutosaveDone;
 
     ChannelStatus channelStatus(int ch) const;
     void setChannelStatus(int ch, const ChannelStatus &status);
@@ -206,8 +206,8 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    PerChannel<ChannelStatus> m_status;
-    PerChannel<StatusRing> m_rings;
+    instrument::PerChannel<ChannelStatus> m_status;
+    instrument::PerChannel<StatusRing> m_rings;
     LiveReadings m_readings;
     SetValueRequest m_setValue;
     std::string m_comment;

@@ -96,9 +96,9 @@ void TDataThread::log(std::string text, std::uint8_t showInMemo)
 
 void TDataThread::ServeChannels()
 {
-    const DeviceConfig &config = m_parts.config;
+    const instrument::DeviceConfig &config = m_parts.config;
     SharedState &state = m_parts.state;
-    const int channels = std::min(config.ChannelCount, MaxChannels);
+    const int channels = std::min(config.ChannelCount, instrument::MaxChannels);
     {
         // A window that takes the port waits for this lock, so it never meets a pass under way.
         std::lock_guard pass(m_parts.link.ThreadPassMutex);
@@ -390,10 +390,10 @@ void TDataThread::pollShortStatus(int ch)
 void TDataThread::streamStep(int ch)
 {
     SharedState &state = m_parts.state;
-    const DeviceConfig &config = m_parts.config;
+    const instrument::DeviceConfig &config = m_parts.config;
     bool flowing = m_transfer.StreamPendingData(ch);
     std::int64_t pending = 0;
-    for (int c = 1; c <= std::min(config.ChannelCount, MaxChannels); ++c) {
+    for (int c = 1; c <= std::min(config.ChannelCount, instrument::MaxChannels); ++c) {
         const ChannelRequest slot = state.Requests.get(c);
         if (slot.Action > 0 && slot.Taken == 1 && state.ChannelBoardType[c].load() > 0
                 && state.ChannelEnabled[c].load() == 1)

@@ -96,8 +96,8 @@ namespace {
     class ImageWriter
     {
     public:
-        ImageWriter(const ModeParameters &p, const DeviceConfig &config,
-                const DeviceConstants &constants)
+        ImageWriter(const ModeParameters &p, const instrument::DeviceConfig &config,
+                const instrument::DeviceConstants &constants)
             : m_p(p),
               m_config(config),
               m_constants(constants)
@@ -190,8 +190,8 @@ namespace {
         void analyticalPulse();
 
         const ModeParameters &m_p;
-        const DeviceConfig &m_config;
-        const DeviceConstants &m_constants;
+        const instrument::DeviceConfig &m_config;
+        const instrument::DeviceConstants &m_constants;
         WorkProgramBuild m_build;
     };
 
@@ -259,7 +259,7 @@ namespace {
 
     double ImageWriter::dacStep() const
     {
-        const ChannelConstants &c = m_constants.Channel[1];
+        const instrument::ChannelConstants &c = m_constants.Channel[1];
         if (m_p.control != ControlKind::Galvanostat) {
             const int r = m_p.potentialRange;
             if (!m_config.hasPotentialRange(r) || !decltype(c.PotentialDacGain)::contains(r))
@@ -595,7 +595,7 @@ namespace {
 
     /// Encodes `p` as step `step`; `fileName` names the mode file in a refusal.
     Result<WorkProgramBuild> encodeWorkProgram(const ModeParameters &p, std::uint8_t step,
-            const DeviceConfig &config, const DeviceConstants &constants,
+            const instrument::DeviceConfig &config, const instrument::DeviceConstants &constants,
             const std::string &fileName)
     {
         ImageWriter writer(p, config, constants);
@@ -624,8 +624,9 @@ namespace {
 } // namespace
 
 Result<WorkProgramImage> BuildWorkProgramImage(const std::filesystem::path &modeFile,
-        std::uint8_t step, const DeviceConfig &config, const DeviceConstants &constants,
-        const std::filesystem::path &baseFolder, DeviceEventLog &log)
+        std::uint8_t step, const instrument::DeviceConfig &config,
+        const instrument::DeviceConstants &constants, const std::filesystem::path &baseFolder,
+        DeviceEventLog &log)
 {
     const std::string name = modeFile.string();
     log.AddLogLine("Открываю файл планировщика: " + name, 0);

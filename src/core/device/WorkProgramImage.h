@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/Result.h"
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
 #include "device/DeviceEventLog.h"
+#include "instrument/DeviceConfig.h"
+#include "instrument/DeviceConstants.h"
 
 #include <array>
 #include <cstddef>
@@ -70,7 +70,8 @@ AmplitudeBytes AmplitudeCode(double y, std::int32_t chassisTypeCode);
 /// and, for a cyclic sweep with ticks, replaces `baseFolder`/t.txt. A file that cannot be read or
 /// encoded, or a trace that cannot be written, refuses the build with the message to show.
 Result<WorkProgramImage> BuildWorkProgramImage(const std::filesystem::path &modeFile,
-        std::uint8_t step, const DeviceConfig &config, const DeviceConstants &constants,
-        const std::filesystem::path &baseFolder, DeviceEventLog &log);
+        std::uint8_t step, const instrument::DeviceConfig &config,
+        const instrument::DeviceConstants &constants, const std::filesystem::path &baseFolder,
+        DeviceEventLog &log);
 
 } // namespace ovalis::device

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "common/Result.h"
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
 #include "device/Link.h"
 #include "device/SharedState.h"
 #include "device/WorkProgramImage.h"
+#include "instrument/DeviceConfig.h"
+#include "instrument/DeviceConstants.h"
 
 #include <array>
 #include <cstdint>
@@ -42,8 +42,8 @@ public:
     static constexpr std::uint8_t LoadCommand = 11;
     static constexpr std::uint8_t SchedulerLoadCommand = 60;
 
-    WorkProgramTransmission(Link &link, SharedState &state, const DeviceConfig &config,
-            const DeviceConstants &constants)
+    WorkProgramTransmission(Link &link, SharedState &state, const instrument::DeviceConfig &config,
+            const instrument::DeviceConstants &constants)
         : m_link(link),
           m_state(state),
           m_config(config),
@@ -73,8 +73,8 @@ private:
 
     Link &m_link;
     SharedState &m_state;
-    const DeviceConfig &m_config;
-    const DeviceConstants &m_constants;
+    const instrument::DeviceConfig &m_config;
+    const instrument::DeviceConstants &m_constants;
 };
 
 } // namespace ovalis::device

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/DeviceConstants.h"
+#include "instrument/DeviceConstants.h"
 
 #include <array>
 #include <atomic>
@@ -39,7 +39,7 @@ struct JobState
     std::uint8_t SelectedModeKind = 0; ///< ModeKind of the single mode, 0 = none
     std::uint8_t ProgrammerMode = 0; ///< 1: the work type is the programmer
     std::uint8_t SchedulerMode = 0; ///< 1: the work type is the scheduler
-    device::RangeTable<std::uint8_t, ProgrammerSteps> StepModeKinds; ///< 0 = empty step
+    instrument::RangeTable<std::uint8_t, ProgrammerSteps> StepModeKinds; ///< 0 = empty step
     std::int32_t ProgrammerCycles = 0; ///< 0 = no program applied
     std::int32_t ProgrammerSkip = 0;
     /// Index 0: the single mode or the program's total; 1..10: the programmer's steps.
@@ -47,7 +47,7 @@ struct JobState
     std::array<double, ProgrammerSteps + 1> JobDuration{}; ///< s, indexed as JobMemoryPercent
     std::uint8_t EditedStep = 0;
     std::uint8_t CopySourceStep = 0;
-    device::RangeTable<PlanRow, PlanRowCount> PlanTable;
+    instrument::RangeTable<PlanRow, PlanRowCount> PlanTable;
 
     friend bool operator==(const JobState &, const JobState &) = default;
 };

@@ -1,7 +1,7 @@
 #include "techniques/ModeParameterFile.h"
 
 #include "common/PositionalFile.h"
-#include "device/DeviceConfig.h"
+#include "instrument/DeviceConfig.h"
 
 #include <limits>
 #include <optional>
@@ -388,7 +388,7 @@ Status ModeParameterFile::write(const std::filesystem::path &path, const ModePar
     return writer.writeTo(path);
 }
 
-RangeFit fitRangesToInstrument(ModeParameters &parameters, const device::DeviceConfig &config)
+RangeFit fitRangesToInstrument(ModeParameters &parameters, const instrument::DeviceConfig &config)
 {
     RangeFit fit;
     auto fitOne = [&fit](std::int32_t &range, std::int32_t count, bool &lowered,

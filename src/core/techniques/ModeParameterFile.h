@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace ovalis::device {
+namespace ovalis::instrument {
 struct DeviceConfig;
-}
+} // namespace ovalis::instrument
+
+namespace ovalis::device { }
 
 namespace ovalis::techniques {
 
@@ -79,6 +81,6 @@ inline constexpr std::string_view CurrentRangeWarning =
 /// Brings the range numbers of a file read for editing into the instrument's ranges: a number
 /// below 1 becomes 1 silently, one beyond the instrument's count becomes the count with a
 /// warning.
-RangeFit fitRangesToInstrument(ModeParameters &parameters, const device::DeviceConfig &config);
+RangeFit fitRangesToInstrument(ModeParameters &parameters, const instrument::DeviceConfig &config);
 
 } // namespace ovalis::techniques

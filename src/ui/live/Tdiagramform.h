@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/PerChannel.h"
+#include "instrument/PerChannel.h"
 #include "widgets/ProgramWindow.h"
 #include "widgets/TColorBox.h"
 
@@ -25,7 +25,7 @@ public:
     explicit Tdiagramform(QWidget *parent = nullptr);
 
     std::uint8_t RedrawBusy = 0; ///< 1 while the window redraws
-    device::PerChannel<std::int32_t> DiagramPointCounter{}; ///< points drawn so far per channel
+    instrument::PerChannel<std::int32_t> DiagramPointCounter{}; ///< points drawn so far per channel
     std::int32_t DiagramDepth = 0; ///< most recent points drawn per channel
 
     TColorBox *ColorBox1; ///< axes

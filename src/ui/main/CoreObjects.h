@@ -4,10 +4,13 @@ namespace ovalis::data {
 class OpenDataStore;
 } // namespace ovalis::data
 
-namespace ovalis::device {
-class Analyser;
+namespace ovalis::instrument {
 struct DeviceConfig;
 struct DeviceConstants;
+} // namespace ovalis::instrument
+
+namespace ovalis::device {
+class Analyser;
 class Link;
 class LiveDataStore;
 class SharedState;
@@ -20,8 +23,8 @@ namespace ovalis::ui {
 struct CoreObjects
 {
     device::SharedState &State;
-    device::DeviceConfig &Config;
-    device::DeviceConstants &Constants;
+    instrument::DeviceConfig &Config;
+    instrument::DeviceConstants &Constants;
     device::Link &Link;
     device::Analyser &Analyser;
     device::LiveDataStore &Live;

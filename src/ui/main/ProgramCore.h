@@ -2,11 +2,11 @@
 
 #include "data/OpenDataStore.h"
 #include "device/Analyser.h"
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
 #include "device/Link.h"
 #include "device/LiveDataStore.h"
 #include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
+#include "instrument/DeviceConstants.h"
 #include "main/CoreObjects.h"
 
 namespace ovalis::ui {
@@ -16,8 +16,8 @@ namespace ovalis::ui {
 struct ProgramCore
 {
     device::SharedState State;
-    device::DeviceConfig Config;
-    device::DeviceConstants Constants;
+    instrument::DeviceConfig Config;
+    instrument::DeviceConstants Constants;
     device::Link Link{State, Config};
     device::Analyser Analyser{Link};
     device::LiveDataStore Live;

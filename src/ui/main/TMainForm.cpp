@@ -7,11 +7,11 @@
 #include "data/TNavigatorForm.h"
 #include "data/TNavigatorPop.h"
 #include "device/Analyser.h"
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
 #include "device/Link.h"
 #include "device/LiveDataStore.h"
 #include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
+#include "instrument/DeviceConstants.h"
 #include "live/Tdiagramform.h"
 #include "main/ProgramWindows.h"
 #include "main/TAboutForm.h"
@@ -212,20 +212,20 @@ void TMainForm::buildHeader(QWidget *central)
 void TMainForm::buildChannelTable(QWidget *central)
 {
     StringGrid1 = namedChild<QTableWidget>(central, u"StringGrid1"_s);
-    StringGrid1->setColumnCount(device::MaxChannels + 1);
+    StringGrid1->setColumnCount(instrument::MaxChannels + 1);
     StringGrid1->setRowCount(18);
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setDefaultSectionSize(18);
     StringGrid1->setColumnWidth(0, CaptionColumnWidth);
-    for (int ch = 1; ch <= device::MaxChannels; ++ch)
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         StringGrid1->setColumnWidth(ch, ChannelColumnWidth);
     StringGrid1->setGeometry(0, TableTop, 699, 325);
     // The table shows all its rows and columns; it never scrolls.
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    for (int ch = 1; ch <= device::MaxChannels; ++ch) {
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         QString n = QString::number(ch);
         CheckBox[ch] = namedChild<QCheckBox>(central, u"CheckBox"_s + n);
         CheckBox[ch]->setGeometry(channelColumnLeft(ch) + 4, 166, 66, 17);
@@ -359,7 +359,7 @@ void TMainForm::FormShow()
     setMinimumWidth(699);
     Panel4->move(Panel4->x(), 129);
     StringGrid1->move(StringGrid1->x(), Panel4->y());
-    for (int ch = 1; ch <= device::MaxChannels; ++ch) {
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         CheckBox[ch]->move(CheckBox[ch]->x(), 166);
         RadioButton[ch]->move(RadioButton[ch]->x(), 184);
         ColorBox[ch]->move(ColorBox[ch]->x(), 202);
@@ -390,7 +390,7 @@ void TMainForm::startupProgress(const QString &line)
 
 void TMainForm::Timer3Timer()
 {
-    for (int ch = 1; ch <= device::MaxChannels; ++ch)
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         FillColourPalette(*ColorBox[ch]);
     TDiagramForm2 &processing = *m_windows.DiagramForm2;
     Tdiagramform &live = *m_windows.diagramform;
@@ -428,7 +428,7 @@ void TMainForm::Timer3Timer()
             u"Im, Ом"_s, u"Название"_s};
     for (int row = 0; row < 18; ++row)
         StringGrid1->setItem(row, 0, new QTableWidgetItem(captions[row]));
-    for (int ch = 1; ch <= device::MaxChannels; ++ch)
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         StringGrid1->setItem(0, ch, new QTableWidgetItem(QString(11, u' ') + QString::number(ch)));
 
     if (!startupWait(20))
@@ -652,7 +652,7 @@ void TMainForm::AppendMessageWindow(const QString &text)
 
 void TMainForm::ShowDeviceConfig()
 {
-    device::DeviceConfig &config = m_core.Config;
+    instrument::DeviceConfig &config = m_core.Config;
     device::SharedState &state = m_core.State;
     Tdiagramform &live = *m_windows.diagramform;
     // The model loader has applied the service access code before it asks for the text.
@@ -703,7 +703,7 @@ void TMainForm::ShowDeviceConfig()
 
 void TMainForm::ApplyDeviceConfig()
 {
-    const device::DeviceConfig &config = m_core.Config;
+    const instrument::DeviceConfig &config = m_core.Config;
     TDiagramForm2 &processing = *m_windows.DiagramForm2;
     for (QComboBox *axisWidth : {processing.ComboBoxEx3, processing.ComboBoxEx4}) {
         axisWidth->clear();
@@ -737,16 +737,17 @@ void TMainForm::ApplyDeviceConfig()
     };
     QStringList potentialLabels;
     for (int n = 1;
-            n <= std::min(config.PotentialRangeCount, device::DeviceConfig::MaxPotentialRanges);
+            n <= std::min(config.PotentialRangeCount, instrument::DeviceConfig::MaxPotentialRanges);
             ++n)
         potentialLabels.append(fromUtf8(config.potentialRange(n).Label));
     QStringList currentLabels;
-    for (int n = 1; n <= std::min(config.CurrentRangeCount, device::DeviceConfig::MaxCurrentRanges);
+    for (int n = 1;
+            n <= std::min(config.CurrentRangeCount, instrument::DeviceConfig::MaxCurrentRanges);
             ++n)
         currentLabels.append(fromUtf8(config.currentRange(n).Label));
     QStringList resistorLabels;
-    for (int n = 1; n
-            <= std::min(config.ReferenceResistorCount, device::DeviceConfig::MaxReferenceResistors);
+    for (int n = 1; n <= std::min(config.ReferenceResistorCount,
+                            instrument::DeviceConfig::MaxReferenceResistors);
             ++n)
         resistorLabels.append(fromUtf8(config.referenceResistor(n).Label));
 
@@ -777,9 +778,10 @@ void TMainForm::ApplyDeviceConfig()
     int impedanceRanges = config.ImpedanceRangeCount;
     if (impedanceRanges > 0) {
         QStringList shunts;
-        for (int n = 1; n <= std::min(impedanceRanges + 1, device::DeviceConfig::MaxCurrentRanges);
+        for (int n = 1;
+                n <= std::min(impedanceRanges + 1, instrument::DeviceConfig::MaxCurrentRanges);
                 ++n) {
-            const device::CurrentRangeSpec &range = config.currentRange(n);
+            const instrument::CurrentRangeSpec &range = config.currentRange(n);
             shunts.append(fromUtf8(range.Label) + u" "_s + fromUtf8(range.ImpedanceLabel));
         }
         TCLForm &calibration = *m_windows.CLForm;
@@ -889,7 +891,7 @@ std::int32_t TMainForm::instrumentSerialNumber() const
 void TMainForm::resetLiveStore()
 {
     device::LiveDataStore &live = m_core.Live;
-    for (int ch = 1; ch <= device::MaxChannels; ++ch) {
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         live.clearRunData(ch);
         device::LiveDataStore::Channel channel = live.channel(ch);
         channel->CurrentCycle = 0;
@@ -901,7 +903,7 @@ void TMainForm::resetLiveStore()
 void TMainForm::resetStepSummaries()
 {
     // The step's technique and the three values after it in the record stay.
-    for (int ch = 1; ch <= std::min(m_core.Config.ChannelCount, device::MaxChannels); ++ch) {
+    for (int ch = 1; ch <= std::min(m_core.Config.ChannelCount, instrument::MaxChannels); ++ch) {
         m_core.Live.channel(ch)->forEachStep([](device::StepData &step) {
             const device::StepSummary &old = step.Summary;
             device::StepSummary kept;
@@ -918,14 +920,14 @@ void TMainForm::resetDeviceConstants()
 {
     // Raw-value conversions must work before any instrument has been read.
     std::lock_guard lock(m_core.Link.CommandMutex);
-    for (device::ChannelConstants &channel : m_core.Constants.Channel) {
-        for (int range = 1; range <= device::ChannelConstants::PotentialRanges; ++range) {
+    for (instrument::ChannelConstants &channel : m_core.Constants.Channel) {
+        for (int range = 1; range <= instrument::ChannelConstants::PotentialRanges; ++range) {
             channel.PotentialAdcOffset[range] = 1;
             channel.PotentialAdcGain[range] = 1;
             channel.PotentialDacOffset[range] = 1;
             channel.PotentialDacGain[range] = 1;
         }
-        for (int range = 1; range <= device::ChannelConstants::CurrentRanges; ++range) {
+        for (int range = 1; range <= instrument::ChannelConstants::CurrentRanges; ++range) {
             channel.CurrentAdcGain[range] = 1;
             channel.CurrentDacGain[range] = 1;
         }

@@ -2,7 +2,7 @@
 
 #include "catalogue/ModelCatalogue.h"
 #include "catalogue/VirtualInstruments.h"
-#include "device/PerChannel.h"
+#include "instrument/PerChannel.h"
 #include "main/CoreObjects.h"
 #include "settings/SetupFile.h"
 
@@ -129,9 +129,9 @@ public:
     // Channel table and its channel controls.
     QTableWidget *StringGrid1;
     // Per channel 1..8: CheckBox[3] is the component CheckBox3, and so on.
-    device::PerChannel<QCheckBox *> CheckBox{}; ///< channel switched on
-    device::PerChannel<QRadioButton *> RadioButton{}; ///< active channel
-    device::PerChannel<TColorBox *> ColorBox{}; ///< channel colour
+    instrument::PerChannel<QCheckBox *> CheckBox{}; ///< channel switched on
+    instrument::PerChannel<QRadioButton *> RadioButton{}; ///< active channel
+    instrument::PerChannel<TColorBox *> ColorBox{}; ///< channel colour
     QFrame *Panel10; ///< covers the active-channel row in the single-channel layout
     // Oscillograms.
     QFrame *Panel4;

@@ -1,6 +1,6 @@
 #include "catalogue/CapabilityText.h"
 
-#include "device/DeviceConfig.h"
+#include "instrument/DeviceConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@ using Lines = std::vector<std::string>;
 
 /// A connected two-channel instrument with two potential ranges, eight current ranges and an
 /// impedance module serving the first current range.
-device::DeviceConfig connectedModel()
+instrument::DeviceConfig connectedModel()
 {
-    device::DeviceConfig config;
+    instrument::DeviceConfig config;
     config.DisplayName = "Потенциостат Test, SN 42";
     config.SerialText = "42";
     config.ChannelCount = 2;
@@ -39,7 +39,7 @@ device::DeviceConfig connectedModel()
             "1 А", "100 мА", "10 мА", "1 мА", "100 мкА", "10 мкА", "1 мкА", "100 нА"};
     double fullScale = 1;
     for (int n = 1; n <= 8; ++n, fullScale /= 10) {
-        device::CurrentRangeSpec &range = config.currentRange(n);
+        instrument::CurrentRangeSpec &range = config.currentRange(n);
         range.Label = labels[n - 1];
         range.Resolution = fullScale / 20000;
         range.SweepRateMax = fullScale;
@@ -57,7 +57,7 @@ device::DeviceConfig connectedModel()
 
 TEST(CapabilityText, AVirtualModelIsNotConnected)
 {
-    device::DeviceConfig config = connectedModel();
+    instrument::DeviceConfig config = connectedModel();
     config.ImpedanceModulePresent = 0;
     EXPECT_EQ(CapabilityText(config, false, ','), (Lines{"Подключен прибор:", "Не подключен"}));
 }
@@ -127,7 +127,7 @@ TEST(CapabilityText, AConnectedModelListsRangesInTheirDecades)
 
 TEST(CapabilityText, CountsBeyondTheTablesListOnlyWhatTheTablesHold)
 {
-    device::DeviceConfig config = connectedModel();
+    instrument::DeviceConfig config = connectedModel();
     config.PotentialRangeCount = 40;
     config.CurrentRangeCount = -3;
     config.ImpedanceRangeCount = 99;
@@ -136,7 +136,7 @@ TEST(CapabilityText, CountsBeyondTheTablesListOnlyWhatTheTablesHold)
         return std::count_if(text.begin(), text.end(),
                 [&](const std::string &line) { return line.starts_with(prefix); });
     };
-    EXPECT_EQ(count("Диапазон потенциала "), device::DeviceConfig::MaxPotentialRanges);
-    EXPECT_EQ(count("Диапазон тока "), 2 * device::DeviceConfig::MaxCurrentRanges);
+    EXPECT_EQ(count("Диапазон потенциала "), instrument::DeviceConfig::MaxPotentialRanges);
+    EXPECT_EQ(count("Диапазон тока "), 2 * instrument::DeviceConfig::MaxCurrentRanges);
     EXPECT_EQ(count("1 А"), 0);
 }

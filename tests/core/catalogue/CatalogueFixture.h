@@ -2,8 +2,8 @@
 
 #include "catalogue/ModelCatalogue.h"
 #include "catalogue/ModelLoadSink.h"
-#include "device/DeviceConfig.h"
 #include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 class RecordingSink : public ovalis::catalogue::ModelLoadSink
 {
 public:
-    explicit RecordingSink(const ovalis::device::DeviceConfig &config) : m_config(config) { }
+    explicit RecordingSink(const ovalis::instrument::DeviceConfig &config) : m_config(config) { }
 
     std::vector<std::string> Calls;
     std::string Hint;
@@ -80,14 +80,14 @@ public:
     std::int32_t instrumentSerialNumber() const override { return SerialNumber; }
 
 private:
-    const ovalis::device::DeviceConfig &m_config;
+    const ovalis::instrument::DeviceConfig &m_config;
 };
 
 /// A capability record, the shared state and a recording main window around one catalogue.
 class CatalogueTest : public ::testing::Test
 {
 protected:
-    ovalis::device::DeviceConfig config;
+    ovalis::instrument::DeviceConfig config;
     ovalis::device::SharedState state;
     RecordingSink sink{config};
     ovalis::catalogue::ModelCatalogue catalogue{config, state, sink};

@@ -225,7 +225,7 @@ TEST_F(CatalogueTest, SerialNumberAdjustsTheAnalyserOfSomeInstruments)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(catalogue::catalogueEntry(c.entry).Name) + ", serial "
                 + std::to_string(c.serial));
-        device::DeviceConfig fresh;
+        instrument::DeviceConfig fresh;
         RecordingSink freshSink{fresh};
         freshSink.SerialNumber = c.serial;
         catalogue::ModelCatalogue(fresh, state, freshSink).FillModelCapabilities(c.entry);
@@ -258,7 +258,7 @@ TEST_F(CatalogueTest, ServiceAccessCodeLowersTheImpedanceFrequencyAtEveryLoad)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.password) + " "
                 + std::string(catalogue::catalogueEntry(c.entry).Name));
-        device::DeviceConfig fresh;
+        instrument::DeviceConfig fresh;
         RecordingSink freshSink{fresh};
         freshSink.Password = c.password;
         catalogue::ModelCatalogue(fresh, state, freshSink).FillModelCapabilities(c.entry);

@@ -19,9 +19,9 @@ constexpr std::int32_t OldInt = -7;
 constexpr std::uint8_t OldByte = 77;
 const std::string OldText = "прежнее значение";
 
-device::DeviceConfig recordFullOfOldValues()
+instrument::DeviceConfig recordFullOfOldValues()
 {
-    device::DeviceConfig c;
+    instrument::DeviceConfig c;
     c.DisplayName = c.ModelName = c.SerialText = OldText;
     c.ChassisTypeCode = c.ModelCode = c.ChannelCount = OldInt;
     c.CurrentRangeCount = c.ImpedanceRangeCount = c.PotentialRangeCount = OldInt;
@@ -113,13 +113,13 @@ TEST(ModelTables, EveryEntryLoadsTheValuesOfItsModel)
     ASSERT_EQ(expectedModels().size(), static_cast<std::size_t>(catalogue::EntryCount));
     for (const ExpectedModel &m : expectedModels()) {
         SCOPED_TRACE(std::string(catalogue::catalogueEntry(m.Id).Name));
-        device::DeviceConfig config = recordFullOfOldValues();
+        instrument::DeviceConfig config = recordFullOfOldValues();
         device::SharedState state;
         RecordingSink sink{config};
         catalogue::ModelCatalogue catalogue{config, state, sink};
         catalogue.FillModelCapabilities(m.Id);
 
-        const device::DeviceConfig &c = config;
+        const instrument::DeviceConfig &c = config;
         EXPECT_EQ(c.DisplayName, m.DisplayName);
         EXPECT_EQ(c.ModelName, m.ModelName);
         EXPECT_EQ(c.ModelCode, m.ModelCode);
@@ -142,7 +142,7 @@ TEST(ModelTables, EveryEntryLoadsTheValuesOfItsModel)
         EXPECT_EQ(c.VoltageSourceAvailable, 0);
 
         EXPECT_EQ(c.TechniqueAvailable[0], m.TechniqueEntry0);
-        for (int kind = 1; kind <= device::DeviceConfig::MaxTechniqueIndex; ++kind) {
+        for (int kind = 1; kind <= instrument::DeviceConfig::MaxTechniqueIndex; ++kind) {
             SCOPED_TRACE(kind);
             const bool listed = std::ranges::find(m.Techniques, kind) != m.Techniques.end();
             EXPECT_EQ(c.TechniqueAvailable[static_cast<std::size_t>(kind)], listed ? 1 : 0);
@@ -167,18 +167,18 @@ TEST(ModelTables, EveryEntryLoadsTheValuesOfItsModel)
         expectNumber("MaxFrequencyWithIr", c.MaxFrequencyWithIr, m.MaxFrequencyWithIr);
         expectNumber("ImpedanceScaleFactor", c.ImpedanceScaleFactor, m.ImpedanceScaleFactor);
 
-        for (int n = 1; n <= device::DeviceConfig::MaxReferenceResistors; ++n) {
+        for (int n = 1; n <= instrument::DeviceConfig::MaxReferenceResistors; ++n) {
             SCOPED_TRACE("equivalent " + std::to_string(n));
             const ExpectedResistor *e = rowAt(m.ReferenceResistors, n);
             expectNumber("Resistance", c.referenceResistor(n).Resistance,
                     value(e, &ExpectedResistor::Resistance));
             expectText("Label", c.referenceResistor(n).Label, value(e, &ExpectedResistor::Label));
         }
-        for (int n = 1; n <= device::DeviceConfig::MaxCurrentRanges; ++n) {
+        for (int n = 1; n <= instrument::DeviceConfig::MaxCurrentRanges; ++n) {
             SCOPED_TRACE("current range " + std::to_string(n));
             expectRange(c.currentRange(n), rowAt(m.CurrentRanges, n));
         }
-        for (int n = 1; n <= device::DeviceConfig::MaxPotentialRanges; ++n) {
+        for (int n = 1; n <= instrument::DeviceConfig::MaxPotentialRanges; ++n) {
             SCOPED_TRACE("potential range " + std::to_string(n));
             expectRange(c.potentialRange(n), rowAt(m.PotentialRanges, n));
         }

@@ -3,10 +3,10 @@
 #include "common/Cp1251.h"
 #include "core/data/TestFiles.h"
 #include "data/ExperimentDataFile.h"
-#include "device/DeviceConfig.h"
 #include "device/DeviceEventLog.h"
 #include "device/LiveDataStore.h"
 #include "device/SchedulerBlocks.h"
+#include "instrument/DeviceConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ protected:
     }
 
     device::LiveDataStore live;
-    device::DeviceConfig config;
+    instrument::DeviceConfig config;
     std::atomic<std::int32_t> waiting{0};
     device::DeviceEventLog log{waiting};
     ChannelSaveRequest request;

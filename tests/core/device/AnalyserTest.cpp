@@ -1,7 +1,7 @@
 #include "device/Analyser.h"
 
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
+#include "instrument/DeviceConfig.h"
+#include "instrument/DeviceConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace ovalis::device;
+using namespace ovalis::instrument;
 using cplx = std::complex<double>;
 
 namespace {

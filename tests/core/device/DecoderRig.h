@@ -2,13 +2,13 @@
 
 #include "device/Analyser.h"
 #include "device/DataRecord.h"
-#include "device/DeviceConfig.h"
-#include "device/DeviceConstants.h"
 #include "device/Link.h"
 #include "device/LiveDataStore.h"
 #include "device/RecordDecoder.h"
 #include "device/SchedulerBlocks.h"
 #include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
+#include "instrument/DeviceConstants.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -21,9 +21,9 @@ namespace ovalis::test {
 /// constants chosen so that raw codes read off directly on every channel:
 /// potential range 1: E = (raw - 30000) x 10 µV; current range 2: I = (raw - 30000) nA,
 /// range 1 ten times that, range 3 a tenth.
-inline device::DeviceConfig decoderTestConfig()
+inline instrument::DeviceConfig decoderTestConfig()
 {
-    device::DeviceConfig config;
+    instrument::DeviceConfig config;
     config.ChassisTypeCode = 10;
     config.InstrumentFamily = 1;
     config.PotentialRangeCount = 2;
@@ -35,14 +35,14 @@ inline device::DeviceConfig decoderTestConfig()
             {1e-2, "10 мА", 1e-8}, {1e-3, "1 мА", 1e-9}, {1e-4, "100 мкА", 1e-10}};
     int n = 0;
     for (auto [fullScale, label, resolution] : potential) {
-        device::PotentialRangeSpec &range = config.potentialRange(++n);
+        instrument::PotentialRangeSpec &range = config.potentialRange(++n);
         range.FullScale = fullScale;
         range.Label = label;
         range.Resolution = resolution;
     }
     n = 0;
     for (auto [fullScale, label, resolution] : current) {
-        device::CurrentRangeSpec &range = config.currentRange(++n);
+        instrument::CurrentRangeSpec &range = config.currentRange(++n);
         range.FullScale = fullScale;
         range.Label = label;
         range.Resolution = resolution;
@@ -50,16 +50,16 @@ inline device::DeviceConfig decoderTestConfig()
     return config;
 }
 
-inline device::DeviceConstants decoderTestConstants()
+inline instrument::DeviceConstants decoderTestConstants()
 {
-    device::DeviceConstants constants;
-    for (device::ChannelConstants &channel : constants.Channel) {
-        for (int p = 1; p <= device::ChannelConstants::PotentialRanges; ++p) {
+    instrument::DeviceConstants constants;
+    for (instrument::ChannelConstants &channel : constants.Channel) {
+        for (int p = 1; p <= instrument::ChannelConstants::PotentialRanges; ++p) {
             channel.PotentialAdcOffset[p] = 30000;
             channel.PotentialAdcGain[p] = -100000;
         }
         channel.CurrentAdcOffset = 30000;
-        for (int c = 1; c <= device::ChannelConstants::CurrentRanges; ++c)
+        for (int c = 1; c <= instrument::ChannelConstants::CurrentRanges; ++c)
             channel.CurrentAdcGain[c] = -1000;
     }
     return constants;
@@ -69,8 +69,8 @@ inline device::DeviceConstants decoderTestConstants()
 struct DecoderRig
 {
     device::SharedState shared;
-    device::DeviceConfig config = decoderTestConfig();
-    device::DeviceConstants constants = decoderTestConstants();
+    instrument::DeviceConfig config = decoderTestConfig();
+    instrument::DeviceConstants constants = decoderTestConstants();
     device::LiveDataStore store;
     device::Link link{shared, config};
     device::Analyser analyser{link};

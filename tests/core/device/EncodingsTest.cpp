@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace ovalis::device;
+using namespace ovalis::instrument;
 
 namespace {
 

@@ -1,11 +1,12 @@
 #include "device/FraMessages.h"
 
 #include "device/DataRecord.h"
-#include "device/DeviceConfig.h"
+#include "instrument/DeviceConfig.h"
 
 #include <gtest/gtest.h>
 
 using namespace ovalis::device;
+using namespace ovalis::instrument;
 
 TEST(FraMessages, TextsOfErrorsAndActions)
 {

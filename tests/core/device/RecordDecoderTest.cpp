@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace ovalis::device;
+using namespace ovalis::instrument;
 using ovalis::test::DecoderRig;
 using ovalis::test::RecordStream;
 

@@ -16,6 +16,7 @@
 
 using namespace ovalis;
 using namespace ovalis::device;
+using namespace ovalis::instrument;
 namespace fs = std::filesystem;
 
 namespace {

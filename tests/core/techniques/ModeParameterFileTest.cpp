@@ -1,7 +1,7 @@
 #include "techniques/ModeParameterFile.h"
 
 #include "common/AtomicFile.h"
-#include "device/DeviceConfig.h"
+#include "instrument/DeviceConfig.h"
 #include "techniques/EditorUnits.h"
 
 #include <gtest/gtest.h>
@@ -606,7 +606,7 @@ TEST(ModeFiles, NamesUnderCfgFiles)
 
 TEST(ModeFiles, RangeNumbersFitTheInstrument)
 {
-    device::DeviceConfig config;
+    instrument::DeviceConfig config;
     config.PotentialRangeCount = 2;
     config.CurrentRangeCount = 6;
 

@@ -1,10 +1,10 @@
-#include "device/ProtectiveLimits.h"
+#include "instrument/ProtectiveLimits.h"
 
 #include "common/PositionalFile.h"
 
 #include <array>
 
-namespace ovalis::device {
+namespace ovalis::instrument {
 
 std::filesystem::path protectiveLimitsPath(const std::string &baseFolder)
 {
@@ -27,4 +27,4 @@ Result<ProtectiveLimits> readProtectiveLimits(const std::filesystem::path &file)
     return limits;
 }
 
-} // namespace ovalis::device
+} // namespace ovalis::instrument

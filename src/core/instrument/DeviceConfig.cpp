@@ -1,8 +1,8 @@
-#include "device/DeviceConfig.h"
+#include "instrument/DeviceConfig.h"
 
 #include <stdexcept>
 
-namespace ovalis::device {
+namespace ovalis::instrument {
 
 namespace {
 
@@ -45,4 +45,4 @@ const ReferenceResistor &DeviceConfig::referenceResistor(int n) const
     return entry(ReferenceResistors, n);
 }
 
-} // namespace ovalis::device
+} // namespace ovalis::instrument

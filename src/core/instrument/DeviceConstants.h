@@ -1,13 +1,13 @@
 #pragma once
 
-#include "device/PerChannel.h"
+#include "instrument/PerChannel.h"
 
 #include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
-namespace ovalis::device {
+namespace ovalis::instrument {
 
 /// N values addressed by range number 1..N; any other number throws instead of touching memory
 /// outside the table.
@@ -71,4 +71,4 @@ struct DeviceConstants
     std::array<double, AnalyserCalibrationSize> AnalyserCalibration{};
 };
 
-} // namespace ovalis::device
+} // namespace ovalis::instrument

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ovalis::device {
+namespace ovalis::instrument {
 
 /// One internal test equivalent of the instrument.
 struct ReferenceResistor
@@ -116,4 +116,4 @@ struct DeviceConfig
     }
 };
 
-} // namespace ovalis::device
+} // namespace ovalis::instrument

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace ovalis::device {
+namespace ovalis::instrument {
 
 /// The user's protective limits: beyond them the instrument's protection acts.
 struct ProtectiveLimits
@@ -23,4 +23,4 @@ std::filesystem::path protectiveLimitsPath(const std::string &baseFolder);
 /// short one or a line that is no number is refused with a message naming the file and line.
 Result<ProtectiveLimits> readProtectiveLimits(const std::filesystem::path &file);
 
-} // namespace ovalis::device
+} // namespace ovalis::instrument

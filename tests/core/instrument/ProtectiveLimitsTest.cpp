@@ -1,4 +1,4 @@
-#include "device/ProtectiveLimits.h"
+#include "instrument/ProtectiveLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-using namespace ovalis::device;
+using namespace ovalis::instrument;
 
 TEST(ProtectiveLimits, FourRealsInAnyNotation)
 {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace ovalis::device {
+namespace ovalis::instrument {
 
 constexpr int MaxChannels = 8;
 
@@ -42,4 +42,4 @@ private:
     std::array<T, MaxChannels> m_items{};
 };
 
-} // namespace ovalis::device
+} // namespace ovalis::instrument
