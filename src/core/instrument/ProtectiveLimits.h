@@ -23,4 +23,12 @@ std::filesystem::path protectiveLimitsPath(const std::string &baseFolder);
 /// short one or a line that is no number is refused with a message naming the file and line.
 Result<ProtectiveLimits> readProtectiveLimits(const std::filesystem::path &file);
 
+/// Writes the four limits in the order of ProtectiveLimits, one real per line in the positional
+/// files' 23-character form, to a temporary file renamed into place; the folder is created when
+/// missing. A failed write leaves any previous file untouched.
+Status writeProtectiveLimits(const std::filesystem::path &file, const ProtectiveLimits &limits);
+
+/// The limits the protective-limits window's "Отключить" sets: beyond any instrument's reach.
+inline constexpr ProtectiveLimits ProtectionOffLimits{100.0, -100.0, 100.0, -100.0};
+
 } // namespace ovalis::instrument

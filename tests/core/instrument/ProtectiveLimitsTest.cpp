@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -29,4 +30,21 @@ TEST(ProtectiveLimits, FourRealsInAnyNotation)
     auto missing = readProtectiveLimits(file);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.message().find(file.string()), std::string::npos);
+}
+
+TEST(ProtectiveLimits, WrittenInTheRealFormAndReadBack)
+{
+    auto folder = std::filesystem::temp_directory_path()
+            / ("ovalis-limits-write-" + std::to_string(::getpid()));
+    auto file = folder / "CfgFiles" / "Def.txt";
+    ASSERT_TRUE(writeProtectiveLimits(file, ProtectionOffLimits).ok());
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(bytes,
+            " 1.00000000000000E+0002\r\n-1.00000000000000E+0002\r\n"
+            " 1.00000000000000E+0002\r\n-1.00000000000000E+0002\r\n");
+    auto limits = readProtectiveLimits(file);
+    ASSERT_TRUE(limits.ok()) << limits.message();
+    EXPECT_DOUBLE_EQ(limits->CurrentLimitMin, -100.0);
+    std::filesystem::remove_all(folder);
 }
