@@ -47,6 +47,9 @@ public:
 
     void clear() { m_nodes.clear(); }
 
+    /// Takes room for `count` nodes in all, so that adding up to that many cannot fail.
+    void reserve(std::size_t count) { m_nodes.reserve(count); }
+
 private:
     std::size_t index(std::int32_t position) const;
 

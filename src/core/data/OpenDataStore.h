@@ -42,6 +42,8 @@ public:
     /// Puts a filled block into slot BlockCount() + 1 and counts it; false, with nothing
     /// changed, when 100 blocks are open.
     bool appendBlock(DataBlock block);
+    /// The same for a block already on the heap: nothing is allocated, so nothing throws.
+    bool appendBlock(std::unique_ptr<DataBlock> block) noexcept;
 
     /// Empties block n (1..100) for new data, with its spectra and fitted curves; any other
     /// number is ignored.
