@@ -157,12 +157,8 @@ void SelfTestReport::addPotentialCheck(
     const double v = check.SetValue;
     lines.push_back("Проверка потенциалала, диап " + range.Label + ", задаю " + number(v) + " В");
     lines.push_back(readingsLine(e, i, 1000.0, "мА"));
-    if (e < v - tolerance || e > v + tolerance)
-        fail(lines, "Ошибка потенциала!");
-    else
-        lines.push_back("Диапазон " + range.Label + " в норме");
-    m_estimates.push_back(number(roundTwoDecimals(std::abs(e - v) / range.FullScale * 100.0))
-            + EstimateGap + number(range.AccuracyPercent));
+    checkSetValue(lines, {e, v, range.FullScale, range.AccuracyPercent}, range.Label,
+            "Ошибка потенциала!");
 
     if (i != 0.0)
         m_lastResistance = roundTwoDecimals(e / i);
@@ -183,16 +179,23 @@ void SelfTestReport::addCurrentCheck(
     const instrument::CurrentRangeSpec &range = m_config->currentRange(check.Range);
     const CurrentUnit unit = currentUnit(check.Range);
     const double set = check.SetValue;
-    const double tolerance = rangeTolerance(range.AccuracyPercent, range.FullScale);
     lines.push_back("Проверка тока, диап " + range.Label + ", задаю " + number(set * unit.Factor)
             + " " + unit.Name);
     lines.push_back(readingsLine(e, i, unit.Factor, unit.Name));
-    if (i < set - tolerance || i > set + tolerance)
-        fail(lines, "Ошибка тока!");
+    checkSetValue(
+            lines, {i, set, range.FullScale, range.AccuracyPercent}, range.Label, "Ошибка тока!");
+}
+
+void SelfTestReport::checkSetValue(std::vector<std::string> &lines, const Measured &m,
+        const std::string &label, const char *failure)
+{
+    const double tolerance = rangeTolerance(m.AccuracyPercent, m.FullScale);
+    if (m.Value < m.Set - tolerance || m.Value > m.Set + tolerance)
+        fail(lines, failure);
     else
-        lines.push_back("Диапазон " + range.Label + " в норме");
-    m_estimates.push_back(number(roundTwoDecimals(std::abs(i - set) / range.FullScale * 100.0))
-            + EstimateGap + number(range.AccuracyPercent));
+        lines.push_back("Диапазон " + label + " в норме");
+    m_estimates.push_back(number(roundTwoDecimals(std::abs(m.Value - m.Set) / m.FullScale * 100.0))
+            + EstimateGap + number(m.AccuracyPercent));
 }
 
 std::vector<std::string> SelfTestReport::closingLines(bool accessCode,

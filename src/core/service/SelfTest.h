@@ -66,6 +66,19 @@ private:
             const SelfTestCheck &check, double e, double i, std::vector<std::string> &lines);
     void fail(std::vector<std::string> &lines, const char *line);
 
+    /// A reading against its set value on one range.
+    struct Measured
+    {
+        double Value;
+        double Set;
+        double FullScale;
+        double AccuracyPercent;
+    };
+
+    /// The range's line within the set value's tolerance, or the failure, and its estimate.
+    void checkSetValue(std::vector<std::string> &lines, const Measured &m, const std::string &label,
+            const char *failure);
+
     const instrument::DeviceConfig *m_config;
     char m_separator;
     int m_errors = 0;
