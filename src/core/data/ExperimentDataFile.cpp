@@ -457,16 +457,10 @@ std::optional<std::array<double, 3>> ParseDataLine(std::string_view text)
 {
     std::array<double, 3> values{};
     for (double &value : values) {
-        std::size_t begin = text.find_first_not_of(" \t");
-        if (begin == std::string_view::npos)
-            return std::nullopt;
-        text.remove_prefix(begin);
-        std::size_t end = std::min(text.find_first_of(" \t"), text.size());
-        auto number = parseDataNumber(text.substr(0, end));
+        auto number = nextDataNumber(text);
         if (!number)
             return std::nullopt;
         value = *number;
-        text.remove_prefix(end);
     }
     return values;
 }

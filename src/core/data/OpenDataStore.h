@@ -45,6 +45,11 @@ public:
     /// The same for a block already on the heap: nothing is allocated, so nothing throws.
     bool appendBlock(std::unique_ptr<DataBlock> block) noexcept;
 
+    /// Takes block b (1..BlockCount()) out: the blocks behind it move down by one slot with
+    /// their tools' results, the count drops and the freed slot is emptied. Tree positions are
+    /// the caller's to lower.
+    void removeBlock(int b);
+
     /// Empties block n (1..100) for new data, with its spectra and fitted curves; any other
     /// number is ignored.
     void ClearDataBlock(int n);
