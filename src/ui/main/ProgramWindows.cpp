@@ -32,7 +32,7 @@ ProgramWindows::ProgramWindows(CoreObjects core)
       WorkForm(std::make_unique<TWorkForm>()),
       CLForm(std::make_unique<TCLForm>()),
       DefenceForm(std::make_unique<TDefenceForm>()),
-      diagramform(std::make_unique<Tdiagramform>()),
+      diagramform(std::make_unique<Tdiagramform>(core, *this)),
       ServiceForm(std::make_unique<TServiceForm>()),
       NavigatorForm(std::make_unique<TNavigatorForm>()),
       DiagramForm2(std::make_unique<TDiagramForm2>()),
