@@ -92,6 +92,9 @@ void TNavigatorForm::buildTopPanel()
     BitBtn8 = topButton(Panel1, u"BitBtn8"_s, u"Убрать все"_s,
             u"Убрать все блоки данных из списка активных (открытых)"_s, false);
     Label6 = namedLabel(Panel1, u"Label6"_s, u"Рабочие файлы в выбранной папке:"_s, QRect());
+    QFont small = Label6->font();
+    small.setPointSizeF(7.5);
+    Label6->setFont(small);
     Label6->adjustSize();
 
     Splitter1 = namedChild<QSplitter>(this, u"Splitter1"_s);
@@ -117,7 +120,7 @@ void TNavigatorForm::buildTopPanel()
     Splitter1->addWidget(TreeView1);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({200, 315});
+    Splitter1->setSizes({240, 275});
 }
 
 void TNavigatorForm::buildFolderPanel()
@@ -155,6 +158,7 @@ void TNavigatorForm::buildActionPanel()
     Memo3 = namedChild<QPlainTextEdit>(Panel2, u"Memo3"_s);
     Memo3->setReadOnly(true);
     Memo3->setFrameShape(QFrame::NoFrame);
+    Memo3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo3->viewport()->setAutoFillBackground(false);
     Memo3->setPlainText(u"В центре этого окна находится\n"
                         u"дерево открытых файлов \n"
@@ -313,7 +317,7 @@ void TNavigatorForm::ArrangeNavigatorLayout()
     BitBtn3->move(4, 30);
     BitBtn16->move(std::max(listWidth - ButtonWidth, 0), 30);
 
-    Memo3->setGeometry(16, 8, ActionPanelWidth - 20, std::max(middleHeight - 16, 0));
+    Memo3->setGeometry(16, 8, ActionPanelWidth - 26, std::max(middleHeight - 16, 0));
 }
 
 void TNavigatorForm::ListWorkFolder()

@@ -26,6 +26,10 @@ namespace {
 
 void TNavigatorForm::buildDisplayPanels()
 {
+    // The panels are narrow: their texts use the small font they were laid out for.
+    QFont small = Panel2->font();
+    small.setPointSizeF(8.0);
+    Panel2->setFont(small);
     auto *layout = new QVBoxLayout(Panel2);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(8);
@@ -71,6 +75,9 @@ void TNavigatorForm::buildDisplayPanels()
     BitBtn12->setToolTip(u"Убрать галочки со всех шагов на этой панели"_s);
 
     StepInfoPanel = actionPanel(Panel2, u"StepInfoPanel"_s, u"Доп. информация о шаге"_s, 252);
+    QFont rows = small;
+    rows.setPointSizeF(7.0);
+    StepInfoPanel->setFont(rows);
     StepInfoPanel->setToolTip(u"Вспомогательная информация о работе выделенного шага данных"_s);
     static const char *const captions[] = {"Пот-л РЦ 'до'", "Пот-л РЦ 'после'", "Установл-е пот-л",
             "Установл-е ток", "Установл-е заряд", "Режим работы", "Развертка", "Кол-во точек",
@@ -84,11 +91,11 @@ void TNavigatorForm::buildDisplayPanels()
         int y = 20 + static_cast<int>(k) * 18;
         QString row = QString::number(k + 1);
         QLabel *caption = namedLabel(StepInfoPanel, u"StepInfoCaption"_s + row,
-                QString::fromUtf8(captions[k]), QRect(6, y, 96, 17));
+                QString::fromUtf8(captions[k]), QRect(4, y, 88, 17));
         StepInfoValues[k] = namedLabel(
-                StepInfoPanel, u"StepInfoValue"_s + row, QString(), QRect(104, y, 56, 17));
+                StepInfoPanel, u"StepInfoValue"_s + row, QString(), QRect(92, y, 64, 17));
         StepInfoUnits[k] = namedLabel(
-                StepInfoPanel, u"StepInfoUnit"_s + row, QString(), QRect(160, y, 28, 17));
+                StepInfoPanel, u"StepInfoUnit"_s + row, QString(), QRect(156, y, 32, 17));
         QString hint = QString::fromUtf8(hints[k]);
         for (QLabel *label : {caption, StepInfoValues[k], StepInfoUnits[k]})
             label->setToolTip(hint);

@@ -20,6 +20,9 @@ TNavigatorPop::TNavigatorPop(TNavigatorForm &navigator, QWidget *parent)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(180, 120);
+    QFont small = font();
+    small.setPointSizeF(7.5);
+    setFont(small);
     setAutoFillBackground(true);
     namedLabel(this, u"Label1"_s, u"Цвет"_s, QRect(6, 36, 34, 18));
     ColorBox1->setGeometry(42, 34, 132, 22);
