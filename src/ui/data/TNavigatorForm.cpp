@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -413,12 +414,18 @@ void TNavigatorForm::ReadDataFile()
     Panel4->raise();
     Panel4->show();
     Panel4->repaint();
-    auto progress = [this](std::int32_t lines) {
+    // The count changes every 1000 lines; painting it that often would cost the reading a
+    // third of its time, so it is painted at most every 50 ms.
+    QElapsedTimer sincePaint;
+    auto progress = [&](std::int32_t lines) {
         QString text = u"Загружено строк: "_s + QString::number(lines);
         StatusBar1->setPanelText(0, text);
         Label40->setText(text);
+        if (sincePaint.isValid() && sincePaint.elapsed() < 50)
+            return;
         StatusBar1->repaint();
         Label40->repaint();
+        sincePaint.start();
     };
     std::filesystem::path file(item->data(Qt::UserRole).toString().toStdString());
     auto read = data::ReadDataFile(m_core.OpenData, file, progress);
