@@ -154,6 +154,8 @@ public:
     settings::DisplaySettings Setup; ///< DisplayUnits and AutoUnits
     catalogue::ModelCatalogue Catalogue;
     catalogue::VirtualInstruments VirtualModels;
+    /// The last folders of the import, navigator save, export and save-window dialogs.
+    std::array<std::filesystem::path, 4> LastFolders;
 
     // Header.
     QPushButton *BitBtn54; ///< "Подключить"
