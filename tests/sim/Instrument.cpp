@@ -331,6 +331,12 @@ void Instrument::record(std::uint8_t command, int ch)
     m_served.push_back(Served{command, ch});
 }
 
+void Instrument::setServiceModel(std::optional<ServiceModel> model)
+{
+    std::lock_guard lock(m_mutex);
+    m_serviceModel = std::move(model);
+}
+
 void Instrument::withSelected(std::uint8_t command, const std::function<void(SimChannel &)> &change)
 {
     std::lock_guard lock(m_mutex);
@@ -470,7 +476,7 @@ void Instrument::registerHandlers()
                     ex.sendAck();
                 });
             };
-    framed(6, true, 30, [](SimChannel &c, const std::vector<std::uint8_t> &f) {
+    framed(6, true, 30, [this](SimChannel &c, const std::vector<std::uint8_t> &f) {
         c.ChannelConfig.emplace();
         std::copy(f.begin(), f.end(), c.ChannelConfig->begin());
         c.CurrentRange = f[2];
@@ -478,6 +484,13 @@ void Instrument::registerHandlers()
         c.ExternalCell = f[4];
         c.CellOn = f[5];
         c.PotentialRange = f[15];
+        if (!m_serviceModel)
+            return;
+        if (auto reading = m_serviceModel->measure(
+                    *c.ChannelConfig, slot(m_selected).cell.Resistance)) {
+            c.PotentialMicrovolts = reading->Microvolts;
+            c.CurrentFine = reading->Picoamperes;
+        }
     });
     framed(15, false, 24, [](SimChannel &c, const std::vector<std::uint8_t> &f) {
         c.Protection.emplace();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JobRun.h"
+#include "ServiceModel.h"
 #include "Simulator.h"
 #include "WorkProgramStore.h"
 
@@ -149,6 +150,9 @@ public:
     /// The chassis misses the next `count` channel selections: it keeps the channel it had and
     /// sends no acknowledgement.
     void missSelections(int count);
+    /// From now on a channel configuration in physical units sets the readings as `model`
+    /// measures them (see ServiceModel); without one the readings stay as a test set them.
+    void setServiceModel(std::optional<ServiceModel> model);
 
 private:
     struct Slot
@@ -187,6 +191,7 @@ private:
     std::vector<Served> m_served;
     double m_runSpeed = 1.0;
     int m_missedSelections = 0;
+    std::optional<ServiceModel> m_serviceModel;
     WorkProgramStore m_workPrograms;
     std::jthread m_runClock;
     Simulator m_sim;

@@ -45,7 +45,31 @@ public:
     /// order. A parent outside the tree throws std::out_of_range.
     std::int32_t addNode(TreeNode node);
 
+    /// The number of nodes in the subtree of the node at `position`, the node included: in
+    /// display order they are positions position .. position + size - 1.
+    std::int32_t subtreeSize(std::int32_t position) const;
+
+    /// Removes the node at `position` with its descendants, moves the nodes behind them up and
+    /// returns how many nodes went.
+    std::int32_t removeSubtree(std::int32_t position);
+
+    /// The position of the top-level node above the node at `position` (the node itself when
+    /// it is top-level).
+    std::int32_t rootOf(std::int32_t position) const;
+
+    /// The 1-based place of a top-level node among the top-level nodes.
+    std::int32_t topLevelIndex(std::int32_t rootPosition) const;
+
+    /// The depth of a node: 0 for a top-level node.
+    int levelOf(std::int32_t position) const;
+
+    /// The 1-based place of a node among its parent's children.
+    std::int32_t childIndex(std::int32_t position) const;
+
     void clear() { m_nodes.clear(); }
+
+    /// Takes room for `count` nodes in all, so that adding up to that many cannot fail.
+    void reserve(std::size_t count) { m_nodes.reserve(count); }
 
 private:
     std::size_t index(std::int32_t position) const;
