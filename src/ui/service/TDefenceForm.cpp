@@ -54,20 +54,20 @@ TDefenceForm::TDefenceForm(CoreObjects core, ProgramWindows &windows, QWidget *p
     // Each row: its caption, then the maximum and the minimum, each with its unit.
     const QStringList potentialUnits{u"В"_s, u"мВ"_s, u"мкВ"_s};
     const QStringList currentUnits{u"А"_s, u"мА"_s, u"мкА"_s, u"нА"_s, u"пА"_s};
-    caption(panel, u"Разрешенный интервал потенциалов:"_s, 12, 42, 240);
+    caption(panel, u"Разрешенный интервал потенциалов:"_s, 12, 42, 246);
     Edit24 = limitEdit(
-            panel, u"Edit24"_s, u"Предел по потенциалу, выше которого сработает защита"_s, 254, 40);
-    ComboBox1 = unitBox(panel, u"ComboBox1"_s, potentialUnits, 340, 40);
+            panel, u"Edit24"_s, u"Предел по потенциалу, выше которого сработает защита"_s, 262, 40);
+    ComboBox1 = unitBox(panel, u"ComboBox1"_s, potentialUnits, 346, 40);
     Edit25 = limitEdit(
-            panel, u"Edit25"_s, u"Предел по потенциалу, ниже которого сработает защита"_s, 418, 40);
-    ComboBox2 = unitBox(panel, u"ComboBox2"_s, potentialUnits, 504, 40);
-    caption(panel, u"Разрешенный интервал токов:"_s, 12, 78, 240);
+            panel, u"Edit25"_s, u"Предел по потенциалу, ниже которого сработает защита"_s, 424, 40);
+    ComboBox2 = unitBox(panel, u"ComboBox2"_s, potentialUnits, 508, 40);
+    caption(panel, u"Разрешенный интервал токов:"_s, 12, 78, 246);
     Edit26 = limitEdit(
-            panel, u"Edit26"_s, u"Предел по току, выше которого сработает защита"_s, 254, 76);
-    ComboBox3 = unitBox(panel, u"ComboBox3"_s, currentUnits, 340, 76);
+            panel, u"Edit26"_s, u"Предел по току, выше которого сработает защита"_s, 262, 76);
+    ComboBox3 = unitBox(panel, u"ComboBox3"_s, currentUnits, 346, 76);
     Edit27 = limitEdit(
-            panel, u"Edit27"_s, u"Предел по току, ниже которого сработает защита"_s, 418, 76);
-    ComboBox4 = unitBox(panel, u"ComboBox4"_s, currentUnits, 504, 76);
+            panel, u"Edit27"_s, u"Предел по току, ниже которого сработает защита"_s, 424, 76);
+    ComboBox4 = unitBox(panel, u"ComboBox4"_s, currentUnits, 508, 76);
 
     BitBtn1 = placedControl<QPushButton>(this, u"BitBtn1"_s, u"Применить"_s, {188, 130, 130, 30});
     BitBtn1->setToolTip(u"Принять и сохранить изменения"_s);

@@ -115,18 +115,18 @@ void TServiceForm::buildManualGroup()
     BitBtn2 = button(g, u"BitBtn2"_s, u"Выкл."_s, 158, 208);
     BitBtn2->setEnabled(false);
 
-    caption(g, u"Потенциал:"_s, 12, 252, 96);
-    Label5 = placedWidget<QLabel>(g, u"Label5"_s, {110, 252, 100, 20});
+    caption(g, u"Потенциал:"_s, 12, 252, 112);
+    Label5 = placedWidget<QLabel>(g, u"Label5"_s, {126, 252, 86, 20});
     ComboBox6 = list(g, u"ComboBox6"_s, 216, 250, 72);
     ComboBox6->addItems({u"В"_s, u"мВ"_s, u"мкВ"_s});
     ComboBox6->setCurrentIndex(1);
-    caption(g, u"Ток:"_s, 12, 282, 96);
-    Label6 = placedWidget<QLabel>(g, u"Label6"_s, {110, 282, 100, 20});
+    caption(g, u"Ток:"_s, 12, 282, 112);
+    Label6 = placedWidget<QLabel>(g, u"Label6"_s, {126, 282, 86, 20});
     ComboBox7 = list(g, u"ComboBox7"_s, 216, 280, 72);
     ComboBox7->addItems({u"А"_s, u"мА"_s, u"мкА"_s, u"нА"_s, u"пА"_s});
     ComboBox7->setCurrentIndex(1);
-    caption(g, u"Сопротивление:"_s, 12, 312, 96);
-    Label10 = placedWidget<QLabel>(g, u"Label10"_s, {110, 312, 100, 20});
+    caption(g, u"Сопротивление:"_s, 12, 312, 112);
+    Label10 = placedWidget<QLabel>(g, u"Label10"_s, {126, 312, 86, 20});
     caption(g, u"Ом"_s, 216, 312, 60);
     for (QLabel *readout : {Label5, Label6, Label10})
         readout->setText(u"0"_s);
@@ -140,39 +140,39 @@ void TServiceForm::buildManualGroup()
 void TServiceForm::buildSelfTestGroup()
 {
     GroupBox3 = placedControl<QGroupBox>(
-            this, u"GroupBox3"_s, u"Автоматическая проверка канала"_s, {316, 8, 330, 462});
+            this, u"GroupBox3"_s, u"Автоматическая проверка канала"_s, {316, 8, 370, 462});
     Memo1 = namedChild<QPlainTextEdit>(GroupBox3, u"Memo1"_s);
-    Memo1->setGeometry(10, 24, 310, 384);
+    Memo1->setGeometry(10, 24, 350, 384);
     Memo1->setReadOnly(true);
-    BitBtn7 = button(GroupBox3, u"BitBtn7"_s, u"Выполнить"_s, 10, 420, 150);
-    BitBtn4 = button(GroupBox3, u"BitBtn4"_s, u"Копировать"_s, 170, 420, 150);
+    BitBtn7 = button(GroupBox3, u"BitBtn7"_s, u"Выполнить"_s, 10, 420, 170);
+    BitBtn4 = button(GroupBox3, u"BitBtn4"_s, u"Копировать"_s, 190, 420, 170);
 }
 
 void TServiceForm::buildVerificationGroup()
 {
     GroupBox4 =
-            placedControl<QGroupBox>(this, u"GroupBox4"_s, u"Поверка канала"_s, {654, 8, 298, 462});
+            placedControl<QGroupBox>(this, u"GroupBox4"_s, u"Поверка канала"_s, {694, 8, 258, 462});
     QWidget *g = GroupBox4;
     RadioButton11 =
-            placedControl<QRadioButton>(g, u"RadioButton11"_s, u"Напряжение"_s, {12, 24, 130, 22});
+            placedControl<QRadioButton>(g, u"RadioButton11"_s, u"Напряжение"_s, {12, 24, 120, 22});
     RadioButton11->setChecked(true);
-    RadioButton12 = placedControl<QRadioButton>(g, u"RadioButton12"_s, u"Ток"_s, {150, 24, 80, 22});
-    caption(g, u"Диапазон"_s, 12, 56, 90);
-    ComboBox3 = list(g, u"ComboBox3"_s, 110, 54, 176);
-    caption(g, u"Выходное значение"_s, 12, 88, 270);
-    Edit2 = placedWidget<QLineEdit>(g, u"Edit2"_s, {12, 110, 170, 24});
+    RadioButton12 = placedControl<QRadioButton>(g, u"RadioButton12"_s, u"Ток"_s, {140, 24, 80, 22});
+    caption(g, u"Диапазон"_s, 12, 56, 80);
+    ComboBox3 = list(g, u"ComboBox3"_s, 96, 54, 150);
+    caption(g, u"Выходное значение"_s, 12, 88, 234);
+    Edit2 = placedWidget<QLineEdit>(g, u"Edit2"_s, {12, 110, 140, 24});
     Edit2->setText(u"0"_s);
-    ComboBox4 = list(g, u"ComboBox4"_s, 190, 110, 96);
-    caption(g, u"Измеренное значение"_s, 12, 144, 270);
-    Edit3 = placedWidget<QLineEdit>(g, u"Edit3"_s, {12, 166, 170, 24});
+    ComboBox4 = list(g, u"ComboBox4"_s, 160, 110, 86);
+    caption(g, u"Измеренное значение"_s, 12, 144, 234);
+    Edit3 = placedWidget<QLineEdit>(g, u"Edit3"_s, {12, 166, 140, 24});
     Edit3->setReadOnly(true);
     Edit3->setText(u"0"_s);
-    Label19 = placedWidget<QLabel>(g, u"Label19"_s, {190, 168, 96, 20});
-    BitBtn5 = button(g, u"BitBtn5"_s, u"Задать"_s, 12, 202);
-    BitBtn6 = button(g, u"BitBtn6"_s, u"Отключить"_s, 156, 202);
+    Label19 = placedWidget<QLabel>(g, u"Label19"_s, {160, 168, 86, 20});
+    BitBtn5 = button(g, u"BitBtn5"_s, u"Задать"_s, 12, 202, 113);
+    BitBtn6 = button(g, u"BitBtn6"_s, u"Отключить"_s, 133, 202, 113);
     BitBtn6->setEnabled(false);
     Memo2 = namedChild<QPlainTextEdit>(g, u"Memo2"_s);
-    Memo2->setGeometry(12, 244, 274, 206);
+    Memo2->setGeometry(12, 244, 234, 206);
     Memo2->setReadOnly(true);
     Memo2->setPlainText(
             u"Подключите к выходам канала эталонный прибор: вольтметр для поверки напряжения, "
