@@ -29,8 +29,8 @@ Result<ProtectiveLimits> readProtectiveLimits(const std::filesystem::path &file)
 
 Status writeProtectiveLimits(const std::filesystem::path &file, const ProtectiveLimits &limits)
 {
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
     common::PositionalWriter writer;
     for (double value : {limits.PotentialLimitMax, limits.PotentialLimitMin, limits.CurrentLimitMax,
                  limits.CurrentLimitMin})

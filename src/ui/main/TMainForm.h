@@ -188,6 +188,8 @@ public:
     settings::DisplaySettings Setup; ///< DisplayUnits and AutoUnits
     catalogue::ModelCatalogue Catalogue;
     catalogue::VirtualInstruments VirtualModels;
+    /// The last folders of the import, navigator save, export and save-window dialogs.
+    std::array<std::filesystem::path, 4> LastFolders;
 
     // Header.
     QPushButton *BitBtn54; ///< "Подключить"
@@ -337,7 +339,6 @@ private:
     void setProcessingView(bool processing, bool wholeView);
     void showProcessingWindows();
     void applyChannelControlRules();
-    void applyActiveChannelOnly();
     void activeChannelStepped();
     void setMultiChannelControlsVisible(bool visible);
     void resetMainsBar();
