@@ -73,6 +73,11 @@ def main():
             "file size", f"{read['peak_x_file']:.2f}", "<= 1")
         row("channel file read", f"{reader_ms:.1f} ms", f"plain read {read['plain_read_ms']:.1f} ms",
             f"{read['x_plain_read']:.2f}", "-")
+    navigator = load(results, "bench_navigator")
+    for b in navigator.values():
+        row("navigator read, 745 000 points", f"{b['navigator_ms']:.1f} ms",
+            f"reader alone {b['reader_ms']:.1f} ms", f"{b['window_share']:.3f} share",
+            "< 0.10")
     for name, label in (("BM_WriteChannelFile/1/real_time", "channel file write, 745 000 points"),
                         ("BM_WriteChannelFile/100/real_time", "channel file write, 100 cycles"),
                         ("BM_WriteOpenData/1/real_time", "open-data write, 745 000 points")):
