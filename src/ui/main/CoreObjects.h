@@ -16,6 +16,10 @@ class LiveDataStore;
 class SharedState;
 } // namespace ovalis::device
 
+namespace ovalis::techniques {
+class JobSelection;
+} // namespace ovalis::techniques
+
 namespace ovalis::ui {
 
 /// The program's core objects the windows work on, created once by the composition root and
@@ -29,6 +33,7 @@ struct CoreObjects
     device::Analyser &Analyser;
     device::LiveDataStore &Live;
     data::OpenDataStore &OpenData;
+    techniques::JobSelection &Jobs;
 };
 
 } // namespace ovalis::ui

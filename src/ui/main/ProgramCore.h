@@ -8,6 +8,7 @@
 #include "instrument/DeviceConfig.h"
 #include "instrument/DeviceConstants.h"
 #include "main/CoreObjects.h"
+#include "techniques/JobSelection.h"
 
 namespace ovalis::ui {
 
@@ -22,8 +23,12 @@ struct ProgramCore
     device::Analyser Analyser{Link};
     device::LiveDataStore Live;
     data::OpenDataStore OpenData;
+    techniques::JobSelection Jobs;
 
-    CoreObjects objects() { return {State, Config, Constants, Link, Analyser, Live, OpenData}; }
+    CoreObjects objects()
+    {
+        return {State, Config, Constants, Link, Analyser, Live, OpenData, Jobs};
+    }
 };
 
 } // namespace ovalis::ui

@@ -184,6 +184,7 @@ void TMainForm::buildHeader(QWidget *central)
     ComboBox5->setGeometry(8, 44, 170, 22);
     BitBtn24 = button(central, u"BitBtn24"_s, u"Настройки"_s, QRect(8, 72, 110, 27));
     connect(BitBtn24, &QPushButton::clicked, this, &TMainForm::BitBtn24Click);
+    Label26 = label(central, u"Label26"_s, u"Не задана"_s, QRect(122, 77, 180, 18));
 
     Panel3 = namedChild<QFrame>(central, u"Panel3"_s);
     Panel3->setGeometry(190, 36, 150, 90);

@@ -80,6 +80,9 @@ public:
     std::string servicePasswordText() const override;
     std::int32_t instrumentSerialNumber() const override;
 
+    /// Disables every run-control button until the poll enables them as the channels allow.
+    void DisableChannelControls();
+
     void Timer4Timer();
     void Timer5Timer();
     void Timer6Timer();
@@ -119,6 +122,7 @@ public:
     QLabel *Label7; ///< instrument caption
     QComboBox *ComboBox5; ///< work type
     QPushButton *BitBtn24; ///< settings
+    QLabel *Label26; ///< the job the start button runs
     // Live readouts' units.
     QLabel *Label12; ///< potential unit
     QLabel *Label13; ///< current unit
@@ -182,7 +186,6 @@ private:
     void resetSchedulerPlan();
     void resetJobSelection();
     void resetProgrammerSteps();
-    void DisableChannelControls();
     void LoadFormsState();
     void SaveFormsState();
     void Timer1Timer();
