@@ -72,9 +72,14 @@ private Q_SLOTS:
                     QColor(0, 0, 255));
             QVERIFY(!editor.Timer1->isActive());
             if (kind == ModeKind::Stationary || kind == ModeKind::CyclicSweep
-                    || kind == ModeKind::Impedance)
+                    || kind == ModeKind::ArbitraryChrono) {
+                for (QPushButton *expand : {editor.BitBtn4, editor.BitBtn6, editor.BitBtn10})
+                    expand->click();
                 editor.grab().save(
                         QCoreApplication::applicationDirPath() + u"/editor-kind-%1.png"_s.arg(k));
+                for (QPushButton *collapse : {editor.BitBtn3, editor.BitBtn5, editor.BitBtn9})
+                    collapse->click();
+            }
             ++applied;
         }
         QVERIFY(applied >= 3);

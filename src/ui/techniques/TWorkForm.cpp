@@ -243,61 +243,61 @@ void TWorkForm::buildStationaryStepsLinear()
 
     title(Panel5, u"Параметры стационарного режима"_s);
     BitBtn26 = descriptionButton(Panel5, u"BitBtn26"_s);
-    Label66 = namedLabel(Panel5, u"Label66"_s, u"Задаваемое значение"_s, 8, row(0), 172);
-    Edit3 = placed<QLineEdit>(Panel5, u"Edit3"_s, 182, row(0), 92);
+    Label66 = namedLabel(Panel5, u"Label66"_s, u"Задаваемое значение"_s, 8, row(0), 184);
+    Edit3 = placed<QLineEdit>(Panel5, u"Edit3"_s, 192, row(0), 84);
     Label67 = namedLabel(Panel5, u"Label67"_s, u"В"_s, 278, row(0), 48);
     referencePair(Panel5, CheckBox7, u"CheckBox7"_s, ComboBox101, u"ComboBox101"_s, row(0));
-    caption(Panel5, u"Время работы"_s, 8, row(1), 172);
-    Edit7 = placed<QLineEdit>(Panel5, u"Edit7"_s, 182, row(1), 92);
+    caption(Panel5, u"Время работы"_s, 8, row(1), 184);
+    Edit7 = placed<QLineEdit>(Panel5, u"Edit7"_s, 192, row(1), 84);
     Label70 = namedLabel(Panel5, u"Label70"_s, u"час."_s, 278, row(1), 48);
 
     title(Panel6, u"Параметры ступенчатого режима"_s);
     BitBtn27 = descriptionButton(Panel6, u"BitBtn27"_s);
-    caption(Panel6, u"Стартовое значение"_s, 8, row(0), 172);
-    Edit8 = placed<QLineEdit>(Panel6, u"Edit8"_s, 182, row(0), 92);
+    caption(Panel6, u"Стартовое значение"_s, 8, row(0), 184);
+    Edit8 = placed<QLineEdit>(Panel6, u"Edit8"_s, 192, row(0), 84);
     Label46 = namedLabel(Panel6, u"Label46"_s, u"В"_s, 278, row(0), 48);
     referencePair(Panel6, CheckBox8, u"CheckBox8"_s, ComboBox12, u"ComboBox12"_s, row(0));
-    caption(Panel6, u"Конечное значение"_s, 8, row(1), 172);
-    Edit9 = placed<QLineEdit>(Panel6, u"Edit9"_s, 182, row(1), 92);
+    caption(Panel6, u"Конечное значение"_s, 8, row(1), 184);
+    Edit9 = placed<QLineEdit>(Panel6, u"Edit9"_s, 192, row(1), 84);
     Label47 = namedLabel(Panel6, u"Label47"_s, u"В"_s, 278, row(1), 48);
     referencePair(Panel6, CheckBox9, u"CheckBox9"_s, ComboBox13, u"ComboBox13"_s, row(1));
-    caption(Panel6, u"Количество ступеней"_s, 8, row(2), 172);
-    Edit25 = placed<QLineEdit>(Panel6, u"Edit25"_s, 182, row(2), 80);
+    caption(Panel6, u"Количество ступеней"_s, 8, row(2), 184);
+    Edit25 = placed<QLineEdit>(Panel6, u"Edit25"_s, 192, row(2), 72);
     spinPair(Panel6, SpeedButton, 1, 264, row(2));
-    caption(Panel6, u"Время работы ступени"_s, 8, row(3), 172);
-    Edit26 = placed<QLineEdit>(Panel6, u"Edit26"_s, 182, row(3), 92);
+    caption(Panel6, u"Время работы ступени"_s, 8, row(3), 184);
+    Edit26 = placed<QLineEdit>(Panel6, u"Edit26"_s, 192, row(3), 84);
     Label49 = namedLabel(Panel6, u"Label49"_s, u"час."_s, 278, row(3), 48);
-    caption(Panel6, u"Высота ступени"_s, 8, row(4), 172);
-    Label8 = namedLabel(Panel6, u"Label8"_s, u"0"_s, 182, row(4), 92);
+    caption(Panel6, u"Высота ступени"_s, 8, row(4), 184);
+    Label8 = namedLabel(Panel6, u"Label8"_s, u"0"_s, 192, row(4), 84);
     Label107 = namedLabel(Panel6, u"Label107"_s, u"В"_s, 278, row(4), 48);
 
     title(Panel7, u"Параметры линейной развертки"_s);
     BitBtn28 = descriptionButton(Panel7, u"BitBtn28"_s);
-    caption(Panel7, u"Стартовое значение"_s, 8, row(0), 172);
-    Edit10 = placed<QLineEdit>(Panel7, u"Edit10"_s, 182, row(0), 92);
+    caption(Panel7, u"Стартовое значение"_s, 8, row(0), 184);
+    Edit10 = placed<QLineEdit>(Panel7, u"Edit10"_s, 192, row(0), 84);
     Label50 = namedLabel(Panel7, u"Label50"_s, u"В"_s, 278, row(0), 48);
     referencePair(Panel7, CheckBox10, u"CheckBox10"_s, ComboBox14, u"ComboBox14"_s, row(0));
-    caption(Panel7, u"Конечное значение"_s, 8, row(1), 172);
-    Edit11 = placed<QLineEdit>(Panel7, u"Edit11"_s, 182, row(1), 92);
+    caption(Panel7, u"Конечное значение"_s, 8, row(1), 184);
+    Edit11 = placed<QLineEdit>(Panel7, u"Edit11"_s, 192, row(1), 84);
     Label51 = namedLabel(Panel7, u"Label51"_s, u"В"_s, 278, row(1), 48);
     referencePair(Panel7, CheckBox11, u"CheckBox11"_s, ComboBox15, u"ComboBox15"_s, row(1));
-    Label18 = namedLabel(Panel7, u"Label18"_s, u"Максимум потенциала"_s, 8, row(2), 172);
-    Edit12 = placed<QLineEdit>(Panel7, u"Edit12"_s, 182, row(2), 92);
+    Label18 = namedLabel(Panel7, u"Label18"_s, u"Максимум потенциала"_s, 8, row(2), 184);
+    Edit12 = placed<QLineEdit>(Panel7, u"Edit12"_s, 192, row(2), 84);
     Label52 = namedLabel(Panel7, u"Label52"_s, u"В"_s, 278, row(2), 48);
     referencePair(Panel7, CheckBox12, u"CheckBox12"_s, ComboBox16, u"ComboBox16"_s, row(2));
-    Label19 = namedLabel(Panel7, u"Label19"_s, u"Минимум потенциала"_s, 8, row(3), 172);
-    Edit13 = placed<QLineEdit>(Panel7, u"Edit13"_s, 182, row(3), 92);
+    Label19 = namedLabel(Panel7, u"Label19"_s, u"Минимум потенциала"_s, 8, row(3), 184);
+    Edit13 = placed<QLineEdit>(Panel7, u"Edit13"_s, 192, row(3), 84);
     Label53 = namedLabel(Panel7, u"Label53"_s, u"В"_s, 278, row(3), 48);
     referencePair(Panel7, CheckBox13, u"CheckBox13"_s, ComboBox17, u"ComboBox17"_s, row(3));
-    caption(Panel7, u"Скорость развертки"_s, 8, row(4), 172);
-    Edit14 = placed<QLineEdit>(Panel7, u"Edit14"_s, 182, row(4), 92);
+    caption(Panel7, u"Скорость развертки"_s, 8, row(4), 184);
+    Edit14 = placed<QLineEdit>(Panel7, u"Edit14"_s, 192, row(4), 84);
     Label69 = namedLabel(Panel7, u"Label69"_s, u"В/c"_s, 278, row(4), 48);
     button(Panel7, u"BitBtn23"_s, u"↑"_s, 326, row(4), 22);
     button(Panel7, u"BitBtn24"_s, u"↓"_s, 350, row(4), 22);
     Label91 = namedLabel(Panel7, u"Label91"_s, QString(), 376, row(4), 50);
     Label92 = namedLabel(Panel7, u"Label92"_s, QString(), 426, row(4), 26);
-    caption(Panel7, u"Пройти конечное значение"_s, 8, row(5), 172);
-    Edit27 = placed<QLineEdit>(Panel7, u"Edit27"_s, 182, row(5), 80);
+    caption(Panel7, u"Пройти конечное значение"_s, 8, row(5), 184);
+    Edit27 = placed<QLineEdit>(Panel7, u"Edit27"_s, 192, row(5), 72);
     spinPair(Panel7, SpeedButton, 3, 264, row(5));
     caption(Panel7, u"раз"_s, 286, row(5), 40);
 }
@@ -312,30 +312,30 @@ void TWorkForm::buildSweepTableImpedance()
     Label99 = title(Panel8, u"Параметры циклической развертки"_s);
     Label99->setObjectName(u"Label99"_s);
     BitBtn25 = descriptionButton(Panel8, u"BitBtn25"_s);
-    caption(Panel8, u"Стартовое значение"_s, 8, row(0), 172);
-    Edit15 = placed<QLineEdit>(Panel8, u"Edit15"_s, 182, row(0), 92);
+    caption(Panel8, u"Стартовое значение"_s, 8, row(0), 184);
+    Edit15 = placed<QLineEdit>(Panel8, u"Edit15"_s, 192, row(0), 84);
     Label54 = namedLabel(Panel8, u"Label54"_s, u"В"_s, 278, row(0), 48);
     referencePair(Panel8, CheckBox16, u"CheckBox16"_s, ComboBox18, u"ComboBox18"_s, row(0));
-    Label24 = namedLabel(Panel8, u"Label24"_s, u"Максимум потенциала"_s, 8, row(1), 172);
-    Edit16 = placed<QLineEdit>(Panel8, u"Edit16"_s, 182, row(1), 92);
+    Label24 = namedLabel(Panel8, u"Label24"_s, u"Максимум потенциала"_s, 8, row(1), 184);
+    Edit16 = placed<QLineEdit>(Panel8, u"Edit16"_s, 192, row(1), 84);
     Label55 = namedLabel(Panel8, u"Label55"_s, u"В"_s, 278, row(1), 48);
     referencePair(Panel8, CheckBox17, u"CheckBox17"_s, ComboBox19, u"ComboBox19"_s, row(1));
-    Label25 = namedLabel(Panel8, u"Label25"_s, u"Минимум потенциала"_s, 8, row(2), 172);
-    Edit17 = placed<QLineEdit>(Panel8, u"Edit17"_s, 182, row(2), 92);
+    Label25 = namedLabel(Panel8, u"Label25"_s, u"Минимум потенциала"_s, 8, row(2), 184);
+    Edit17 = placed<QLineEdit>(Panel8, u"Edit17"_s, 192, row(2), 84);
     Label56 = namedLabel(Panel8, u"Label56"_s, u"В"_s, 278, row(2), 48);
     referencePair(Panel8, CheckBox18, u"CheckBox18"_s, ComboBox20, u"ComboBox20"_s, row(2));
-    caption(Panel8, u"Скорость развертки"_s, 8, row(3), 172);
-    Edit18 = placed<QLineEdit>(Panel8, u"Edit18"_s, 182, row(3), 92);
+    caption(Panel8, u"Скорость развертки"_s, 8, row(3), 184);
+    Edit18 = placed<QLineEdit>(Panel8, u"Edit18"_s, 192, row(3), 84);
     Label57 = namedLabel(Panel8, u"Label57"_s, u"В/c"_s, 278, row(3), 48);
     button(Panel8, u"BitBtn21"_s, u"↑"_s, 326, row(3), 22);
     button(Panel8, u"BitBtn22"_s, u"↓"_s, 350, row(3), 22);
     Label88 = namedLabel(Panel8, u"Label88"_s, QString(), 376, row(3), 50);
     Label89 = namedLabel(Panel8, u"Label89"_s, QString(), 426, row(3), 26);
-    Label26 = namedLabel(Panel8, u"Label26"_s, u"Количество циклов"_s, 8, row(4), 172);
-    Edit19 = placed<QLineEdit>(Panel8, u"Edit19"_s, 182, row(4), 80);
+    Label26 = namedLabel(Panel8, u"Label26"_s, u"Количество циклов"_s, 8, row(4), 184);
+    Edit19 = placed<QLineEdit>(Panel8, u"Edit19"_s, 192, row(4), 72);
     spinPair(Panel8, SpeedButton, 5, 264, row(4));
-    Label71 = namedLabel(Panel8, u"Label71"_s, u"Количество холостых циклов"_s, 8, row(5), 172);
-    Edit33 = placed<QLineEdit>(Panel8, u"Edit33"_s, 182, row(5), 80);
+    Label71 = namedLabel(Panel8, u"Label71"_s, u"Количество холостых циклов"_s, 8, row(5), 184);
+    Edit33 = placed<QLineEdit>(Panel8, u"Edit33"_s, 192, row(5), 72);
     spinPair(Panel8, SpeedButton, 7, 264, row(5));
     Panel12 = panel(Panel8, u"Panel12"_s, 24, row(4), 300, 30);
     BitBtn33 = button(Panel12, u"BitBtn33"_s, u"Задать количество"_s, 4, 3, 160);
@@ -344,59 +344,72 @@ void TWorkForm::buildSweepTableImpedance()
     Label100 = title(Panel9, u"Параметры произвольного хроно-режима"_s);
     Label100->setObjectName(u"Label100"_s);
     BitBtn30 = descriptionButton(Panel9, u"BitBtn30"_s);
-    StringGrid1 = placed<QTableWidget>(Panel9, u"StringGrid1"_s, 8, 26, 236, 169);
+    StringGrid1 = placed<QTableWidget>(Panel9, u"StringGrid1"_s, 8, 26, 248, 169);
     StringGrid1->setColumnCount(2);
     StringGrid1->setRowCount(31);
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->setDefaultSectionSize(18);
     StringGrid1->verticalHeader()->setMinimumWidth(24);
-    StringGrid1->setColumnWidth(0, 100);
-    StringGrid1->setColumnWidth(1, 100);
-    StringGrid1->setItem(0, 0, new QTableWidgetItem(u"Потенциал, мВ"_s));
-    StringGrid1->setItem(0, 1, new QTableWidgetItem(u"Длительность, мкс"_s));
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont gridFont = StringGrid1->font();
+    gridFont.setPointSizeF(gridFont.pointSizeF() - 1);
+    StringGrid1->setFont(gridFont);
+    StringGrid1->setColumnWidth(0, 96);
+    StringGrid1->setColumnWidth(1, 116);
+    QStringList rowNumbers{QString()};
+    for (int r = 1; r <= techniques::ChronoTableRows; ++r)
+        rowNumbers.append(QString::number(r));
+    StringGrid1->setVerticalHeaderLabels(rowNumbers);
+    // Row 0 holds the headings, as in a grid with a fixed first row.
+    for (int c = 0; c < 2; ++c) {
+        auto *heading = new QTableWidgetItem(c == 0 ? u"Потенциал, мВ"_s : u"Длительность, мкс"_s);
+        heading->setFlags(Qt::ItemIsEnabled);
+        heading->setBackground(palette().color(QPalette::Button));
+        StringGrid1->setItem(0, c, heading);
+    }
     for (int r = 1; r <= techniques::ChronoTableRows; ++r)
         for (int c = 0; c < 2; ++c)
             StringGrid1->setItem(r, c, new QTableWidgetItem(u"0"_s));
-    caption(Panel9, u"Единица времени"_s, 252, 26, 110);
-    ComboBox11 = list(Panel9, u"ComboBox11"_s, {u"c."_s, u"мc."_s}, 362, 26, 86);
-    caption(Panel9, u"Минимум:"_s, 252, 50, 70);
-    Label76 = namedLabel(Panel9, u"Label76"_s, QString(), 322, 50, 126);
-    BitBtn35 = button(Panel9, u"BitBtn35"_s, u"Очистить таблицу"_s, 252, 74, 196);
-    BitBtn36 = button(Panel9, u"BitBtn36"_s, u"Задать длительности:"_s, 252, 100, 140);
-    Edit37 = placed<QLineEdit>(Panel9, u"Edit37"_s, 396, 100, 52);
+    caption(Panel9, u"Единица времени"_s, 262, 26, 116);
+    ComboBox11 = list(Panel9, u"ComboBox11"_s, {u"c."_s, u"мc."_s}, 380, 26, 70);
+    caption(Panel9, u"Минимум:"_s, 262, 50, 66);
+    Label76 = namedLabel(Panel9, u"Label76"_s, QString(), 330, 50, 120);
+    BitBtn35 = button(Panel9, u"BitBtn35"_s, u"Очистить таблицу"_s, 262, 74, 188);
+    BitBtn36 = button(Panel9, u"BitBtn36"_s, u"Задать длительности:"_s, 262, 100, 146);
+    Edit37 = placed<QLineEdit>(Panel9, u"Edit37"_s, 410, 100, 40);
     Edit37->setText(u"10"_s);
-    caption(Panel9, u"строкам с 1 по"_s, 252, 124, 100);
-    Edit36 = placed<QLineEdit>(Panel9, u"Edit36"_s, 352, 124, 50);
+    caption(Panel9, u"строкам с 1 по"_s, 262, 124, 96);
+    Edit36 = placed<QLineEdit>(Panel9, u"Edit36"_s, 358, 124, 50);
     Edit36->setText(u"1"_s);
-    spinPair(Panel9, SpeedButton, 11, 404, 124);
+    spinPair(Panel9, SpeedButton, 11, 410, 124);
     referencePair(Panel9, CheckBox14, u"CheckBox14"_s, ComboBox21, u"ComboBox21"_s, 150);
-    CheckBox14->move(252, 150);
-    ComboBox21->move(252, 150);
+    CheckBox14->move(262, 150);
+    ComboBox21->move(262, 150);
     BitBtn12 = button(Panel9, u"BitBtn12"_s, u"⇕"_s, 380, 176, 30);
     BitBtn11 = button(Panel9, u"BitBtn11"_s, u"⇑"_s, 414, 176, 30);
-    BitBtn32 = button(Panel9, u"BitBtn32"_s, u"Задать количество"_s, 252, 176, 124);
+    BitBtn32 = button(Panel9, u"BitBtn32"_s, u"Задать количество"_s, 262, 176, 114);
     BitBtn32->hide();
 
     title(Panel10, u"Параметры импеданса"_s);
     BitBtn29 = descriptionButton(Panel10, u"BitBtn29"_s);
     const QStringList frequencyUnits = unitItems(techniques::FrequencyUnits);
     auto impedanceRow = [](int n) { return 24 + n * 23; };
-    caption(Panel10, u"Постояннотоковое значение"_s, 8, impedanceRow(0), 172);
-    Edit20 = placed<QLineEdit>(Panel10, u"Edit20"_s, 182, impedanceRow(0), 92);
+    caption(Panel10, u"Постояннотоковое значение"_s, 8, impedanceRow(0), 184);
+    Edit20 = placed<QLineEdit>(Panel10, u"Edit20"_s, 192, impedanceRow(0), 84);
     Label58 = namedLabel(Panel10, u"Label58"_s, u"В"_s, 278, impedanceRow(0), 48);
     referencePair(
             Panel10, CheckBox15, u"CheckBox15"_s, ComboBox22, u"ComboBox22"_s, impedanceRow(0));
-    caption(Panel10, u"Стартовая частота"_s, 8, impedanceRow(1), 172);
-    Edit21 = placed<QLineEdit>(Panel10, u"Edit21"_s, 182, impedanceRow(1), 92);
+    caption(Panel10, u"Стартовая частота"_s, 8, impedanceRow(1), 184);
+    Edit21 = placed<QLineEdit>(Panel10, u"Edit21"_s, 192, impedanceRow(1), 84);
     ComboBox6 = list(Panel10, u"ComboBox6"_s, frequencyUnits, 278, impedanceRow(1), 60);
-    caption(Panel10, u"Конечная частота"_s, 8, impedanceRow(2), 172);
-    Edit22 = placed<QLineEdit>(Panel10, u"Edit22"_s, 182, impedanceRow(2), 92);
+    caption(Panel10, u"Конечная частота"_s, 8, impedanceRow(2), 184);
+    Edit22 = placed<QLineEdit>(Panel10, u"Edit22"_s, 192, impedanceRow(2), 84);
     ComboBox10 = list(Panel10, u"ComboBox10"_s, frequencyUnits, 278, impedanceRow(2), 60);
-    caption(Panel10, u"Кол-во частот"_s, 8, impedanceRow(3), 172);
-    Edit23 = placed<QLineEdit>(Panel10, u"Edit23"_s, 182, impedanceRow(3), 80);
+    caption(Panel10, u"Кол-во частот"_s, 8, impedanceRow(3), 184);
+    Edit23 = placed<QLineEdit>(Panel10, u"Edit23"_s, 192, impedanceRow(3), 72);
     spinPair(Panel10, SpeedButton, 9, 264, impedanceRow(3));
-    caption(Panel10, u"Амплитуда"_s, 8, impedanceRow(4), 172);
-    Edit24 = placed<QLineEdit>(Panel10, u"Edit24"_s, 182, impedanceRow(4), 92);
+    caption(Panel10, u"Амплитуда"_s, 8, impedanceRow(4), 184);
+    Edit24 = placed<QLineEdit>(Panel10, u"Edit24"_s, 192, impedanceRow(4), 84);
     Label59 = namedLabel(Panel10, u"Label59"_s, u"В"_s, 278, impedanceRow(4), 48);
     CheckBox20 = checkBox(Panel10, u"CheckBox20"_s, u"Отключить ячейку после завершения"_s, 8,
             impedanceRow(5), 260);
@@ -549,11 +562,11 @@ void TWorkForm::buildStartFinish()
     stopRow(CheckBox5, u"CheckBox5"_s, u"Закончить при заряде"_s, ComboBox9, u"ComboBox9"_s, Edit6,
             u"Edit6"_s, Label62, u"Label62"_s, 172);
 
-    Label48 = namedLabel(Panel4, u"Label48"_s, u"Длительность установления"_s, 8, 200, 180);
-    BitBtn31 = button(Panel4, u"BitBtn31"_s, u"0"_s, 190, 200, 24);
+    Label48 = namedLabel(Panel4, u"Label48"_s, u"Длительность установления"_s, 8, 200, 190);
+    BitBtn31 = button(Panel4, u"BitBtn31"_s, u"0"_s, 200, 200, 24);
     BitBtn31->setToolTip(u"Обнулить длительность установления"_s);
-    Edit28 = placed<QLineEdit>(Panel4, u"Edit28"_s, 218, 200, 80);
-    Label65 = namedLabel(Panel4, u"Label65"_s, u"c."_s, 302, 200, 20);
+    Edit28 = placed<QLineEdit>(Panel4, u"Edit28"_s, 228, 200, 80);
+    Label65 = namedLabel(Panel4, u"Label65"_s, u"c."_s, 312, 200, 20);
 
     Panel18 = panel(Panel4, u"Panel18"_s, 4, 228, PanelWidth - 8, 46);
     caption(Panel18, u"Общее количество отрабатываемых импульсов"_s, 4, 2, 290);
@@ -568,7 +581,7 @@ void TWorkForm::buildStartFinish()
 void TWorkForm::buildChartAndFooter()
 {
     Chart1 = placed<QCustomPlot>(this, u"Chart1"_s, 8, 400, WindowWidth - 16, 185);
-    Panel17 = panel(Chart1, u"Panel17"_s, WindowWidth - 16 - 250, 4, 190, 44);
+    Panel17 = panel(Chart1, u"Panel17"_s, WindowWidth - 16 - 360, 4, 296, 44);
     CheckBox6 = checkBox(Panel17, u"CheckBox6"_s, u"Показ."_s, 4, 2, 64);
     CheckBox6->setToolTip(u"Выберите - отображать на диаграмме прогноза только рабочий режим, или "
                           u"подготовительно-вспомогательные тоже"_s);
@@ -579,11 +592,11 @@ void TWorkForm::buildChartAndFooter()
             {u"Установл.", QColor(166, 202, 240)}};
     int x = 4;
     for (const auto &[text, colour] : legend) {
-        QLabel *label = caption(Panel17, QString::fromUtf16(text), x, 22, 46);
+        QLabel *label = caption(Panel17, QString::fromUtf16(text), x, 22, 72);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, colour);
         label->setPalette(palette);
-        x += 46;
+        x += 72;
     }
     Panel17->hide();
     BitBtn9 = button(this, u"BitBtn9"_s, u"▲"_s, WindowWidth - 58, 404, 24);

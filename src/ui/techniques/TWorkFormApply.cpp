@@ -204,6 +204,10 @@ void TWorkForm::FormShow()
                     1);
         ClearMode();
     }
+    // A model's range lists start without a choice; a technique always names a range.
+    for (QComboBox *range : {ComboBox1, ComboBox2, ComboBox5})
+        if (range->currentIndex() < 0 && range->count() > 0)
+            range->setCurrentIndex(0);
     LayoutEditorPanels();
     deriveFactors();
 
