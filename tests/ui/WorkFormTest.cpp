@@ -119,13 +119,19 @@ private Q_SLOTS:
         editor.show();
         choose(editor, ModeKind::Stationary);
         editor.Edit3->setText(u"0,25"_s);
+        // Protective limits and an automatic rate: the validation after opening has nothing to
+        // say, so the line keeps the opening's report.
+        std::filesystem::create_directories(program.programFolder() / "CfgFiles");
+        QVERIFY(common::writeFileAtomically(
+                program.programFolder() / "CfgFiles" / "Def.txt", "10\r\n-10\r\n1\r\n-1\r\n"));
+        editor.ComboBox3->setCurrentIndex(1);
         const std::filesystem::path work = program.programFolder() / "job.vwf";
         editor.SaveWorkFile(work);
         QVERIFY(editor.StatusBar1->panelText(0).startsWith(
                 u"Рабочие параметры сохранены в файл"_s));
         QVERIFY(!std::filesystem::exists(techniques::ModeParameterFile::modePath(
                 program.programFolder(), ModeKind::Stationary)));
-        editor.Edit3->setText(u"7"_s);
+        editor.Edit3->setText(u"5"_s);
         editor.OpenWorkFile(work);
         QCOMPARE(editor.Edit3->text(),
                 u"0"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"25"_s);
@@ -134,9 +140,9 @@ private Q_SLOTS:
 
         const std::string bytes = fileBytes(work);
         QVERIFY(common::writeFileAtomically(work, bytes.substr(0, 300)));
-        editor.Edit3->setText(u"7"_s);
+        editor.Edit3->setText(u"5"_s);
         editor.OpenWorkFile(work);
-        QCOMPARE(editor.Edit3->text(), u"7"_s);
+        QCOMPARE(editor.Edit3->text(), u"5"_s);
         QCOMPARE(editor.SelectedModeKind(), 1);
         QCOMPARE(editor.WarningLevel, 2);
         QVERIFY(editor.Label110->text().contains(u"job.vwf"_s));

@@ -4,6 +4,7 @@
 #include "device/Analyser.h"
 #include "device/Link.h"
 #include "device/LiveDataStore.h"
+#include "device/SchedulerBlocks.h"
 #include "device/SharedState.h"
 #include "instrument/DeviceConfig.h"
 #include "instrument/DeviceConstants.h"
@@ -24,10 +25,11 @@ struct ProgramCore
     device::LiveDataStore Live;
     data::OpenDataStore OpenData;
     techniques::JobSelection Jobs;
+    device::SchedulerBlocks Blocks;
 
     CoreObjects objects()
     {
-        return {State, Config, Constants, Link, Analyser, Live, OpenData, Jobs};
+        return {State, Config, Constants, Link, Analyser, Live, OpenData, Jobs, Blocks};
     }
 };
 
