@@ -384,6 +384,23 @@ TEST(DeviceThread, TheOpenCircuitPotential)
     EXPECT_EQ(rig.instrument.channel(1).ExternalCell, 0);
 }
 
+TEST(DeviceThread, AnOpenCircuitPotentialWithoutReadingsIsReportedAndNotSet)
+{
+    ThreadRig rig;
+    rig.startThread();
+    rig.state.OcpValue = 0.25;
+    rig.sim().onCommand(7, [](sim::Exchange &) {}); // the readings never come
+    rig.state.Requests.post(1, Action::MeasureOcp);
+    ASSERT_TRUE(rig.waitFor(
+            [&] {
+                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+            },
+            5000));
+    EXPECT_EQ(rig.state.OcpFailed.load(), 1);
+    EXPECT_EQ(rig.state.OcpValue.load(), 0.25);
+    EXPECT_TRUE(rig.logged("Потенциал РЦ, канал 1 не измерен|1"));
+}
+
 TEST(DeviceThread, ABadJobFileAbandonsTheStartOnly)
 {
     struct Case

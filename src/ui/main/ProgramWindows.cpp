@@ -29,7 +29,7 @@ namespace ovalis::ui {
 
 ProgramWindows::ProgramWindows(CoreObjects core)
     : MainForm(std::make_unique<TMainForm>(core, *this)),
-      WorkForm(std::make_unique<TWorkForm>()),
+      WorkForm(std::make_unique<TWorkForm>(core, *this)),
       CLForm(std::make_unique<TCLForm>()),
       DefenceForm(std::make_unique<TDefenceForm>(core, *this)),
       diagramform(std::make_unique<Tdiagramform>(core, *this)),
