@@ -459,7 +459,7 @@ namespace {
             memo("Файл открыт только до 100-го цикла, больше данных открыть невозможно");
         else if (m_report.EndedEarly)
             memo("Файл закончился раньше, чем ожидалось: открыто то, что в нем было");
-        else if (!m_report.PointLimit)
+        else if (!m_report.PointLimit && m_report.MalformedLines == 0 && !m_complaint)
             memo("Файл полностью открыт");
         if (m_report.MalformedLines > 0)
             memo("Пропущено строк без нужных чисел: " + std::to_string(m_report.MalformedLines)
