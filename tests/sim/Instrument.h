@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JobRun.h"
+#include "ServiceModel.h"
 #include "Simulator.h"
 #include "WorkProgramStore.h"
 
@@ -15,6 +16,18 @@
 #include <vector>
 
 namespace ovalis::sim {
+
+/// The converters' own zero points. When a channel has them, its readings derive the raw words
+/// from the configuration last sent: the open circuit reads the ADC offsets, and a set code x
+/// moves the count by (x - DAC offset), downwards on the eight-channel chassis and upwards on
+/// the one-channel instrument, so that the program's zero corrections meet the DAC offsets.
+struct ConverterModel
+{
+    std::array<std::int32_t, 4> AdcPotentialOffset{32100, 32200, 32300, 32400};
+    std::array<std::int32_t, 4> DacPotentialOffset{32900, 32800, 32700, 32600};
+    std::int32_t AdcCurrentOffset = 32500;
+    std::int32_t DacCurrentOffset = 33000;
+};
 
 /// What the instrument knows of one channel. Values are in the units of the wire.
 struct SimChannel
@@ -40,6 +53,7 @@ struct SimChannel
     std::uint16_t RawPotential = 0; ///< the converters' words of the readings reply
     std::uint16_t RawCurrent = 0;
     std::vector<std::uint8_t> Constants; ///< the channel's constants block
+    std::optional<ConverterModel> Converters; ///< raw words follow the configuration when set
 
     // What the host sent last.
     std::optional<std::array<std::uint8_t, 30>> ChannelConfig;
@@ -136,6 +150,9 @@ public:
     /// The chassis misses the next `count` channel selections: it keeps the channel it had and
     /// sends no acknowledgement.
     void missSelections(int count);
+    /// From now on a channel configuration in physical units sets the readings as `model`
+    /// measures them (see ServiceModel); without one the readings stay as a test set them.
+    void setServiceModel(std::optional<ServiceModel> model);
 
 private:
     struct Slot
@@ -174,6 +191,7 @@ private:
     std::vector<Served> m_served;
     double m_runSpeed = 1.0;
     int m_missedSelections = 0;
+    std::optional<ServiceModel> m_serviceModel;
     WorkProgramStore m_workPrograms;
     std::jthread m_runClock;
     Simulator m_sim;

@@ -31,6 +31,7 @@ int main(int argc, char **argv)
     ovalis::sim::Instrument instrument(eight ? ovalis::sim::InstrumentSetup::eightChannel()
                                              : ovalis::sim::InstrumentSetup::oneChannel());
     instrument.calibrate();
+    instrument.setServiceModel(ovalis::sim::ServiceModel{});
     std::printf("%s\n", instrument.simulator().portPath().c_str());
     std::fflush(stdout);
     while (stopRequested == 0)

@@ -71,6 +71,9 @@ public:
 
     void clear() { m_nodes.clear(); }
 
+    /// Takes room for `count` nodes in all, so that adding up to that many cannot fail.
+    void reserve(std::size_t count) { m_nodes.reserve(count); }
+
     /// The Id the next added node gets; every Id below it was given once.
     std::uint32_t nextId() const { return m_nextId; }
 

@@ -30,11 +30,16 @@ const DataBlock &OpenDataStore::block(int b) const
 
 bool OpenDataStore::appendBlock(DataBlock block)
 {
+    return m_blockCount < MaxBlocks && appendBlock(std::make_unique<DataBlock>(std::move(block)));
+}
+
+bool OpenDataStore::appendBlock(std::unique_ptr<DataBlock> block) noexcept
+{
     if (m_blockCount >= MaxBlocks)
         return false;
     int b = m_blockCount + 1;
     ClearDataBlock(b);
-    m_blocks[blockIndex(b)] = std::make_unique<DataBlock>(std::move(block));
+    m_blocks[static_cast<std::size_t>(b - 1)] = std::move(block);
     m_blockCount = static_cast<std::uint8_t>(b);
     return true;
 }

@@ -27,4 +27,15 @@ Result<ProtectiveLimits> readProtectiveLimits(const std::filesystem::path &file)
     return limits;
 }
 
+Status writeProtectiveLimits(const std::filesystem::path &file, const ProtectiveLimits &limits)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    common::PositionalWriter writer;
+    for (double value : {limits.PotentialLimitMax, limits.PotentialLimitMin, limits.CurrentLimitMax,
+                 limits.CurrentLimitMin})
+        writer.addReal(value);
+    return writer.writeTo(file);
+}
+
 } // namespace ovalis::instrument

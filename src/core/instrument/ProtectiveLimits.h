@@ -23,4 +23,10 @@ std::filesystem::path protectiveLimitsPath(const std::string &baseFolder);
 /// short one or a line that is no number is refused with a message naming the file and line.
 Result<ProtectiveLimits> readProtectiveLimits(const std::filesystem::path &file);
 
+/// Writes the four limits in the order of ProtectiveLimits, each in the 23-character real form
+/// (100 is " 1.00000000000000E+0002"), to a temporary file renamed into place, so a failed write
+/// keeps the previous file. A missing "CfgFiles" folder is created; a value that is not finite is
+/// refused and nothing is written.
+Status writeProtectiveLimits(const std::filesystem::path &file, const ProtectiveLimits &limits);
+
 } // namespace ovalis::instrument

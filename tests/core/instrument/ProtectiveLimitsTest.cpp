@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,4 +30,30 @@ TEST(ProtectiveLimits, FourRealsInAnyNotation)
     auto missing = readProtectiveLimits(file);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.message().find(file.string()), std::string::npos);
+}
+
+TEST(ProtectiveLimits, WrittenWholeInTheRealFormAndReadBack)
+{
+    auto folder = std::filesystem::temp_directory_path()
+            / ("ovalis-limits-write-" + std::to_string(::getpid()));
+    auto file = folder / "CfgFiles" / "Def.txt";
+    ProtectiveLimits limits{100.0, -0.005, 1e-3, -100.0};
+    auto written = writeProtectiveLimits(file, limits);
+    ASSERT_TRUE(written.ok()) << written.message();
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes,
+            " 1.00000000000000E+0002\r\n-5.00000000000000E-0003\r\n"
+            " 1.00000000000000E-0003\r\n-1.00000000000000E+0002\r\n");
+    auto back = readProtectiveLimits(file);
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_DOUBLE_EQ(back->PotentialLimitMin, -0.005);
+
+    // A value that cannot be stored leaves the previous file as it was.
+    auto refused = writeProtectiveLimits(file, {std::nan(""), 0.0, 0.0, 0.0});
+    EXPECT_FALSE(refused.ok());
+    auto kept = readProtectiveLimits(file);
+    ASSERT_TRUE(kept.ok()) << kept.message();
+    EXPECT_DOUBLE_EQ(kept->PotentialLimitMax, 100.0);
+    std::filesystem::remove_all(folder);
 }
