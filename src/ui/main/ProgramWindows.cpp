@@ -30,7 +30,7 @@ namespace ovalis::ui {
 ProgramWindows::ProgramWindows(CoreObjects core)
     : MainForm(std::make_unique<TMainForm>(core, *this)),
       WorkForm(std::make_unique<TWorkForm>()),
-      CLForm(std::make_unique<TCLForm>()),
+      CLForm(std::make_unique<TCLForm>(core, *this)),
       DefenceForm(std::make_unique<TDefenceForm>()),
       diagramform(std::make_unique<Tdiagramform>()),
       ServiceForm(std::make_unique<TServiceForm>()),
