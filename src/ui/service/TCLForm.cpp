@@ -27,13 +27,13 @@ namespace {
     QTableWidget *constantsGrid(QWidget *parent, const QString &name, int x)
     {
         auto *grid = namedChild<QTableWidget>(parent, name);
-        grid->setGeometry(x, 50, 178, 404);
+        grid->setGeometry(x, 50, 186, 404);
         grid->setRowCount(19);
         grid->setColumnCount(2);
         grid->horizontalHeader()->hide();
         grid->verticalHeader()->hide();
-        grid->setColumnWidth(0, 78);
-        grid->setColumnWidth(1, 82);
+        grid->setColumnWidth(0, 76);
+        grid->setColumnWidth(1, 92);
         for (int row = 0; row < 19; ++row)
             grid->setRowHeight(row, 21);
         setCell(grid, 0, 0, u"Параметр"_s);
@@ -66,11 +66,11 @@ void TCLForm::buildConstantsSide()
         RadioButtons[static_cast<std::size_t>(n)] = radio;
     }
     calibrationLabel(this, u"ADC"_s, 8, 28, 100);
-    calibrationLabel(this, u"DAC"_s, 192, 28, 100);
+    calibrationLabel(this, u"DAC"_s, 200, 28, 100);
     StringGrid1 = constantsGrid(this, u"StringGrid1"_s, 8);
-    StringGrid2 = constantsGrid(this, u"StringGrid2"_s, 192);
+    StringGrid2 = constantsGrid(this, u"StringGrid2"_s, 200);
 
-    const int x = 380;
+    const int x = 396;
     BitBtn1 = calibrationButton(this, u"BitBtn1"_s, u"Read"_s, x, 6, 80);
     BitBtn2 = calibrationButton(this, u"BitBtn2"_s, u"Write"_s, x + 86, 6, 80);
     BitBtn22 = calibrationButton(this, u"BitBtn22"_s, u"Файл Сохр"_s, x, 36, 80);

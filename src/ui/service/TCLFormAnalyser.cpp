@@ -69,10 +69,13 @@ void TCLForm::buildAnalyserGroup()
 {
     GroupBox1 = namedChild<QGroupBox>(this, u"GroupBox1"_s);
     GroupBox1->setTitle(u"FRA"_s);
-    GroupBox1->setGeometry(556, 2, 1044, 494);
+    GroupBox1->setGeometry(572, 2, 1028, 494);
     const QString sep(QChar::fromLatin1(separator()));
+    // The table's headers and the longest button caption fit only in a smaller type.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
 
-    QGroupBox *pot = toolGroup(GroupBox1, u"Задать все потенциостат"_s, 6, 16, 200, 240);
+    QGroupBox *pot = toolGroup(GroupBox1, u"Задать все потенциостат"_s, 6, 16, 198, 240);
     calibrationLabel(pot, u"Irange"_s, 6, 20, 60);
     ComboBox2 = list(pot, u"ComboBox2"_s, {}, 70, 20, 124);
     calibrationLabel(pot, u"Erange"_s, 6, 44, 60);
@@ -92,7 +95,7 @@ void TCLForm::buildAnalyserGroup()
     Edit22 = calibrationEdit(pot, u"Edit22"_s, u"0"_s, 164, 186, 30);
     BitBtn14 = calibrationButton(pot, u"BitBtn14"_s, u"Задать"_s, 70, 212, 124);
 
-    QGroupBox *fra = toolGroup(GroupBox1, u"Задать все FRA"_s, 212, 16, 200, 240);
+    QGroupBox *fra = toolGroup(GroupBox1, u"Задать все FRA"_s, 208, 16, 198, 240);
     calibrationLabel(fra, u"Amp"_s, 6, 20, 60);
     Edit10 = calibrationEdit(fra, u"Edit10"_s, u"100"_s, 70, 20, 124);
     calibrationLabel(fra, u"FRQ"_s, 6, 44, 60);
@@ -106,7 +109,7 @@ void TCLForm::buildAnalyserGroup()
     CheckBox12 = tick(fra, u"CheckBox12"_s, u"Sh in Real (with CL used)"_s, 6, 166, 188);
     BitBtn16 = calibrationButton(fra, u"BitBtn16"_s, u"Задать"_s, 70, 212, 124);
 
-    QGroupBox *shift = toolGroup(GroupBox1, u"Shift DACs offset calibrate"_s, 418, 16, 200, 240);
+    QGroupBox *shift = toolGroup(GroupBox1, u"Shift DACs offset calibrate"_s, 410, 16, 198, 240);
     const char *shiftNames[] = {"EShOffset", "IShOffset", "EShGain", "IShGain"};
     QLineEdit **shiftEdits[] = {&Edit3, &Edit4, &Edit5, &Edit6};
     for (int n = 0; n < 4; ++n) {
@@ -127,7 +130,7 @@ void TCLForm::buildAnalyserGroup()
     Timer1->setInterval(150);
     Timer1->setSingleShot(true);
 
-    QGroupBox *gain = toolGroup(GroupBox1, u"Gain"_s, 624, 16, 200, 240);
+    QGroupBox *gain = toolGroup(GroupBox1, u"Gain"_s, 612, 16, 198, 240);
     calibrationLabel(gain, u"U"_s, 6, 20, 14);
     BitBtn9 = calibrationButton(gain, u"BitBtn9"_s, u"\\/"_s, 24, 18, 80);
     BitBtn10 = calibrationButton(gain, u"BitBtn10"_s, u"/\\"_s, 110, 18, 84);
@@ -144,6 +147,7 @@ void TCLForm::buildAnalyserGroup()
             [this](int value) { Edit7->setText(QString::number(value)); });
     BitBtn13 =
             calibrationButton(gain, u"BitBtn13"_s, u"SetSHGain+AutoSHift+SinExampl"_s, 6, 98, 188);
+    BitBtn13->setFont(small);
     BitBtn18 = calibrationButton(gain, u"BitBtn18"_s, u"AutoSHift+SinExampl"_s, 6, 126, 188);
     BitBtn17 = calibrationButton(gain, u"BitBtn17"_s, u"SinExampl"_s, 6, 154, 188);
     BitBtn15 = calibrationButton(gain, u"BitBtn15"_s, u"Типичные"_s, 6, 182, 188);
@@ -151,7 +155,7 @@ void TCLForm::buildAnalyserGroup()
     Label32 = namedChild<QLabel>(gain, u"Label32"_s);
     Label32->setGeometry(50, 212, 144, 20);
 
-    QGroupBox *spectrum = toolGroup(GroupBox1, u"Тест-спектр"_s, 830, 16, 208, 240);
+    QGroupBox *spectrum = toolGroup(GroupBox1, u"Тест-спектр"_s, 814, 16, 206, 240);
     calibrationLabel(spectrum, u"Fmax, К"_s, 6, 20, 70);
     Edit13 = calibrationEdit(spectrum, u"Edit13"_s, u"100"_s, 80, 20, 120);
     calibrationLabel(spectrum, u"Шаг"_s, 6, 44, 70);
@@ -172,18 +176,19 @@ void TCLForm::buildAnalyserGroup()
     BitBtn26 = calibrationButton(spectrum, u"BitBtn26"_s, u"FRA Test"_s, 6, 206, 194);
 
     StringGrid3 = namedChild<QTableWidget>(GroupBox1, u"StringGrid3"_s);
-    StringGrid3->setGeometry(6, 262, 640, 226);
+    StringGrid3->setGeometry(6, 262, 630, 226);
     StringGrid3->setRowCount(10);
+    StringGrid3->setFont(small);
     StringGrid3->setColumnCount(9);
     StringGrid3->horizontalHeader()->hide();
     StringGrid3->verticalHeader()->hide();
-    StringGrid3->setColumnWidth(0, 118);
+    StringGrid3->setColumnWidth(0, 86);
     for (int column = 1; column <= 8; ++column)
-        StringGrid3->setColumnWidth(column, 64);
+        StringGrid3->setColumnWidth(column, 66);
     for (int row = 0; row < 10; ++row)
         StringGrid3->setRowHeight(row, 22);
 
-    QGroupBox *model = toolGroup(GroupBox1, u"Модель: две RC-цепи"_s, 652, 258, 230, 230);
+    QGroupBox *model = toolGroup(GroupBox1, u"Модель: две RC-цепи"_s, 642, 258, 226, 230);
     const QStringList ohms{u"МОм"_s, u"КОм"_s, u"Ом"_s, u"мОм"_s};
     const QStringList farads{u"мкФ"_s, u"нФ"_s, u"пФ"_s};
     calibrationLabel(model, u"R1"_s, 6, 22, 24);
@@ -203,7 +208,7 @@ void TCLForm::buildAnalyserGroup()
     BitBtn24 = calibrationButton(model, u"BitBtn24"_s, u"Redraw"_s, 6, 132, 104);
     BitBtn25 = calibrationButton(model, u"BitBtn25"_s, u"Clear"_s, 118, 132, 104);
 
-    QGroupBox *sine = toolGroup(GroupBox1, u"Синус"_s, 888, 258, 150, 230);
+    QGroupBox *sine = toolGroup(GroupBox1, u"Синус"_s, 874, 258, 146, 230);
     BitBtn21 = calibrationButton(sine, u"BitBtn21"_s, u"FullSinArray"_s, 6, 20, 138);
     Button1 = calibrationButton(sine, u"Button1"_s, u"Save array!"_s, 6, 48, 138);
     Memo1 = namedChild<QPlainTextEdit>(sine, u"Memo1"_s);
