@@ -158,7 +158,7 @@ private Q_SLOTS:
         const QString before = p.cell(p.form().StringGrid2, 4);
         p.setCell(p.form().StringGrid2, 4, u"7"_s);
         p.form().Edit3->setText(u"2048"_s);
-                p.form().BitBtn23->click();
+        p.form().BitBtn23->click();
         QCOMPARE(p.cell(p.form().StringGrid2, 4), before);
         // The file's shift offsets are centred on 2048, the instrument's on 32768.
         QCOMPARE(p.form().Edit3->text(), u"2100"_s);
@@ -271,6 +271,51 @@ private Q_SLOTS:
 
         p.form().BitBtn26->click();
         QCOMPARE(p.form().Memo1->toPlainText(), u"-1234"_s + sep + u"567"_s);
+    }
+
+    void directSetUpsAndGainSteppers()
+    {
+        CalibrationProgram p;
+        sim::AnalyserModel analyser;
+        analyser.install(p.instrument.simulator());
+        p.form().show();
+        p.form().ComboBox2->addItems({u"1 мА"_s, u"100 мкА"_s, u"10 мкА"_s});
+        p.form().ComboBox2->setCurrentIndex(2);
+        p.form().Edit8->setText(u"1000"_s);
+        p.form().ComboBox5->setCurrentIndex(1);
+        p.form().CheckBox3->setChecked(true);
+        p.form().Edit21->setText(u"7"_s);
+        p.form().BitBtn14->click();
+        QCOMPARE(p.form().Label4->text(), u"0"_s);
+        auto config = p.instrument.channel(1).ChannelConfig;
+        QVERIFY(config.has_value());
+        QCOMPARE(int((*config)[0]) * 256 + (*config)[1], 1000);
+        QCOMPARE(int((*config)[2]), 3); // current range
+        QCOMPARE(int((*config)[5]), 1); // cell on
+        QCOMPARE(int((*config)[16]), 2); // internal equivalent
+        QCOMPARE(int((*config)[18]), 1); // iR compensation on
+        QCOMPARE(int((*config)[19]), 7);
+
+        p.form().Edit10->setText(u"42"_s);
+        p.form().Edit9->setText(u"250"_s);
+        p.form().CheckBox12->setChecked(true);
+        p.form().BitBtn16->click();
+        auto setups = analyser.setupFrames();
+        QVERIFY(!setups.empty());
+        QCOMPARE(int(setups.back()[8]), 42);
+        QCOMPARE(int(setups.back()[15]), 2);
+
+        // U "\\/" with 3200 and a step of 1100 gives 3520; "/\\" brings it back.
+        p.form().Edit5->setText(u"3200"_s);
+        p.form().Edit6->setText(u"3200"_s);
+        p.form().BitBtn9->click();
+        QCOMPARE(p.form().Edit5->text(), u"3520"_s);
+        QCOMPARE(p.form().Label4->text(), u"0"_s);
+        QCOMPARE(p.program.core.State.Signals.ImpedanceProgress.load(), 1);
+        p.form().BitBtn10->click();
+        QCOMPARE(p.form().Edit5->text(), u"3200"_s);
+        QCOMPARE(static_cast<int>(analyser.valueFrames().size()), 2);
+        QCOMPARE(analyser.triggerCount(), 2);
     }
 };
 

@@ -251,8 +251,14 @@ void TCLForm::BitBtn14Click()
         frame.PhysicalValueFlag = real ? 1 : 0;
         frame.Equivalent = 2;
         frame.IrCompensationOn = CheckBox3->isChecked() ? 1 : 0;
-        frame.IrValue1 = static_cast<std::uint8_t>(common::CleanStrToInt(text(Edit21)));
-        frame.IrValue2 = static_cast<std::uint8_t>(common::CleanStrToInt(text(Edit22)));
+        const std::int32_t ir1 = common::CleanStrToInt(text(Edit21));
+        const std::int32_t ir2 = common::CleanStrToInt(text(Edit22));
+        if (ir1 < 0 || ir1 > 255 || ir2 < 0 || ir2 > 255) {
+            message("Значения IR должны быть от 0 до 255");
+            return;
+        }
+        frame.IrValue1 = static_cast<std::uint8_t>(ir1);
+        frame.IrValue2 = static_cast<std::uint8_t>(ir2);
         Label4->setText(QString::number(m_commands.SendChannelConfig(frame)));
     });
 }
