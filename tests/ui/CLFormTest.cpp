@@ -305,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(int(setups.back()[8]), 42);
         QCOMPARE(int(setups.back()[15]), 2);
 
-        // U "\\/" with 3200 and a step of 1100 gives 3520; "/\\" brings it back.
+        // U "\/" with 3200 and a step of 1100 gives 3520; "/\" brings it back.
         p.form().Edit5->setText(u"3200"_s);
         p.form().Edit6->setText(u"3200"_s);
         p.form().BitBtn9->click();
