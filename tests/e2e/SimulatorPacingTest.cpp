@@ -27,13 +27,14 @@ int openHostSide(const sim::Simulator &sim)
     return fd;
 }
 
-/// Sends `command` and reads until `count` bytes came or a second of silence; returns when the
-/// last byte arrived, measured from the command, and how many came.
+/// Sends `command` and 19 bytes more and reads until `count` bytes came or a second of silence;
+/// returns when the last byte arrived, measured from the command, and how many came.
 std::pair<duration<double, std::milli>, std::size_t> receive(
         int fd, std::uint8_t command, std::size_t count)
 {
+    std::vector<std::uint8_t> request(20, command);
     const auto start = steady_clock::now();
-    if (::write(fd, &command, 1) != 1)
+    if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
         return {};
     std::vector<std::uint8_t> buffer(count);
     std::size_t got = 0;
@@ -55,7 +56,14 @@ TEST(SimulatorPacing, RepliesTakeTheirTimeOnTheLine)
 {
     constexpr std::size_t Bytes = 10'000;
     sim::Simulator sim;
-    sim.onCommand(7, [](sim::Exchange &ex) { ex.sendRaw(std::vector<std::uint8_t>(Bytes, 0x5A)); });
+    // A request of 20 bytes written at once, then two replies back to back: the first waits
+    // until the request would have arrived, the second for the line the first one holds.
+    sim.onCommand(7, [](sim::Exchange &ex) {
+        for (int i = 0; i < 19; ++i)
+            (void)ex.readByte();
+        ex.sendRaw(std::vector<std::uint8_t>(Bytes / 2, 0x5A));
+        ex.sendRaw(std::vector<std::uint8_t>(Bytes / 2, 0xA5));
+    });
     int fd = openHostSide(sim);
     ASSERT_GE(fd, 0);
 

@@ -308,7 +308,8 @@ void Simulator::writePaced(const std::vector<std::uint8_t> &bytes, int baud)
     const Clock::time_point start = std::max({Clock::now(), m_sendLineFreeAt, m_lastByteArrivedAt});
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const auto due = static_cast<std::size_t>((Clock::now() - start) / perByte);
+        const Clock::duration elapsed = Clock::now() - start;
+        const auto due = elapsed.count() < 0 ? 0 : static_cast<std::size_t>(elapsed / perByte);
         if (due <= done) {
             std::this_thread::sleep_until(start + perByte * static_cast<Clock::rep>(done + 1));
             continue;

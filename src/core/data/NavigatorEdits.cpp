@@ -210,7 +210,12 @@ NodeTarget locateNode(const OpenDataStore &store, std::int32_t position)
     NodeTarget target;
     target.Kind = node.Kind;
     target.Position = position;
-    target.Block = tree.topLevelIndex(tree.rootOf(position));
+    std::int32_t root = tree.rootOf(position);
+    // The blocks know their nodes, which spares counting the top-level nodes before it.
+    for (int b = 1; b <= store.BlockCount() && target.Block == 0; ++b)
+        target.Block = store.block(b).BlockNode == root ? b : 0;
+    if (target.Block == 0)
+        target.Block = tree.topLevelIndex(root);
     target.Cycle = node.Cycle;
     target.Step = node.Step;
     target.Description = node.Kind == TreeNodeKind::InfoLine && startsWith(node.Text, "Опис");

@@ -25,6 +25,7 @@ std::int32_t NavigatorTree::addNode(TreeNode node)
 {
     if (node.Parent < 0 || node.Parent > count())
         throw std::out_of_range("tree parent " + std::to_string(node.Parent));
+    node.Id = m_nextId++;
     m_nodes.push_back(std::move(node));
     return count();
 }

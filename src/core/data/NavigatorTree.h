@@ -27,6 +27,9 @@ struct TreeNode
     TreeNodeKind Kind = TreeNodeKind::Block;
     std::int32_t Cycle = 0;
     std::int32_t Step = 0;
+    /// Set by the tree when the node is added and never reused, so that a window can keep
+    /// hold of a node while the nodes before it come and go.
+    std::uint32_t Id = 0;
 };
 
 /// The navigator tree as plain data: the nodes in display order, a node's TreePosition being its
@@ -71,10 +74,14 @@ public:
     /// Takes room for `count` nodes in all, so that adding up to that many cannot fail.
     void reserve(std::size_t count) { m_nodes.reserve(count); }
 
+    /// The Id the next added node gets; every Id below it was given once.
+    std::uint32_t nextId() const { return m_nextId; }
+
 private:
     std::size_t index(std::int32_t position) const;
 
     std::vector<TreeNode> m_nodes;
+    std::uint32_t m_nextId = 1;
 };
 
 } // namespace ovalis::data

@@ -2,6 +2,7 @@
 
 #include "common/NumericHelpers.h"
 #include "main/TMainForm.h"
+#include "widgets/FormControls.h"
 #include "widgets/ProgramWindow.h"
 
 #include <QCoreApplication>
@@ -159,10 +160,7 @@ void TSetupForm::BitBtn2Click()
 
 void TSetupForm::Timer1Timer()
 {
-    if (BitBtn1->palette().color(QPalette::ButtonText) != QColor(Qt::black))
-        setApplyCaption(Qt::black, false);
-    else
-        setApplyCaption(Qt::red, true);
+    toggleApplyLook(BitBtn1);
 }
 
 void TSetupForm::startApplyReminder()
@@ -178,12 +176,7 @@ void TSetupForm::stopApplyReminder()
 
 void TSetupForm::setApplyCaption(const QColor &colour, bool bold)
 {
-    QPalette palette = BitBtn1->palette();
-    palette.setColor(QPalette::ButtonText, colour);
-    BitBtn1->setPalette(palette);
-    QFont font = BitBtn1->font();
-    font.setBold(bold);
-    BitBtn1->setFont(font);
+    setApplyLook(BitBtn1, colour, bold);
 }
 
 } // namespace ovalis::ui

@@ -1,0 +1,30 @@
+#include "widgets/FormControls.h"
+
+namespace ovalis::ui {
+
+QLabel *caption(QWidget *parent, const QString &text, int left, int top, int width)
+{
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(left, top, width, 20);
+    return label;
+}
+
+void setApplyLook(QPushButton *button, const QColor &colour, bool bold)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, colour);
+    button->setPalette(palette);
+    QFont font = button->font();
+    font.setBold(bold);
+    button->setFont(font);
+}
+
+void toggleApplyLook(QPushButton *button)
+{
+    if (button->palette().color(QPalette::ButtonText) != QColor(Qt::black))
+        setApplyLook(button, Qt::black, false);
+    else
+        setApplyLook(button, Qt::red, true);
+}
+
+} // namespace ovalis::ui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "widgets/ProgramWindow.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
+#include <string_view>
+
+namespace ovalis::ui {
+
+/// UTF-8 text of the core as a QString.
+inline QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// An unnamed caption at a fixed place.
+QLabel *caption(QWidget *parent, const QString &text, int left, int top, int width);
+
+/// A named control at a fixed place.
+template <typename T> T *placedWidget(QWidget *parent, const QString &name, QRect geometry)
+{
+    T *widget = namedChild<T>(parent, name);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+/// A named control with its text at a fixed place (buttons, radio buttons, check boxes, groups).
+template <typename T>
+T *placedControl(QWidget *parent, const QString &name, const QString &text, QRect geometry)
+{
+    T *control = placedWidget<T>(parent, name, geometry);
+    if constexpr (requires { control->setTitle(text); })
+        control->setTitle(text);
+    else
+        control->setText(text);
+    return control;
+}
+
+/// The look of an Apply button: black and normal, or red and bold while changes wait.
+void setApplyLook(QPushButton *button, const QColor &colour, bool bold);
+/// One beat of the reminder that blinks an Apply button.
+void toggleApplyLook(QPushButton *button);
+
+} // namespace ovalis::ui
