@@ -107,6 +107,13 @@ void Instrument::update(int ch, const std::function<void(SimChannel &)> &change)
     change(slot(ch).state);
 }
 
+std::int64_t Instrument::constantsWord(int ch, int index) const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<std::int64_t>(
+            get(slot(ch).state.Constants, static_cast<std::size_t>(index) * 4, 4));
+}
+
 int Instrument::selectedChannel() const
 {
     std::lock_guard lock(m_mutex);

@@ -128,6 +128,8 @@ public:
     std::vector<Served> served() const;
     void clearServed();
 
+    /// Word `index` of channel ch's constants block, as the block holds it (unsigned).
+    std::int64_t constantsWord(int ch, int index) const;
     /// The 43-byte full status the instrument would answer for channel ch.
     std::vector<std::uint8_t> fullStatus(int ch) const;
     /// The 20-byte readings reply of channel ch.
