@@ -1,5 +1,6 @@
 #include "e2e/ThreadRig.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <filesystem>
@@ -15,8 +16,38 @@ using test::ThreadRig;
 
 namespace {
 
-constexpr double LinkRecordsPerSecond = 921600.0 / 10.0 / 5.0;
-constexpr auto Window = std::chrono::seconds(5);
+constexpr int Baud = 921'600;
+/// Records of 5 bytes of 10 bits each that the line carries in a second: 18 432.
+constexpr double LinkRecordsPerSecond = Baud / 10.0 / 5.0;
+/// One byte on the line, in milliseconds: 10.85 us.
+constexpr double ByteMs = 10.0 / Baud * 1e3;
+
+// The most the protocol lets through while every channel works and more than 1000 bytes wait
+// in each, at 921 600 baud, counting the pauses and the bytes of each exchange on the line.
+//
+// One-channel instrument (requests of 450 bytes, no pacing of request bytes); one pass:
+//   full status: command 18, 6 ms pause, key; 43 bytes and checksum      6 ms + 46 bytes
+//   nine stream requests (one after the status, eight more while more than 1000 bytes wait),
+//   each a 1 ms pause, 8 request bytes, 450 data bytes and checksum   9 x (1 ms + 459 bytes)
+//   pauses: 20 ms after the first request, 4 + 9 ms at the pass's end             33 ms
+//   = 48 ms + 4177 bytes (45.3 ms) = 93.3 ms for 9 x 90 = 810 records:
+//   8 680 records a second, 0.471 of the line's record rate.
+constexpr double OneChannelPassMs = 6 + 9 * 1 + 20 + 4 + 9 + (46 + 9 * 459) * ByteMs;
+constexpr double OneChannelCeiling = 9 * 90 / (OneChannelPassMs / 1e3);
+//
+// Eight-channel chassis (paced family: requests of 220 bytes, each request byte followed by
+// its pause); one turn per channel:
+//   full status: 6 ms, command 33, 6 ms, frame [key, channel] and checksum, 5 ms;
+//   43 bytes and checksum                                            17 ms + 48 bytes
+//   selection of the channel to stream: command 20, 6 ms, frame [channel, key] and
+//   checksum, 5 ms, acknowledgement of 4 bytes, 1 ms                  12 ms + 8 bytes
+//   nine stream requests, each 6 ms, 8 bytes followed by 6, 5, 6, 5, 6, 5, 6, 5 ms,
+//   220 data bytes and checksum                                  9 x (50 ms + 229 bytes)
+//   20 ms after the first request                                                 20 ms
+//   = 499 ms + 2117 bytes (23.0 ms) = 522 ms a channel; the pass ends with 9 + 9 ms:
+//   4 194 ms for 8 x 9 x 44 = 3 168 records: 755 records a second, 0.041 of the line's rate.
+constexpr double EightChannelTurnMs = 17 + 12 + 9 * 50 + 20 + (48 + 8 + 9 * 229) * ByteMs;
+constexpr double EightChannelCeiling = 8 * 9 * 44 / ((8 * EightChannelTurnMs + 18) / 1e3);
 
 /// CPU seconds the device thread has used, from its entry under /proc; 0 when it is not found.
 double deviceThreadCpuSeconds()
@@ -52,11 +83,14 @@ std::int64_t decodedPoints(ThreadRig &rig)
 
 /// Every channel of `setup` runs a stationary job of 1000 points a second at `speed` times the
 /// instrument's own pace, so the instrument writes faster than the link can carry; after all
-/// have started, the points decoded in a window of the run are counted.
-void streamRun(benchmark::State &state, const sim::InstrumentSetup &setup, double speed)
+/// have started, the points decoded in `window` of the run are counted. The simulator sends at
+/// the baud rate of the benchmark's argument (0: as fast as the terminal goes).
+void streamRun(benchmark::State &state, const sim::InstrumentSetup &setup, double speed,
+        double ceiling, std::chrono::seconds window)
 {
     for (auto _ : state) {
         ThreadRig rig(setup);
+        rig.sim().setBaudRate(static_cast<int>(state.range(0)));
         rig.instrument.setRunSpeed(speed);
         rig.selectSingleMode(1, "Stationary.txt", test::stationaryMode(0.1, 3600, 1000));
         rig.startThread();
@@ -67,36 +101,44 @@ void streamRun(benchmark::State &state, const sim::InstrumentSetup &setup, doubl
             }
         }
         const std::int64_t points = decodedPoints(rig);
+        const std::uint64_t passes = rig.thread->passCount();
         const double cpu = deviceThreadCpuSeconds();
         const auto begin = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(Window);
+        std::this_thread::sleep_for(window);
         const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         const auto decoded = static_cast<double>(decodedPoints(rig) - points);
         state.SetIterationTime(seconds);
+        // Against the pass the protocol allows (93.3 ms on the one-channel instrument).
+        state.counters["pass_ms"] = seconds * 1e3
+                / static_cast<double>(std::max<std::uint64_t>(1, rig.thread->passCount() - passes));
         state.counters["points_per_s"] = decoded / seconds;
         state.counters["link_ratio"] = decoded / seconds / LinkRecordsPerSecond;
+        state.counters["ceiling_points_per_s"] = ceiling;
+        state.counters["ceiling_ratio"] = decoded / seconds / ceiling;
         state.counters["thread_cpu_per_s"] = (deviceThreadCpuSeconds() - cpu) / seconds;
     }
 }
 
 } // namespace
 
-// The eight-channel chassis of the paced family streams at most 220 bytes a request, each
-// request byte followed by its pause; `link_ratio` compares the points decoded a second with the
-// 18 432 records a second the link carries at 921 600 baud, `thread_cpu_per_s` is the device
-// thread's CPU time per second of run.
-static void BM_EightChannelRun(benchmark::State &state)
-{
-    streamRun(state, sim::InstrumentSetup::eightChannel(), 3.0);
-}
-
-BENCHMARK(BM_EightChannelRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-
-// The one-channel instrument, whose requests are not paced, for comparison.
+// `points_per_s` are the points decoded a second; `link_ratio` compares them with the 18 432
+// records a second the line carries at 921 600 baud, `ceiling_ratio` with what the protocol
+// lets through (above); `pass_ms` is the mean time of a pass over the channels;
+// `thread_cpu_per_s` is the device thread's CPU time per second of run.
 static void BM_OneChannelRun(benchmark::State &state)
 {
-    streamRun(state, sim::InstrumentSetup::oneChannel(), 30.0);
+    streamRun(state, sim::InstrumentSetup::oneChannel(), 30.0, OneChannelCeiling,
+            std::chrono::seconds(5));
 }
 
-BENCHMARK(BM_OneChannelRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OneChannelRun)->Arg(Baud)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A pass over the chassis takes about four seconds, so the window holds three.
+static void BM_EightChannelRun(benchmark::State &state)
+{
+    streamRun(state, sim::InstrumentSetup::eightChannel(), 3.0, EightChannelCeiling,
+            std::chrono::seconds(13));
+}
+
+BENCHMARK(BM_EightChannelRun)->Arg(Baud)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

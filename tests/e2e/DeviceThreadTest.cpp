@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -53,8 +54,8 @@ struct Transfer
 };
 
 /// A finished stationary run of 500 points, three blocks of channel 1's memory, as the
-/// instrument recorded it.
-sim::JobRun recordFinishedRun(ThreadRig &rig)
+/// instrument recorded it, or without its end marker as a memory the instrument failed to close.
+sim::JobRun recordFinishedRun(ThreadRig &rig, bool endMarker = true)
 {
     sim::StepProgram step;
     step.Step = 1;
@@ -69,6 +70,8 @@ sim::JobRun recordFinishedRun(ThreadRig &rig)
     run.advance(1e6, memory);
     test::require(run.finished() && memory.size() > 1800 && memory.size() <= 2700,
             "a finished run of three blocks");
+    if (!endMarker)
+        memory.resize(memory.size() - 5);
     rig.instrument.appendData(1, memory);
     return run;
 }
@@ -799,4 +802,26 @@ TEST(DeviceThread, TheDataRateLevelOfThePendingBytes)
         SCOPED_TRACE(pending);
         EXPECT_EQ(device::TDataThread::dataRateLevel(pending), level);
     }
+}
+
+TEST(DataTransfer, ADownloadPastDataWithoutAnEndMarkerEndsWithWhatWasRead)
+{
+    // The status read failed, so the download has no end but the marker, which the memory lacks:
+    // the block after the data is all zeros, which no frame may be.
+    ThreadRig rig;
+    const sim::JobRun run = recordFinishedRun(rig, false);
+    Transfer transfer(rig);
+    rig.instrument.clearServed();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(transfer.transfer.DownloadChannelData(1), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // Three blocks of data, then the fourth asked once and again after each of three
+    // reconnections.
+    EXPECT_EQ(countOf(rig.servedCommands(), 5), 3U + 4U);
+    EXPECT_EQ(rig.state.DataReadPointer[1].load(), 3 * 900);
+    test::expectStepMatches(rig.store.step(1, 1, 1), run.points(), 0, 1, 1);
+    EXPECT_TRUE(rig.logged("Канал: 1, загрузка остановлена: блок по адресу 2700 не читается|1"));
+    EXPECT_EQ(rig.state.LinkUp.load(), 1);
+    EXPECT_EQ(rig.state.Signals.takeFinishedChannel(), 1);
+    EXPECT_FALSE(rig.state.Signals.hasFinishedChannel());
 }

@@ -92,6 +92,42 @@ void AnalyserModel::install(Simulator &sim)
         if (ex.readKey())
             ex.sendFrame(resultReply(true));
     });
+    sim.onCommand(52, [this](Exchange &ex) {
+        if (!ex.readKey())
+            return;
+        auto block = ex.readByte();
+        if (block)
+            ex.sendFrame(sineArrayBlock(*block));
+    });
+    sim.onCommand(54, [](Exchange &ex) {
+        if (!ex.readKey())
+            return;
+        std::vector<std::uint8_t> reply(4, 0);
+        putBigEndian(reply, 0, 4, static_cast<std::uint32_t>(TestValue));
+        ex.sendFrame(reply);
+    });
+}
+
+int AnalyserModel::arraySample(int n, bool second)
+{
+    double theta = 2.0 * std::numbers::pi * n / SamplesPerPeriod - (second ? 0.5 : 0.0);
+    return 2048 + static_cast<int>(std::nearbyint((second ? 600 : 1000) * std::cos(theta)));
+}
+
+std::vector<std::uint8_t> AnalyserModel::sineArrayBlock(int block)
+{
+    std::vector<std::uint8_t> bytes(ArrayBlockBytes, 0);
+    for (int i = 0; i < ArrayBlockBytes / 4; ++i) {
+        int n = (block - 2) * (ArrayBlockBytes / 4) + i + 1;
+        int first = arraySample(n, false);
+        int second = arraySample(n, true);
+        auto at = static_cast<std::size_t>(4 * i);
+        bytes[at] = static_cast<std::uint8_t>(first % 64);
+        bytes[at + 1] = static_cast<std::uint8_t>(first / 64);
+        bytes[at + 2] = static_cast<std::uint8_t>(second % 64);
+        bytes[at + 3] = static_cast<std::uint8_t>(second / 64);
+    }
+    return bytes;
 }
 
 void AnalyserModel::setCell(const Cell &cell)

@@ -12,12 +12,20 @@ namespace ovalis::sim {
 
 /// The instrument's frequency-response analyser, commands 45 to 51: it keeps the set-up and
 /// value frames it is sent, and answers with the components a sine of VoltageAmplitude drives
-/// through Impedance at the set frequency, and with two sampled sines.
+/// through Impedance at the set frequency, and with two sampled sines. Command 52 answers block
+/// b (2..33) of the raw sine arrays, 250 sample pairs of 6-bit halves; command 54 its raw test
+/// value.
 class AnalyserModel
 {
 public:
     static constexpr int SampleCount = 100;
     static constexpr int SamplesPerPeriod = 25;
+    static constexpr int ArrayBlockBytes = 1000;
+    static constexpr std::int32_t TestValue = -1'234'567;
+
+    /// Sample n (1-based) of the raw sine arrays: the first signal, or the second that lags it.
+    static int arraySample(int n, bool second);
+    static std::vector<std::uint8_t> sineArrayBlock(int block);
 
     struct Cell
     {

@@ -381,8 +381,25 @@ std::vector<std::uint8_t> Instrument::readingsLocked(int ch) const
 {
     const SimChannel &c = slot(ch).state;
     std::vector<std::uint8_t> r(20, 0);
-    put(r, 0, 2, c.RawPotential);
-    put(r, 2, 2, c.RawCurrent);
+    std::uint16_t rawPotential = c.RawPotential;
+    std::uint16_t rawCurrent = c.RawCurrent;
+    if (c.Converters) {
+        const ConverterModel &m = *c.Converters;
+        const int direction = channelCount() == 8 ? -1 : 1;
+        auto range = static_cast<std::size_t>(std::clamp<int>(c.PotentialRange, 1, 4) - 1);
+        std::int64_t x =
+                c.ChannelConfig ? static_cast<std::int64_t>(get(*c.ChannelConfig, 0, 2)) : 32768;
+        std::int64_t potential = m.AdcPotentialOffset[range];
+        std::int64_t current = m.AdcCurrentOffset;
+        if (c.CellOn && c.ControlKind == 0)
+            potential += direction * (x - m.DacPotentialOffset[range]);
+        if (c.CellOn && c.ControlKind == 1)
+            current += direction * (x - m.DacCurrentOffset);
+        rawPotential = static_cast<std::uint16_t>(potential);
+        rawCurrent = static_cast<std::uint16_t>(current);
+    }
+    put(r, 0, 2, rawPotential);
+    put(r, 2, 2, rawCurrent);
     put(r, 4, 4, static_cast<std::uint64_t>(c.PotentialMicrovolts + Offset32));
     put(r, 8, 8, static_cast<std::uint64_t>(c.CurrentFine) + static_cast<std::uint64_t>(Offset64));
     return r;

@@ -17,6 +17,18 @@
 
 namespace ovalis::sim {
 
+/// The converters' own zero points. When a channel has them, its readings derive the raw words
+/// from the configuration last sent: the open circuit reads the ADC offsets, and a set code x
+/// moves the count by (x - DAC offset), downwards on the eight-channel chassis and upwards on
+/// the one-channel instrument, so that the program's zero corrections meet the DAC offsets.
+struct ConverterModel
+{
+    std::array<std::int32_t, 4> AdcPotentialOffset{32100, 32200, 32300, 32400};
+    std::array<std::int32_t, 4> DacPotentialOffset{32900, 32800, 32700, 32600};
+    std::int32_t AdcCurrentOffset = 32500;
+    std::int32_t DacCurrentOffset = 33000;
+};
+
 /// What the instrument knows of one channel. Values are in the units of the wire.
 struct SimChannel
 {
@@ -41,6 +53,7 @@ struct SimChannel
     std::uint16_t RawPotential = 0; ///< the converters' words of the readings reply
     std::uint16_t RawCurrent = 0;
     std::vector<std::uint8_t> Constants; ///< the channel's constants block
+    std::optional<ConverterModel> Converters; ///< raw words follow the configuration when set
 
     // What the host sent last.
     std::optional<std::array<std::uint8_t, 30>> ChannelConfig;

@@ -1,5 +1,6 @@
 #include "Simulator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ovalis::sim {
@@ -16,6 +18,13 @@ namespace ovalis::sim {
 namespace {
 
     constexpr int ReadTimeoutMs = 500;
+
+    /// One byte of 8N1 on the line: a start bit, eight data bits and a stop bit.
+    std::chrono::steady_clock::duration byteTime(int baud)
+    {
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(10.0 / baud));
+    }
 
 } // namespace
 
@@ -224,6 +233,11 @@ std::optional<std::uint8_t> Simulator::nextByte(int timeoutMs)
     ssize_t n = ::read(m_master, &b, 1);
     if (n != 1)
         return std::nullopt;
+    if (int baud = m_baud.load(); baud > 0) {
+        // Bytes the program wrote at once would have come one after another on the line.
+        auto now = std::chrono::steady_clock::now();
+        m_lastByteArrivedAt = std::max(now, m_lastByteArrivedAt) + byteTime(baud);
+    }
     std::lock_guard lock(m_mutex);
     m_received.push_back(b);
     m_receivedAt.push_back(std::chrono::steady_clock::now());
@@ -266,15 +280,50 @@ void Simulator::send(std::vector<std::uint8_t> bytes, bool isFrame)
                         : 0);
         break;
     }
+    if (int baud = m_baud.load(); baud > 0)
+        writePaced(bytes, baud);
+    else
+        writeAll(bytes.data(), bytes.size());
+}
+
+void Simulator::writeAll(const std::uint8_t *bytes, std::size_t count)
+{
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
+    while (done < count) {
+        ssize_t n = ::write(m_master, bytes + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return;
         done += static_cast<std::size_t>(n);
     }
+}
+
+void Simulator::writePaced(const std::vector<std::uint8_t> &bytes, int baud)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::duration perByte = byteTime(baud);
+    // Byte k is handed over when its transmission would end: never early. A sleep overshoots by
+    // some tens of microseconds, so the bytes that fell due meanwhile go together.
+    const Clock::time_point start = std::max({Clock::now(), m_sendLineFreeAt, m_lastByteArrivedAt});
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const Clock::duration elapsed = Clock::now() - start;
+        const auto due = elapsed.count() < 0 ? 0 : static_cast<std::size_t>(elapsed / perByte);
+        if (due <= done) {
+            std::this_thread::sleep_until(start + perByte * static_cast<Clock::rep>(done + 1));
+            continue;
+        }
+        const std::size_t count = std::min(due, bytes.size()) - done;
+        writeAll(bytes.data() + done, count);
+        done += count;
+    }
+    m_sendLineFreeAt = start + perByte * static_cast<Clock::rep>(bytes.size());
+}
+
+void Simulator::setBaudRate(int baud)
+{
+    m_baud.store(std::max(baud, 0));
 }
 
 void Simulator::serve(std::stop_token stop)

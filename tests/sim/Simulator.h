@@ -92,12 +92,19 @@ public:
     void clearReceived();
     /// Waits until `count` commands have arrived; false after `timeoutMs`.
     bool waitForCommands(std::size_t count, int timeoutMs) const;
+    /// Holds what the instrument sends to the rate of a serial line of `baud` bits a second (8N1,
+    /// ten bits a byte): each byte reaches the program only once its transmission would have
+    /// ended, and a reply starts only after the request's last byte would have arrived. 0, the
+    /// default, sends at the terminal's own speed.
+    void setBaudRate(int baud);
 
 private:
     friend class Exchange;
 
     std::optional<std::uint8_t> nextByte(int timeoutMs);
     void send(std::vector<std::uint8_t> bytes, bool isFrame);
+    void writeAll(const std::uint8_t *bytes, std::size_t count);
+    void writePaced(const std::vector<std::uint8_t> &bytes, int baud);
     void serve(std::stop_token stop);
     void openTerminal();
     void pointLinkAtTerminal();
@@ -116,6 +123,10 @@ private:
     int m_faultParameter = 0;
     int m_faultCount = 0;
     std::atomic<bool> m_vanished{false};
+    std::atomic<int> m_baud{0};
+    // The line's clock in each direction, used by the serving thread only.
+    std::chrono::steady_clock::time_point m_sendLineFreeAt{};
+    std::chrono::steady_clock::time_point m_lastByteArrivedAt{};
     std::jthread m_thread;
 };
 

@@ -1,10 +1,11 @@
 #include "common/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -17,13 +18,35 @@ namespace {
         return Error{"Не удалось записать файл " + path.string()};
     }
 
+    // Numbers the temporaries of this process, so that two writers of one file never share one.
+    std::atomic<std::uint64_t> temporaryCount{0};
+
+    // The folder's entry of a renamed file reaches the disk only when the folder is synced.
+    // A file system that cannot sync a folder keeps its entries by its own means, so a failure
+    // here does not undo a write that is already in place.
+    void syncFolderOf(const std::filesystem::path &path)
+    {
+        std::filesystem::path folder = path.parent_path();
+        int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : m_path(std::move(path))
 {
-    m_temporary = m_path;
-    m_temporary += ".tmp" + std::to_string(::getpid());
-    m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string prefix = ".tmp" + std::to_string(::getpid()) + "-";
+    // A name left by an earlier process of the same number is passed over, never reused.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_temporary = m_path;
+        m_temporary += prefix + std::to_string(temporaryCount.fetch_add(1));
+        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (m_fd >= 0 || errno != EEXIST)
+            break;
+    }
     m_failed = m_fd < 0;
 }
 
@@ -58,6 +81,7 @@ Status AtomicFileWriter::commit()
         return writeError(m_path);
     }
     m_failed = true; // committed: nothing more may be written or removed
+    syncFolderOf(m_path);
     return Status::success();
 }
 
@@ -78,16 +102,75 @@ Status writeFileAtomically(const std::filesystem::path &path, std::string_view b
     return file.commit();
 }
 
+Result<InputFile> InputFile::open(const std::filesystem::path &path)
+{
+    // Without O_NONBLOCK a pipe would hold the open until a writer came.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return Error{"Не удалось открыть файл " + path.string()};
+    InputFile file(fd, 0);
+
+    struct stat info
+    { };
+
+    if (::fstat(fd, &info) != 0)
+        return Error{"Не удалось открыть файл " + path.string()};
+    if (!S_ISREG(info.st_mode))
+        return Error{"Не удалось открыть файл " + path.string()
+                + (S_ISDIR(info.st_mode) ? ": это папка, а не файл" : ": это не обычный файл")};
+    file.m_size = static_cast<std::uint64_t>(info.st_size);
+    return file;
+}
+
+InputFile::InputFile(InputFile &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_size(other.m_size)
+{ }
+
+InputFile &InputFile::operator=(InputFile &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_size = other.m_size;
+    }
+    return *this;
+}
+
+InputFile::~InputFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 Result<std::string> readWholeFile(const std::filesystem::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Error{"Не удалось открыть файл " + path.string()};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
-        return Error{"Не удалось прочитать файл " + path.string()};
-    return ss.str();
+    Result<InputFile> file = InputFile::open(path);
+    if (!file)
+        return Error{file.message()};
+    std::string bytes;
+    try {
+        bytes.reserve(static_cast<std::size_t>(file->size()));
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(file->descriptor(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return Error{"Не удалось прочитать файл " + path.string()};
+            if (n == 0)
+                return bytes;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc &) {
+        return outOfMemory(path);
+    }
+}
+
+Error outOfMemory(const std::filesystem::path &path)
+{
+    return Error{"Недостаточно памяти для чтения файла " + path.string()};
 }
 
 } // namespace ovalis::common

@@ -2,7 +2,9 @@
 
 #include "common/Result.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace ovalis::common {
@@ -13,7 +15,8 @@ Status writeFileAtomically(const std::filesystem::path &path, std::string_view b
 
 /// Writes a file piece by piece to a temporary name beside `path`; commit() renames it into place.
 /// Without a successful commit the temporary file is removed and the previous file stays whole,
-/// so a large file never has to be held in memory to be written safely.
+/// so a large file never has to be held in memory to be written safely. Each writer has a
+/// temporary of its own, so of two writers of one file the last to commit wins whole.
 class AtomicFileWriter
 {
 public:
@@ -24,7 +27,9 @@ public:
 
     /// Appends the bytes; a failure is kept and reported by commit().
     void write(std::string_view bytes);
-    /// Syncs the temporary file and renames it over `path`; the error names the file.
+    /// Syncs the temporary file, renames it over `path` and syncs the folder, so that after a
+    /// power cut the path holds the old file or the new one, never an empty one; the error names
+    /// the file.
     Status commit();
 
 private:
@@ -36,7 +41,34 @@ private:
     bool m_failed = false;
 };
 
-/// Reads a whole file; the error names the file.
+/// A regular file open for reading, closed when it goes. Anything else at the path (a folder, a
+/// device, a pipe) is refused, as reading it would give nothing or never end.
+class InputFile
+{
+public:
+    /// The error names the file.
+    static Result<InputFile> open(const std::filesystem::path &path);
+
+    InputFile(InputFile &&other) noexcept;
+    InputFile &operator=(InputFile &&other) noexcept;
+    ~InputFile();
+
+    int descriptor() const { return m_fd; }
+
+    /// The size when it was opened, in bytes.
+    std::uint64_t size() const { return m_size; }
+
+private:
+    InputFile(int fd, std::uint64_t size) : m_fd(fd), m_size(size) { }
+
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+/// Reads a whole regular file; the error names the file.
 Result<std::string> readWholeFile(const std::filesystem::path &path);
+
+/// The refusal of a file that memory could not be found for while it was read.
+Error outOfMemory(const std::filesystem::path &path);
 
 } // namespace ovalis::common

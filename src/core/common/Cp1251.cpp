@@ -16,6 +16,9 @@ namespace {
             0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458,
             0x0405, 0x0455, 0x0457};
 
+    // The smallest code point that needs a sequence of 1, 2, 3 and 4 bytes.
+    constexpr std::array<char32_t, 4> MinimumOfLength = {0, 0x80, 0x800, 0x10000};
+
     char32_t decodeByte(unsigned char b)
     {
         if (b < 0x80)
@@ -90,17 +93,16 @@ std::string utf8ToCp1251(std::string_view utf8)
             ++i;
             continue;
         }
-        if (i + len > utf8.size()) {
-            out.push_back('?');
-            break;
-        }
         bool valid = true;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto cont = static_cast<unsigned char>(utf8[i + k]);
-            if ((cont & 0xC0) != 0x80)
-                valid = false;
+        for (std::size_t k = 1; k < len && valid; ++k) {
+            unsigned cont = i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0U;
+            valid = (cont & 0xC0U) == 0x80U;
             c = (c << 6) | (cont & 0x3Fu);
         }
+        // Only the shortest form of a scalar value is one: a longer form of a line feed or a
+        // NUL would pass every check for control characters made on the UTF-8 text.
+        valid = valid && c >= MinimumOfLength[len - 1] && c <= 0x10FFFF
+                && !(c >= 0xD800 && c <= 0xDFFF);
         out.push_back(valid ? encodeCodePoint(c) : '?');
         i += valid ? len : 1;
     }

@@ -107,6 +107,11 @@ void appendTextReal(std::string &out, double x)
     const char *end =
             std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 14).ptr;
     std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    // The reals nearest the largest double round up past it, to a form no reader takes: they
+    // are written rounded toward zero instead, so that every value written reads back.
+    constexpr std::string_view Overflowing = "1.79769313486232e+308";
+    if (text.ends_with(Overflowing))
+        buffer[text.size() - Overflowing.size() + 15] = '1';
     std::size_t e = text.find('e');
     bool negative = text.front() == '-';
     out += negative ? '-' : ' ';
@@ -285,8 +290,9 @@ void PositionalWriter::addReal(double value)
 
 void PositionalWriter::addText(std::string_view utf8)
 {
+    // The bytes that are stored are checked, whatever UTF-8 text they came from.
     m_lines.push_back(utf8ToCp1251(utf8));
-    if (utf8.find_first_of("\r\n") != std::string_view::npos)
+    if (m_lines.back().find_first_of("\r\n") != std::string::npos)
         refuse("текст содержит перевод строки");
 }
 

@@ -1,5 +1,6 @@
 #include "data/DataBlock.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace ovalis::data {
@@ -97,6 +98,13 @@ const CycleRecord &DataBlock::cycle(int c) const
 bool DataBlock::hasCycle(int c) const
 {
     return m_cycles[cycleIndex(c)] != nullptr;
+}
+
+void DataBlock::removeCycleSlot(int c)
+{
+    auto first = m_cycles.begin() + static_cast<std::ptrdiff_t>(cycleIndex(c));
+    std::move(first + 1, m_cycles.end(), first);
+    m_cycles.back().reset();
 }
 
 void DataBlock::clear()

@@ -113,6 +113,10 @@ public:
 
     const StepRecord &step(int c, int s) const { return cycle(c).step(s); }
 
+    /// Drops cycle slot c (1..100) and moves the cycles behind it down by one slot, whole;
+    /// slot 100 becomes unused. Numbers and tree positions are the caller's to renumber.
+    void removeCycleSlot(int c);
+
     /// Resets the header and every step as clearing a block does; cycle numbers, tree
     /// positions of the block, its data node and cycles, block values and series stay.
     void clear();

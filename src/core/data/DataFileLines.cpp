@@ -14,6 +14,8 @@ namespace ovalis::data {
 namespace {
 
     constexpr std::size_t FlushSize = std::size_t{1} << 20;
+    /// The longest number the plain conversion reads; longer texts take the tolerant one.
+    constexpr std::size_t PlainNumberLength = 64;
 
     // A number that cannot be written as digits (a failed conversion upstream) is written as 0,
     // which is what the reader would make of it; -0 is written as 0.
@@ -46,11 +48,21 @@ namespace {
         out.append(digits, end);
     }
 
+    bool isBlank(char c)
+    {
+        return c == ' ' || c == '\t';
+    }
+
+    bool isDigit(char c)
+    {
+        return c >= '0' && c <= '9';
+    }
+
     // The forms the writers produce, read without allocating: an optional '-', digits with at
     // most one '.' or ',', an optional exponent.
     std::optional<double> parsePlain(std::string_view text)
     {
-        char buffer[64];
+        char buffer[PlainNumberLength];
         if (text.empty() || text.size() > sizeof buffer)
             return std::nullopt;
         std::size_t first = text[0] == '-' ? 1 : 0;
@@ -71,10 +83,9 @@ namespace {
 
 std::string_view trimBlanks(std::string_view text)
 {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
+    while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
+    while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -100,6 +111,38 @@ std::optional<double> parseDataNumber(std::string_view text)
     if (!std::isfinite(*value))
         return std::nullopt;
     return *value == 0.0 ? 0.0 : *value;
+}
+
+std::optional<double> nextDataNumber(std::string_view &text)
+{
+    // A plain loop: the blanks between numbers are few, and a search call per blank costs more
+    // than the conversion of the number.
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p != end && isBlank(*p))
+        ++p;
+    if (p == end) {
+        text = {};
+        return std::nullopt;
+    }
+    // A token that is an optional '-' and digits or '.' first, converted whole and no longer than
+    // the plain reader takes, reads as that reader reads it. Anything else (a ',' separator, a
+    // '+' sign, a word, an overflow) goes the plain reader's way.
+    const char *const first = *p == '-' ? p + 1 : p;
+    if (first != end && (isDigit(*first) || *first == '.')) {
+        double value = 0.0;
+        auto [stop, error] = std::from_chars(p, end, value);
+        if (error == std::errc() && (stop == end || isBlank(*stop))
+                && static_cast<std::size_t>(stop - p) <= PlainNumberLength) {
+            text = std::string_view(stop, static_cast<std::size_t>(end - stop));
+            return value == 0.0 ? 0.0 : value;
+        }
+    }
+    const char *stop = p;
+    while (stop != end && !isBlank(*stop))
+        ++stop;
+    text = std::string_view(stop, static_cast<std::size_t>(end - stop));
+    return parseDataNumber(std::string_view(p, static_cast<std::size_t>(stop - p)));
 }
 
 DataFileLineWriter::DataFileLineWriter(Sink sink) : m_sink(std::move(sink))

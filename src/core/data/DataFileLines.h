@@ -21,6 +21,12 @@ std::string_view trimBlanks(std::string_view text);
 /// the text is no number.
 std::optional<double> parseDataNumber(std::string_view text);
 
+/// Reads the next number of a line of numbers separated by blanks and tabs, and moves `text`
+/// past it. Gives exactly what parseDataNumber gives for the same number; the plain forms the
+/// writers produce are converted where they stand, without copying. Nothing when only blanks
+/// are left or the next token is no number.
+std::optional<double> nextDataNumber(std::string_view &text);
+
 /// Writes the lines of a data file: cp1251, CR LF, a two-letter tag on every line. The text
 /// goes to `sink` in pieces of about a megabyte, so a large file never sits whole in memory.
 class DataFileLineWriter

@@ -9,15 +9,17 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
 namespace ovalis::data {
 
 namespace {
+
+    /// The shortest line a point can be read from: "dp0 0 0" and a line feed.
+    constexpr std::uint64_t ShortestPointLine = 8;
 
     constexpr std::uint16_t tagCode(const char (&tag)[3])
     {
@@ -77,7 +79,7 @@ namespace {
             : m_openBlocks(store.BlockCount()),
               m_firstPosition(store.Tree.count()),
               m_blockName(std::move(blockName)),
-              m_fileSize(fileSize)
+              m_hintBudget(fileSize / ShortestPointLine)
         { }
 
         /// Acts on one line without its line end; true when the line was recognised.
@@ -104,7 +106,7 @@ namespace {
         int m_openBlocks;
         std::int32_t m_firstPosition;
         std::string m_blockName;
-        std::uint64_t m_fileSize;
+        std::uint64_t m_hintBudget;
         DataBlock *m_block = nullptr;
         int m_cycle = 0;
         int m_step = 0;
@@ -221,16 +223,22 @@ namespace {
         blk.BlockValues[static_cast<std::size_t>(m_blockValueIndex)] = realValue(value);
     }
 
-    // The point counts the writers put before the points let the series be sized once. A count
-    // is only trusted as far as the file could hold that many lines.
+    // The point counts the writers put before the points let the series be sized once. The
+    // counts of a whole file are trusted only as far as the file could hold that many point
+    // lines, so that hints without points cannot take more memory than the points would.
     void DataFileParser::sizeHint(std::string_view value)
     {
         if (!m_block || m_cycle == 0 || m_step == 0)
             return;
         auto count = parseDataNumber(value);
-        if (!count || *count < 1 || *count > static_cast<double>(m_fileSize / 8))
+        if (!count || *count < 1)
             return;
-        auto n = static_cast<std::size_t>(*count) + 1;
+        std::uint64_t points =
+                std::min(m_hintBudget, static_cast<std::uint64_t>(std::min(*count, 1e18)));
+        if (points == 0)
+            return;
+        m_hintBudget -= points;
+        auto n = static_cast<std::size_t>(points) + 1;
         StepRecord &st = m_block->step(m_cycle, m_step);
         bool dc = !m_dcEnded && st.DcCount == 0;
         for (auto *series :
@@ -401,18 +409,6 @@ namespace {
         return true;
     }
 
-    /// Closes the descriptor however the reading ends.
-    struct FileDescriptor
-    {
-        int fd;
-
-        ~FileDescriptor()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    };
-
     void chooseSelection(OpenDataStore &store, const DataFileParser &parser)
     {
         DataSelection &sel = store.Selection;
@@ -461,32 +457,23 @@ std::optional<std::array<double, 3>> ParseDataLine(std::string_view text)
 {
     std::array<double, 3> values{};
     for (double &value : values) {
-        std::size_t begin = text.find_first_not_of(" \t");
-        if (begin == std::string_view::npos)
-            return std::nullopt;
-        text.remove_prefix(begin);
-        std::size_t end = std::min(text.find_first_of(" \t"), text.size());
-        auto number = parseDataNumber(text.substr(0, end));
+        auto number = nextDataNumber(text);
         if (!number)
             return std::nullopt;
         value = *number;
-        text.remove_prefix(end);
     }
     return values;
 }
 
-Result<DataFileReadSummary> ReadDataFile(
+// The reading itself; ReadDataFile turns a lack of memory anywhere in it into a refusal.
+static Result<DataFileReadSummary> readDataFile(
         OpenDataStore &store, const std::filesystem::path &file, const ReadProgress &progress)
 {
-    FileDescriptor in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    Result<common::InputFile> in = common::InputFile::open(file);
+    if (!in)
+        return Error{in.message()};
 
-    struct stat info
-    { };
-
-    if (in.fd < 0 || ::fstat(in.fd, &info) != 0)
-        return Error{"Не удалось открыть файл " + file.string()};
-
-    DataFileParser parser(store, file.stem().string(), static_cast<std::uint64_t>(info.st_size));
+    DataFileParser parser(store, file.stem().string(), in->size());
     DataFileReadSummary summary;
     std::int64_t lineNumber = 0;
     auto handle = [&](const char *begin, const char *end) {
@@ -502,13 +489,13 @@ Result<DataFileReadSummary> ReadDataFile(
 
     if (progress)
         progress(0);
-    std::vector<char> buffer(std::size_t{1} << 20);
-    std::size_t kept = 0;
     try {
+        std::vector<char> buffer(std::size_t{1} << 20);
+        std::size_t kept = 0;
         for (;;) {
             if (kept == buffer.size())
                 buffer.resize(buffer.size() * 2);
-            ssize_t n = ::read(in.fd, buffer.data() + kept, buffer.size() - kept);
+            ssize_t n = ::read(in->descriptor(), buffer.data() + kept, buffer.size() - kept);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -529,6 +516,9 @@ Result<DataFileReadSummary> ReadDataFile(
             kept = static_cast<std::size_t>(end - start);
             std::memmove(buffer.data(), start, kept);
         }
+        // What the store needs to take the file is reserved before it changes, so that nothing
+        // below can fail half way.
+        store.Tree.reserve(static_cast<std::size_t>(store.Tree.count()) + parser.nodes.size());
     } catch (const BadLine &bad) {
         return Error{"Ошибка в файле " + file.string() + ", строка " + std::to_string(lineNumber)
                 + ": " + bad.reason};
@@ -537,10 +527,20 @@ Result<DataFileReadSummary> ReadDataFile(
     for (TreeNode &node : parser.nodes)
         store.Tree.addNode(std::move(node));
     for (auto &blk : parser.blocks)
-        store.appendBlock(std::move(*blk));
+        store.appendBlock(std::move(blk));
     summary.BlocksAdded = static_cast<int>(parser.blocks.size());
     chooseSelection(store, parser);
     return summary;
+}
+
+Result<DataFileReadSummary> ReadDataFile(
+        OpenDataStore &store, const std::filesystem::path &file, const ReadProgress &progress)
+{
+    try {
+        return readDataFile(store, file, progress);
+    } catch (const std::bad_alloc &) {
+        return common::outOfMemory(file);
+    }
 }
 
 Status WriteOpenDataFile(const OpenDataStore &store, const std::filesystem::path &file)

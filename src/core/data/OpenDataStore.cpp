@@ -1,5 +1,6 @@
 #include "data/OpenDataStore.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -29,13 +30,32 @@ const DataBlock &OpenDataStore::block(int b) const
 
 bool OpenDataStore::appendBlock(DataBlock block)
 {
+    return m_blockCount < MaxBlocks && appendBlock(std::make_unique<DataBlock>(std::move(block)));
+}
+
+bool OpenDataStore::appendBlock(std::unique_ptr<DataBlock> block) noexcept
+{
     if (m_blockCount >= MaxBlocks)
         return false;
     int b = m_blockCount + 1;
     ClearDataBlock(b);
-    m_blocks[blockIndex(b)] = std::make_unique<DataBlock>(std::move(block));
+    m_blocks[static_cast<std::size_t>(b - 1)] = std::move(block);
     m_blockCount = static_cast<std::uint8_t>(b);
     return true;
+}
+
+void OpenDataStore::removeBlock(int b)
+{
+    if (b < 1 || b > m_blockCount)
+        return;
+    auto first = m_blocks.begin() + static_cast<std::ptrdiff_t>(blockIndex(b));
+    auto end = m_blocks.begin() + m_blockCount;
+    std::move(first + 1, end, first);
+    Spectra.removeBlock(b);
+    ChebyshevCurves.removeBlock(b);
+    m_blockCount = static_cast<std::uint8_t>(m_blockCount - 1);
+    m_blocks[blockIndex(m_blockCount + 1)].reset();
+    ClearDataBlock(m_blockCount + 1);
 }
 
 void OpenDataStore::ClearDataBlock(int n)

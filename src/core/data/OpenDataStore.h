@@ -42,6 +42,13 @@ public:
     /// Puts a filled block into slot BlockCount() + 1 and counts it; false, with nothing
     /// changed, when 100 blocks are open.
     bool appendBlock(DataBlock block);
+    /// The same for a block already on the heap: nothing is allocated, so nothing throws.
+    bool appendBlock(std::unique_ptr<DataBlock> block) noexcept;
+
+    /// Takes block b (1..BlockCount()) out: the blocks behind it move down by one slot with
+    /// their tools' results, the count drops and the freed slot is emptied. Tree positions are
+    /// the caller's to lower.
+    void removeBlock(int b);
 
     /// Empties block n (1..100) for new data, with its spectra and fitted curves; any other
     /// number is ignored.

@@ -43,7 +43,42 @@ public:
                 m_entries.lower_bound({block, 0, 0}), m_entries.lower_bound({block + 1, 0, 0}));
     }
 
+    /// Forgets block b's entries and moves the entries of the blocks behind it down by one.
+    void removeBlock(int block)
+    {
+        removeSlot([block](Key k) { return std::get<0>(k) == block; },
+                [block](Key &k) {
+                    if (std::get<0>(k) > block)
+                        --std::get<0>(k);
+                });
+    }
+
+    /// Forgets cycle c of block b and moves the entries of the block's later cycles down by one.
+    void removeCycle(int block, int cycle)
+    {
+        removeSlot([=](Key k) { return std::get<0>(k) == block && std::get<1>(k) == cycle; },
+                [=](Key &k) {
+                    if (std::get<0>(k) == block && std::get<1>(k) > cycle)
+                        --std::get<1>(k);
+                });
+    }
+
 private:
+    using Key = std::tuple<int, int, int>;
+
+    template <typename Drop, typename Renumber> void removeSlot(Drop drop, Renumber renumber)
+    {
+        std::map<Key, Entry> kept;
+        for (auto &[key, value] : m_entries) {
+            if (drop(key))
+                continue;
+            Key k = key;
+            renumber(k);
+            kept.emplace(k, std::move(value));
+        }
+        m_entries = std::move(kept);
+    }
+
     std::map<std::tuple<int, int, int>, Entry> m_entries;
 };
 

@@ -143,6 +143,9 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
 
     const std::int32_t end = std::clamp(dataEnd, 0, DataMemoryBytes);
     auto downloadStop = [&] { return store.channel(ch)->Decode.DownloadStop != 0; };
+    // Reconnections that succeeded in a row while the same block kept failing.
+    int reconnectionsInARow = 0;
+    bool unreadable = false;
     while (!downloadStop() && linkUp() && !m_pauses.stopRequested() && address < end) {
         std::int32_t e = 0;
         Block bytes{};
@@ -166,6 +169,17 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
             }
         }
         state.Log.PostLog("Загрузка пакета данных, ошибок: " + std::to_string(e), 0);
+        if (e > 0 && reconnectionsInARow == MaxReconnectionsPerBlock) {
+            // The link is sound but this block never arrives: past the data of a memory without
+            // an end marker the instrument answers zeros, which no frame may be. What was read
+            // is kept and handed over as the finished run.
+            state.Log.PostLog("Канал: " + channelText(ch)
+                            + ", загрузка остановлена: блок по адресу " + std::to_string(address)
+                            + " не читается",
+                    1);
+            unreadable = true;
+            break;
+        }
         if (e > 0) {
             bool reconnected = false;
             for (int retry = 0; retry < 4 && !reconnected && linkUp(); ++retry) {
@@ -174,6 +188,7 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
                 reconnected = m_retries.ReconnectFromThread() == 1;
             }
             if (reconnected) {
+                ++reconnectionsInARow;
                 // The reconnection leaves another channel selected on a multichannel chassis;
                 // the block is asked again by the next turn.
                 (void)m_commands.SelectChannel(ch);
@@ -191,13 +206,14 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
         if (linkUp() && e == 0) {
             // A block that reaches past the data end carries only the bytes before it.
             const std::int32_t n = std::min(DownloadBlock, end - address);
+            reconnectionsInARow = 0;
             address += n;
             state.DataReadPointer[ch] = address;
             m_decoder.DecodeDataRecords(
                     ch, std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(n)));
         }
     }
-    const bool complete = linkUp() && (downloadStop() || address >= end);
+    const bool complete = linkUp() && (downloadStop() || address >= end || unreadable);
     (void)m_pauses.pause(10);
 
     state.NewDataDecoded = decodedBefore;

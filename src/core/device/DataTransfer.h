@@ -22,6 +22,8 @@ public:
     static constexpr std::int32_t StreamCommand = 40;
     static constexpr std::int32_t DownloadCommand = 5;
     static constexpr std::int32_t DownloadBlock = 900;
+    /// Successful reconnections in a row after which a block that still fails ends a download.
+    static constexpr int MaxReconnectionsPerBlock = 3;
     /// Pending bytes that a stream request leaves for later.
     static constexpr std::int32_t StreamThreshold = 11;
 
@@ -48,9 +50,10 @@ public:
     /// Downloads channel `ch` from its read pointer (from 0 on an eight-channel chassis whose
     /// boards are of type 1) up to the end of its data: the end marker, a limit of the store, or
     /// `dataEnd`, the instrument's write pointer where the caller knows it, so that the download
-    /// of a channel that is still busy ends where its data end. Ends by queueing the channel as
-    /// finished. 0 when the link is still up at the end, 1 when the download was cut short by a
-    /// lost link or by the thread's stop.
+    /// of a channel that is still busy ends where its data end, or a block that still fails after
+    /// three reconnections in a row. Ends by queueing the channel as finished. 0 when the link is
+    /// still up at the end, 1 when the download was cut short by a lost link or by the thread's
+    /// stop.
     std::int32_t DownloadChannelData(int ch, std::int32_t dataEnd = DataMemoryBytes);
 
 private:

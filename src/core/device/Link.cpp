@@ -1,5 +1,6 @@
 #include "device/Link.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace ovalis::device {
@@ -7,6 +8,8 @@ namespace ovalis::device {
 namespace {
 
     constexpr int MaxWaitTurns = 100000;
+    /// The longest single look-away while a reply comes in, so the message pump keeps running.
+    constexpr std::int64_t MaxLineWaitUs = 5000;
 
 } // namespace
 
@@ -76,9 +79,14 @@ std::int32_t Link::WaitAndRead(std::int32_t n)
             reached = true;
             break;
         }
-        // Part of the reply is queued, so the port stays readable and would not pace the loop:
-        // look again at once only when bytes came since the last look.
-        if (!arrived)
+        // Part of the reply is queued, so the port stays readable and would not pace the loop.
+        // While bytes come, the rest cannot come sooner than the line carries it: look again
+        // then, rather than a whole millisecond later. A reply that stalls is looked at every
+        // millisecond.
+        if (arrived && lineMicroseconds(n - count) > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(
+                    std::min<std::int64_t>(lineMicroseconds(n - count), MaxLineWaitUs)));
+        else
             Pause(1);
     }
     if (reached && m_state.LinkUp.load() == 1) {
@@ -92,6 +100,13 @@ std::int32_t Link::WaitAndRead(std::int32_t n)
     }
     ReceivedCount = lastCount;
     return lastCount;
+}
+
+std::int64_t Link::lineMicroseconds(std::int32_t bytes) const
+{
+    const std::int64_t baud = std::int64_t{m_config.BaudMultiplier} * 115200;
+    // Ten bits a byte: start, eight data bits, stop.
+    return baud > 0 && bytes > 0 ? std::int64_t{bytes} * 10 * 1'000'000 / baud : 0;
 }
 
 void Link::SendConfirm()

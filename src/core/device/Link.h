@@ -89,6 +89,9 @@ public:
     std::atomic<bool> SelectionConfirmed{false};
 
 private:
+    /// How long `bytes` take on the line at the configured baud rate; 0 when it is not known.
+    std::int64_t lineMicroseconds(std::int32_t bytes) const;
+
     SharedState &m_state;
     const instrument::DeviceConfig &m_config;
     SerialPort m_port;

@@ -27,6 +27,15 @@ inline constexpr std::array<EditorUnit, 6> ChargeUnits{
 inline constexpr std::array<EditorUnit, 4> FrequencyUnits{
         {{"МГц", 1e6}, {"КГц", 1e3}, {"Гц", 1.0}, {"мГц", 1e-3}}};
 
+/// The caption of list position `position`, empty when the list has no such item.
+template <std::size_t N>
+constexpr std::string_view unitCaption(const std::array<EditorUnit, N> &units, int position)
+{
+    if (position < 0 || static_cast<std::size_t>(position) >= N)
+        return {};
+    return units[static_cast<std::size_t>(position)].caption;
+}
+
 /// The factor of set values, amplitudes and sweep rates: currents under the galvanostat.
 constexpr double setValueFactor(ControlKind control, double potentialFactor, double currentFactor)
 {

@@ -3,17 +3,45 @@
 #include "widgets/ProgramWindow.h"
 #include "widgets/TColorBox.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
 namespace ovalis::ui {
 
-/// The navigator's pop-up for one step of the open data.
+class TNavigatorForm;
+
+/// The navigator's pop-up beside the mouse: the colour and visibility of the node selected with
+/// the right button. It closes itself 15 s after it was shown or its colour box was last used.
 class TNavigatorPop : public ProgramWindow
 {
     Q_OBJECT
 
 public:
-    explicit TNavigatorPop(QWidget *parent = nullptr);
+    explicit TNavigatorPop(TNavigatorForm &navigator, QWidget *parent = nullptr);
 
+    /// Shows the pop-up at `at` (screen pixels) with the navigator's caption and state.
+    void showFor(const QString &caption, int colourIndex, bool shown, const QPoint &at);
+
+    void Timer1Timer();
+    void BitBtn1Click();
+    void CheckBox1MouseUp();
+    void ColorBox1Change();
+    void ColorBox1Click();
+
+    QLabel *Label2;
     TColorBox *ColorBox1;
+    QCheckBox *CheckBox1; ///< "Показывать на диаграмме"
+    QPushButton *BitBtn1; ///< close
+    QTimer *Timer1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TNavigatorForm &m_navigator;
 };
 
 } // namespace ovalis::ui

@@ -1,48 +1,256 @@
 #pragma once
 
 #include "instrument/PerChannel.h"
+#include "live/DiagramPlanner.h"
+#include "main/CoreObjects.h"
 #include "widgets/ProgramWindow.h"
 #include "widgets/TColorBox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 
+#include <array>
 #include <cstdint>
+#include <map>
 
 class QCustomPlot;
 
 namespace ovalis::ui {
 
-/// The measurement window: the live diagrams, impedance chart and report of the running channels.
+class ProgramWindows;
+
+/// The measurement window: the live diagrams, impedance chart, report table and histogram of
+/// the running channels. It never draws on its own: its controls ask for a redraw, and the
+/// main window's poll calls RedrawDiagram.
 class Tdiagramform : public ProgramWindow
 {
     Q_OBJECT
 
 public:
-    explicit Tdiagramform(QWidget *parent = nullptr);
+    Tdiagramform(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
 
+    /// Rebuilds everything the window shows from the live store. Called by the main window's
+    /// poll when a redraw was requested.
+    void RedrawDiagram();
+    /// Carries the view settings (offsets, fonts, colours, pens, marker sizes) onto the charts.
+    void ApplyViewSettings();
+
+    void FormShow();
+    void ApplyActiveChannelOnly();
+    void ArrangePanels();
+    void ArrangeToolbar();
+    void PlaceChartButtons();
+
+    /// RedrawRequested := 1, only while no redraw runs.
+    void requestRedraw();
+    /// Shows the report columns the flags ask for, with their widths.
+    void SetReportColumnWidths();
+    /// Rebuilds the report table of the active channel.
+    void BuildReportTable();
+    /// Replaces the histogram's series (every redraw, also one that draws nothing else).
+    void FillReportHistogram();
+    /// Draws the report histogram into Chart2.
+    void DrawReportHistogram();
+    /// Draws the impedance chart for diagram 1's view.
+    void PlotImpedanceView();
+
+    // Redraw state.
     std::uint8_t RedrawBusy = 0; ///< 1 while the window redraws
-    instrument::PerChannel<std::int32_t> DiagramPointCounter{}; ///< points drawn so far per channel
-    std::int32_t DiagramDepth = 0; ///< most recent points drawn per channel
+    live::DiagramCounters Counters;
+    std::int32_t &DiagramDepth = Counters.DiagramDepth;
+    instrument::PerChannel<std::int32_t> &DiagramPointCounter = Counters.DiagramPointCounter;
+    instrument::PerChannel<std::int32_t> &DiagramSkipCount = Counters.DiagramSkipCount;
+    std::array<std::int32_t, 2> DiagramAxisOffsets{}; ///< bottom, left; pixels 0..200
 
-    TColorBox *ColorBox1; ///< axes
-    TColorBox *ColorBox2; ///< background
-    TColorBox *ColorBox3; ///< grid lines
-    TColorBox *ColorBox4; ///< fonts
-    QComboBox *ComboBoxEx1; ///< line width
-    QFrame *Panel7; ///< impedance panel
+    // Top bar.
+    QFrame *Panel14;
+    QCheckBox *CheckBox11; ///< "Настройки"
+    QCheckBox *CheckBox14; ///< "Таблица отчета"
+    QCheckBox *CheckBox28; ///< "Две диаграммы"
+    QPushButton *BitBtn23; ///< forced redraw
+    QPushButton *BitBtn20; ///< settings panel
+    QPushButton *BitBtn21; ///< report table
+    QPushButton *BitBtn26; ///< histogram
+
+    // Left panel: diagram 1's choices, channels, AC views and the information panel.
+    QFrame *Panel1;
+    QRadioButton *RadioButton1; ///< "U (t)"
+    QRadioButton *RadioButton2; ///< "I (t)"
+    QRadioButton *RadioButton3; ///< "Q (t)"
+    QRadioButton *RadioButton4; ///< "P (t)"
+    QRadioButton *RadioButton5; ///< "I (U)"
+    QRadioButton *RadioButton6; ///< "U (I)"
+    QRadioButton *RadioButton24; ///< "Q(E)"
     QPushButton *BitBtn12; ///< "AC"
-    QCustomPlot *Chart1; ///< diagram
-    QCustomPlot *Chart2; ///< report histogram
-    QCustomPlot *Chart3; ///< impedance
-    QCustomPlot *Chart4;
-    QRadioButton *RadioButton11;
-    QRadioButton *RadioButton12;
+    QFrame *Panel5;
+    QRadioButton *RadioButton11; ///< "Обычная диаграмма"
+    QRadioButton *RadioButton12; ///< "Гистограмма отчета"
+    QLineEdit *Edit1; ///< cycle of diagram 1
+    QLineEdit *Edit2; ///< step of diagram 1
+    QToolButton *SpeedButton9;
+    QToolButton *SpeedButton10;
+    QToolButton *SpeedButton11;
+    QToolButton *SpeedButton12;
+    QCheckBox *CheckBox10; ///< "Все циклы"
+    QCheckBox *CheckBox9; ///< "Все шаги"
+    QCheckBox *CheckBox27; ///< "Только активный канал"
+    instrument::PerChannel<QCheckBox *> CheckBox{}; ///< "Канал 1".."Канал 8": CheckBox1..8
+    QToolButton *SpeedButton13; ///< "Показать все"
+    QToolButton *SpeedButton14; ///< "Убрать все"
+    QFrame *Panel7; ///< impedance views
+    QRadioButton *RadioButton13; ///< "Re(F)"
+    QRadioButton *RadioButton14; ///< "Im(F)"
+    QRadioButton *RadioButton15; ///< "|Z|(F)"
+    QRadioButton *RadioButton16; ///< "df(F)"
+    QRadioButton *RadioButton17; ///< "Im(Re)"
+    QPushButton *BitBtn13; ///< "DC"
+    QFrame *Panel10; ///< "Управление и инфо."
+    QToolButton *SpeedButton15;
+    QPushButton *BitBtn27;
+    QLabel *Label15; ///< "Состояние:"
+    QFrame *Panel11;
+    QLabel *Label19; ///< potential readout
+    QLabel *Label17; ///< potential unit
+    QComboBox *ComboBox8;
+    QFrame *Panel12;
+    QLabel *Label20; ///< current readout
+    QLabel *Label18; ///< current unit
+    QComboBox *ComboBox6;
     QLabel *Label47; ///< automatic potential unit mark
     QLabel *Label23; ///< automatic current unit mark
+    QTableWidget *StringGrid2; ///< experiment information
+    QPushButton *BitBtn28; ///< start
+    QPushButton *BitBtn29; ///< stop
+    QPushButton *BitBtn31; ///< monitoring
+    QPushButton *BitBtn30; ///< to the work program
+    QPushButton *BitBtn32; ///< save
+
+    // Settings panel.
+    QFrame *Panel2;
+    QPushButton *BitBtn3; ///< close
+    QLabel *Label6; ///< "Глубина прорисовки"
+    QComboBox *ComboBox2; ///< drawing depth
+    QComboBox *ComboBoxEx1; ///< line width
+    QComboBox *ComboBox1; ///< marker size
+    TColorBox *ColorBox2; ///< background
+    TColorBox *ColorBox1; ///< axes
+    TColorBox *ColorBox3; ///< grid lines
+    TColorBox *ColorBox4; ///< fonts
+    QComboBox *ComboBox4; ///< font size
+    QCheckBox *CheckBox31; ///< "№ цикла = измеряемому"
+    QCheckBox *CheckBox32; ///< "№ шага = измеряемому"
+    QComboBox *ComboBox7; ///< potential unit
+    QComboBox *ComboBox9; ///< current unit
+    QComboBox *ComboBox10; ///< time unit
+    QComboBox *ComboBox11; ///< charge unit
+    QComboBox *ComboBox12; ///< impedance unit
+    QRadioButton *RadioButton7;
+    QRadioButton *RadioButton8;
+    QCheckBox *CheckBox12;
+    QCheckBox *CheckBox13;
+
+    // Report area.
+    QFrame *Panel3;
+    QLabel *Label13; ///< title
+    QLineEdit *Edit5; ///< calculation interval from
+    QLineEdit *Edit6; ///< calculation interval to
+    QLabel *Label14; ///< total charge
+    QTableWidget *StringGrid1; ///< report table
+    QPushButton *BitBtn4; ///< close
+    QPushButton *BitBtn5; ///< column settings
+    QPushButton *BitBtn10; ///< histogram
+    QFrame *Panel4; ///< column settings
+    std::array<QCheckBox *, 14> ReportColumnBoxes{}; ///< items 0..13 of LiveReportColumnFlags
+    QCheckBox *CheckBox23; ///< "Признак завершения", always ticked
+    QRadioButton *RadioButton9; ///< rows are cycles
+    QRadioButton *RadioButton10; ///< rows are steps
+    std::array<std::uint8_t, 20> LiveReportColumnFlags{};
+
+    // Diagrams.
+    QFrame *Panel100;
+    QFrame *Panel8; ///< diagram 1's quick panel
+    QCustomPlot *Chart1; ///< diagram 1
+    QCustomPlot *Chart2; ///< report histogram
+    QCustomPlot *Chart3; ///< impedance
+    QFrame *Panel6; ///< histogram controls
+    QPushButton *BitBtn11; ///< histogram close
+    QFrame *Panel101;
+    QCustomPlot *Chart4; ///< diagram 2
+    QFrame *Panel13; ///< diagram 2's quick panel
+    QRadioButton *RadioButton18; ///< "U (t)"
+    QRadioButton *RadioButton19; ///< "I (t)"
+    QRadioButton *RadioButton20; ///< "Q (t)"
+    QRadioButton *RadioButton21; ///< "P (t)"
+    QRadioButton *RadioButton22; ///< "I (U)"
+    QRadioButton *RadioButton23; ///< "U (I)"
+    QRadioButton *RadioButton25; ///< "Q(E)"
+    QLineEdit *Edit3; ///< cycle of diagram 2
+    QLineEdit *Edit4; ///< step of diagram 2
+    QToolButton *SpeedButton23;
+    QToolButton *SpeedButton24;
+    QToolButton *SpeedButton25;
+    QToolButton *SpeedButton26;
+    QCheckBox *CheckBox30; ///< "Все циклы"
+    QCheckBox *CheckBox29; ///< "Все шаги"
+    QPushButton *BitBtn36; ///< hide diagram 2
+    /// Buttons over the charts: SpeedButton1..8, 16..22, 27, 28 by number.
+    std::map<int, QToolButton *> SpeedButtons;
+    QPushButton *BitBtn15; ///< print diagram 1
+    QPushButton *BitBtn17; ///< picture of diagram 1
+    QPushButton *BitBtn18; ///< print impedance chart
+    QPushButton *BitBtn16; ///< picture of impedance chart
+    QPushButton *BitBtn33; ///< print diagram 2
+    QPushButton *BitBtn34; ///< picture of diagram 2
+    QPlainTextEdit *Memo1; ///< end information, never shown
+    QTimer *Timer1;
+    QTimer *Timer2;
+
+    /// The help lines sent last by a mouse-over.
+    QStringList LastHelp;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildTopBar();
+    void buildLeftPanel();
+    void buildSettingsPanel();
+    void buildReportPanel();
+    void buildDiagrams();
+    void buildHelp();
+    void buildCharts();
+    void connectHandlers();
+    void alignPanels();
+    int settingsWidth() const;
+    /// (client width - left panel - settings panel when shown) / 2.
+    int halfWidth() const;
+
+    live::DiagramView firstView() const;
+    live::DiagramView secondView() const;
+    live::PassInputs passInputs(const live::DiagramView &view) const;
+    void drawPlan(QCustomPlot &chart, const live::DiagramPlan &plan);
+    void sendHelp(const QStringList &lines);
+    void channelBoxClicked();
+    void rowsChoiceClicked(bool cycles);
+    void reportCellClicked(int row);
+    void cycleFieldChanged();
+    void stepFieldChanged();
+
+    CoreObjects m_core;
+    ProgramWindows &m_windows;
+    int m_panel101Width = 100;
+    std::map<QObject *, QStringList> m_help;
 };
 
 } // namespace ovalis::ui

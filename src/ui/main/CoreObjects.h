@@ -9,8 +9,13 @@ struct DeviceConfig;
 struct DeviceConstants;
 } // namespace ovalis::instrument
 
+namespace ovalis::techniques {
+class JobSelection;
+} // namespace ovalis::techniques
+
 namespace ovalis::device {
 class Analyser;
+class SchedulerBlocks;
 class Link;
 class LiveDataStore;
 class SharedState;
@@ -29,6 +34,8 @@ struct CoreObjects
     device::Analyser &Analyser;
     device::LiveDataStore &Live;
     data::OpenDataStore &OpenData;
+    techniques::JobSelection &Jobs;
+    device::SchedulerBlocks &Blocks;
 };
 
 } // namespace ovalis::ui

@@ -4,10 +4,12 @@
 #include "device/Analyser.h"
 #include "device/Link.h"
 #include "device/LiveDataStore.h"
+#include "device/SchedulerBlocks.h"
 #include "device/SharedState.h"
 #include "instrument/DeviceConfig.h"
 #include "instrument/DeviceConstants.h"
 #include "main/CoreObjects.h"
+#include "techniques/JobSelection.h"
 
 namespace ovalis::ui {
 
@@ -22,8 +24,13 @@ struct ProgramCore
     device::Analyser Analyser{Link};
     device::LiveDataStore Live;
     data::OpenDataStore OpenData;
+    techniques::JobSelection Jobs;
+    device::SchedulerBlocks Blocks;
 
-    CoreObjects objects() { return {State, Config, Constants, Link, Analyser, Live, OpenData}; }
+    CoreObjects objects()
+    {
+        return {State, Config, Constants, Link, Analyser, Live, OpenData, Jobs, Blocks};
+    }
 };
 
 } // namespace ovalis::ui

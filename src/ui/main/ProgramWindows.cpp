@@ -32,9 +32,9 @@ ProgramWindows::ProgramWindows(CoreObjects core)
       WorkForm(std::make_unique<TWorkForm>()),
       CLForm(std::make_unique<TCLForm>()),
       DefenceForm(std::make_unique<TDefenceForm>(core, *this)),
-      diagramform(std::make_unique<Tdiagramform>()),
+      diagramform(std::make_unique<Tdiagramform>(core, *this)),
       ServiceForm(std::make_unique<TServiceForm>(core, *this)),
-      NavigatorForm(std::make_unique<TNavigatorForm>()),
+      NavigatorForm(std::make_unique<TNavigatorForm>(core, *this)),
       DiagramForm2(std::make_unique<TDiagramForm2>()),
       PROGForm(std::make_unique<TPROGForm>()),
       SetupForm(std::make_unique<TSetupForm>(*MainForm)),
@@ -50,7 +50,7 @@ ProgramWindows::ProgramWindows(CoreObjects core)
       SaveForm(std::make_unique<TSaveForm>()),
       Importform(std::make_unique<TImportform>()),
       Popupform(std::make_unique<TPopupform>()),
-      NavigatorPop(std::make_unique<TNavigatorPop>()),
+      NavigatorPop(std::make_unique<TNavigatorPop>(*NavigatorForm)),
       PlanForm(std::make_unique<TPlanForm>())
 { }
 

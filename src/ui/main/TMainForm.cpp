@@ -13,6 +13,7 @@
 #include "instrument/DeviceConfig.h"
 #include "instrument/DeviceConstants.h"
 #include "live/Tdiagramform.h"
+#include "main/MainFormWidgets.h"
 #include "main/ProgramWindows.h"
 #include "main/TAboutForm.h"
 #include "main/TAboutProg.h"
@@ -45,26 +46,10 @@ namespace ovalis::ui {
 
 namespace {
 
-    QString fromUtf8(const std::string &text)
-    {
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
-
-    QLabel *label(QWidget *parent, const QString &name, const QString &text, QRect geometry)
-    {
-        auto *widget = namedChild<QLabel>(parent, name);
-        widget->setText(text);
-        widget->setGeometry(geometry);
-        return widget;
-    }
-
-    QPushButton *button(QWidget *parent, const QString &name, const QString &text, QRect geometry)
-    {
-        auto *widget = namedChild<QPushButton>(parent, name);
-        widget->setText(text);
-        widget->setGeometry(geometry);
-        return widget;
-    }
+    using mainform::button;
+    using mainform::clickable;
+    using mainform::fromUtf8;
+    using mainform::label;
 
     QTimer *timer(QObject *parent, const QString &name, int intervalMs)
     {
@@ -72,42 +57,6 @@ namespace {
         widget->setObjectName(name);
         widget->setInterval(intervalMs);
         return widget;
-    }
-
-    /// A caption that reacts to clicks, as the unit captions and the instrument caption do.
-    class ClickableLabel : public QLabel
-    {
-    public:
-        using QLabel::QLabel;
-        std::function<void()> onClick;
-
-    protected:
-        void mouseReleaseEvent(QMouseEvent *event) override
-        {
-            QLabel::mouseReleaseEvent(event);
-            if (onClick)
-                onClick();
-        }
-    };
-
-    ClickableLabel *clickable(QWidget *parent, const QString &name, const QString &text,
-            QRect geometry, std::function<void()> onClick)
-    {
-        auto *widget = namedChild<ClickableLabel>(parent, name);
-        widget->setText(text);
-        widget->setGeometry(geometry);
-        widget->onClick = std::move(onClick);
-        return widget;
-    }
-
-    QComboBox *quickUnitList(QWidget *parent, const QString &name, settings::UnitKind kind)
-    {
-        auto *list = namedChild<QComboBox>(parent, name);
-        for (std::string_view unit : settings::unitLabels(kind))
-            list->addItem(QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size())));
-        list->setGeometry(2, 2, 70, 22);
-        list->hide();
-        return list;
     }
 
     QPlainTextEdit *memo(QWidget *parent, const QString &name, const QString &hint, QRect geometry)
@@ -120,14 +69,7 @@ namespace {
         return widget;
     }
 
-    constexpr int TableTop = 129;
-    constexpr int CaptionColumnWidth = 90;
-    constexpr int ChannelColumnWidth = 74;
-
-    int channelColumnLeft(int ch)
-    {
-        return CaptionColumnWidth + (ch - 1) * ChannelColumnWidth;
-    }
+    using mainform::TableTop;
 
 } // namespace
 
@@ -141,10 +83,16 @@ TMainForm::TMainForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
     setObjectName(u"MainForm"_s);
     setWindowTitle(u"Ovalis"_s);
     resize(699, 640);
+    // The window's fixed geometry is laid out for small captions.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     auto *central = new QWidget(this);
     setCentralWidget(central);
     buildHeader(central);
     buildChannelTable(central);
+    buildRunPanels(central);
+    buildOscillogramLabels();
 
     Memo1 = memo(central, u"Memo1"_s, u"Наиболее важная текущая информация"_s,
             QRect(248, 462, 437, 113));
@@ -185,25 +133,8 @@ void TMainForm::buildHeader(QWidget *central)
     BitBtn24 = button(central, u"BitBtn24"_s, u"Настройки"_s, QRect(8, 72, 110, 27));
     connect(BitBtn24, &QPushButton::clicked, this, &TMainForm::BitBtn24Click);
 
-    Panel3 = namedChild<QFrame>(central, u"Panel3"_s);
-    Panel3->setGeometry(190, 36, 150, 90);
-    BitBtn19 = button(Panel3, u"BitBtn19"_s, u"Реверс развертки"_s, QRect(4, 24, 140, 25));
-    BitBtn42 = button(Panel3, u"BitBtn42"_s, u"Задать пот-л"_s, QRect(4, 56, 140, 25));
-    BitBtn20 = button(Panel3, u"BitBtn20"_s, u"Завершить циклом"_s, QRect(4, 86, 140, 21));
-    Panel3->hide();
-
-    auto *panel11 = namedChild<QFrame>(central, u"Panel11"_s);
-    panel11->setGeometry(520, 40, 170, 40);
-    Label12 = clickable(
-            panel11, u"Label12"_s, u"мкВ"_s, QRect(120, 4, 36, 18), [this] { Label12Click(); });
-    Label47 = label(panel11, u"Label47"_s, u"a"_s, QRect(158, 4, 10, 18));
-    ComboBox8 = quickUnitList(panel11, u"ComboBox8"_s, settings::UnitKind::Potential);
-    auto *panel12 = namedChild<QFrame>(central, u"Panel12"_s);
-    panel12->setGeometry(520, 82, 170, 40);
-    Label13 = clickable(
-            panel12, u"Label13"_s, u"мкА"_s, QRect(120, 4, 36, 18), [this] { Label13Click(); });
-    Label46 = label(panel12, u"Label46"_s, u"a"_s, QRect(158, 4, 10, 18));
-    ComboBox6 = quickUnitList(panel12, u"ComboBox6"_s, settings::UnitKind::Current);
+    buildReadouts(central);
+    buildViewButtons(central);
     // The quick lists act on the user's choice only.
     connect(ComboBox8, &QComboBox::activated, this, &TMainForm::ComboBox8Click);
     connect(ComboBox6, &QComboBox::activated, this, &TMainForm::ComboBox6Click);
@@ -216,11 +147,16 @@ void TMainForm::buildChannelTable(QWidget *central)
     StringGrid1->setRowCount(18);
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(18);
-    StringGrid1->setColumnWidth(0, CaptionColumnWidth);
-    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
-        StringGrid1->setColumnWidth(ch, ChannelColumnWidth);
+    // 17 px rows and 74 px columns, each with its one-pixel grid line.
+    StringGrid1->verticalHeader()->setDefaultSectionSize(mainform::RowPitch);
+    StringGrid1->verticalHeader()->setMinimumSectionSize(1);
+    StringGrid1->horizontalHeader()->setMinimumSectionSize(0);
+    for (int column = 0; column <= instrument::MaxChannels; ++column)
+        StringGrid1->setColumnWidth(column, mainform::ColumnPitch);
     StringGrid1->setGeometry(0, TableTop, 699, 325);
+    StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setItemDelegate(new mainform::ChannelCellDelegate(*this, StringGrid1));
     // The table shows all its rows and columns; it never scrolls.
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -228,11 +164,20 @@ void TMainForm::buildChannelTable(QWidget *central)
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         QString n = QString::number(ch);
         CheckBox[ch] = namedChild<QCheckBox>(central, u"CheckBox"_s + n);
-        CheckBox[ch]->setGeometry(channelColumnLeft(ch) + 4, 166, 66, 17);
+        CheckBox[ch]->setText(u"Включен"_s);
+        CheckBox[ch]->setGeometry(mainform::controlLeft(ch), 166, 64, 17);
+        connect(CheckBox[ch], &QCheckBox::toggled, this, [this, ch] { CheckBoxClick(ch); });
         RadioButton[ch] = namedChild<QRadioButton>(central, u"RadioButton"_s + n);
-        RadioButton[ch]->setGeometry(channelColumnLeft(ch) + 4, 184, 66, 17);
+        RadioButton[ch]->setText(u"Активный"_s);
+        RadioButton[ch]->setAutoExclusive(false);
+        RadioButton[ch]->setGeometry(mainform::controlLeft(ch), 184, 64, 17);
+        // A radio button's handler runs when it becomes ticked, by a click or from code.
+        connect(RadioButton[ch], &QRadioButton::toggled, this, [this, ch](bool ticked) {
+            if (ticked)
+                RadioButtonClick(ch);
+        });
         ColorBox[ch] = namedChild<TColorBox>(central, u"ColorBox"_s + n);
-        ColorBox[ch]->setGeometry(channelColumnLeft(ch) + 2, 202, 70, 18);
+        ColorBox[ch]->setGeometry(mainform::controlLeft(ch), 202, 64, 17);
         ColorBox[ch]->setToolTip(u"Задать цвет канала "_s + n);
         connect(ColorBox[ch], &QComboBox::activated, this, &TMainForm::ColorBoxChange);
     }
@@ -244,24 +189,22 @@ void TMainForm::buildChannelTable(QWidget *central)
     // In the single-channel view the oscillograms stand right of the one channel column shown
     // and cover the others; the panel is opaque so no hidden column shows through.
     Panel4 = namedChild<QFrame>(central, u"Panel4"_s);
-    Panel4->setGeometry(channelColumnLeft(2) + 1, TableTop, 533, 330);
+    Panel4->setGeometry(
+            mainform::ColumnPitch * 2 + 1, TableTop, 699 - mainform::ColumnPitch * 2 - 3, 330);
     Panel4->setAutoFillBackground(true);
     Chart1 = namedChild<QCustomPlot>(Panel4, u"Chart1"_s);
-    Chart1->setGeometry(0, 0, 260, 276);
+    Chart1->setGeometry(0, 24, 270, 276);
     Chart2 = namedChild<QCustomPlot>(Panel4, u"Chart2"_s);
-    Chart2->setGeometry(260, 0, 260, 276);
-    Shape1 = namedChild<QFrame>(Panel4, u"Shape1"_s);
-    Shape1->setGeometry(260, 138, 11, 1);
+    Chart2->setGeometry(271, 24, 270, 276);
+    Shape1 = namedChild<QFrame>(Chart2, u"Shape1"_s);
+    Shape1->setGeometry(0, 138, 11, 1);
     Shape1->setStyleSheet(u"background-color: rgb(255, 158, 0); border: 1px solid red;"_s);
     for (std::size_t k = 0; k < CurrentRangeLabels.size(); ++k) {
         QString name = u"Label5"_s + QString::number(k + 1);
         CurrentRangeLabels[k] =
-                label(Panel4, name, QString(), QRect(272, 2 + 12 * static_cast<int>(k), 60, 13));
+                label(Chart2, name, QString(), QRect(14, 2 + 12 * static_cast<int>(k), 60, 13));
         CurrentRangeLabels[k]->hide();
     }
-
-    BitBtn6 = button(central, u"BitBtn6"_s, QString(), QRect(8, 500, 33, 33));
-    BitBtn6->setToolTip(u"Немедленно остановить работу по всем возможным каналам"_s);
 }
 
 void TMainForm::buildTimers()
@@ -535,8 +478,11 @@ void TMainForm::LoadSetupFile()
         ShowStatusMessage(report, 1);
         ShowMessageWindow(report);
     }
-    if (StartupComplete == 1)
+    if (StartupComplete == 1) {
         m_core.State.Signals.RedrawRequested.store(1);
+        // Units chosen in any window show in the readouts at once.
+        UpdateLiveValues();
+    }
     bool automatic = Setup.AutoUnits != 0;
     for (QLabel *mark :
             {Label46, Label47, m_windows.diagramform->Label47, m_windows.diagramform->Label23})
@@ -948,20 +894,9 @@ void TMainForm::resetJobSelection() { }
 /// The programmer steps' kinds, memory shares and durations, emptied by the deferred start-up.
 void TMainForm::resetProgrammerSteps() { }
 
-void TMainForm::DisableChannelControls() { }
-
-void TMainForm::LayoutSingleChannel() { }
-
-void TMainForm::LayoutMultiChannel() { }
-
-void TMainForm::ArrangeMainLayout() { }
-
 void TMainForm::LoadFormsState() { }
 
 void TMainForm::SaveFormsState() { }
-
-/// The cycle and step follow of the live window.
-void TMainForm::Timer1Timer() { }
 
 /// The poll of the device thread's signals.
 void TMainForm::Timer2Timer() { }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +22,8 @@
 #include <cstdint>
 #include <filesystem>
 
+class QAction;
+class QPainter;
 class QCustomPlot;
 
 namespace ovalis::ui {
@@ -80,6 +83,46 @@ public:
     std::string servicePasswordText() const override;
     std::int32_t instrumentSerialNumber() const override;
 
+    // Channel table.
+    /// Settles the active channel and the view, and sets each channel's controls.
+    void RefreshChannelTable();
+    /// Writes one channel's values and state into `column` from one copy of its status.
+    void FillChannelColumn(int channel, int column);
+    void BitBtn48Click();
+    void BitBtn49Click();
+    /// The next switched-on channel becomes active.
+    void BitBtn50Click();
+    /// The previous switched-on channel becomes active.
+    void BitBtn51Click();
+    /// Paints a value cell of a switched-on channel; false leaves the cell to plain drawing.
+    bool StringGrid1DrawCell(int column, int row, const QRect &rect, QPainter &painter) const;
+    void RadioButtonClick(int channel);
+    void CheckBoxClick(int channel);
+    /// The colour channel `channel`'s values and curves are drawn in.
+    QColor channelColour(int channel) const;
+
+    // Live readouts of the active channel.
+    void UpdateLiveValues();
+    void ShowImpedanceView();
+    void ShowDcView();
+    /// BitBtn10Click and Label33Click: the current-range labels on or off.
+    void BitBtn10Click();
+
+    // Run controls.
+    void DisableChannelControls();
+    void UpdateRunButtons();
+
+    // Oscillograms.
+    void UpdateOscillograms();
+    void ShowImpedanceProgress();
+    /// BitBtn56Click, BitBtn57Click, Label31Click and Label39Click: asynchronous or synchronous.
+    void BitBtn56Click();
+
+    // Layouts.
+    void BitBtn25Click();
+    void BitBtn26Click();
+    void N21Click();
+
     void Timer4Timer();
     void Timer5Timer();
     void Timer6Timer();
@@ -111,6 +154,8 @@ public:
     settings::DisplaySettings Setup; ///< DisplayUnits and AutoUnits
     catalogue::ModelCatalogue Catalogue;
     catalogue::VirtualInstruments VirtualModels;
+    /// The last folders of the import, navigator save, export and save-window dialogs.
+    std::array<std::filesystem::path, 4> LastFolders;
 
     // Header.
     QPushButton *BitBtn54; ///< "Подключить"
@@ -145,6 +190,59 @@ public:
     QPushButton *BitBtn19; ///< "Реверс развертки"
     QPushButton *BitBtn42; ///< "Задать пот-л"
     QPushButton *BitBtn20; ///< "Завершить циклом"
+    QLineEdit *Edit12; ///< value to set
+    QLabel *Label49; ///< its unit
+    QLabel *Label45; ///< "Управление прибором"
+    // Header: active channel, autosave folder, views.
+    QLabel *Label23; ///< "Номер активного канала"
+    QLabel *Label25; ///< active channel number
+    QLabel *Label4; ///< "Папка автосохранения"
+    QLabel *Label5; ///< autosave folder
+    QPushButton *BitBtn53; ///< "Выбрать"
+    QPushButton *BitBtn48; ///< single-channel view
+    QPushButton *BitBtn49; ///< all-channels view
+    QPushButton *BitBtn50; ///< next active channel
+    QPushButton *BitBtn51; ///< previous active channel
+    QPushButton *BitBtn25; ///< compact view
+    QPushButton *BitBtn26; ///< full view
+    // Live readouts.
+    QFrame *Panel11;
+    QFrame *Panel12;
+    QLabel *Label10; ///< potential value
+    QLabel *Label11; ///< current value
+    QLabel *Label42; ///< control-mode mark
+    QLabel *Label40; ///< "Cell On"
+    QLabel *Label41; ///< "ExtCell"
+    QLabel *Label38; ///< "AutoR."
+    QLabel *Label43; ///< "Перегрузка по потенциалу"
+    QLabel *Label44; ///< "Перегрузка по току"
+    QLabel *Label33; ///< "R"
+    QPushButton *BitBtn10; ///< range labels on or off
+    QLabel *Label14; ///< potential scale, top
+    QLabel *Label21; ///< potential scale, bottom
+    QLabel *Label15; ///< current scale, top
+    QLabel *Label22; ///< current scale, bottom
+    QLabel *Label31; ///< potential oscillogram mode, "a" or "s"
+    QLabel *Label39; ///< current oscillogram mode
+    QPushButton *BitBtn56;
+    QPushButton *BitBtn57;
+    QPushButton *BitBtn18; ///< analyser messages
+    // Run panels.
+    QFrame *Panel1; ///< all channels
+    QLabel *Label1; ///< "Все каналы"
+    QLabel *Label29; ///< channels the all-channel buttons act on
+    QPushButton *BitBtn7; ///< load all
+    QFrame *Panel2; ///< active channel
+    QLabel *Label2; ///< "Активный канал"
+    QLabel *Label28; ///< active channel number
+    QPushButton *BitBtn11; ///< start
+    QPushButton *BitBtn15; ///< stop
+    QPushButton *BitBtn12; ///< load
+    QPushButton *BitBtn43; ///< monitoring
+    QPushButton *BitBtn14; ///< pause
+    QPushButton *BitBtn13; ///< next stage
+    QAction *N12; ///< "Калибровки"
+    QAction *N22; ///< "Обслуживание прибора"
     // Messages.
     QPlainTextEdit *Memo1;
     StatusBar *StatusBar1;
@@ -171,6 +269,21 @@ private:
     void buildHeader(QWidget *central);
     void buildChannelTable(QWidget *central);
     void buildTimers();
+    void buildReadouts(QWidget *central);
+    void buildOscillogramLabels();
+    void buildRunPanels(QWidget *central);
+    void buildViewButtons(QWidget *central);
+    void applyChannelControlRules();
+    void applyActiveChannelOnly();
+    void activeChannelStepped();
+    void setMultiChannelControlsVisible(bool visible);
+    void resetMainsBar();
+    void setChannelControl(int ch, QWidget *control, int left);
+    void setRunControl(int control, bool enabled);
+    void clearOscillogramCurves();
+    /// A control of the measurement window by its documented name; null while it has none.
+    template <typename T> T *liveControl(const QString &name) const;
+    QTableWidget *liveSummary() const;
     void startupProgress(const QString &line);
     void wait(std::int32_t ms);
     bool startupWait(std::int32_t ms);
@@ -182,7 +295,6 @@ private:
     void resetSchedulerPlan();
     void resetJobSelection();
     void resetProgrammerSteps();
-    void DisableChannelControls();
     void LoadFormsState();
     void SaveFormsState();
     void Timer1Timer();

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ovalis;
@@ -56,5 +58,57 @@ TEST(AtomicFile, WriterReplacesOnlyOnCommit)
     ASSERT_TRUE(writer.commit());
     EXPECT_EQ(readWholeFile(file).value(), "bn 1\r\ncy 1\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
+}
+
+TEST(AtomicFile, TwoWritersOfOneFileLeaveOneWholeContent)
+{
+    fs::path dir = fs::temp_directory_path() / ("ovalis-atomic-two-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path file = dir / "Setup.txt";
+    // Large enough that the two writes overlap in time.
+    const std::string first(256 * 1024, 'a');
+    const std::string second(256 * 1024, 'b');
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        Status a;
+        Status b;
+        {
+            std::jthread one([&] { a = writeFileAtomically(file, first); });
+            std::jthread two([&] { b = writeFileAtomically(file, second); });
+        }
+        EXPECT_TRUE(a);
+        EXPECT_TRUE(b);
+        auto text = readWholeFile(file);
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(*text == first || *text == second);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
+}
+
+TEST(AtomicFile, OnlyARegularFileIsRead)
+{
+    fs::path dir =
+            fs::temp_directory_path() / ("ovalis-atomic-kinds-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Setup.txt");
+    ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+
+    struct Case
+    {
+        fs::path path;
+        std::string message;
+    };
+
+    for (const Case &c : {Case{dir / "Setup.txt", ": это папка, а не файл"},
+                 Case{dir / "pipe.txt", ": это не обычный файл"},
+                 Case{"/dev/zero", ": это не обычный файл"}}) {
+        SCOPED_TRACE(c.path);
+        auto read = readWholeFile(c.path);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.message(), "Не удалось открыть файл " + c.path.string() + c.message);
+    }
     fs::remove_all(dir);
 }

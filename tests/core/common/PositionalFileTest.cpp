@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -242,4 +244,48 @@ TEST_F(PositionalFileOnDisk, RefusedValueLeavesThePreviousFile)
         EXPECT_NE(status.message().find("строка 2"), std::string::npos) << status.message();
         EXPECT_EQ(*readWholeFile(file), "old\r\n");
     }
+}
+
+TEST_F(PositionalFileOnDisk, RealsAtTheEdgesOfTheRangeReadBack)
+{
+    struct Case
+    {
+        double value;
+        const char *text;
+    };
+
+    const Case cases[] = {
+            {DBL_MAX, " 1.79769313486231E+0308"},
+            {-DBL_MAX, "-1.79769313486231E+0308"},
+            {1.797693134862315e308, " 1.79769313486231E+0308"},
+            {1.79769313486231e308, " 1.79769313486231E+0308"},
+            {DBL_MIN, " 2.22507385850720E-0308"},
+            {-DBL_MIN, "-2.22507385850720E-0308"},
+            {std::numeric_limits<double>::denorm_min(), " 4.94065645841247E-0324"},
+    };
+    fs::path file = dir / "Def.txt";
+    PositionalWriter w;
+    for (const Case &c : cases)
+        w.addReal(c.value);
+    ASSERT_TRUE(w.writeTo(file));
+    auto r = PositionalReader::open(file, EndOfFile::IsError);
+    ASSERT_TRUE(r);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TextReal(c.value), c.text);
+        auto value = r.value().readReal();
+        ASSERT_TRUE(value) << value.message();
+        EXPECT_NEAR(*value, c.value, std::fabs(c.value) * 1e-14);
+        EXPECT_EQ(TextReal(*value), c.text);
+    }
+}
+
+TEST(PositionalWriter, ALongerFormOfALineBreakBreaksNoLine)
+{
+    PositionalWriter w;
+    w.addText("a\xC0\x8A"
+              "b");
+    w.addText("\xC0\x80");
+    w.addInteger(7);
+    EXPECT_EQ(w.bytes(), "a??b\r\n??\r\n7\r\n");
 }

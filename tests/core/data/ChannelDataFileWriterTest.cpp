@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <limits>
 #include <thread>
 
 using namespace ovalis;
@@ -346,4 +348,29 @@ TEST_F(ChannelFile, SchedulerBlockIsWrittenFromItsCopy)
     ASSERT_TRUE(result.Saved);
     EXPECT_EQ(fileLines(dir / "auto" / "Опыт" / "Опыт_Ch_2 _N1_Блок.vdf"),
             fileLines(Fixtures / "channel_expected.vdf"));
+}
+
+TEST_F(ChannelFile, ValuesAtTheEdgesOfTheRangeReadBack)
+{
+    {
+        auto ch = live.channel(2);
+        device::StepData &a = *ch->step(1, 1);
+        a.OcpBefore = DBL_MAX;
+        a.OcpAfter = -DBL_MAX;
+        a.SettlingCurrent = DBL_MIN;
+        a.WorkTime = -DBL_MAX;
+        a.setDcPoint(1, {FLT_MAX, -FLT_MAX, std::numeric_limits<float>::denorm_min()});
+    }
+    ASSERT_TRUE(save().Saved);
+    OpenDataStore store;
+    auto read = ReadDataFile(store, dir / "auto" / "Опыт_Ch_2.vdf");
+    ASSERT_TRUE(read) << read.message();
+    const StepRecord &st = store.block(1).step(1, 1);
+    EXPECT_NEAR(st.OcpBefore, DBL_MAX, DBL_MAX * 1e-14);
+    EXPECT_NEAR(st.OcpAfter, -DBL_MAX, DBL_MAX * 1e-14);
+    EXPECT_NEAR(st.WorkTime, -DBL_MAX, DBL_MAX * 1e-14);
+    EXPECT_EQ(st.SettlingCurrent, 0.0); // fourteen decimals
+    // Single-precision points are written as doubles, within the double's range.
+    EXPECT_NEAR(st.E[1], static_cast<double>(FLT_MAX), 1e25);
+    EXPECT_NEAR(st.I[1], -static_cast<double>(FLT_MAX), 1e25);
 }

@@ -1,9 +1,16 @@
 #include "data/DataFileLines.h"
 
+#include "TestFiles.h"
+#include "data/ExperimentDataFile.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 using namespace ovalis::data;
 
@@ -106,4 +113,121 @@ TEST(DataFileLines, LargeOutputReachesTheSinkInPieces)
     EXPECT_GT(pieces, 1u);
     lines.flush();
     EXPECT_EQ(total, 40000u * 90u);
+}
+
+namespace {
+
+/// The point-line reader the program had before numbers were converted where they stand: each
+/// token is found with a search for blanks and read on its own by parseDataNumber.
+std::optional<std::array<double, 3>> tokenByTokenLine(std::string_view text)
+{
+    std::array<double, 3> values{};
+    for (double &value : values) {
+        std::size_t begin = text.find_first_not_of(" \t");
+        if (begin == std::string_view::npos)
+            return std::nullopt;
+        text.remove_prefix(begin);
+        std::size_t end = std::min(text.find_first_of(" \t"), text.size());
+        auto number = parseDataNumber(text.substr(0, end));
+        if (!number)
+            return std::nullopt;
+        value = *number;
+        text.remove_prefix(end);
+    }
+    return values;
+}
+
+/// Both readers give the same values, bit for bit, or both refuse the line.
+void expectSameAsTokenByToken(std::string_view text)
+{
+    SCOPED_TRACE(std::string(text));
+    auto fast = ParseDataLine(text);
+    auto reference = tokenByTokenLine(text);
+    ASSERT_EQ(fast.has_value(), reference.has_value());
+    if (!fast)
+        return;
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>((*fast)[k]),
+                std::bit_cast<std::uint64_t>((*reference)[k]))
+                << "value " << k << ": " << (*fast)[k] << " against " << (*reference)[k];
+}
+
+} // namespace
+
+TEST(DataFilePointLines, AwkwardLinesReadAsTheyAlwaysDid)
+{
+    using Values = std::optional<std::array<double, 3>>;
+
+    struct Case
+    {
+        const char *text;
+        Values values;
+    };
+
+    const double tiny = 1e-310; // below the normal range, as a 3-digit exponent can reach
+    // Longer than a plain number may be: read by the tolerant conversion.
+    const std::string longNumber = std::string(70, '0') + ".5 1 2";
+    const Case cases[] = {
+            {"  1,5     -2,5E-3     3     ", Values{{1.5, -2.5e-3, 3.0}}},
+            {"\t12.5\t-2\t3", Values{{12.5, -2.0, 3.0}}},
+            {"12.5 -2 3", Values{{12.5, -2.0, 3.0}}}, // a blank too few after the tag
+            {"-1.5E+0001 2 3", Values{{-15.0, 2.0, 3.0}}}, // run into its tag
+            {" 1.00000000000000E-0310  -2.5E+300  1E-300", Values{{tiny, -2.5e300, 1e-300}}},
+            {"1.5e+123 .5 -.5", Values{{1.5e123, 0.5, -0.5}}},
+            {"5. 0 -0.0", Values{{5.0, 0.0, 0.0}}},
+            {"+5 1 2", Values{{5.0, 1.0, 2.0}}},
+            {"1 2 3 and more", Values{{1.0, 2.0, 3.0}}},
+            {longNumber.c_str(), Values{{0.5, 1.0, 2.0}}},
+            {"1 2", std::nullopt},
+            {"   ", std::nullopt},
+            {"1 2 x", Values{{1.0, 2.0, 0.0}}}, // a word reads as 0, as typed numbers do
+            {"1e999 2 3", std::nullopt},
+            {"1 2 1e", std::nullopt},
+            {"--5 1 2", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseDataLine(c.text), c.values);
+        expectSameAsTokenByToken(c.text);
+    }
+    // Forms whose reading only has to stay what it was.
+    for (const char *text : {"inf nan 1", "1,5,5 2 3", "1.5.5 2 3", "0x10 1 2", "1.5e5x 2 3",
+                 "-inf 1 2", "1\v2 3 4", "١ 2 3"}) {
+        expectSameAsTokenByToken(text);
+    }
+    EXPECT_FALSE(std::signbit((*ParseDataLine("-0 -0.0 -0E+0000"))[2]));
+}
+
+TEST(DataFilePointLines, WrittenPointsReadBitForBitAsBefore)
+{
+    for (const char *name :
+            {"channel_cycle2.vdf", "channel_expected.vdf", "open_data_expected.vdf"}) {
+        auto bytes = ovalis::common::readWholeFile(test::Fixtures / name);
+        ASSERT_TRUE(bytes) << name;
+        std::size_t points = 0;
+        for (const std::string &line : test::splitLines(*bytes)) {
+            if (line.starts_with("dp") || line.starts_with("dz")) {
+                expectSameAsTokenByToken(std::string_view(line).substr(3));
+                ++points;
+            }
+        }
+        EXPECT_GT(points, 0u) << name;
+    }
+    // Both writers' forms over magnitudes and signs the instruments give.
+    std::string out;
+    DataFileLineWriter lines([&out](std::string_view bytes) { out += bytes; });
+    std::mt19937_64 random(14);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> decade(-15, 6);
+    for (int k = 0; k < 20000; ++k) {
+        double a = mantissa(random) * std::pow(10.0, decade(random));
+        double b = mantissa(random) * std::pow(10.0, decade(random));
+        double c = mantissa(random) * std::pow(10.0, decade(random));
+        lines.textRealPointLine("dp", a, b, c);
+        lines.fixedRealPointLine("dp", a, b, c, 5, 12);
+        lines.fixedRealPointLine("dz", a, b, c, 10, 6);
+    }
+    lines.flush();
+    for (const std::string &line : test::splitLines(out))
+        expectSameAsTokenByToken(std::string_view(line).substr(3));
 }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "instrument/PerChannel.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ovalis::device {
+class SharedState;
+}
+
+namespace ovalis::control {
+
+/// What the main window knows of one channel when it decides its controls.
+struct ChannelView
+{
+    std::uint8_t BoardType = 0; ///< 0 = absent
+    std::uint8_t Enabled = 0; ///< switched on
+    std::uint8_t WorkState = 0;
+    std::uint8_t Overheat = 0;
+    std::int32_t Action = 0; ///< request action of the channel's slot
+    std::int32_t Taken = 1;
+
+    bool present() const { return BoardType != 0; }
+};
+
+/// The channel's view as the shared state holds it now.
+ChannelView readChannelView(const device::SharedState &state, int ch);
+
+/// The run controls of the main window and their twins in the measurement window.
+enum class RunControl {
+    Start, ///< BitBtn11 and the measurement window's start
+    Stop, ///< BitBtn15 and the measurement window's stop
+    Load, ///< BitBtn12
+    Monitor, ///< BitBtn43 and the measurement window's monitoring
+    Pause, ///< BitBtn14
+    Next, ///< BitBtn13
+    StopAll, ///< BitBtn6
+    LoadAll, ///< BitBtn7
+    Calibrations, ///< menu N12
+    Service, ///< menu N22
+    Reverse, ///< BitBtn19
+    SetValue, ///< BitBtn42, Edit12, Label49, Label45
+    FinishCycle, ///< BitBtn20
+};
+
+constexpr std::size_t RunControlCount = 13;
+
+/// Everything the enabling of the run controls depends on.
+struct RunControlInputs
+{
+    std::int32_t ActiveChannel = 0; ///< 0 = none
+    bool LinkUp = false;
+    bool ConnectionReady = false;
+    instrument::PerChannel<ChannelView> Channels{};
+    std::int32_t RunningModeKind = 0; ///< of the active channel's status
+    bool WorkProgramPresent = false; ///< a job exists for the work type
+    bool ServiceWindowShown = false; ///< the service or the calibration window
+    std::string AccessCode; ///< the settings window's access-code field as typed
+};
+
+/// What a tick of the run controls does: first all off (when asked), then each control set
+/// where it has a value; a control without one keeps its state.
+struct RunControlPlan
+{
+    bool DisableAllFirst = false;
+    std::array<std::optional<bool>, RunControlCount> Enabled{};
+    bool StartStopAllTimer = false; ///< Timer6: stop all comes on 2 s later
+    std::string ChannelList; ///< Label29: " 1 3 8"
+
+    std::optional<bool> enabled(RunControl control) const
+    {
+        return Enabled[static_cast<std::size_t>(control)];
+    }
+};
+
+/// The service access code that opens the calibrations.
+inline constexpr std::string_view ServiceAccessCode = "40718";
+
+/// Which run controls the state allows, for the active channel, all channels and the service
+/// menus.
+RunControlPlan PlanRunControls(const RunControlInputs &in);
+
+} // namespace ovalis::control

@@ -1,0 +1,322 @@
+#include "live/DiagramPlanner.h"
+
+#include "common/NumericHelpers.h"
+#include "device/LiveDataStore.h"
+#include "device/SharedState.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace ovalis::live {
+
+namespace {
+
+    std::int32_t pointCount(const device::ChannelData &data, StepPlace place)
+    {
+        const device::StepData *step = data.findStep(place.Cycle, place.Step);
+        return step ? step->DcPointCount : 0;
+    }
+
+    /// Points that really exist: the count never reaches past the series.
+    std::int32_t filledPoints(const device::StepData &step)
+    {
+        const auto stored = static_cast<std::int32_t>(
+                std::min({step.Series.E.size(), step.Series.I.size(), step.Series.t.size()}));
+        return std::clamp(step.DcPointCount, 0, stored);
+    }
+
+    bool isCharge(DiagramType type)
+    {
+        return type == DiagramType::ChargeTime || type == DiagramType::ChargePotential;
+    }
+
+    /// Plots the steps of one channel's view into a plan, as one diagram's curve plotter does.
+    class StepPlotter
+    {
+    public:
+        StepPlotter(const device::ChannelData &data, int ch, const PassInputs &inputs,
+                const SelectedPlace &selected, DiagramCounters &counters, DiagramPlan &plan)
+            : m_data(data),
+              m_ch(ch),
+              m_inputs(inputs),
+              m_selected(selected),
+              m_counters(counters),
+              m_plan(plan)
+        { }
+
+        /// The whole view on one running time axis: a step of more than 2 points is plotted,
+        /// and every step's last time moves the following ones.
+        void plotView(const std::vector<StepPlace> &steps)
+        {
+            double offset = 0.0;
+            for (const StepPlace place : steps) {
+                const device::StepData *step = m_data.findStep(place.Cycle, place.Step);
+                const std::int32_t n = step ? filledPoints(*step) : 0;
+                if (n > 2)
+                    plot(place.Cycle, offset, place.Step);
+                if (n >= 2)
+                    offset += static_cast<double>(step->Series.t[static_cast<std::size_t>(n - 1)]);
+            }
+        }
+
+    private:
+        void plot(int cycle, double offset, int stepNumber)
+        {
+            m_plan.Latest.reset();
+            cycle = std::min(cycle, m_data.CurrentCycle);
+            if (!m_data.CycleUsed(cycle))
+                return;
+            const DiagramType type = m_inputs.View.Type;
+            auto [left, bottom] = diagramTitles(type, m_inputs.Units);
+            m_plan.LeftTitle = std::move(left);
+            m_plan.BottomTitle = std::move(bottom);
+
+            const device::StepData *step = m_data.findStep(cycle, stepNumber);
+            if (!step)
+                return;
+            const std::int32_t n = filledPoints(*step);
+            const bool charge = isCharge(type);
+            const std::int32_t last = charge ? n - 1 : n;
+            if (last < 1)
+                return;
+            const std::int64_t stride = m_counters.DiagramDecimation + 1;
+            const std::int64_t skip = m_counters.DiagramSkipCount[m_ch];
+            std::int32_t &counter = m_counters.DiagramPointCounter[m_ch];
+            const std::int64_t before = counter;
+            counter = static_cast<std::int32_t>(before + last);
+            const bool selected = cycle == m_selected.RawCycle && stepNumber == m_selected.RawStep;
+            const int active = m_inputs.ActiveChannel;
+            const bool working =
+                    m_ch == active && m_inputs.RequestAction[active] == device::Action::StartWork;
+
+            const LiveUnits &u = m_inputs.Units;
+            const auto &E = step->Series.E;
+            const auto &I = step->Series.I;
+            const auto &t = step->Series.t;
+            auto at = [](const std::vector<float> &v, std::int64_t i) {
+                return static_cast<double>(v[static_cast<std::size_t>(i - 1)]);
+            };
+            SeriesPoints &curve = m_plan.Curves[m_ch];
+            SeriesPoints &markers = m_plan.Markers[m_ch];
+
+            if (charge) {
+                // The charge restarts in every step and has no value at the last point.
+                double q = 0.0;
+                for (std::int64_t i = 1; i <= last; ++i) {
+                    q += (at(t, i + 1) - at(t, i)) * at(I, i);
+                    const double x = type == DiagramType::ChargeTime ? (at(t, i) + offset) * u.Time
+                                                                     : at(E, i) * u.Potential;
+                    const double y = q * u.Charge;
+                    const bool taken = i % stride == 0;
+                    if (taken && before + i > skip)
+                        curve.add(x, y);
+                    if (taken && selected)
+                        markers.add(x, y);
+                    if (working && selected && i == last)
+                        m_plan.Latest = {x, y};
+                }
+                return;
+            }
+
+            auto point = [&](std::int64_t i) -> std::pair<double, double> {
+                switch (type) {
+                case DiagramType::PotentialTime:
+                    return {(at(t, i) + offset) * u.Time, at(E, i) * u.Potential};
+                case DiagramType::CurrentTime:
+                    return {(at(t, i) + offset) * u.Time, at(I, i) * u.Current};
+                case DiagramType::PowerTime:
+                    return {(at(t, i) + offset) * u.Time, at(E, i) * at(I, i) * u.Current};
+                case DiagramType::CurrentPotential:
+                    return {at(E, i) * u.Potential, at(I, i) * u.Current};
+                case DiagramType::PotentialCurrent:
+                    return {at(I, i) * u.Current, at(E, i) * u.Potential};
+                case DiagramType::ChargeTime:
+                case DiagramType::ChargePotential:
+                    break;
+                }
+                return {0.0, 0.0};
+            };
+            // Only the points drawn are visited: every stride-th index past the skipped ones.
+            std::int64_t first = std::max<std::int64_t>(1, skip - before + 1);
+            first = (first + stride - 1) / stride * stride;
+            if (first <= last) {
+                const auto more = static_cast<std::size_t>((last - first) / stride + 1);
+                curve.X.reserve(curve.X.size() + more);
+                curve.Y.reserve(curve.Y.size() + more);
+            }
+            for (std::int64_t i = first; i <= last; i += stride) {
+                const auto [x, y] = point(i);
+                curve.add(x, y);
+            }
+            if (selected)
+                for (std::int64_t i = stride; i <= last; i += stride) {
+                    const auto [x, y] = point(i);
+                    markers.add(x, y);
+                }
+            if (working)
+                m_plan.Latest = point(last);
+        }
+
+        const device::ChannelData &m_data;
+        int m_ch;
+        const PassInputs &m_inputs;
+        const SelectedPlace &m_selected;
+        DiagramCounters &m_counters;
+        DiagramPlan &m_plan;
+    };
+
+} // namespace
+
+std::optional<SelectedPlace> selectedPlace(const DiagramView &view)
+{
+    SelectedPlace result;
+    try {
+        result.RawCycle = common::CleanStrToInt(view.CycleText);
+        result.RawStep = common::CleanStrToInt(view.StepText);
+    } catch (const common::ConversionError &) {
+        return std::nullopt;
+    } catch (const std::out_of_range &) {
+        return std::nullopt;
+    }
+    result.Place.Cycle = std::max(result.RawCycle, 1);
+    result.Place.Step = std::clamp(result.RawStep, 1, device::MaxSteps);
+    return result;
+}
+
+std::vector<StepPlace> viewSteps(
+        StepPlace selected, bool allSteps, bool allCycles, std::int32_t currentCycle)
+{
+    std::vector<StepPlace> steps;
+    const int firstCycle = allCycles ? 1 : selected.Cycle;
+    const int lastCycle =
+            allCycles ? std::min(currentCycle, device::MaxRecordedCycles) : selected.Cycle;
+    for (int cycle = firstCycle; cycle <= lastCycle; ++cycle) {
+        if (allSteps)
+            for (int step = 1; step <= device::MaxSteps; ++step)
+                steps.push_back({cycle, step});
+        else
+            steps.push_back({cycle, selected.Step});
+    }
+    return steps;
+}
+
+std::int32_t drawingDepth(std::int32_t requestAction, int depthItem, std::int32_t channelCount)
+{
+    if (requestAction == 0)
+        return 800000;
+    static constexpr std::array<std::int32_t, 5> SingleChannel{32000, 16000, 8000, 4000, 2000};
+    static constexpr std::array<std::int32_t, 5> MultiChannel{8000, 4000, 2000, 1000, 500};
+    const auto item = static_cast<std::size_t>(std::clamp(depthItem, 0, 4));
+    return channelCount <= 1 ? SingleChannel[item] : MultiChannel[item];
+}
+
+std::int32_t skipCount(std::int32_t viewTotal, std::int32_t selectedCount, std::int32_t depth)
+{
+    return std::max(0, viewTotal - std::max(selectedCount, depth));
+}
+
+std::int32_t decimationFor(std::int32_t viewTotal, std::int32_t channelCount)
+{
+    return std::clamp(viewTotal / (channelCount <= 1 ? 20000 : 5000), 0, 20);
+}
+
+std::string diagramCaption(std::int32_t decimation)
+{
+    if (decimation == 0)
+        return "Диаграмма измерения";
+    return "Диаграмма измерения, прореживание точек через: " + std::to_string(decimation);
+}
+
+std::pair<std::string, std::string> diagramTitles(DiagramType type, const LiveUnits &units)
+{
+    const std::string potential = "Потенциал, " + units.PotentialCaption;
+    const std::string current = "Ток, " + units.CurrentCaption;
+    const std::string time = "Время, " + units.TimeCaption;
+    const std::string charge = "Заряд, " + units.ChargeCaption;
+    switch (type) {
+    case DiagramType::PotentialTime:
+        return {potential, time};
+    case DiagramType::CurrentTime:
+        return {current, time};
+    case DiagramType::ChargeTime:
+        return {charge, time};
+    case DiagramType::PowerTime:
+        return {"Мощность, " + units.PowerCaption, time};
+    case DiagramType::CurrentPotential:
+        return {current, potential};
+    case DiagramType::PotentialCurrent:
+        return {potential, current};
+    case DiagramType::ChargePotential:
+        return {charge, potential};
+    }
+    return {potential, time};
+}
+
+namespace {
+
+    /// Runs `pass(ch, data, selected, steps)` for each drawn channel, under the channel's lock:
+    /// a ticked channel that holds a recorded cycle. Nothing is drawn when a field holds no
+    /// number.
+    template <typename Pass>
+    DiagramPlan passOverChannels(device::LiveDataStore &store, const PassInputs &inputs,
+            DiagramCounters &counters, Pass pass)
+    {
+        DiagramPlan plan;
+        const std::optional<SelectedPlace> selected = selectedPlace(inputs.View);
+        if (!selected)
+            return plan;
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+            if (!inputs.ChannelTicked[ch])
+                continue;
+            auto channel = store.channel(ch);
+            const device::ChannelData &data = *channel;
+            if (data.CurrentCycle < 1)
+                continue;
+            const std::vector<StepPlace> steps = viewSteps(selected->Place, inputs.View.AllSteps,
+                    inputs.View.AllCycles, data.CurrentCycle);
+            pass(ch, data, *selected, steps, plan);
+            counters.DiagramPointCounter[ch] = 0;
+            StepPlotter(data, ch, inputs, *selected, counters, plan).plotView(steps);
+        }
+        return plan;
+    }
+
+} // namespace
+
+DiagramPlan planFirstDiagram(
+        device::LiveDataStore &store, const PassInputs &inputs, DiagramCounters &counters)
+{
+    return passOverChannels(store, inputs, counters,
+            [&](int ch, const device::ChannelData &data, const SelectedPlace &selected,
+                    const std::vector<StepPlace> &steps, DiagramPlan &plan) {
+                const StepPlace place = selected.Place;
+                const device::StepData *chosen = data.findStep(place.Cycle, place.Step);
+                plan.MemoLines.push_back("Канал " + std::to_string(ch) + ": "
+                        + (chosen ? chosen->StepEndText : std::string()) + ", фактический цикл "
+                        + std::to_string(chosen ? chosen->PhysicalCycleNumber : 0));
+                counters.DiagramDepth = drawingDepth(
+                        inputs.RequestAction[ch], inputs.DepthItem, inputs.ChannelCount);
+                std::int64_t total = 0;
+                for (const StepPlace step : steps)
+                    total += pointCount(data, step);
+                counters.ViewPointTotal[ch] = static_cast<std::int32_t>(
+                        std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
+                counters.DiagramSkipCount[ch] = skipCount(counters.ViewPointTotal[ch],
+                        pointCount(data, place), counters.DiagramDepth);
+                counters.DiagramDecimation =
+                        decimationFor(counters.ViewPointTotal[ch], inputs.ChannelCount);
+                plan.Caption = diagramCaption(counters.DiagramDecimation);
+            });
+}
+
+DiagramPlan planSecondDiagram(
+        device::LiveDataStore &store, const PassInputs &inputs, DiagramCounters &counters)
+{
+    // Diagram 2 keeps the skip counts and the thinning of the last diagram 1 pass.
+    return passOverChannels(store, inputs, counters,
+            [](int, const device::ChannelData &, const SelectedPlace &,
+                    const std::vector<StepPlace> &, DiagramPlan &) {});
+}
+
+} // namespace ovalis::live

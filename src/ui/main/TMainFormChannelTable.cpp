@@ -1,0 +1,399 @@
+#include "control/ChannelTableRules.h"
+#include "control/RunControls.h"
+#include "device/Analyser.h"
+#include "device/LiveDataStore.h"
+#include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
+#include "live/Tdiagramform.h"
+#include "main/MainFormWidgets.h"
+#include "main/ProgramWindows.h"
+#include "main/TMainForm.h"
+#include "techniques/TWorkForm.h"
+#include "widgets/CustomPlot.h"
+#include "widgets/TColorBox.h"
+
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace ovalis::ui {
+
+using mainform::fromUtf8;
+
+namespace mainform {
+
+    void ChannelCellDelegate::paint(
+            QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        if (!m_form.StringGrid1DrawCell(index.column(), index.row(), option.rect, *painter))
+            QStyledItemDelegate::paint(painter, option, index);
+    }
+
+} // namespace mainform
+
+template <typename T> T *TMainForm::liveControl(const QString &name) const
+{
+    return m_windows.diagramform->findChild<T *>(name);
+}
+
+template QLabel *TMainForm::liveControl<QLabel>(const QString &) const;
+template QWidget *TMainForm::liveControl<QWidget>(const QString &) const;
+template QCheckBox *TMainForm::liveControl<QCheckBox>(const QString &) const;
+template QLineEdit *TMainForm::liveControl<QLineEdit>(const QString &) const;
+template QAbstractButton *TMainForm::liveControl<QAbstractButton>(const QString &) const;
+
+QTableWidget *TMainForm::liveSummary() const
+{
+    return liveControl<QTableWidget>(u"StringGrid2"_s);
+}
+
+template QTableWidget *TMainForm::liveControl<QTableWidget>(const QString &) const;
+
+namespace {
+
+    void setCell(QTableWidget *grid, int row, int column, const QString &text)
+    {
+        if (grid == nullptr || row >= grid->rowCount() || column >= grid->columnCount())
+            return;
+        if (QTableWidgetItem *item = grid->item(row, column))
+            item->setText(text);
+        else
+            grid->setItem(row, column, new QTableWidgetItem(text));
+    }
+
+    QString cellText(const QTableWidget *grid, int row, int column)
+    {
+        const QTableWidgetItem *item = grid->item(row, column);
+        return item != nullptr ? item->text() : QString();
+    }
+
+    void makeReadOnly(QTableWidget *grid, int row, int column)
+    {
+        if (QTableWidgetItem *item = grid->item(row, column))
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    }
+
+} // namespace
+
+QColor TMainForm::channelColour(int channel) const
+{
+    if (!instrument::isChannel(channel))
+        return Qt::black;
+    return ColorBox[channel]->selectedColor();
+}
+
+void TMainForm::RefreshChannelTable()
+{
+    try {
+        device::SharedState &state = m_core.State;
+        const instrument::DeviceConfig &config = m_core.Config;
+        // A stored number outside the channels counts as no active channel.
+        if (!instrument::isChannel(state.ActiveChannel.load()))
+            state.ActiveChannel.store(0);
+
+        bool several = config.ChannelCount >= 2;
+        QWidget *editor = m_windows.WorkForm.get();
+        if (auto *caption = editor->findChild<QLabel *>(u"Label111"_s))
+            caption->setVisible(several);
+        if (auto *number = editor->findChild<QLabel *>(u"Label112"_s)) {
+            number->setVisible(several);
+            if (several)
+                number->setText(QString::number(state.ActiveChannel.load()));
+        }
+        if (config.ChannelCount == 1) {
+            state.ActiveChannel.store(1);
+            SingleChannelView = 1;
+        }
+        if (state.ActiveChannel.load() == 0) {
+            for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+                if (state.ChannelBoardType[ch].load() != 0
+                        && state.ChannelEnabled[ch].load() == 1) {
+                    state.ActiveChannel.store(static_cast<std::uint8_t>(ch));
+                    RadioButton[ch]->setChecked(true);
+                    break;
+                }
+            }
+        }
+        int active = state.ActiveChannel.load();
+        if (active != 0) {
+            Label25->setText(QString::number(active));
+            mainform::setTextColour(Label25, Qt::blue);
+            Label28->setText(QString::number(active));
+        } else {
+            SingleChannelView = 0;
+            Label28->setText(u"-"_s);
+            Label25->setText(u"не выбран! Включите хотябы один канал"_s);
+            mainform::setTextColour(Label25, Qt::red);
+        }
+
+        QLabel *liveState = liveControl<QLabel>(u"Label22"_s);
+        // A channel whose state matches no text keeps the one its cell shows.
+        auto stateText = [&](int ch) {
+            return fromUtf8(control::RefreshStateText(control::readChannelView(state, ch),
+                    cellText(StringGrid1, 1, ch).toStdString()));
+        };
+        if (SingleChannelView == 1) {
+            Panel4->show();
+            Panel4->raise();
+            for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+                int left = ch == active ? mainform::controlLeft(1) : mainform::controlLeft(ch);
+                for (QWidget *control : {static_cast<QWidget *>(CheckBox[ch]),
+                             static_cast<QWidget *>(RadioButton[ch]),
+                             static_cast<QWidget *>(ColorBox[ch])}) {
+                    control->move(left, control->y());
+                    if (ch == 1)
+                        control->setVisible(active == 1);
+                    // The controls of the hidden columns lie under the oscillograms.
+                    if (ch == active)
+                        control->raise();
+                }
+                StringGrid1->setColumnHidden(ch, ch != active);
+                StringGrid1->setColumnWidth(ch, mainform::ColumnPitch);
+            }
+            if (active != 0) {
+                QString text = stateText(active);
+                setCell(StringGrid1, 1, active, text);
+                if (liveState != nullptr)
+                    liveState->setText(text);
+            }
+        } else {
+            for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+                for (QWidget *control : {static_cast<QWidget *>(CheckBox[ch]),
+                             static_cast<QWidget *>(RadioButton[ch]),
+                             static_cast<QWidget *>(ColorBox[ch])}) {
+                    control->move(mainform::controlLeft(ch), control->y());
+                    control->show();
+                    control->raise();
+                }
+                StringGrid1->setColumnHidden(ch, false);
+                StringGrid1->setColumnWidth(ch, mainform::ColumnPitch);
+                setCell(StringGrid1, 1, ch, stateText(ch));
+            }
+            Panel4->hide();
+            if (liveState != nullptr && active != 0)
+                liveState->setText(cellText(StringGrid1, 1, active));
+        }
+
+        applyChannelControlRules();
+        if (state.ActiveChannel.load() == 0)
+            SingleChannelView = 0;
+        applyActiveChannelOnly();
+    } catch (const std::exception &) {
+        // What was already written stays; the next tick refreshes again.
+    }
+}
+
+void TMainForm::applyChannelControlRules()
+{
+    device::SharedState &state = m_core.State;
+    if (m_core.Config.ChannelCount < 2) {
+        RadioButton[1]->setChecked(true);
+        CheckBox[1]->setChecked(true);
+        CheckBox[1]->setEnabled(false);
+        RadioButton[1]->setEnabled(false);
+        ColorBox[1]->setEnabled(true);
+        state.ActiveChannel.store(1);
+        SingleChannelView = 1;
+        return;
+    }
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        std::optional<control::ChannelControlSetting> setting =
+                control::ChannelControlRule(control::readChannelView(state, ch));
+        if (!setting)
+            continue;
+        // The tick first: a box still enabled copies its new tick into the channel's switch.
+        if (setting->CheckTicked)
+            CheckBox[ch]->setChecked(*setting->CheckTicked);
+        if (setting->CheckEnabled)
+            CheckBox[ch]->setEnabled(*setting->CheckEnabled);
+        if (setting->RadioTicked)
+            RadioButton[ch]->setChecked(*setting->RadioTicked);
+        if (setting->RadioEnabled)
+            RadioButton[ch]->setEnabled(*setting->RadioEnabled);
+        if (setting->ColourEnabled)
+            ColorBox[ch]->setEnabled(*setting->ColourEnabled);
+        if (setting->LosesActiveRole && state.ActiveChannel.load() == ch)
+            state.ActiveChannel.store(0);
+    }
+}
+
+void TMainForm::FillChannelColumn(int channel, int column)
+{
+    try {
+        device::SharedState &state = m_core.State;
+        if (!instrument::isChannel(channel))
+            return;
+        control::ColumnInputs in;
+        in.Status = state.channelStatus(channel);
+        in.Channel = control::readChannelView(state, channel);
+        in.ImpedanceModule = m_core.Config.ImpedanceModulePresent == 1;
+        in.ResultFrequency = m_core.Analyser.readings().Frequency;
+        in.Last = m_core.Live.lastPoint();
+        in.Units = Setup.Units;
+        in.AutoUnits = Setup.AutoUnits == 1;
+        in.Separator = regionalDecimalSeparator();
+
+        if (state.AcMode.load() == 0)
+            ShowDcView();
+        else
+            ShowImpedanceView();
+
+        control::ColumnTexts texts = control::BuildChannelColumn(in);
+        if (in.AutoUnits)
+            Setup.Units.ImpedanceUnit = texts.ImpedanceUnit;
+        QTableWidget *summary = liveSummary();
+        for (int row = 1; row < control::ColumnTexts::Rows; ++row) {
+            auto k = static_cast<std::size_t>(row);
+            setCell(StringGrid1, row, column, fromUtf8(texts.Cells[k]));
+            if (texts.Captions[k])
+                setCell(StringGrid1, row, 0, fromUtf8(*texts.Captions[k]));
+        }
+        for (int row = 0; row < static_cast<int>(texts.Summary.size()); ++row) {
+            auto k = static_cast<std::size_t>(row);
+            setCell(summary, row, 1, fromUtf8(texts.Summary[k]));
+            if (texts.SummaryCaptions[k])
+                setCell(summary, row, 0, fromUtf8(*texts.SummaryCaptions[k]));
+        }
+        if (in.Channel.WorkState != 2) {
+            state.MainsPickup[channel].store(0.0);
+            resetMainsBar();
+        }
+        if (QLabel *liveState = liveControl<QLabel>(u"Label22"_s))
+            liveState->setText(fromUtf8(texts.Cells[1]));
+        if (QLabel *value = liveControl<QLabel>(u"Label19"_s); value && texts.PotentialValue)
+            value->setText(fromUtf8(*texts.PotentialValue));
+        if (QLabel *unit = liveControl<QLabel>(u"Label17"_s))
+            unit->setText(fromUtf8(texts.PotentialUnit));
+        if (QLabel *value = liveControl<QLabel>(u"Label20"_s); value && texts.CurrentValue)
+            value->setText(fromUtf8(*texts.CurrentValue));
+        if (QLabel *unit = liveControl<QLabel>(u"Label18"_s))
+            unit->setText(fromUtf8(texts.CurrentUnit));
+        for (int row = 0; row < 17; ++row)
+            makeReadOnly(StringGrid1, row, column);
+    } catch (const std::exception &) {
+        // What was already written stays.
+    }
+}
+
+bool TMainForm::StringGrid1DrawCell(int column, int row, const QRect &rect, QPainter &painter) const
+{
+    if (StartupComplete <= 0 || column < 1 || column > instrument::MaxChannels || row < 5
+            || row > 16)
+        return false;
+    bool on = CheckBox[column]->isChecked();
+    // The diagram's background; a diagram that paints none shows white.
+    QBrush diagram = m_windows.diagramform->Chart1->axisRect()->backgroundBrush();
+    QColor background = !on                  ? palette().color(QPalette::Button)
+            : diagram.style() == Qt::NoBrush ? QColor(Qt::white)
+                                             : diagram.color();
+    if (on && row % 2 == 0) {
+        auto stripe = [](int component) {
+            return component <= 100 ? component + 10 : component - 10;
+        };
+        background = QColor(
+                stripe(background.red()), stripe(background.green()), stripe(background.blue()));
+    }
+    painter.fillRect(rect, background);
+    painter.setPen(channelColour(column));
+    const QTableWidgetItem *item = StringGrid1->item(row, column);
+    if (item != nullptr)
+        painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, item->text());
+    return true;
+}
+
+void TMainForm::BitBtn48Click()
+{
+    SingleChannelView = 1;
+    RefreshChannelTable();
+}
+
+void TMainForm::BitBtn49Click()
+{
+    SingleChannelView = 0;
+    RefreshChannelTable();
+}
+
+namespace {
+
+    bool canBeActive(const device::SharedState &state, int ch)
+    {
+        return state.ChannelBoardType[ch].load() != 0 && state.ChannelEnabled[ch].load() == 1;
+    }
+
+} // namespace
+
+void TMainForm::activeChannelStepped()
+{
+    device::SharedState &state = m_core.State;
+    if (instrument::isChannel(state.ActiveChannel.load()))
+        RadioButton[state.ActiveChannel.load()]->setChecked(true);
+    applyActiveChannelOnly();
+    RefreshChannelTable();
+    state.Signals.RedrawRequested.store(1);
+}
+
+void TMainForm::BitBtn50Click()
+{
+    device::SharedState &state = m_core.State;
+    int active = state.ActiveChannel.load();
+    for (int ch = active + 1; ch <= instrument::MaxChannels; ++ch) {
+        if (canBeActive(state, ch)) {
+            state.ActiveChannel.store(static_cast<std::uint8_t>(ch));
+            break;
+        }
+    }
+    activeChannelStepped();
+}
+
+void TMainForm::BitBtn51Click()
+{
+    device::SharedState &state = m_core.State;
+    int active = state.ActiveChannel.load();
+    for (int ch = active - 1; ch >= 1; --ch) {
+        if (canBeActive(state, ch)) {
+            state.ActiveChannel.store(static_cast<std::uint8_t>(ch));
+            break;
+        }
+    }
+    activeChannelStepped();
+}
+
+void TMainForm::RadioButtonClick(int channel)
+{
+    // One active channel: the other choices go off without running their handlers.
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        if (ch != channel && RadioButton[ch]->isChecked()) {
+            QSignalBlocker quiet(RadioButton[ch]);
+            RadioButton[ch]->setChecked(false);
+        }
+    }
+    m_core.State.ActiveChannel.store(static_cast<std::uint8_t>(channel));
+    DisableChannelControls();
+    applyActiveChannelOnly();
+}
+
+void TMainForm::applyActiveChannelOnly()
+{
+    // The measurement window's "only the active channel" option, through its named boxes.
+    auto *only = liveControl<QCheckBox>(u"CheckBox27"_s);
+    if (only == nullptr)
+        return;
+    int active = m_core.State.ActiveChannel.load();
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        auto *box = liveControl<QCheckBox>(u"CheckBox"_s + QString::number(ch));
+        if (box == nullptr)
+            continue;
+        box->setEnabled(!only->isChecked());
+        if (only->isChecked())
+            box->setChecked(ch == active);
+    }
+}
+
+void TMainForm::CheckBoxClick(int channel)
+{
+    if (CheckBox[channel]->isEnabled())
+        m_core.State.ChannelEnabled[channel].store(CheckBox[channel]->isChecked() ? 1 : 0);
+    StringGrid1->viewport()->update();
+}
+
+} // namespace ovalis::ui

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "widgets/CustomPlot.h"
+
+#include <QColor>
+
+#include <vector>
+
+namespace ovalis::ui {
+
+/// A series that keeps its points in the order they are given, as sweeps, cycles and impedance
+/// planes need: a line through the points, or markers of `shape` alone.
+QCPCurve *addOrderedSeries(QCustomPlot &chart, const QString &name, bool line,
+        QCPScatterStyle::ScatterShape shape = QCPScatterStyle::ssNone);
+
+/// Replaces every point of a series in one hand-over; x and y are of equal length.
+void setSeriesPoints(QCPCurve &series, const std::vector<double> &x, const std::vector<double> &y);
+
+/// The series at `index` of a chart built with addOrderedSeries; nullptr outside the list.
+QCPCurve *orderedSeries(QCustomPlot &chart, int index);
+
+/// Gives every series of a chart the same colour for line and markers.
+void setSeriesColour(QCPCurve &series, const QColor &colour);
+
+} // namespace ovalis::ui

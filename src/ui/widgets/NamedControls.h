@@ -1,0 +1,69 @@
+#pragma once
+
+#include "widgets/ProgramWindow.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <functional>
+#include <string>
+
+namespace ovalis::ui {
+
+/// A UTF-8 text of the core as a QString.
+inline QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline QLabel *namedLabel(QWidget *parent, const QString &name, const QString &text, QRect place)
+{
+    auto *widget = namedChild<QLabel>(parent, name);
+    widget->setText(text);
+    widget->setGeometry(place);
+    return widget;
+}
+
+inline QPushButton *namedButton(
+        QWidget *parent, const QString &name, const QString &text, QRect place)
+{
+    auto *widget = namedChild<QPushButton>(parent, name);
+    widget->setText(text);
+    widget->setGeometry(place);
+    return widget;
+}
+
+inline QGroupBox *namedPanel(QWidget *parent, const QString &name, const QString &title)
+{
+    auto *widget = namedChild<QGroupBox>(parent, name);
+    widget->setTitle(title);
+    return widget;
+}
+
+/// A caption that answers clicks and double clicks.
+class ClickLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+    std::function<void()> onDoubleClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (onClick && event->button() == Qt::LeftButton)
+            onClick();
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        QLabel::mouseDoubleClickEvent(event);
+        if (onDoubleClick)
+            onDoubleClick();
+    }
+};
+
+} // namespace ovalis::ui

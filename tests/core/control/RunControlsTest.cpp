@@ -1,0 +1,132 @@
+#include "control/RunControls.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using namespace ovalis::control;
+
+namespace {
+
+RunControlInputs connectedIdle()
+{
+    RunControlInputs in;
+    in.ActiveChannel = 1;
+    in.LinkUp = true;
+    in.ConnectionReady = true;
+    in.Channels[1] = {1, 1, 1, 0, 0, 1};
+    in.WorkProgramPresent = true;
+    return in;
+}
+
+std::string describe(const RunControlPlan &plan)
+{
+    // One letter per control: + on, - off, . left as it is.
+    std::string text;
+    for (const std::optional<bool> &state : plan.Enabled)
+        text += state ? (*state ? '+' : '-') : '.';
+    return text;
+}
+
+} // namespace
+
+// Controls in order: start stop load monitor pause next stopall loadall calib service reverse
+// setvalue finish.
+TEST(RunControls, EnablingByChannelState)
+{
+    struct Case
+    {
+        const char *name;
+        std::uint8_t workState;
+        std::int32_t action;
+        std::int32_t runningKind;
+        bool program;
+        const char *expected;
+        bool disableFirst;
+        bool stopAllTimer;
+    };
+
+    const Case cases[] = {
+            {"idle with a job", 1, 0, 0, true, "+-++---+-+...", false, false},
+            {"idle without a job keeps the start", 1, 0, 0, false, ".-++---+-+...", false, false},
+            {"monitoring", 1, 1, 0, true, "-+----.---...", false, true},
+            {"working, stationary", 2, 2, 1, true, "-+--++.---.++", false, true},
+            {"working, linear sweep", 2, 2, 3, true, "-+--++.---+.+", false, true},
+            {"working, cyclic sweep", 2, 2, 4, true, "-+--++.---+.+", false, true},
+            {"load pending", 2, 3, 0, true, ".......---...", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunControlInputs in = connectedIdle();
+        in.Channels[1].WorkState = c.workState;
+        in.Channels[1].Action = c.action;
+        in.RunningModeKind = c.runningKind;
+        in.WorkProgramPresent = c.program;
+        RunControlPlan plan = PlanRunControls(in);
+        EXPECT_EQ(plan.DisableAllFirst, c.disableFirst);
+        EXPECT_EQ(plan.StartStopAllTimer, c.stopAllTimer);
+        EXPECT_EQ(describe(plan), c.expected);
+    }
+}
+
+TEST(RunControls, NotConnectedSwitchesEverythingOff)
+{
+    RunControlInputs in = connectedIdle();
+    in.ConnectionReady = false;
+    RunControlPlan plan = PlanRunControls(in);
+    EXPECT_TRUE(plan.DisableAllFirst);
+    // While the link is up the idle channels stay listed for loading.
+    EXPECT_EQ(describe(plan), "......-+--...");
+    in.LinkUp = false;
+    plan = PlanRunControls(in);
+    EXPECT_TRUE(plan.DisableAllFirst);
+    EXPECT_EQ(describe(plan), "......-.--...");
+    EXPECT_EQ(plan.ChannelList, "");
+}
+
+TEST(RunControls, ServiceWindowHoldsTheInstrument)
+{
+    RunControlInputs in = connectedIdle();
+    in.ServiceWindowShown = true;
+    EXPECT_EQ(describe(PlanRunControls(in)), "---------+...");
+}
+
+TEST(RunControls, ChannelListOfTheAllChannelsPanel)
+{
+    RunControlInputs in = connectedIdle();
+    in.Channels[3] = {1, 1, 1, 0, 0, 1};
+    in.Channels[8] = {1, 1, 1, 0, 0, 1};
+    in.Channels[5] = {1, 0, 1, 0, 0, 1}; // switched off
+    in.Channels[6] = {1, 1, 1, 0, 0, 0}; // a request not yet taken
+    EXPECT_EQ(PlanRunControls(in).ChannelList, " 1 3 8");
+
+    in.Channels[3].Action = 2;
+    in.Channels[3].WorkState = 2;
+    RunControlPlan busy = PlanRunControls(in);
+    EXPECT_EQ(busy.ChannelList, " 3");
+    EXPECT_EQ(busy.enabled(RunControl::LoadAll), false);
+    EXPECT_TRUE(busy.StartStopAllTimer);
+}
+
+TEST(RunControls, CalibrationsNeedTheExactAccessCode)
+{
+    RunControlInputs in = connectedIdle();
+    for (const char *code : {"", "40718 ", "4071", " 40718"}) {
+        SCOPED_TRACE(code);
+        in.AccessCode = code;
+        EXPECT_EQ(PlanRunControls(in).enabled(RunControl::Calibrations), false);
+    }
+    in.AccessCode = "40718";
+    EXPECT_EQ(PlanRunControls(in).enabled(RunControl::Calibrations), true);
+}
+
+TEST(RunControls, NoActiveChannelEnablesNoRunButton)
+{
+    RunControlInputs in = connectedIdle();
+    in.ActiveChannel = 0;
+    RunControlPlan plan = PlanRunControls(in);
+    for (RunControl c :
+            {RunControl::Start, RunControl::Stop, RunControl::Load, RunControl::Monitor})
+        EXPECT_FALSE(plan.enabled(c).has_value());
+}

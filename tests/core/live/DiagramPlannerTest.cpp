@@ -1,0 +1,266 @@
+#include "live/DiagramPlanner.h"
+
+#include "core/live/LiveStoreFixture.h"
+#include "device/LiveDataStore.h"
+
+#include <gtest/gtest.h>
+
+namespace ovalis::live {
+namespace {
+
+    using test::fillStep;
+
+    PassInputs inputsFor(std::string cycle, std::string step, bool allSteps, bool allCycles)
+    {
+        PassInputs inputs;
+        inputs.View.CycleText = std::move(cycle);
+        inputs.View.StepText = std::move(step);
+        inputs.View.AllSteps = allSteps;
+        inputs.View.AllCycles = allCycles;
+        inputs.ChannelTicked[1] = true;
+        inputs.Units = liveUnits(settings::DisplayUnits{0, 0, 2, 2, 0, 4});
+        return inputs;
+    }
+
+    TEST(DiagramPlanner, DepthSkipAndThinningFollowTheViewAndTheRunState)
+    {
+        struct Case
+        {
+            const char *name;
+            std::int32_t channelCount;
+            std::int32_t action;
+            bool allCycles;
+            int cycles;
+            int points;
+            std::int32_t depth, total, skip, decimation;
+        };
+
+        const Case cases[] = {
+                {"single channel running, all cycles", 1, 2, true, 50, 1000, 32000, 50000, 18000,
+                        2},
+                {"same data idle", 1, 0, true, 50, 1000, 800000, 50000, 0, 2},
+                {"one step of 70000 on a multichannel", 8, 2, false, 1, 70000, 8000, 70000, 0, 14},
+                {"thinning capped at 20", 8, 0, false, 1, 200000, 800000, 200000, 0, 20},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            device::LiveDataStore store;
+            for (int cycle = 1; cycle <= c.cycles; ++cycle)
+                fillStep(store, 1, cycle, 1, c.points, 0.01);
+            PassInputs inputs = inputsFor("1", "1", false, c.allCycles);
+            inputs.ChannelCount = c.channelCount;
+            inputs.RequestAction[1] = c.action;
+            DiagramCounters counters;
+            const DiagramPlan plan = planFirstDiagram(store, inputs, counters);
+            EXPECT_EQ(counters.DiagramDepth, c.depth);
+            EXPECT_EQ(counters.ViewPointTotal[1], c.total);
+            EXPECT_EQ(counters.DiagramSkipCount[1], c.skip);
+            EXPECT_EQ(counters.DiagramDecimation, c.decimation);
+            EXPECT_EQ(counters.DiagramPointCounter[1], c.total);
+            // Points counted past the skip, every (d + 1)-th index of each step.
+            const std::int32_t stride = c.decimation + 1;
+            std::int32_t expected = 0;
+            for (int cycle = 1; cycle <= (c.allCycles ? c.cycles : 1); ++cycle)
+                for (int i = stride; i <= c.points; i += stride)
+                    if ((cycle - 1) * c.points + i > c.skip)
+                        ++expected;
+            EXPECT_EQ(static_cast<std::int32_t>(plan.Curves[1].size()), expected);
+            ASSERT_TRUE(plan.Caption.has_value());
+            EXPECT_EQ(*plan.Caption, diagramCaption(c.decimation));
+        }
+        EXPECT_EQ(diagramCaption(0), "Диаграмма измерения");
+        EXPECT_EQ(diagramCaption(2), "Диаграмма измерения, прореживание точек через: 2");
+    }
+
+    TEST(DiagramPlanner, DepthListByChannelCount)
+    {
+        const std::int32_t single[] = {32000, 16000, 8000, 4000, 2000};
+        const std::int32_t multi[] = {8000, 4000, 2000, 1000, 500};
+        for (int item = 0; item < 5; ++item) {
+            EXPECT_EQ(drawingDepth(2, item, 1), single[item]);
+            EXPECT_EQ(drawingDepth(1, item, 8), multi[item]);
+            EXPECT_EQ(drawingDepth(0, item, 8), 800000);
+        }
+        EXPECT_EQ(decimationFor(19999, 1), 0);
+        EXPECT_EQ(decimationFor(20000, 1), 1);
+        EXPECT_EQ(decimationFor(4999, 8), 0);
+        EXPECT_EQ(decimationFor(5000, 8), 1);
+        EXPECT_EQ(skipCount(100, 10, 200), 0);
+    }
+
+    TEST(DiagramPlanner, StepsLieOnOneTimeAxisAndShortStepsAreNotPlotted)
+    {
+        device::LiveDataStore store;
+        fillStep(store, 1, 1, 1, 3, 1.0); // t = 1, 2, 3
+        fillStep(store, 1, 1, 2, 2, 1.0); // t = 1, 2: not plotted, moves the axis by 2
+        fillStep(store, 1, 1, 3, 4, 0.5); // t = 0.5 .. 2
+        PassInputs inputs = inputsFor("1", "1", true, false);
+        DiagramCounters counters;
+        const DiagramPlan plan = planFirstDiagram(store, inputs, counters);
+        const std::vector<double> x = plan.Curves[1].X;
+        ASSERT_EQ(x.size(), 7U);
+        EXPECT_DOUBLE_EQ(x[0], 1.0);
+        EXPECT_DOUBLE_EQ(x[2], 3.0);
+        EXPECT_DOUBLE_EQ(x[3], 5.5); // 3 + 2 + 0.5
+        EXPECT_DOUBLE_EQ(x[6], 7.0);
+        EXPECT_EQ(plan.Markers[1].size(), 3U); // the selected step only
+        ASSERT_TRUE(plan.LeftTitle.has_value());
+        EXPECT_EQ(*plan.LeftTitle, "Потенциал, В");
+        EXPECT_EQ(*plan.BottomTitle, "Время, с.");
+    }
+
+    TEST(DiagramPlanner, ThinningLeavesOutTheFirstPointOfEveryStep)
+    {
+        device::LiveDataStore store;
+        fillStep(store, 1, 1, 1, 6, 1.0);
+        PassInputs inputs = inputsFor("1", "1", false, false);
+        DiagramCounters counters;
+        counters.DiagramDecimation = 1;
+        counters.DiagramSkipCount[1] = 0;
+        const DiagramPlan plan = planSecondDiagram(store, inputs, counters);
+        EXPECT_EQ(plan.Curves[1].X, (std::vector<double>{2.0, 4.0, 6.0}));
+        EXPECT_EQ(plan.Markers[1].X, (std::vector<double>{2.0, 4.0, 6.0}));
+    }
+
+    TEST(DiagramPlanner, ChargeRunsOverTheStepWithoutItsLastPoint)
+    {
+        device::LiveDataStore store;
+        // t = 1, 2, 4; I = 1, 2, 3 mA.
+        {
+            auto channel = store.channel(1);
+            device::StepData *step = channel->step(1, 1);
+            step->setDcPointCount(3);
+            step->setDcPoint(1, {0.1F, 1e-3F, 1.0F});
+            step->setDcPoint(2, {0.2F, 2e-3F, 2.0F});
+            step->setDcPoint(3, {0.3F, 3e-3F, 4.0F});
+            channel->setCycleUsed(1);
+            channel->CurrentCycle = 1;
+        }
+        PassInputs inputs = inputsFor("1", "1", false, false);
+        inputs.View.Type = DiagramType::ChargePotential;
+        inputs.Units.Charge = 1e3; // мКл
+        inputs.RequestAction[1] = 2;
+        DiagramCounters counters;
+        const DiagramPlan plan = planFirstDiagram(store, inputs, counters);
+        ASSERT_EQ(plan.Curves[1].size(), 2U);
+        EXPECT_NEAR(plan.Curves[1].Y[0], 1.0, 1e-6); // (2 - 1) * 1 mA
+        EXPECT_NEAR(plan.Curves[1].Y[1], 5.0, 1e-6); // + (4 - 2) * 2 mA
+        EXPECT_NEAR(plan.Curves[1].X[1], 0.2, 1e-6);
+        ASSERT_TRUE(plan.Latest.has_value());
+        EXPECT_NEAR(plan.Latest->second, 5.0, 1e-6);
+        EXPECT_EQ(counters.DiagramPointCounter[1], 2);
+
+        fillStep(store, 1, 1, 2, 1);
+        inputs.View.StepText = "2";
+        EXPECT_EQ(planFirstDiagram(store, inputs, counters).Curves[1].size(), 0U);
+    }
+
+    TEST(DiagramPlanner, LatestPointIsClearedByTheNextChannelsPlot)
+    {
+        device::LiveDataStore store;
+        fillStep(store, 1, 1, 1, 5);
+        fillStep(store, 2, 1, 1, 3);
+        PassInputs inputs = inputsFor("1", "1", false, false);
+        inputs.ChannelTicked[2] = true;
+        inputs.ActiveChannel = 1;
+        inputs.RequestAction[1] = 2;
+        DiagramCounters counters;
+        EXPECT_FALSE(planFirstDiagram(store, inputs, counters).Latest.has_value());
+        inputs.ChannelTicked[2] = false;
+        const DiagramPlan alone = planFirstDiagram(store, inputs, counters);
+        ASSERT_TRUE(alone.Latest.has_value());
+        EXPECT_DOUBLE_EQ(alone.Latest->first, 5.0);
+    }
+
+    TEST(DiagramPlanner, SecondDiagramUsesTheFirstDiagramsSkipCount)
+    {
+        device::LiveDataStore store;
+        for (int cycle = 1; cycle <= 50; ++cycle)
+            fillStep(store, 1, cycle, 1, 1000, 0.01);
+        fillStep(store, 1, 1, 2, 5000, 0.01);
+        PassInputs first = inputsFor("1", "1", false, true);
+        first.RequestAction[1] = 2;
+        DiagramCounters counters;
+        planFirstDiagram(store, first, counters);
+        ASSERT_EQ(counters.DiagramSkipCount[1], 18000);
+        PassInputs second = inputsFor("1", "2", false, false);
+        second.RequestAction[1] = 2;
+        const DiagramPlan plan = planSecondDiagram(store, second, counters);
+        EXPECT_EQ(plan.Curves[1].size(), 0U);
+        EXPECT_EQ(plan.Markers[1].size(), 5000U / 3U);
+        EXPECT_TRUE(plan.MemoLines.empty());
+        EXPECT_FALSE(plan.Caption.has_value());
+    }
+
+    TEST(DiagramPlanner, FieldsThatAreNoNumbersOrOutOfRangeDrawNothing)
+    {
+        device::LiveDataStore store;
+        fillStep(store, 1, 1, 1, 10);
+
+        struct Case
+        {
+            const char *cycle;
+            const char *step;
+            std::size_t points;
+        };
+
+        const Case cases[] = {{"", "1", 0}, {"1", "шаг", 0}, {"101", "1", 0}, {"999", "1", 0},
+                {"0", "1", 10}, {"1", "0", 10}, {"1", "99", 0}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.cycle) + "/" + c.step);
+            DiagramCounters counters;
+            const DiagramPlan plan =
+                    planFirstDiagram(store, inputsFor(c.cycle, c.step, false, false), counters);
+            EXPECT_EQ(plan.Curves[1].size(), c.points);
+        }
+    }
+
+    TEST(DiagramPlanner, MemoLineAndUnitsOfEveryType)
+    {
+        device::LiveDataStore store;
+        fillStep(store, 1, 1, 1, 4, 1.0);
+        {
+            auto channel = store.channel(1);
+            channel->step(1, 1)->StepEndText = "Завершено";
+            channel->step(1, 1)->PhysicalCycleNumber = 7;
+        }
+        PassInputs inputs = inputsFor("1", "1", false, false);
+        inputs.Units = liveUnits(settings::DisplayUnits{1, 1, 3, 2, 0, 4});
+
+        struct Case
+        {
+            DiagramType type;
+            const char *left;
+            const char *bottom;
+            double x, y; // of point 4
+        };
+
+        const Case cases[] = {
+                {DiagramType::PotentialTime, "Потенциал, мВ", "Время, мс.", 4000.0, 4.0},
+                {DiagramType::CurrentTime, "Ток, мА", "Время, мс.", 4000.0, 4e-3},
+                {DiagramType::PowerTime, "Мощность, мВт", "Время, мс.", 4000.0, 4e-3 * 4e-6 * 1e3},
+                {DiagramType::CurrentPotential, "Ток, мА", "Потенциал, мВ", 4.0, 4e-3},
+                {DiagramType::PotentialCurrent, "Потенциал, мВ", "Ток, мА", 4e-3, 4.0},
+        };
+        for (const Case &c : cases) {
+            inputs.View.Type = c.type;
+            DiagramCounters counters;
+            const DiagramPlan plan = planFirstDiagram(store, inputs, counters);
+            EXPECT_EQ(*plan.LeftTitle, c.left);
+            EXPECT_EQ(*plan.BottomTitle, c.bottom);
+            EXPECT_NEAR(plan.Curves[1].X.back(), c.x, std::abs(c.x) * 1e-6);
+            EXPECT_NEAR(plan.Curves[1].Y.back(), c.y, std::abs(c.y) * 1e-6);
+            EXPECT_EQ(plan.MemoLines,
+                    std::vector<std::string>{"Канал 1: Завершено, фактический цикл 7"});
+        }
+        const LiveUnits odd = liveUnits(settings::DisplayUnits{9, -1, 0, 5, 0, 3});
+        EXPECT_EQ(odd.Potential, 1.0);
+        EXPECT_EQ(odd.PotentialCaption, "");
+        EXPECT_EQ(odd.PowerCaption, "");
+        EXPECT_DOUBLE_EQ(odd.Time, 1.0 / 3600.0);
+        EXPECT_EQ(odd.ChargeCaption, "нКл");
+        EXPECT_EQ(odd.ImpedanceCaption, "KОм");
+    }
+
+} // namespace
+} // namespace ovalis::live

@@ -1,0 +1,232 @@
+#include "ProgramFixture.h"
+#include "common/AtomicFile.h"
+#include "common/Cp1251.h"
+#include "data/TNavigatorForm.h"
+#include "data/TNavigatorPop.h"
+#include "main/TMessageForm.h"
+#include "widgets/NamedControls.h"
+#include "widgets/StatusBar.h"
+
+#include <QTest>
+
+using namespace ovalis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// A data file of one block named `name`: cycle 1 with steps 1 and 2, cycle 3 with step 1.
+void writeDataFile(const std::filesystem::path &path, const std::string &name)
+{
+    std::vector<std::string> lines = {"bn 1", "bi " + name, "da 01.02.2024", "ti 10:00:00",
+            "us описание " + name, "is P-8", "cn 2"};
+    auto step = [&](int c, int s, int points, const std::string &pe) {
+        for (const std::string &line : {"cy " + std::to_string(c), "cr " + std::to_string(c),
+                     "st " + std::to_string(s), std::string("dv 1"), std::string("sc 3"),
+                     std::string("sm Шаг завершен"), std::string("ww 1"), "pe " + pe,
+                     std::string("cs 0.05"), std::string("ws 12.5")})
+            lines.push_back(line);
+        for (int k = 0; k < points; ++k)
+            lines.push_back("dp  " + std::to_string(k) + "     0.1     1e-6     ");
+        lines.push_back("de ");
+    };
+    step(1, 1, 3, "0.25");
+    step(1, 2, 2, "-1.5");
+    step(3, 1, 4, "0");
+    std::string bytes;
+    for (const std::string &line : lines)
+        bytes += common::utf8ToCp1251(line) + "\r\n";
+    QVERIFY(common::writeFileAtomically(path, bytes));
+}
+
+QModelIndex findText(QAbstractItemModel *model, const QString &text, const QModelIndex &parent = {})
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        QModelIndex index = model->index(row, 0, parent);
+        if (index.data().toString() == text)
+            return index;
+        QModelIndex inner = findText(model, text, index);
+        if (inner.isValid())
+            return inner;
+    }
+    return {};
+}
+
+} // namespace
+
+class NavigatorFormTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listsAddsSelectsAndRemoves();
+    void popupFollowsTheRightClick();
+    void failedReadLeavesTheWindowUsable();
+
+private:
+    /// The navigator of a started program over a work folder with the files "a" and "b".
+    ui::TNavigatorForm &openNavigator(test::Program &program)
+    {
+        std::filesystem::path folder = program.programFolder() / "Данные";
+        std::filesystem::create_directories(folder);
+        writeDataFile(folder / "a.vdf", "Опыт А");
+        writeDataFile(folder / "b.VDF", "Опыт Б");
+        ui::TNavigatorForm &navigator = *program.windows.NavigatorForm;
+        navigator.Label11->setText(QString::fromStdString(folder.string()));
+        navigator.show();
+        return navigator;
+    }
+
+    void addFile(ui::TNavigatorForm &navigator, const QString &name, bool doubleClick)
+    {
+        QList<QListWidgetItem *> items = navigator.ListBox1->findItems(name, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        QRect place = navigator.ListBox1->visualItemRect(items.front());
+        QTest::mouseClick(navigator.ListBox1->viewport(), Qt::LeftButton, {}, place.center());
+        if (doubleClick) {
+            QTest::mouseDClick(navigator.ListBox1->viewport(), Qt::LeftButton, {}, place.center());
+        } else {
+            QVERIFY(navigator.BitBtn3->isEnabled());
+            QTest::mouseClick(navigator.BitBtn3, Qt::LeftButton);
+        }
+        QVERIFY(navigator.Panel4->isHidden());
+        QVERIFY(!navigator.BitBtn3->isEnabled());
+    }
+
+    void clickNode(ui::TNavigatorForm &navigator, const QModelIndex &index)
+    {
+        QVERIFY(index.isValid());
+        navigator.TreeView1->scrollTo(index);
+        QRect place = navigator.TreeView1->visualRect(index);
+        QTest::mouseClick(navigator.TreeView1->viewport(), Qt::LeftButton, {}, place.center());
+    }
+};
+
+void NavigatorFormTest::listsAddsSelectsAndRemoves()
+{
+    test::Program program;
+    ui::TNavigatorForm &navigator = openNavigator(program);
+    QCOMPARE(navigator.ListBox1->count(), 2);
+    QCOMPARE(navigator.ListBox1->item(0)->text(), u"a"_s);
+    QCOMPARE(navigator.ListBox1->item(1)->text(), u"b"_s);
+
+    addFile(navigator, u"a"_s, false);
+    addFile(navigator, u"b"_s, true);
+    data::OpenDataStore &store = program.core.OpenData;
+    QCOMPARE(int(store.BlockCount()), 2);
+    QCOMPARE(navigator.StatusBar1->panelText(0), u"Загружено строк: 0"_s);
+    QAbstractItemModel *model = navigator.TreeView1->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(1, 0).data().toString(), u"b (Опыт Б)"_s);
+    QCOMPARE(store.Selection.ActiveBlock, 1);
+
+    // A step of the second block: its own values in the information panel.
+    navigator.TreeView1->expandAll();
+    QModelIndex blockB = model->index(1, 0);
+    QModelIndex data = findText(model, u"Экспериментальные данные"_s, blockB);
+    QModelIndex cycle1 = findText(model, u"Цикл:  1"_s, data);
+    QModelIndex step2 = findText(model, u"Шаг:  2"_s, cycle1);
+    clickNode(navigator, step2);
+    QVERIFY(navigator.StepInfoPanel->isVisible());
+    QVERIFY(navigator.DeletePanel->isVisible());
+    QCOMPARE(navigator.StepInfoPanel->title(), u"Доп. инф. о шаге 2 цикла 1"_s);
+    QCOMPARE(navigator.StepInfoValues[2]->text(),
+            u"-1.5"_s.replace(u'.', QChar::fromLatin1(ui::regionalDecimalSeparator())));
+    QCOMPARE(navigator.StepInfoUnits[2]->text(), u"B"_s);
+    QCOMPARE(navigator.StepInfoValues[5]->text(), u"потенциостат"_s);
+    QCOMPARE(navigator.StepInfoUnits[6]->text(), u"мВ/c."_s);
+    QCOMPARE(navigator.StepInfoValues[7]->text(), u"2"_s);
+    QCOMPARE(navigator.StepInfoComment->toPlainText(), u"Шаг завершен"_s);
+    QCOMPARE(navigator.Label31->text(), u"Шаг 2, цикла 1, блока 2"_s);
+    QCOMPARE(store.Selection.ActiveBlock, 2);
+    QCOMPARE(store.Selection.ActiveStep, 2);
+    QVERIFY(!navigator.BitBtn4->isEnabled());
+    QVERIFY(navigator.CheckBox1->isChecked());
+    QCOMPARE(navigator.ColorBox1->currentIndex(), 3);
+
+    // Hiding it with the check box, then deleting it.
+    QTest::mouseClick(navigator.CheckBox1, Qt::LeftButton, {}, QPoint(6, 10));
+    QCOMPARE(int(store.block(2).step(1, 2).Shown), 0);
+    QTest::mouseClick(navigator.BitBtn6, Qt::LeftButton);
+    QCOMPARE(store.block(2).step(1, 2).DcCount, 0);
+    QVERIFY(!findText(model, u"Шаг:  2"_s, findText(model, u"Цикл:  1"_s, model->index(1, 0)))
+                     .isValid());
+
+    // Removing block 1 leaves block 2 as block 1, its branches still open.
+    clickNode(navigator, model->index(0, 0));
+    QVERIFY(navigator.BitBtn4->isEnabled());
+    QVERIFY(navigator.StepFilterPanel->isVisible());
+    QCOMPARE(navigator.Label31->text(), u"Весь блок 1"_s);
+    QTest::mouseClick(navigator.BitBtn4, Qt::LeftButton);
+    QCOMPARE(int(store.BlockCount()), 1);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 0).data().toString(), u"b (Опыт Б)"_s);
+    QVERIFY(navigator.TreeView1->isExpanded(model->index(0, 0)));
+    QVERIFY(navigator.Memo3->isVisible());
+    QCOMPARE(store.Selection.ActiveBlock, 1);
+
+    QTest::mouseClick(navigator.BitBtn8, Qt::LeftButton);
+    QCOMPARE(int(store.BlockCount()), 0);
+    QCOMPARE(model->rowCount(), 0);
+    QVERIFY(!navigator.BitBtn1->isEnabled());
+    QVERIFY(!navigator.BitBtn14->isEnabled());
+    QVERIFY(!navigator.BitBtn8->isEnabled());
+}
+
+void NavigatorFormTest::popupFollowsTheRightClick()
+{
+    test::Program program;
+    ui::TNavigatorForm &navigator = openNavigator(program);
+    addFile(navigator, u"a"_s, false);
+    QAbstractItemModel *model = navigator.TreeView1->model();
+    navigator.TreeView1->expandAll();
+    QModelIndex cycle3 = findText(model, u"Цикл:  3"_s);
+    QRect place = navigator.TreeView1->visualRect(cycle3);
+    QTest::mouseClick(navigator.TreeView1->viewport(), Qt::RightButton, {}, place.center());
+    ui::TNavigatorPop &popup = *program.windows.NavigatorPop;
+    QVERIFY(popup.isVisible());
+    QCOMPARE(popup.Label2->text(), u"Цикл 3, блока 1"_s);
+    QVERIFY(popup.Timer1->isActive());
+    QCOMPARE(popup.Timer1->interval(), 15000);
+
+    popup.ColorBox1->setCurrentIndex(7);
+    Q_EMIT popup.ColorBox1->activated(7);
+    QCOMPARE(int(program.core.OpenData.block(1).step(3, 1).ColourIndex), 7);
+    QCOMPARE(int(program.core.OpenData.block(1).step(1, 1).ColourIndex), 3);
+    QCOMPARE(navigator.ColorBox1->currentIndex(), 7);
+
+    QTest::mouseClick(popup.CheckBox1, Qt::LeftButton, {}, QPoint(6, 10));
+    QCOMPARE(int(program.core.OpenData.block(1).step(3, 1).Shown), 0);
+    QVERIFY(!navigator.CheckBox1->isChecked());
+
+    // Any navigator button closes it.
+    QTest::mouseClick(navigator.BitBtn16, Qt::LeftButton);
+    QVERIFY(!popup.isVisible());
+}
+
+void NavigatorFormTest::failedReadLeavesTheWindowUsable()
+{
+    test::Program program;
+    QVERIFY(program.start());
+    ui::TNavigatorForm &navigator = openNavigator(program);
+    std::filesystem::path folder(navigator.Label11->text().toStdString());
+    QVERIFY(common::writeFileAtomically(folder / "плохой.vdf", "bn 1\r\ncy x\r\n"));
+    QTest::mouseClick(navigator.BitBtn16, Qt::LeftButton);
+    QCOMPARE(navigator.ListBox1->count(), 3);
+    addFile(navigator, u"плохой"_s, false);
+    QCOMPARE(int(program.core.OpenData.BlockCount()), 0);
+    QCOMPARE(navigator.TreeView1->model()->rowCount(), 0);
+    QVERIFY(program.windows.MessageForm->isVisible());
+    QVERIFY(program.windows.MessageForm->Memo1->toPlainText().contains(u"строка 2"_s));
+    addFile(navigator, u"a"_s, false);
+    QCOMPARE(int(program.core.OpenData.BlockCount()), 1);
+
+    // A folder that has gone falls back to WorkFiles beside the program.
+    navigator.Label11->setText(u"/нет/такой/папки"_s);
+    QTest::mouseClick(navigator.BitBtn16, Qt::LeftButton);
+    QCOMPARE(std::filesystem::path(navigator.Label11->text().toStdString()),
+            program.programFolder() / "WorkFiles" / "");
+    QCOMPARE(navigator.ListBox1->count(), 0);
+}
+
+QTEST_MAIN(NavigatorFormTest)
+#include "NavigatorFormTest.moc"
