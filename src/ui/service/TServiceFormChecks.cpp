@@ -1,6 +1,8 @@
 #include "common/NumericHelpers.h"
 #include "device/SharedState.h"
 #include "instrument/DeviceConfig.h"
+#include "main/ProgramWindows.h"
+#include "main/TMainForm.h"
 #include "service/TServiceForm.h"
 
 using namespace Qt::StringLiterals;
@@ -193,8 +195,7 @@ void TServiceForm::enableIdleButtons()
 
 void TServiceForm::refreshLiveValues()
 {
-    if (UpdateLiveValues)
-        UpdateLiveValues();
+    m_windows.MainForm->UpdateLiveValues();
 }
 
 } // namespace ovalis::ui
