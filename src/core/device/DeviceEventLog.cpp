@@ -1,5 +1,6 @@
 #include "device/DeviceEventLog.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ovalis::device {
@@ -8,7 +9,11 @@ void DeviceEventLog::AddLogLine(std::string text, std::uint8_t showInMemo)
 {
     std::lock_guard lock(m_mutex);
     if (m_lines.size() >= Capacity) {
-        m_lines.pop_front();
+        // Routine progress goes first: the lines the user must read are kept while any other
+        // line can make room.
+        auto routine = std::find_if(m_lines.begin(), m_lines.end(),
+                [](const LogLine &line) { return line.ShowInMemo == 0; });
+        m_lines.erase(routine != m_lines.end() ? routine : m_lines.begin());
         ++m_dropped;
     }
     m_lines.push_back(LogLine{std::move(text), showInMemo});

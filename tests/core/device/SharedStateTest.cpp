@@ -46,6 +46,27 @@ TEST(DeviceEventLog, OverflowDropsOldestAndCountsThem)
     EXPECT_EQ(state.Log.takeDroppedCount(), 0u);
 }
 
+TEST(DeviceEventLog, OverflowKeepsTheLinesTheUserMustSee)
+{
+    SharedState state;
+    state.Log.AddLogLine("failure", 1);
+    for (int i = 0; i < 999; ++i)
+        state.Log.AddLogLine(std::to_string(i), 0);
+    state.Log.AddLogLine("second failure", 1);
+    auto lines = state.Log.drain();
+    ASSERT_EQ(lines.size(), 1000u);
+    // The oldest routine line made room; the first failure stays, in its place.
+    EXPECT_EQ(lines.front().Text, "failure");
+    EXPECT_EQ(lines[1].Text, "1");
+    EXPECT_EQ(lines.back().Text, "second failure");
+
+    SharedState full;
+    for (int i = 0; i < 1001; ++i)
+        full.Log.AddLogLine(std::to_string(i), 1);
+    lines = full.Log.drain();
+    EXPECT_EQ(lines.front().Text, "1");
+}
+
 TEST(ChannelRequests, PairNeverTearsBetweenThreads)
 {
     SharedState state;
