@@ -204,6 +204,60 @@ private Q_SLOTS:
         QVERIFY(!main.N22->isEnabled());
     }
 
+    void buttonsWriteTheirRequestsOnlyInTheirStates()
+    {
+        Program program;
+        Connected connected(program, catalogue::EntryId::Maple4);
+        ui::TMainForm &main = program.main();
+        device::SharedState &state = program.core.State;
+        using Click = void (ui::TMainForm::*)();
+
+        struct Case
+        {
+            const char *name;
+            Click click;
+            std::uint8_t work;
+            std::int32_t action;
+            std::int32_t expected; ///< the slot's action afterwards; -1 = nothing written
+        };
+
+        const Case cases[] = {
+                {"stop while working", &ui::TMainForm::BitBtn15Click, 2, 2, 0},
+                {"stop while idle", &ui::TMainForm::BitBtn15Click, 1, 0, -1},
+                {"load while idle", &ui::TMainForm::BitBtn12Click, 1, 0, 3},
+                {"load while working", &ui::TMainForm::BitBtn12Click, 2, 2, -1},
+                {"monitoring while idle", &ui::TMainForm::BitBtn43Click, 1, 0, 1},
+                {"pause while working", &ui::TMainForm::BitBtn14Click, 2, 2, 4},
+                {"pause while monitoring", &ui::TMainForm::BitBtn14Click, 1, 1, -1},
+                {"next while working", &ui::TMainForm::BitBtn13Click, 2, 2, 5},
+                {"reverse while monitoring", &ui::TMainForm::BitBtn19Click, 1, 1, 10},
+                {"finish while working", &ui::TMainForm::BitBtn20Click, 2, 2, 12},
+                {"finish while idle", &ui::TMainForm::BitBtn20Click, 1, 0, -1},
+        };
+        for (const Case &c : cases) {
+            setChannel(state, 1, 1, c.work, c.action);
+            state.ActiveChannel.store(1);
+            (main.*c.click)();
+            device::ChannelRequest request = state.Requests.get(1);
+            if (c.expected < 0) {
+                QVERIFY2(request.Taken == 1 && request.Action == c.action, c.name);
+            } else {
+                QVERIFY2(request.Action == c.expected && request.Taken == 0, c.name);
+            }
+        }
+
+        // A set value without a digit is refused and nothing is sent.
+        setChannel(state, 1, 1, 2, 2);
+        main.Edit12->setText(u"abc"_s);
+        main.BitBtn42Click();
+        QCOMPARE(state.Requests.get(1), (device::ChannelRequest{2, 1}));
+        main.Setup.Units.PotentialUnit = 1;
+        main.Edit12->setText(u"250"_s);
+        main.BitBtn42Click();
+        QCOMPARE(state.Requests.get(1), (device::ChannelRequest{11, 0}));
+        QCOMPARE(state.setValueRequest().Value, 0.25);
+    }
+
     void readoutsChooseUnitsAndMarkOverload()
     {
         Program program;

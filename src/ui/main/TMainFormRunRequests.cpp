@@ -24,6 +24,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -254,11 +256,17 @@ void TMainForm::BitBtn42Click()
     device::SharedState &state = m_core.State;
     int a = presentActiveChannel();
     double value = 0.0;
+    const QString typed = Edit12->text();
+    bool digit = std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
     try {
-        value = common::CleanStrToFloat(Edit12->text().toStdString(), regionalDecimalSeparator());
+        if (digit)
+            value = common::CleanStrToFloat(typed.toStdString(), regionalDecimalSeparator());
     } catch (const common::ConversionError &) {
+        digit = false;
+    }
+    if (!digit) {
         // Nothing goes to a running cell from a text that holds no number.
-        ShowMessageWindow(u"Значение «"_s + Edit12->text()
+        ShowMessageWindow(u"Значение «"_s + typed
                 + u"» не является числом. Введите число и нажмите кнопку снова"_s);
         return;
     }
