@@ -138,7 +138,7 @@ void TMainForm::buildHeader(QWidget *central)
     Label7->setWordWrap(true);
     Label7->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ComboBox5 = namedChild<QComboBox>(central, u"ComboBox5"_s);
-    ComboBox5->setGeometry(72, 37, 114, 22);
+    ComboBox5->setGeometry(78, 37, 108, 22);
     BitBtn24 = button(central, u"BitBtn24"_s, u"Н"_s, QRect(8, 98, 27, 27));
     connect(BitBtn24, &QPushButton::clicked, this, &TMainForm::BitBtn24Click);
 

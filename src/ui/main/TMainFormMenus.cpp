@@ -95,7 +95,7 @@ void TMainForm::buildMenu()
 
 void TMainForm::buildWorkType(QWidget *central)
 {
-    Label27 = mainform::clickable(central, u"Label27"_s, u"Тип работы"_s, QRect(8, 40, 62, 16),
+    Label27 = mainform::clickable(central, u"Label27"_s, u"Тип работы"_s, QRect(6, 40, 70, 16),
             [this] { Label27Click(); });
     Label24 = mainform::clickable(central, u"Label24"_s, u"Рабочая программа:"_s,
             QRect(8, 62, 118, 15), [this] { SelectWorkType(); });
