@@ -23,6 +23,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -62,8 +63,10 @@ public:
     Status WriteModeFile(const std::filesystem::path &path);
     /// Fills the editor from `path`. A file that cannot be read changes nothing and says why.
     Status ReadModeFile(const std::filesystem::path &path);
-    void ValidateMode();
-    void ForecastMode();
+    /// Checks and corrects the fields, then forecasts. A text that is no number stops it and
+    /// with it the write or read that asked for it.
+    Status ValidateMode();
+    Status ForecastMode();
 
     // Layout, captions and the mode list.
     void LayoutEditorPanels();
@@ -155,8 +158,17 @@ public:
     QFrame *Panel9; ///< value/duration table
     QFrame *Panel10; ///< impedance
     QFrame *Panel19; ///< analytical pulse voltammetry
-    QLabel *Label99; ///< the cyclic panel's title
-    QLabel *Label100; ///< the table panel's title
+    QLabel *CyclicTitle; ///< the cyclic panel's title
+    QLabel *ChronoTitle; ///< the table panel's title
+    QLabel *Label99; ///< the pulse's sampling interval, µs
+    QLabel *Label102; ///< stored pulses
+    QLabel *Label104; ///< seconds between two stored pulses
+    QLabel *Label108; ///< ratio of two successive frequencies
+    QProgressBar *ProgressBar1; ///< the amplitude gauge
+    QFrame *Shape1; ///< beside "Отключить ячейку после завершения"
+    QFrame *Shape2; ///< beside the analyser setting
+    QFrame *Shape3; ///< around "Измерить потенциал РЦ до"
+    QFrame *Shape6; ///< around "Включить проверку E РЦ"
     QLineEdit *Edit3;
     QLineEdit *Edit7;
     QLabel *Label66; ///< caption of Edit3
@@ -382,6 +394,11 @@ private:
 
     void applyCaptions(const techniques::EditorCaptions &captions);
     void applyColours(const std::vector<techniques::FieldColour> &colours);
+    void applyLabels(const std::vector<techniques::LabelText> &labels);
+    void showForecast(const techniques::ForecastReport &report);
+    void drawForecast(const techniques::ForecastReport &report);
+    /// A check that could not finish is reported on the warning line.
+    void reportFailure(const Status &status);
     techniques::CheckContext checkContext() const;
     techniques::CaptionContext captionContext() const;
     void showOnlyPanel(techniques::ModeKind kind);
@@ -408,6 +425,9 @@ private:
     techniques::OcpWait m_ocpWait;
     QTimer *m_ocpPoll;
     int m_ocpChannel = 1;
+    techniques::TableCellMarks m_tableMarks; ///< the last validation's marks of the table
+    /// The largest iR-compensation resistance of each (potential, current) range pair, ohm.
+    std::map<std::pair<int, int>, double> m_rangeLimits;
 };
 
 } // namespace ovalis::ui

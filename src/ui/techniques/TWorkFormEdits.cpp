@@ -218,7 +218,7 @@ void TWorkForm::unitListChange(techniques::UnitQuantity quantity)
                                                                     : ChargeFactor;
     UpdateModeCaptions();
     if (quantity != techniques::UnitQuantity::Charge)
-        ForecastMode();
+        reportFailure(ForecastMode());
 }
 
 void TWorkForm::rememberUnits()
