@@ -897,6 +897,12 @@ void TMainForm::resetProgrammerSteps() { }
 
 void TMainForm::LoadFormsState() { }
 
+void TMainForm::HelpBegin(const QString &) { }
+
+void TMainForm::HelpAddLine(const QString &) { }
+
+void TMainForm::HelpEnd() { }
+
 void TMainForm::SaveFormsState() { }
 
 /// The poll of the device thread's signals.

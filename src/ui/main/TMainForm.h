@@ -59,6 +59,11 @@ public:
     void ShowStatusMessage(const QString &text, int toMemo);
     /// Replaces the message window's text by one line, centres the window and shows it.
     void ShowMessageWindow(const QString &text);
+    /// The help window's feed: one HelpBegin with a text's first line, a HelpAddLine per
+    /// further line, then HelpEnd.
+    void HelpBegin(const QString &text);
+    void HelpAddLine(const QString &text);
+    void HelpEnd();
     /// Adds one line to the message window's text, centres the window and shows it.
     void AppendMessageWindow(const QString &text);
 

@@ -132,6 +132,7 @@ TWorkForm::TWorkForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
     buildChartAndFooter();
     setInitialValues();
     connectHandlers();
+    connectHelpHandlers();
     Panel3->setFixedHeight(32);
     Panel4->setFixedHeight(32);
     Chart1->setFixedHeight(0);

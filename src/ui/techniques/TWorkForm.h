@@ -4,6 +4,8 @@
 #include "main/CoreObjects.h"
 #include "techniques/EditorCaptions.h"
 #include "techniques/EditorFields.h"
+#include "techniques/EditorTables.h"
+#include "techniques/EditorTexts.h"
 #include "techniques/ModeChecks.h"
 #include "techniques/ModeParameterFile.h"
 #include "techniques/OcpWait.h"
@@ -99,6 +101,24 @@ public:
     void BitBtn12Click();
     /// The sweep direction buttons: `up` gives the rate its magnitude, else minus it.
     void setSweepDirection(QLineEdit *rate, bool up);
+    // Descriptions, tables, spin buttons and help.
+    void showDescription(techniques::DescriptionPanel panel);
+    void BitBtn13Click(); ///< the pulse-count help
+    void showContextHelp(techniques::HelpRegion region);
+    void BitBtn35Click(); ///< "Очистить таблицу"
+    void BitBtn36Click(); ///< "Задать длительности:"
+    /// A count field's arrow.
+    void spinClick(QLineEdit *field, techniques::CountField which, bool up);
+    /// SpeedButton11Click and SpeedButton12Click: the table's row selector.
+    void rowSelectorClick(bool up);
+    /// BitBtn33Click and BitBtn32Click, "Задать количество".
+    void pulseCountsClick();
+    void SpeedButton13Click();
+    void SpeedButton14Click();
+    void Chart1Click();
+    /// The double click on the list entry of `kind`.
+    void modeEntryDblClick(techniques::ModeKind kind);
+
     /// Notes the unit lists' positions as those the fields' values are in.
     void rememberUnits();
 
@@ -390,6 +410,8 @@ private:
     void buildStartFinish();
     void buildChartAndFooter();
     void connectHandlers();
+    void connectHelpHandlers();
+    void showMessageLines(const std::vector<std::string> &lines);
     void setInitialValues();
 
     void applyCaptions(const techniques::EditorCaptions &captions);
