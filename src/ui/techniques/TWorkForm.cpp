@@ -338,10 +338,10 @@ void TWorkForm::buildSweepTableImpedance()
     Label88 = namedLabel(Panel8, u"Label88"_s, QString(), 376, row(3), 50);
     Label89 = namedLabel(Panel8, u"Label89"_s, QString(), 426, row(3), 26);
     Label26 = namedLabel(Panel8, u"Label26"_s, u"Количество циклов"_s, 8, row(4), 184);
-    Edit19 = placed<QLineEdit>(Panel8, u"Edit19"_s, 192, row(4), 72);
+    Edit19 = placed<QLineEdit>(Panel8, u"Edit19"_s, 198, row(4), 66);
     spinPair(Panel8, SpeedButton, 5, 264, row(4));
-    Label71 = namedLabel(Panel8, u"Label71"_s, u"Количество холостых циклов"_s, 8, row(5), 184);
-    Edit33 = placed<QLineEdit>(Panel8, u"Edit33"_s, 192, row(5), 72);
+    Label71 = namedLabel(Panel8, u"Label71"_s, u"Количество холостых циклов"_s, 8, row(5), 190);
+    Edit33 = placed<QLineEdit>(Panel8, u"Edit33"_s, 198, row(5), 66);
     spinPair(Panel8, SpeedButton, 7, 264, row(5));
     Panel12 = panel(Panel8, u"Panel12"_s, 24, row(4), 300, 30);
     BitBtn33 = button(Panel12, u"BitBtn33"_s, u"Задать количество"_s, 4, 3, 160);

@@ -31,12 +31,20 @@ namespace {
     const QColor Red(255, 0, 0);
     const QColor Lime(0, 255, 0);
 
+    /// A field's or list's own face; for a check box or radio button the ground behind its
+    /// caption, so the box itself stays readable.
     void paint(QWidget *widget, const QColor &colour)
     {
         QPalette palette = widget->palette();
-        palette.setColor(QPalette::Base, colour);
-        palette.setColor(QPalette::Button, colour);
-        palette.setColor(QPalette::Window, colour);
+        if (qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QPushButton *>(widget)) {
+            palette.setColor(QPalette::Window, colour);
+            widget->setAutoFillBackground(
+                    colour != QApplication::palette().color(QPalette::Button));
+        } else {
+            palette.setColor(QPalette::Base, colour);
+            palette.setColor(QPalette::Button, colour);
+            palette.setColor(QPalette::Window, colour);
+        }
         widget->setPalette(palette);
     }
 
