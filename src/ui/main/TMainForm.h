@@ -61,11 +61,6 @@ public:
     void ShowStatusMessage(const QString &text, int toMemo);
     /// Replaces the message window's text by one line, centres the window and shows it.
     void ShowMessageWindow(const QString &text);
-    /// The help window's feed: one HelpBegin with a text's first line, a HelpAddLine per
-    /// further line, then HelpEnd.
-    void HelpBegin(const QString &text);
-    void HelpAddLine(const QString &text);
-    void HelpEnd();
     /// Adds one line to the message window's text, centres the window and shows it.
     void AppendMessageWindow(const QString &text);
 
@@ -203,7 +198,6 @@ public:
     QLabel *Label7; ///< instrument caption
     QComboBox *ComboBox5; ///< work type
     QPushButton *BitBtn24; ///< settings
-    QLabel *Label26; ///< the job the start button runs
     // Live readouts' units.
     QLabel *Label12; ///< potential unit
     QLabel *Label13; ///< current unit
