@@ -1,4 +1,7 @@
 #include "live/Tdiagramform.h"
+#include "main/ProgramWindows.h"
+#include "main/TMainForm.h"
+#include "main/TSetupForm.h"
 #include "widgets/CustomPlot.h"
 
 #include <QEvent>
@@ -89,6 +92,20 @@ void Tdiagramform::buildHelp()
 
 bool Tdiagramform::eventFilter(QObject *watched, QEvent *event)
 {
+    // The unit captions open their quick lists, or the settings window with automatic units.
+    if (event->type() == QEvent::MouseButtonRelease && (watched == Label17 || watched == Label18)) {
+        if (m_windows.MainForm->Setup.AutoUnits == 1) {
+            m_windows.SetupForm->show();
+        } else {
+            Timer1->stop();
+            Timer1->start();
+            QComboBox *list = watched == Label17 ? ComboBox8 : ComboBox6;
+            list->show();
+            list->raise();
+            list->showPopup();
+        }
+        return true;
+    }
     if (event->type() == QEvent::Enter) {
         const auto text = m_help.find(watched);
         if (text != m_help.end())
