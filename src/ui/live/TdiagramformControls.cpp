@@ -136,11 +136,12 @@ void Tdiagramform::connectRunControls()
             } catch (const std::exception &) { }
             m_core.State.Signals.RedrawRequested.store(1);
         });
+    static const QString hints[] = {
+            u"Вывести в отчетную таблицу сами расчитанные значения параметров синего цвета без изменений"_s,
+            u"Вывести в отчетную таблицу на сколько % отличается значение для каждого цикла от значения предыдущего для него цикла. Например, для заряда 2-го цикла: 100%*(Q2-Q1)/Q2"_s,
+            u"Вывести в отчетную таблицу какой % составляет значение каждого цикла от максимального значения среди всех циклов. Абсолютные значения. Например, для заряда 2-го цикла: 100%*Q2/Qmax"_s};
+    ComboBox13->setToolTip(hints[0]);
     connect(ComboBox13, &QComboBox::activated, this, [this](int item) {
-        const QString hints[] = {
-                u"Вывести в отчетную таблицу сами расчитанные значения параметров синего цвета без изменений"_s,
-                u"Вывести в отчетную таблицу на сколько % отличается значение для каждого цикла от значения предыдущего для него цикла. Например, для заряда 2-го цикла: 100%*(Q2-Q1)/Q2"_s,
-                u"Вывести в отчетную таблицу какой % составляет значение каждого цикла от максимального значения среди всех циклов. Абсолютные значения. Например, для заряда 2-го цикла: 100%*Q2/Qmax"_s};
         ComboBox13->setToolTip(hints[std::clamp(item, 0, 2)]);
         m_core.State.Signals.RedrawRequested.store(1);
     });
@@ -228,9 +229,7 @@ void Tdiagramform::BitBtn31Click()
 
 void Tdiagramform::BitBtn30Click()
 {
-    // The main window applies the work type its list shows, as when the user picks it there.
-    QComboBox *workType = m_windows.MainForm->ComboBox5;
-    Q_EMIT workType->activated(workType->currentIndex());
+    m_windows.MainForm->SelectWorkType();
 }
 
 void Tdiagramform::BitBtn32Click()
