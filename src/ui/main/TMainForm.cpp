@@ -136,7 +136,6 @@ void TMainForm::buildHeader(QWidget *central)
     ComboBox5->setGeometry(72, 37, 114, 22);
     BitBtn24 = button(central, u"BitBtn24"_s, u"Н"_s, QRect(8, 98, 27, 27));
     connect(BitBtn24, &QPushButton::clicked, this, &TMainForm::BitBtn24Click);
-    Label26 = label(central, u"Label26"_s, u"Не задана"_s, QRect(122, 77, 180, 18));
 
     buildReadouts(central);
     buildViewButtons(central);

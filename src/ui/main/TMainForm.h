@@ -198,7 +198,6 @@ public:
     QLabel *Label7; ///< instrument caption
     QComboBox *ComboBox5; ///< work type
     QPushButton *BitBtn24; ///< settings
-    QLabel *Label26; ///< the job the start button runs
     // Live readouts' units.
     QLabel *Label12; ///< potential unit
     QLabel *Label13; ///< current unit
