@@ -29,6 +29,14 @@ namespace {
         return widget;
     }
 
+    /// One point smaller, for captions that must fit a fixed panel.
+    void smallerFont(QWidget *widget)
+    {
+        QFont font = widget->font();
+        font.setPointSize(std::max(6, font.pointSize() - 1));
+        widget->setFont(font);
+    }
+
     QFrame *panel(QWidget *parent, const QString &name)
     {
         auto *frame = namedChild<QFrame>(parent, name);
@@ -154,11 +162,8 @@ void Tdiagramform::buildLeftPanel()
             place<QToolButton>(Panel1, u"SpeedButton14"_s, u"Убрать все"_s, 86, 308, 78, 20);
 
     for (QWidget *narrow : {static_cast<QWidget *>(CheckBox27),
-                 static_cast<QWidget *>(SpeedButton13), static_cast<QWidget *>(SpeedButton14)}) {
-        QFont font = narrow->font();
-        font.setPointSize(std::max(6, font.pointSize() - 1));
-        narrow->setFont(font);
-    }
+                 static_cast<QWidget *>(SpeedButton13), static_cast<QWidget *>(SpeedButton14)})
+        smallerFont(narrow);
     Panel10 = panel(Panel1, u"Panel10"_s);
     Panel10->setGeometry(2, 337, 164, 33);
     SpeedButton15 =
@@ -208,12 +213,16 @@ void Tdiagramform::buildLeftPanel()
 void Tdiagramform::buildSettingsPanel()
 {
     Panel2 = panel(this, u"Panel2"_s);
-    caption(Panel2, u"Настройки измерительной"_s, 6, 4, 160);
-    caption(Panel2, u"диаграммы"_s, 6, 20, 160);
-    BitBtn3 = place<QPushButton>(Panel2, u"BitBtn3"_s, u"×"_s, 172, 4, 22, 22);
+    smallerFont(caption(Panel2, u"Настройки измерительной"_s, 6, 4, 166));
+    smallerFont(caption(Panel2, u"диаграммы"_s, 6, 20, 166));
+    BitBtn3 = place<QPushButton>(Panel2, u"BitBtn3"_s, u"×"_s, 174, 4, 22, 22);
     int y = 44;
+    // Captions wrap onto two lines in a smaller font, so the lists keep their width.
     auto row = [&](const QString &text) {
-        QLabel *label = caption(Panel2, text, 6, y + 2, 96);
+        QLabel *label = caption(Panel2, text, 6, y - 2, 96);
+        label->setWordWrap(true);
+        label->resize(96, 26);
+        smallerFont(label);
         y += 26;
         return label;
     };
