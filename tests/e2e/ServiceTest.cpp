@@ -1,7 +1,6 @@
-#include "InstrumentRig.h"
 #include "ServiceModel.h"
+#include "ServiceRig.h"
 #include "ThreadRig.h"
-#include "core/catalogue/CatalogueFixture.h"
 #include "service/ChannelSelfTest.h"
 #include "service/ServiceChecks.h"
 #include "service/ServicePort.h"
@@ -16,38 +15,6 @@ using namespace ovalis;
 
 namespace {
 
-/// The program's link connected to a simulated one-channel instrument whose measuring side
-/// answers the service configurations, with the capability record of its catalogue entry.
-class ServiceRig
-{
-public:
-    explicit ServiceRig(sim::ServiceModel model = {})
-    {
-        rig.instrument.setServiceModel(model);
-        RecordingSink sink(rig.config);
-        catalogue::ModelCatalogue models(rig.config, rig.state, sink);
-        models.FillModelCapabilities(*catalogue::entryForChassis(25, 2));
-        rig.state.PollingEnabled = 1;
-    }
-
-    /// The whole self-test of channel 1; the report's lines.
-    std::vector<std::string> selfTest(
-            bool accessCode = false, const std::function<void(std::size_t)> &afterLine = {})
-    {
-        std::vector<std::string> lines;
-        service::ChannelSelfTest test(port, rig.constants, ',', [&](const std::string &line) {
-            lines.push_back(line);
-            if (afterLine)
-                afterLine(lines.size());
-        });
-        test.run(1, accessCode, "сервисного центра");
-        return lines;
-    }
-
-    test::InstrumentRig rig{sim::InstrumentSetup::oneChannel(25)};
-    service::ServicePort port{rig.link, rig.retries, rig.config};
-};
-
 bool contains(const std::vector<std::string> &lines, const std::string &line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -57,7 +24,7 @@ bool contains(const std::vector<std::string> &lines, const std::string &line)
 
 TEST(ServiceSelfTest, SoundChannelPassesWithEveryReportLine)
 {
-    ServiceRig s;
+    test::ServiceRig s;
     auto lines = s.selfTest();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.back(), "Ваш прибор исправен!");
@@ -89,7 +56,7 @@ TEST(ServiceSelfTest, FaultyTestResistorFailsTheChannel)
 {
     sim::ServiceModel faulty;
     faulty.Equivalents[0] = 150.0;
-    ServiceRig s(faulty);
+    test::ServiceRig s(faulty);
     auto lines = s.selfTest(true);
     auto r = std::find(lines.begin(), lines.end(), "R тестовое 150 Ом");
     ASSERT_NE(r, lines.end());
@@ -109,7 +76,7 @@ TEST(ServiceSelfTest, FaultyTestResistorFailsTheChannel)
 
 TEST(ServiceSelfTest, LostLinkGivesNoVerdict)
 {
-    ServiceRig s;
+    test::ServiceRig s;
     // The link goes when the report is half written, as a retry wrapper that gives up leaves it.
     auto lines = s.selfTest(false, [&](std::size_t count) {
         if (count == 30)
@@ -125,7 +92,7 @@ TEST(ServiceSelfTest, LostLinkGivesNoVerdict)
 
 TEST(ServiceSelfTest, LinkDownAtTheStartSendsNothing)
 {
-    ServiceRig s;
+    test::ServiceRig s;
     s.rig.state.LinkUp = 0;
     s.rig.takeReceived();
     EXPECT_TRUE(s.selfTest().empty());

@@ -154,7 +154,10 @@ private Q_SLOTS:
         QVERIFY(w.BitBtn6->isEnabled());
         QVERIFY(!w.BitBtn2->isEnabled());
         QTRY_COMPARE(w.Edit3->text(), u"13"_s);
+        // The main window's readouts see the external cell polarised.
+        QTRY_VERIFY(!w.Label7->isHidden());
         w.close();
+        QVERIFY(w.Label7->isHidden());
         QCOMPARE(s.state().ServiceLock.load(), 0);
         QCOMPARE(s.instrument.channel(1).CellOn, 0);
         QVERIFY(w.BitBtn5->isEnabled());

@@ -29,8 +29,8 @@ namespace ovalis::ui {
 
 ProgramWindows::ProgramWindows(CoreObjects core)
     : MainForm(std::make_unique<TMainForm>(core, *this)),
-      WorkForm(std::make_unique<TWorkForm>()),
-      CLForm(std::make_unique<TCLForm>()),
+      WorkForm(std::make_unique<TWorkForm>(core, *this)),
+      CLForm(std::make_unique<TCLForm>(core, *this)),
       DefenceForm(std::make_unique<TDefenceForm>(core, *this)),
       diagramform(std::make_unique<Tdiagramform>(core, *this)),
       ServiceForm(std::make_unique<TServiceForm>(core, *this)),

@@ -20,7 +20,6 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace ovalis::ui {
@@ -59,9 +58,6 @@ public:
     /// RadioButton9Click, RadioButton10Click, ComboBox6Change and ComboBox7Change: the unit
     /// beside the manual check's value.
     void showValueUnit();
-
-    /// The main window's live readouts, refreshed after each status read (set by the program).
-    std::function<void()> UpdateLiveValues;
 
     std::int32_t ServiceChannel = 1;
     std::int32_t ServiceLoopRunning = 0;

@@ -1,6 +1,8 @@
 #include "common/NumericHelpers.h"
 #include "device/SharedState.h"
 #include "instrument/DeviceConfig.h"
+#include "main/ProgramWindows.h"
+#include "main/TMainForm.h"
 #include "service/TServiceForm.h"
 
 using namespace Qt::StringLiterals;
@@ -88,12 +90,19 @@ void TServiceForm::BitBtn6Click()
 void TServiceForm::startLoop(Loop loop, const device::ChannelConfigFrame &frame, int selectPauseMs)
 {
     m_loop = loop;
+    m_phase = Phase::Readings;
+    ServiceLoopRunning = 1;
+    // Taking the port and sending run the message pump: a stop meanwhile takes effect once the
+    // channel is configured, so the idle configuration always comes last.
+    m_inTurn = true;
     m_port.acquire();
     detectch();
     m_port.setUp(ServiceChannel, frame, selectPauseMs);
-    ServiceLoopRunning = 1;
-    m_phase = Phase::Readings;
-    m_loopTimer->start(0);
+    m_inTurn = false;
+    if (ServiceLoopRunning == 1 && m_port.linkUp())
+        m_loopTimer->start(0);
+    else
+        finishLoop();
 }
 
 void TServiceForm::loopTurn()
@@ -186,8 +195,7 @@ void TServiceForm::enableIdleButtons()
 
 void TServiceForm::refreshLiveValues()
 {
-    if (UpdateLiveValues)
-        UpdateLiveValues();
+    m_windows.MainForm->UpdateLiveValues();
 }
 
 } // namespace ovalis::ui
