@@ -1,12 +1,16 @@
+#include "common/AtomicFile.h"
 #include "data/ChannelDataFileWriter.h"
 #include "data/ExperimentDataFile.h"
 #include "device/DeviceEventLog.h"
 #include "device/LiveDataStore.h"
 #include "instrument/DeviceConfig.h"
 
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
 #include <new>
@@ -14,9 +18,13 @@
 
 // The navigator reads a finished run's file in one go, and every run is written twice when it
 // ends: both must keep pace with the disk for the largest runs an instrument holds (745 000
-// points in one step, or 100 cycles of 10 steps). Bytes per second is the file's size; the
-// counter `peak_x_points` is the most memory the operation held at once, as a multiple of its
-// points stored as doubles (three per point).
+// points in one step, or 100 cycles of 10 steps). Writes count wall time, their fsync included.
+// Each operation is paired with its reference, timed in the same iteration or right after the
+// loop: `plain_write_ms` writes the same bytes with the same care, `plain_read_ms` reads the
+// file's bytes whole; `x_plain_write` and `x_plain_read` are the plain ratios of the two times.
+// Bytes per second is the file's size; `peak_x_points` is the most memory the operation held at
+// once, as a multiple of its points stored as doubles (three per point), `peak_x_file` the same
+// as a multiple of the file's size.
 
 namespace {
 
@@ -133,19 +141,127 @@ void report(benchmark::State &state, const fs::path &file, std::size_t baseline,
     state.counters["peak_x_points"] = peakMultiple(baseline, cycles);
 }
 
+/// Seconds since `start`.
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// The reference of a write: the same bytes written plainly with the same care (a temporary
+/// file, fsync, rename). Timed outside the benchmark's clock, once per iteration, so that both
+/// meet the disk in the same state.
+class PlainWrite
+{
+public:
+    explicit PlainWrite(const fs::path &file) : m_file(file.string() + ".plain") { }
+
+    void operator()(benchmark::State &state, const fs::path &written)
+    {
+        state.PauseTiming();
+        auto bytes = common::readWholeFile(written);
+        const auto start = std::chrono::steady_clock::now();
+        if (!bytes || !common::writeFileAtomically(m_file, *bytes))
+            state.SkipWithError("plain write failed");
+        m_seconds += since(start);
+        ++m_count;
+        state.ResumeTiming();
+    }
+
+    /// Milliseconds of one plain write.
+    double ms() const { return m_count == 0 ? 0.0 : m_seconds / m_count * 1e3; }
+
+    ~PlainWrite() { fs::remove(m_file); }
+
+private:
+    fs::path m_file;
+    double m_seconds = 0.0;
+    int m_count = 0;
+};
+
+/// The reference of a read: the file's bytes read whole into memory with read(2), `repeats`
+/// times.
+double plainReadMs(const fs::path &file, int repeats)
+{
+    std::string bytes(fs::file_size(file), '\0');
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < repeats; ++k) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        std::size_t done = 0;
+        for (ssize_t n = 1; fd >= 0 && n > 0 && done < bytes.size();
+                done += static_cast<std::size_t>(n))
+            n = std::max<ssize_t>(::read(fd, bytes.data() + done, bytes.size() - done), 0);
+        ::close(fd);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    return since(start) / repeats * 1e3;
+}
+
+/// The wall time of the operation alone, for its ratio against the reference.
+class IterationClock
+{
+public:
+    void start() { m_start = std::chrono::steady_clock::now(); }
+
+    void stop()
+    {
+        m_seconds += since(m_start);
+        ++m_count;
+    }
+
+    double ms() const { return m_count == 0 ? 0.0 : m_seconds / m_count * 1e3; }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+    double m_seconds = 0.0;
+    int m_count = 0;
+};
+
+/// Plain ratios of the operation's time against its reference.
+void compare(benchmark::State &state, const char *name, double ms, double referenceMs)
+{
+    state.counters[std::string(name) + "_ms"] = referenceMs;
+    state.counters[std::string("x_") + name] = referenceMs > 0 ? ms / referenceMs : 0.0;
+}
+
 void BM_WriteOpenData(benchmark::State &state)
 {
     const int cycles = static_cast<int>(state.range(0));
     const data::OpenDataStore store = openData(cycles);
     const fs::path file = benchFile("open-data");
+    PlainWrite plain(file);
+    IterationClock clock;
     const std::size_t baseline = liveBytes;
     peakBytes = baseline;
     for (auto _ : state) {
+        clock.start();
         if (!data::WriteOpenDataFile(store, file))
             state.SkipWithError("write failed");
+        clock.stop();
+        plain(state, file);
     }
     report(state, file, baseline, cycles);
+    compare(state, "plain_write", clock.ms(), plain.ms());
     fs::remove(file);
+}
+
+/// Reads `file` as the navigator does, against a plain read of its bytes.
+void readFile(benchmark::State &state, const fs::path &file, int cycles)
+{
+    const std::size_t baseline = liveBytes;
+    peakBytes = baseline;
+    IterationClock clock;
+    for (auto _ : state) {
+        clock.start();
+        data::OpenDataStore store;
+        if (!data::ReadDataFile(store, file))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(store.BlockCount());
+        clock.stop();
+    }
+    report(state, file, baseline, cycles);
+    state.counters["peak_x_file"] =
+            static_cast<double>(peakBytes - baseline) / static_cast<double>(fs::file_size(file));
+    compare(state, "plain_read", clock.ms(), plainReadMs(file, 5));
 }
 
 void BM_ReadOpenData(benchmark::State &state)
@@ -154,16 +270,22 @@ void BM_ReadOpenData(benchmark::State &state)
     const fs::path file = benchFile("open-data-read");
     if (!data::WriteOpenDataFile(openData(cycles), file))
         state.SkipWithError("write failed");
-    const std::size_t baseline = liveBytes;
-    peakBytes = baseline;
-    for (auto _ : state) {
-        data::OpenDataStore store;
-        if (!data::ReadDataFile(store, file))
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(store.BlockCount());
-    }
-    report(state, file, baseline, cycles);
+    readFile(state, file, cycles);
     fs::remove(file);
+}
+
+/// A channel's run as the autosave writes it, into `file`.
+bool saveChannelFile(const fs::path &file, const device::LiveDataStore &live)
+{
+    instrument::DeviceConfig config;
+    config.ChannelCount = 1;
+    std::atomic<std::int32_t> waiting{0};
+    device::DeviceEventLog log(waiting);
+    data::ChannelSaveRequest request;
+    request.SaveMode = data::SaveModes::ManualSave;
+    request.SavePath = fs::path(file).replace_extension().string();
+    request.AutosaveFolder = file.parent_path().string();
+    return data::SaveChannelDataFile(1, request, live, config, log).Saved;
 }
 
 void BM_WriteChannelFile(benchmark::State &state)
@@ -171,36 +293,44 @@ void BM_WriteChannelFile(benchmark::State &state)
     const int cycles = static_cast<int>(state.range(0));
     auto live = std::make_unique<device::LiveDataStore>();
     fillLive(*live, cycles);
-    instrument::DeviceConfig config;
-    config.ChannelCount = 1;
-    std::atomic<std::int32_t> waiting{0};
-    device::DeviceEventLog log(waiting);
     const fs::path file = benchFile("channel");
-    data::ChannelSaveRequest request;
-    request.SaveMode = data::SaveModes::ManualSave;
-    request.SavePath = fs::path(file).replace_extension().string();
-    request.AutosaveFolder = fs::temp_directory_path().string();
+    PlainWrite plain(file);
+    IterationClock clock;
     const std::size_t baseline = liveBytes;
     peakBytes = baseline;
     for (auto _ : state) {
-        if (!data::SaveChannelDataFile(1, request, *live, config, log).Saved)
+        clock.start();
+        if (!saveChannelFile(file, *live))
             state.SkipWithError("write failed");
-        log.drain();
+        clock.stop();
+        plain(state, file);
     }
     report(state, file, baseline, cycles);
-
-    // The navigator's reading of what the autosave wrote.
-    const std::size_t readBaseline = liveBytes;
-    peakBytes = readBaseline;
-    data::OpenDataStore store;
-    if (!data::ReadDataFile(store, file))
-        state.SkipWithError("read failed");
-    state.counters["read_peak_x_points"] = peakMultiple(readBaseline, cycles);
+    compare(state, "plain_write", clock.ms(), plain.ms());
     fs::remove(file);
+}
+
+/// The navigator opening what the autosave wrote. With OVALIS_BENCH_CHANNEL_FILE set, the file
+/// of the one-step run is written there and kept, so that another reader can be timed on it.
+void BM_ReadChannelFile(benchmark::State &state)
+{
+    const int cycles = static_cast<int>(state.range(0));
+    const char *keep = cycles == 1 ? std::getenv("OVALIS_BENCH_CHANNEL_FILE") : nullptr;
+    const fs::path file = keep ? fs::path(keep) : benchFile("channel-read");
+    {
+        auto live = std::make_unique<device::LiveDataStore>();
+        fillLive(*live, cycles);
+        if (!saveChannelFile(file, *live))
+            state.SkipWithError("write failed");
+    }
+    readFile(state, file, cycles);
+    if (!keep)
+        fs::remove(file);
 }
 
 } // namespace
 
-BENCHMARK(BM_WriteOpenData)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadOpenData)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteChannelFile)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteOpenData)->Arg(1)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOpenData)->Arg(1)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteChannelFile)->Arg(1)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadChannelFile)->Arg(1)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);

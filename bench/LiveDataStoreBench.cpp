@@ -1,22 +1,23 @@
 #include "device/LiveDataStore.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 using ovalis::device::DcPoint;
 using ovalis::device::LiveDataStore;
 
 // The link delivers at most 921600 baud / 10 bits / 5 bytes = 18 432 records a second; filing
-// the points of one channel must stay far ahead of that. The counter `link_ratio` is the
-// points filed per second divided by that rate.
+// the points of one channel must stay far ahead of that. Only the filing is timed; `link_ratio`
+// is the plain ratio of the points filed a second to that rate.
 static void BM_AppendPoints(benchmark::State &state)
 {
     constexpr double LinkRecordsPerSecond = 921600.0 / 10.0 / 5.0;
     constexpr int BlockRecords = 90;
     const auto points = static_cast<int>(state.range(0));
+    double seconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         auto store = std::make_unique<LiveDataStore>();
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         for (int n = 1; n <= points;) {
             // One lock per streamed block, as the decoder files it.
             auto channel = store->channel(1);
@@ -29,10 +30,17 @@ static void BM_AppendPoints(benchmark::State &state)
             }
         }
         benchmark::DoNotOptimize(store->currentCycle(1));
+        const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
     }
-    state.counters["link_ratio"] =
-            benchmark::Counter(static_cast<double>(points) / LinkRecordsPerSecond,
-                    benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["link_ratio"] = static_cast<double>(points)
+            * static_cast<double>(state.iterations()) / seconds / LinkRecordsPerSecond;
 }
 
-BENCHMARK(BM_AppendPoints)->Arg(100'000)->Arg(820'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendPoints)
+        ->Arg(100'000)
+        ->Arg(820'000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 #include "core/device/DecoderRig.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
 #include <span>
 
@@ -43,31 +45,32 @@ RecordStream programmerRun(int &records)
 } // namespace
 
 // Decoding must stay far ahead of the link: at most 921600 baud / 10 bits / 5 bytes = 18 432
-// records a second. The run is handed over in streamed blocks of 90 records; `link_ratio` is
-// the records decoded per second on one core divided by that rate.
+// records a second. The run is handed over in streamed blocks of 90 records; only the decoding
+// is timed. `records_per_s` are the records decoded a second on one core, `link_ratio` the plain
+// ratio of that to the link's rate.
 static void BM_DecodeProgrammerRun(benchmark::State &state)
 {
     int records = 0;
     const RecordStream run = programmerRun(records);
     const std::span<const std::uint8_t> bytes(run.bytes());
     constexpr std::size_t Block = 450;
+    double seconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         auto rig = std::make_unique<DecoderRig>();
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         for (std::size_t at = 0; at < bytes.size(); at += Block)
             rig->decoder.DecodeDataRecords(
                     1, bytes.subspan(at, std::min(Block, bytes.size() - at)));
         benchmark::DoNotOptimize(rig->store.currentCycle(1));
-        state.PauseTiming();
-        rig.reset();
-        state.ResumeTiming();
+        const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
     }
-    state.counters["records_per_s"] = benchmark::Counter(
-            static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["link_ratio"] =
-            benchmark::Counter(static_cast<double>(records) / LinkRecordsPerSecond,
-                    benchmark::Counter::kIsIterationInvariantRate);
+    const double perSecond =
+            static_cast<double>(records) * static_cast<double>(state.iterations()) / seconds;
+    state.counters["records_per_s"] = perSecond;
+    state.counters["link_ratio"] = perSecond / LinkRecordsPerSecond;
 }
 
-BENCHMARK(BM_DecodeProgrammerRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeProgrammerRun)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,7 +1,10 @@
-// Time from process start to the end of the program's start-up, offscreen, against an empty Qt
-// application started the same way. Each iteration starts this program again as a child that
-// either builds the whole program and waits for StartupComplete, or shows one empty main window;
-// the child writes the monotonic time at that moment into a pipe.
+// What a person waits for when the program starts, offscreen: the time from process start to
+// the main window's first paint, against an empty Qt Widgets application's first paint started
+// the same way in the same iteration (the reference); and the time to StartupComplete, the end
+// of the start-up sequence. Each measurement starts this program again as a child that builds
+// the whole program or shows one empty main window; the child writes the monotonic time of the
+// moment into a pipe. A first paint is taken as done when the event loop comes back after the
+// window's first paint event, so the whole first frame is drawn.
 
 #include "main/ProgramCore.h"
 #include "main/ProgramWindows.h"
@@ -9,6 +12,7 @@
 #include "settings/SetupFile.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -28,9 +33,13 @@ extern char **environ;
 
 namespace {
 
-/// The pauses the start-up sequence makes on purpose: the 250 ms deferral, eight 20 ms steps
-/// and the 250 ms look at the finished progress panel.
-constexpr double FixedPausesMs = 250 + 8 * 20 + 250;
+/// The pauses the start-up sequence must make: the 250 ms deferral of the sequence after the
+/// window is shown, the 20 ms pause before each of its eight steps, and the 250 ms for which the
+/// finished progress panel stays readable.
+constexpr double DeferralMs = 250;
+constexpr double StepPausesMs = 8 * 20;
+constexpr double FinishedPanelMs = 250;
+constexpr double RequiredPausesMs = DeferralMs + StepPausesMs + FinishedPanelMs;
 
 std::string selfPath;
 
@@ -50,16 +59,47 @@ void reportAndQuit(int pipeFd)
     QCoreApplication::quit();
 }
 
-int runProgram(int argc, char **argv, int pipeFd)
+/// Reports once, after the first paint of `window` or of any widget inside it has been handled.
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(QWidget *window, int pipeFd) : m_window(window), m_pipeFd(pipeFd)
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget == m_window || m_window->isAncestorOf(widget)) {
+                m_seen = true;
+                QTimer::singleShot(0, this, [this] { reportAndQuit(m_pipeFd); });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_window;
+    int m_pipeFd;
+    bool m_seen = false;
+};
+
+int runProgram(int argc, char **argv, int pipeFd, bool toFirstPaint)
 {
     QApplication app(argc, argv);
     ovalis::ui::ProgramCore core;
     core.Link.setMessagePump([] { QCoreApplication::processEvents(); });
     ovalis::ui::ProgramWindows windows(core.objects());
+    std::optional<FirstPaintWatch> paint;
+    if (toFirstPaint)
+        paint.emplace(windows.MainForm.get(), pipeFd);
     windows.MainForm->show();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (windows.MainForm->StartupComplete == 1) {
+        if (!toFirstPaint && windows.MainForm->StartupComplete == 1) {
             watch.stop();
             reportAndQuit(pipeFd);
         }
@@ -72,8 +112,8 @@ int runEmpty(int argc, char **argv, int pipeFd)
 {
     QApplication app(argc, argv);
     QMainWindow window;
+    FirstPaintWatch paint(&window, pipeFd);
     window.show();
-    QTimer::singleShot(0, [pipeFd] { reportAndQuit(pipeFd); });
     return QApplication::exec();
 }
 
@@ -101,11 +141,36 @@ double startChild(const char *mode)
     return std::strtod(buffer, nullptr) - started;
 }
 
-void measure(benchmark::State &state, const char *mode)
+/// The time to the main window's first paint, each iteration paired with an empty
+/// application's; `x_empty` is the plain ratio of the two means (target: at most 1.5).
+void FirstPaint(benchmark::State &state)
+{
+    double program = 0;
+    double empty = 0;
+    for (auto _ : state) {
+        double emptyMs = startChild("--empty");
+        double programMs = startChild("--first-paint");
+        if (emptyMs < 0 || programMs < 0) {
+            state.SkipWithError("a child did not start up");
+            return;
+        }
+        state.SetIterationTime(programMs / 1e3);
+        program += programMs;
+        empty += emptyMs;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ms"] = program / n;
+    state.counters["empty_ms"] = empty / n;
+    state.counters["x_empty"] = program / empty;
+}
+
+/// The time to StartupComplete; `required_pauses_ms` are the pauses above, `beyond_pauses_ms`
+/// what the sequence costs besides them.
+void ToStartupComplete(benchmark::State &state)
 {
     double total = 0;
     for (auto _ : state) {
-        double ms = startChild(mode);
+        double ms = startChild("--startup");
         if (ms < 0) {
             state.SkipWithError("the child did not start up");
             return;
@@ -113,43 +178,28 @@ void measure(benchmark::State &state, const char *mode)
         state.SetIterationTime(ms / 1e3);
         total += ms;
     }
-    state.counters["ms"] = total / static_cast<double>(state.iterations());
+    const double ms = total / static_cast<double>(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["required_pauses_ms"] = RequiredPausesMs;
+    state.counters["beyond_pauses_ms"] = ms - RequiredPausesMs;
 }
 
-void EmptyQtApplication(benchmark::State &state)
-{
-    measure(state, "--empty");
-}
-
-void ProgramStartup(benchmark::State &state)
-{
-    static double baselineMs = [] {
-        double sum = 0;
-        for (int i = 0; i < 3; ++i)
-            sum += startChild("--empty");
-        return sum / 3;
-    }();
-    measure(state, "--program");
-    double ms = state.counters["ms"];
-    state.counters["vs_empty"] = ms / baselineMs;
-    // What the start-up costs beside its deliberate pauses.
-    state.counters["vs_empty_without_pauses"] = (ms - FixedPausesMs) / baselineMs;
-}
-
-BENCHMARK(EmptyQtApplication)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(ProgramStartup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ToStartupComplete)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc == 3
-            && (std::strcmp(argv[1], "--program") == 0 || std::strcmp(argv[1], "--empty") == 0)) {
-        int pipeFd = std::atoi(argv[2]);
+    if (argc == 3) {
+        const int pipeFd = std::atoi(argv[2]);
         int qtArgc = 1;
         if (std::strcmp(argv[1], "--empty") == 0)
             return runEmpty(qtArgc, argv, pipeFd);
-        return runProgram(qtArgc, argv, pipeFd);
+        if (std::strcmp(argv[1], "--first-paint") == 0)
+            return runProgram(qtArgc, argv, pipeFd, true);
+        if (std::strcmp(argv[1], "--startup") == 0)
+            return runProgram(qtArgc, argv, pipeFd, false);
     }
     selfPath = std::filesystem::canonical("/proc/self/exe").string();
     // The child starts in a program folder of its own, with its settings file.

@@ -15,14 +15,6 @@ using test::InstrumentRig;
 
 namespace {
 
-std::int64_t blockWord(const std::vector<std::uint8_t> &block, int index)
-{
-    auto at = static_cast<std::size_t>(index) * 4;
-    return static_cast<std::int64_t>((std::uint32_t{block[at]} << 24)
-            | (std::uint32_t{block[at + 1]} << 16) | (std::uint32_t{block[at + 2]} << 8)
-            | block[at + 3]);
-}
-
 /// The program's side of the calibration window on a simulated instrument: the link, the
 /// session and the procedures, with a scripted operator.
 struct CalibrationRig
@@ -86,15 +78,15 @@ TEST(Calibration, ReadEditWriteReadShowsTheCellAndKeepsTheReservedBytes)
     EXPECT_EQ(c.writes(), 0);
 
     ASSERT_EQ(c.session.read(1, values), 0);
-    EXPECT_EQ(values.Adc[0], blockWord(before, 1));
+    EXPECT_EQ(values.Adc[0], c.rig.instrument.constantsWord(1, 1));
     values.Adc[4] = 123456; // U Gain 1
     values.AnalyserCalibration[3] = -250.0;
     auto written = c.session.write(1, values);
     ASSERT_TRUE(written.ok()) << written.message();
     EXPECT_EQ(*written, 0);
     auto after = c.rig.instrument.channel(1).Constants;
-    EXPECT_EQ(blockWord(after, 5), 123456);
-    EXPECT_EQ(blockWord(after, 41 + 2 * 3 + 1), 1'000'000'000 - 250);
+    EXPECT_EQ(c.rig.instrument.constantsWord(1, 5), 123456);
+    EXPECT_EQ(c.rig.instrument.constantsWord(1, 41 + 2 * 3 + 1), 1'000'000'000 - 250);
     EXPECT_TRUE(std::equal(after.begin() + 452, after.begin() + 497, before.begin() + 452));
 
     CalibrationValues again;
@@ -117,14 +109,13 @@ TEST(Calibration, ChannelBlockOfTheEightChannelChassis)
     ASSERT_EQ(c.session.read(1, values), 0);
     const std::int64_t serial = values.SerialNumber;
     ASSERT_EQ(c.session.read(3, values), 0);
-    EXPECT_EQ(values.Adc[0], blockWord(c.rig.instrument.channel(3).Constants, 1));
+    EXPECT_EQ(values.Adc[0], c.rig.instrument.constantsWord(3, 1));
     EXPECT_EQ(values.SerialNumber, serial); // channel 1's serial number stays
     values.Dac[6] = 33333; // I Offset
     ASSERT_EQ(c.session.selectChannel(3), 0);
     ASSERT_EQ(*c.session.write(3, values), 0);
-    auto block = c.rig.instrument.channel(3).Constants;
-    EXPECT_EQ(blockWord(block, 23), 33333);
-    EXPECT_EQ(blockWord(block, 0), serial);
+    EXPECT_EQ(c.rig.instrument.constantsWord(3, 23), 33333);
+    EXPECT_EQ(c.rig.instrument.constantsWord(3, 0), serial);
     // Channel 2 was never read: writing it is refused.
     EXPECT_FALSE(c.session.write(2, values).ok());
 }
@@ -143,17 +134,18 @@ TEST(Calibration, ZeroCalibrationWritesTheConvertersOffsets)
 
         const sim::ConverterModel m;
         const GridLayout layout = gridLayout(c.session.form());
-        auto block = c.rig.instrument.channel(ch).Constants;
         const int dacFirst = layout.rowCount();
         for (int r = 1; r <= layout.PotentialRanges; ++r) {
             SCOPED_TRACE(r);
-            EXPECT_EQ(blockWord(block, layout.offsetRow(r)),
+            EXPECT_EQ(c.rig.instrument.constantsWord(ch, layout.offsetRow(r)),
                     m.AdcPotentialOffset[static_cast<std::size_t>(r - 1)]);
-            EXPECT_EQ(blockWord(block, dacFirst + layout.offsetRow(r)),
+            EXPECT_EQ(c.rig.instrument.constantsWord(ch, dacFirst + layout.offsetRow(r)),
                     m.DacPotentialOffset[static_cast<std::size_t>(r - 1)]);
         }
-        EXPECT_EQ(blockWord(block, layout.currentOffsetRow()), m.AdcCurrentOffset);
-        EXPECT_EQ(blockWord(block, dacFirst + layout.currentOffsetRow()), m.DacCurrentOffset);
+        EXPECT_EQ(
+                c.rig.instrument.constantsWord(ch, layout.currentOffsetRow()), m.AdcCurrentOffset);
+        EXPECT_EQ(c.rig.instrument.constantsWord(ch, dacFirst + layout.currentOffsetRow()),
+                m.DacCurrentOffset);
         EXPECT_EQ(values.Dac[static_cast<std::size_t>(layout.currentOffsetRow() - 1)],
                 m.DacCurrentOffset);
         // One line per potential range goes to the memo on the one-channel instrument.
@@ -173,19 +165,17 @@ TEST(Calibration, GainCalibrationsAgainstTheOperatorsReadings)
     c.references = {1.6, 1.6, 0.8, 0.8};
     Status s = procedures.potentialCalibration(1, values);
     ASSERT_TRUE(s.ok()) << s.message();
-    auto block = c.rig.instrument.channel(1).Constants;
-    EXPECT_EQ(blockWord(block, 5), 1'000'000); // 1e4 x 1.6 x 1e6 / 16000
-    EXPECT_EQ(blockWord(block, 18 + 5), 1'000'000);
-    EXPECT_EQ(blockWord(block, 8), 500'000);
+    EXPECT_EQ(c.rig.instrument.constantsWord(1, 5), 1'000'000); // 1e4 x 1.6 x 1e6 / 16000
+    EXPECT_EQ(c.rig.instrument.constantsWord(1, 18 + 5), 1'000'000);
+    EXPECT_EQ(c.rig.instrument.constantsWord(1, 8), 500'000);
     EXPECT_EQ(c.prompts, (std::vector<std::string>(4, "Введите потенциал")));
 
     // Current range 3: 20000 codes above the offset; 2 mA: 1e8 pA / 20000 x 10 = 50000.
     c.references = {2e-3};
     s = procedures.currentCalibration(1, 3, 3, values);
     ASSERT_TRUE(s.ok()) << s.message();
-    block = c.rig.instrument.channel(1).Constants;
-    EXPECT_EQ(blockWord(block, 9 + 3), 1'000'000);
-    EXPECT_EQ(blockWord(block, 18 + 9 + 3), 1'000'000);
+    EXPECT_EQ(c.rig.instrument.constantsWord(1, 9 + 3), 1'000'000);
+    EXPECT_EQ(c.rig.instrument.constantsWord(1, 18 + 9 + 3), 1'000'000);
 }
 
 TEST(Calibration, AFailureHalfWayWritesNothing)

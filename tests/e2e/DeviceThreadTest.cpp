@@ -384,6 +384,23 @@ TEST(DeviceThread, TheOpenCircuitPotential)
     EXPECT_EQ(rig.instrument.channel(1).ExternalCell, 0);
 }
 
+TEST(DeviceThread, AnOpenCircuitPotentialWithoutReadingsIsReportedAndNotSet)
+{
+    ThreadRig rig;
+    rig.startThread();
+    rig.state.OcpValue = 0.25;
+    rig.sim().onCommand(7, [](sim::Exchange &) {}); // the readings never come
+    rig.state.Requests.post(1, Action::MeasureOcp);
+    ASSERT_TRUE(rig.waitFor(
+            [&] {
+                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+            },
+            5000));
+    EXPECT_EQ(rig.state.OcpFailed.load(), 1);
+    EXPECT_EQ(rig.state.OcpValue.load(), 0.25);
+    EXPECT_TRUE(rig.logged("Потенциал РЦ, канал 1 не измерен|1"));
+}
+
 TEST(DeviceThread, ABadJobFileAbandonsTheStartOnly)
 {
     struct Case
@@ -824,4 +841,30 @@ TEST(DataTransfer, ADownloadPastDataWithoutAnEndMarkerEndsWithWhatWasRead)
     EXPECT_EQ(rig.state.LinkUp.load(), 1);
     EXPECT_EQ(rig.state.Signals.takeFinishedChannel(), 1);
     EXPECT_FALSE(rig.state.Signals.hasFinishedChannel());
+}
+
+TEST(DeviceThread, ALoadWithoutAStatusEndsPastDataWithoutAnEndMarker)
+{
+    ThreadRig rig;
+    const sim::JobRun run = recordFinishedRun(rig, false);
+    rig.startThread();
+    {
+        // Between two passes, so that the download's own status read is the one that fails.
+        std::lock_guard pass(rig.link.ThreadPassMutex);
+        rig.instrument.spoilStatuses(1);
+        rig.instrument.clearServed();
+        rig.state.Requests.post(1, Action::LoadData);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(rig.waitFinished(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(countOf(rig.servedCommands(), 5), 3U + 4U);
+    test::expectStepMatches(rig.store.step(1, 1, 1), run.points(), 0, 1, 1);
+    EXPECT_TRUE(rig.logged("Канал: 1, загрузка остановлена: блок по адресу 2700 не читается|1"));
+    EXPECT_EQ(rig.state.LinkUp.load(), 1);
+    ASSERT_TRUE(rig.waitFor(
+            [&] {
+                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+            },
+            5000));
 }

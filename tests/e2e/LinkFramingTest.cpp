@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -14,6 +15,14 @@ using namespace std::chrono;
 using device::Link;
 
 namespace {
+
+/// The processor time the calling thread has used.
+nanoseconds threadCpuTime()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return seconds(t.tv_sec) + nanoseconds(t.tv_nsec);
+}
 
 /// A link opened on the simulator's terminal with the link up, as after a connection.
 class LinkFixture : public ::testing::Test
@@ -123,11 +132,7 @@ TEST_F(LinkFixture, ReplyDeadlinesGrowWithLength)
 
 TEST_F(LinkFixture, AShortReplyIsWaitedOutWithoutHoldingTheProcessor)
 {
-    const auto cpuTime = [] {
-        timespec t{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return seconds(t.tv_sec) + nanoseconds(t.tv_nsec);
-    };
+    const auto cpuTime = threadCpuTime;
     // The bytes that did come stay queued, so the wait cannot rest on the port's readiness.
     setReply(std::vector<std::uint8_t>(60, 1));
     sim.injectFault(sim::Fault::LostBytes, 2);
@@ -137,6 +142,26 @@ TEST_F(LinkFixture, AShortReplyIsWaitedOutWithoutHoldingTheProcessor)
     EXPECT_EQ(result, 1);
     EXPECT_GE(took.count(), 300);
     EXPECT_LT(cpu.count(), 100) << "of " << took.count() << " ms";
+}
+
+// On a real line a long reply trickles in for milliseconds: the wait follows it without spinning
+// and without giving up on the part already queued.
+TEST_F(LinkFixture, AReplyAtTheLinesRateIsReadWhole)
+{
+    sim.setBaudRate(config.BaudMultiplier * 115200);
+    for (int n : {44, 450, 900}) {
+        SCOPED_TRACE(n);
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        setReply(data);
+        const auto cpuBefore = threadCpuTime();
+        auto [result, took] = ask(n);
+        const auto cpu = duration_cast<microseconds>(threadCpuTime() - cpuBefore);
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), link.FrameBuffer.begin()));
+        EXPECT_LT(cpu.count(), 2000 + duration_cast<microseconds>(took).count() / 2);
+    }
 }
 
 TEST_F(LinkFixture, LongerReplyCountsOnlyTheFirstBytesAndIsPurged)

@@ -107,6 +107,13 @@ void Instrument::update(int ch, const std::function<void(SimChannel &)> &change)
     change(slot(ch).state);
 }
 
+std::int64_t Instrument::constantsWord(int ch, int index) const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<std::int64_t>(
+            get(slot(ch).state.Constants, static_cast<std::size_t>(index) * 4, 4));
+}
+
 int Instrument::selectedChannel() const
 {
     std::lock_guard lock(m_mutex);
@@ -210,6 +217,22 @@ void Instrument::missSelections(int count)
 {
     std::lock_guard lock(m_mutex);
     m_missedSelections = count;
+}
+
+void Instrument::spoilStatuses(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_spoiledStatuses = count;
+}
+
+std::vector<std::uint8_t> Instrument::statusReplyLocked(int ch)
+{
+    std::vector<std::uint8_t> status = fullStatusLocked(ch);
+    if (m_spoiledStatuses > 0) {
+        --m_spoiledStatuses;
+        std::fill(status.begin(), status.end(), 0);
+    }
+    return status;
 }
 
 void Instrument::overheat(int ch)
@@ -584,7 +607,7 @@ void Instrument::registerHandlers()
     };
     query(7, [this](const Slot &, int ch) { return readingsLocked(ch); });
     query(8, [](const Slot &s, int) { return s.state.Constants; });
-    query(18, [this](const Slot &, int ch) { return fullStatusLocked(ch); });
+    query(18, [this](const Slot &, int ch) { return statusReplyLocked(ch); });
     query(50, [](const Slot &, int) { return sineSamples(); });
 
     m_sim.onCommand(53, [this](Exchange &ex) {
@@ -704,7 +727,7 @@ void Instrument::registerHandlers()
         const SimChannel &c = slot(ch).state;
         return std::vector<std::uint8_t>{c.BoardType, c.WorkState, c.Overheat};
     });
-    ofChannel(33, [this](int ch) { return fullStatusLocked(ch); });
+    ofChannel(33, [this](int ch) { return statusReplyLocked(ch); });
 }
 
 } // namespace ovalis::sim

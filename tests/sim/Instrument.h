@@ -128,6 +128,8 @@ public:
     std::vector<Served> served() const;
     void clearServed();
 
+    /// Word `index` of channel ch's constants block, as the block holds it (unsigned).
+    std::int64_t constantsWord(int ch, int index) const;
     /// The 43-byte full status the instrument would answer for channel ch.
     std::vector<std::uint8_t> fullStatus(int ch) const;
     /// The 20-byte readings reply of channel ch.
@@ -150,6 +152,9 @@ public:
     /// The chassis misses the next `count` channel selections: it keeps the channel it had and
     /// sends no acknowledgement.
     void missSelections(int count);
+    /// The next `count` full statuses (commands 18 and 33) are answered with zeros, which the
+    /// program counts as no answer.
+    void spoilStatuses(int count);
     /// From now on a channel configuration in physical units sets the readings as `model`
     /// measures them (see ServiceModel); without one the readings stay as a test set them.
     void setServiceModel(std::optional<ServiceModel> model);
@@ -170,6 +175,8 @@ private:
     Slot &slot(int ch);
     const Slot &slot(int ch) const;
     std::vector<std::uint8_t> fullStatusLocked(int ch) const;
+    /// The full status as the status commands answer it, spoiled while `spoilStatuses` asks.
+    std::vector<std::uint8_t> statusReplyLocked(int ch);
     std::vector<std::uint8_t> readingsLocked(int ch) const;
     /// Reads the [key, channel] frame of the multichannel status commands.
     std::optional<int> readChannelFrame(Exchange &ex) const;
@@ -191,6 +198,7 @@ private:
     std::vector<Served> m_served;
     double m_runSpeed = 1.0;
     int m_missedSelections = 0;
+    int m_spoiledStatuses = 0;
     std::optional<ServiceModel> m_serviceModel;
     WorkProgramStore m_workPrograms;
     std::jthread m_runClock;

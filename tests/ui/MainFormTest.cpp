@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 #include "catalogue/CatalogueEntry.h"
+#include "instrument/ProtectiveLimits.h"
 #include "live/Tdiagramform.h"
 #include "main/ProgramWindows.h"
 #include "main/TAboutForm.h"
@@ -137,17 +138,21 @@ private Q_SLOTS:
                 QCoreApplication::applicationDirPath() + u"/main-window-after-start.png"_s);
     }
 
-    void aMissingSettingsFileIsReportedOnceAndStartUpCompletes()
+    void aFirstStartWritesTheStandardFilesSilently()
     {
         Program program;
         QVERIFY(program.start());
         ui::TMainForm &main = program.main();
         QCOMPARE(main.Setup.lines(), settings::InitialSetupLines);
-        QVERIFY(program.windows.MessageForm->isVisible());
-        QStringList message = program.windows.MessageForm->lines();
-        QCOMPARE(message.size(), 1);
-        QVERIFY(message[0].contains(u"Setup.txt"_s));
-        QCOMPARE(program.memoLines(main.Memo1).filter(u"Setup.txt"_s).size(), 1);
+        QVERIFY(!program.windows.MessageForm->isVisible());
+        QCOMPARE(program.readSetup(), std::string("0\r\n0\r\n2\r\n2\r\n0\r\n0\r\n4\r\n"));
+        auto limits =
+                instrument::readProtectiveLimits(program.programFolder() / "CfgFiles" / "Def.txt");
+        QVERIFY(limits.ok());
+        QCOMPARE(limits->PotentialLimitMax, 100.0);
+        QCOMPARE(limits->PotentialLimitMin, -100.0);
+        QCOMPARE(limits->CurrentLimitMax, 100.0);
+        QCOMPARE(limits->CurrentLimitMin, -100.0);
     }
 
     void aSettingsLineThatIsNoNumberIsReportedWithItsLine()
@@ -159,6 +164,7 @@ private Q_SLOTS:
         QStringList message = program.windows.MessageForm->lines();
         QCOMPARE(message.size(), 1);
         QVERIFY(message[0].contains(u"строка 3"_s));
+        QCOMPARE(program.memoLines(program.main().Memo1).filter(u"Setup.txt"_s).size(), 1);
     }
 
     void closingDropsTheLinkFlags()

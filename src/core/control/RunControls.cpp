@@ -112,4 +112,17 @@ RunControlPlan PlanRunControls(const RunControlInputs &in)
     return plan;
 }
 
+ServiceMenus EnableServiceMenus(const instrument::PerChannel<ChannelView> &channels, bool linkUp,
+        std::string_view accessCode)
+{
+    bool present = false;
+    bool quiet = true;
+    for (const ChannelView &c : channels) {
+        present = present || c.BoardType > 0;
+        quiet = quiet && c.Action == 0 && c.WorkState <= 1;
+    }
+    bool service = present && quiet && linkUp;
+    return {service, service && accessCode == ServiceAccessCode};
+}
+
 } // namespace ovalis::control

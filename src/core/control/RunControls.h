@@ -83,4 +83,17 @@ inline constexpr std::string_view ServiceAccessCode = "40718";
 /// menus.
 RunControlPlan PlanRunControls(const RunControlInputs &in);
 
+/// What the connection and the measurement view switch on of the service menus; they never
+/// switch anything off.
+struct ServiceMenus
+{
+    bool Service = false; ///< "Обслуживание прибора"
+    bool Calibrations = false; ///< "Калибровки"
+};
+
+/// Some channel present, none requested or working, the link up; the calibrations also need the
+/// access code.
+ServiceMenus EnableServiceMenus(const instrument::PerChannel<ChannelView> &channels, bool linkUp,
+        std::string_view accessCode);
+
 } // namespace ovalis::control

@@ -126,6 +126,7 @@ namespace {
         blk.removeCycleSlot(c);
         store.Spectra.removeCycle(b, c);
         store.ChebyshevCurves.removeCycle(b, c);
+        store.ReportValues.removeCycle(b, c);
         for (int slot = c; slot < MaxCycles; ++slot) {
             if (!blk.hasCycle(slot))
                 continue;

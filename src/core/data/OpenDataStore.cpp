@@ -53,6 +53,7 @@ void OpenDataStore::removeBlock(int b)
     std::move(first + 1, end, first);
     Spectra.removeBlock(b);
     ChebyshevCurves.removeBlock(b);
+    ReportValues.removeBlock(b);
     m_blockCount = static_cast<std::uint8_t>(m_blockCount - 1);
     m_blocks[blockIndex(m_blockCount + 1)].reset();
     ClearDataBlock(m_blockCount + 1);
@@ -66,6 +67,7 @@ void OpenDataStore::ClearDataBlock(int n)
         slot->clear();
     Spectra.clearBlock(n);
     ChebyshevCurves.clearBlock(n);
+    ReportValues.clearBlock(n);
 }
 
 std::int32_t OpenDataStore::CountFilledSteps() const

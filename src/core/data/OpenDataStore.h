@@ -61,6 +61,7 @@ public:
     DataSelection Selection;
     SpectrumStore Spectra;
     ChebyshevCurveStore ChebyshevCurves;
+    ReportValueStore ReportValues;
 
 private:
     static std::size_t blockIndex(int b);

@@ -82,7 +82,16 @@ private:
     std::map<std::tuple<int, int, int>, Entry> m_entries;
 };
 
+/// What the processing window's report keeps of one step; the import sets these two bytes and
+/// the report engine computes the rest.
+struct StepReportRecord
+{
+    std::uint8_t Technique = 0;
+    std::uint8_t InstrumentMode = 0;
+};
+
 using SpectrumStore = StepResultStore<SpectrumEntry>;
+using ReportValueStore = StepResultStore<StepReportRecord>;
 using ChebyshevCurveStore = StepResultStore<ChebyshevCurve>;
 
 } // namespace ovalis::data

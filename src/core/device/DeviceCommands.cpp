@@ -96,6 +96,9 @@ Result<std::array<std::uint8_t, ChannelConfigFrame::Size>> ChannelConfigFrame::e
     bytes[14] = PhysicalValueFlag;
     bytes[15] = static_cast<std::uint8_t>(PotentialRange);
     bytes[16] = Equivalent;
+    bytes[18] = IrCompensationOn;
+    bytes[19] = IrValue1;
+    bytes[20] = IrValue2;
     return bytes;
 }
 

@@ -30,6 +30,9 @@ struct ChannelConfigFrame
     std::uint8_t CellOn = 0;
     std::uint8_t PhysicalValueFlag = 0;
     std::uint8_t Equivalent = 0; ///< entry of ReferenceResistors, 0 = none
+    std::uint8_t IrCompensationOn = 0; ///< 1 switches the iR compensation on
+    std::uint8_t IrValue1 = 0; ///< the two iR compensation values
+    std::uint8_t IrValue2 = 0;
 
     /// What the device thread sends to connect (or release) a channel's external cell with the
     /// cell itself switched off.

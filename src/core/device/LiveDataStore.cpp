@@ -252,6 +252,7 @@ void LiveDataStore::ClearChannelData(int ch, SharedState &shared)
         locked->CurrentStep = 0;
         std::fill_n(locked->ExperimentInfo.begin(), 25, '\0');
         locked->CurrentCycle = 0;
+        locked->Totals = ExperimentTotals{};
         locked->forEachStep([](StepData &data) {
             clearStepValues(data);
             data.ControlKindGrid = 0;
@@ -273,6 +274,7 @@ void LiveDataStore::ClearChannelData(int ch, SharedState &shared)
 void LiveDataStore::clearRunData(int ch)
 {
     Channel locked = channel(ch);
+    locked->Totals = ExperimentTotals{};
     locked->forEachStep([](StepData &data) {
         clearStepValues(data);
         release(data.Series.Re);

@@ -147,6 +147,13 @@ struct LastPoint
     friend bool operator==(const LastPoint &, const LastPoint &) = default;
 };
 
+/// The whole experiment's charge, as the live report table last computed it.
+struct ExperimentTotals
+{
+    double TotalCharge = 0.0; ///< C
+    std::int32_t LastPhysicalCycle = 0;
+};
+
 /// One channel's part of the store. It is reached only through LiveDataStore::Channel, which
 /// holds the channel's lock. Cycles take memory only once something is written into them.
 class ChannelData
@@ -157,6 +164,7 @@ public:
     device::ExperimentInfo ExperimentInfo{};
     device::PointRing PointRing;
     DecodeState Decode;
+    ExperimentTotals Totals; ///< reset at every run start
 
     /// The step for writing; nullptr, allocating nothing, outside cycles 1..100 and steps 1..10.
     StepData *step(int cycle, int step);

@@ -31,6 +31,15 @@ bool ChannelRequests::postIf(int ch, ChannelRequest expected, std::int32_t actio
     return true;
 }
 
+bool ChannelRequests::setIf(int ch, ChannelRequest expected, ChannelRequest replacement)
+{
+    std::lock_guard lock(m_mutex);
+    if (!(m_slots[ch] == expected))
+        return false;
+    m_slots[ch] = replacement;
+    return true;
+}
+
 void ChannelRequests::take(int ch, std::int32_t followUp)
 {
     set(ch, ChannelRequest{followUp, 1});

@@ -47,6 +47,9 @@ public:
     void post(int ch, std::int32_t action);
     /// Posts only when the slot still equals `expected`; false when it changed meanwhile.
     bool postIf(int ch, ChannelRequest expected, std::int32_t action);
+    /// Replaces the slot by `replacement` only while it still equals `expected`, so a window can
+    /// withdraw a request the device thread has not taken; false when it changed meanwhile.
+    bool setIf(int ch, ChannelRequest expected, ChannelRequest replacement);
     /// The device thread takes a request: Taken := 1, Action := the code the slot keeps.
     void take(int ch, std::int32_t followUp);
     void resetAll(ChannelRequest value);
@@ -176,6 +179,9 @@ public:
     DeviceEventLog Log;
 
     std::atomic<double> OcpValue{0.0};
+    /// 1 when the last open-circuit measurement could not be made; OcpValue is then unchanged.
+    /// Written by the device thread before it releases the request slot.
+    std::atomic<std::uint8_t> OcpFailed{0};
     instrument::PerChannel<std::atomic<std::int32_t>> DataReadPointer;
     std::atomic<std::uint8_t> NewDataDecoded{0};
     std::atomic<std::int32_t> DataRateLevel{0};

@@ -196,13 +196,19 @@ void TDataThread::measureOcp(int ch)
     log("Проверяю потенциал РЦ, канал " + channelText(ch), 1);
     switchExternalCell(ch, true);
     log("Измеряю потенциал " + channelText(ch), 0);
-    (void)m_pauses.pause(20);
-    (void)m_commands.ReadReadings();
-    const double ocp = state.liveReadings().Potential;
-    state.OcpValue = ocp;
-    log("Потенциал РЦ, канал " + channelText(ch) + ": "
-                    + common::FloatToText(std::nearbyint(ocp * 1e4) / 1e4, '.') + " В",
-            1);
+    // A reading that never came, or a stop during the measurement, is no potential: the editor
+    // is told so instead of being given a zero.
+    const bool measured = m_pauses.pause(20) && m_commands.ReadReadings() == 0;
+    if (measured) {
+        const double ocp = state.liveReadings().Potential;
+        state.OcpValue = ocp;
+        log("Потенциал РЦ, канал " + channelText(ch) + ": "
+                        + common::FloatToText(std::nearbyint(ocp * 1e4) / 1e4, '.') + " В",
+                1);
+    } else {
+        state.OcpFailed = 1;
+        log("Потенциал РЦ, канал " + channelText(ch) + " не измерен", 1);
+    }
     switchExternalCell(ch, false);
     state.Requests.take(ch, Action::Stop);
     (void)m_pauses.pause(6);

@@ -29,4 +29,7 @@ Result<ProtectiveLimits> readProtectiveLimits(const std::filesystem::path &file)
 /// refused and nothing is written.
 Status writeProtectiveLimits(const std::filesystem::path &file, const ProtectiveLimits &limits);
 
+/// The limits the protective-limits window's "Отключить" sets: beyond any instrument's reach.
+inline constexpr ProtectiveLimits ProtectionOffLimits{100.0, -100.0, 100.0, -100.0};
+
 } // namespace ovalis::instrument

@@ -137,23 +137,27 @@ namespace {
                 }
                 return {0.0, 0.0};
             };
-            // Only the points drawn are visited: every stride-th index past the skipped ones.
+            // Only the points drawn are visited: every stride-th index past the skipped ones,
+            // and for the selected step every stride-th index for its markers too.
             std::int64_t first = std::max<std::int64_t>(1, skip - before + 1);
             first = (first + stride - 1) / stride * stride;
-            if (first <= last) {
-                const auto more = static_cast<std::size_t>((last - first) / stride + 1);
+            const std::int64_t start = selected ? stride : first;
+            if (start <= last) {
+                const auto more = static_cast<std::size_t>((last - start) / stride + 1);
                 curve.X.reserve(curve.X.size() + more);
                 curve.Y.reserve(curve.Y.size() + more);
-            }
-            for (std::int64_t i = first; i <= last; i += stride) {
-                const auto [x, y] = point(i);
-                curve.add(x, y);
-            }
-            if (selected)
-                for (std::int64_t i = stride; i <= last; i += stride) {
-                    const auto [x, y] = point(i);
-                    markers.add(x, y);
+                if (selected) {
+                    markers.X.reserve(markers.X.size() + more);
+                    markers.Y.reserve(markers.Y.size() + more);
                 }
+            }
+            for (std::int64_t i = start; i <= last; i += stride) {
+                const auto [x, y] = point(i);
+                if (i >= first)
+                    curve.add(x, y);
+                if (selected)
+                    markers.add(x, y);
+            }
             if (working)
                 m_plan.Latest = point(last);
         }

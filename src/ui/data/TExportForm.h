@@ -1,16 +1,65 @@
 #pragma once
 
-#include "widgets/ProgramWindow.h"
+#include "data/DataDialog.h"
+#include "data/DataExport.h"
+#include "main/CoreObjects.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
 
 namespace ovalis::ui {
 
-/// The export window of the opened data.
-class TExportForm : public ProgramWindow
+class ProgramWindows;
+
+/// The export window: writes the open data as a text table, a workbook or impedance files.
+class TExportForm : public DataDialog
 {
     Q_OBJECT
 
 public:
-    explicit TExportForm(QWidget *parent = nullptr);
+    TExportForm(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+
+    /// Enables the choices that the chosen file type uses.
+    void refreshlabels();
+    /// "Экспортировать": the dialog and the writer of the chosen type.
+    void BitBtn1Click();
+    /// "Отмена".
+    void BitBtn2Click();
+    /// The choices of the window as the core takes them.
+    data::ExportOptions options() const;
+
+    QGroupBox *GroupBox1; ///< "Тип файла"
+    QRadioButton *RadioButton1; ///< text
+    QRadioButton *RadioButton2; ///< workbook
+    QRadioButton *RadioButton7; ///< impedance files
+    QCheckBox *CheckBox1; ///< "xlsx" instead of "xls"
+    QGroupBox *GroupBox2; ///< "Экспортируемые данные"
+    QRadioButton *RadioButton3; ///< all open data
+    QRadioButton *RadioButton4; ///< shown data
+    QRadioButton *RadioButton5; ///< the active step
+    QGroupBox *GroupBox3; ///< "Разбиение по времени"
+    QRadioButton *RadioButton6; ///< every step from zero
+    QRadioButton *RadioButton8; ///< steps one after another
+    QGroupBox *GroupBox4; ///< "Шапка и заголовки"
+    QRadioButton *RadioButton9; ///< data only
+    QRadioButton *RadioButton10; ///< with attributes
+    QGroupBox *GroupBox5; ///< "Разделитель целой и дробной части"
+    QRadioButton *RadioButton11; ///< the system's
+    QRadioButton *RadioButton12; ///< point
+    QRadioButton *RadioButton13; ///< comma
+    QPushButton *BitBtn1; ///< "Экспортировать"
+    QPushButton *BitBtn2; ///< "Отмена"
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void navigatorStatus(const QString &text);
+    void finished(const QString &status);
+
+    CoreObjects m_core;
+    ProgramWindows &m_windows;
 };
 
 } // namespace ovalis::ui

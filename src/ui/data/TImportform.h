@@ -1,16 +1,51 @@
 #pragma once
 
-#include "widgets/ProgramWindow.h"
+#include "data/DataDialog.h"
+#include "data/DataImport.h"
+#include "main/CoreObjects.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include <array>
 
 namespace ovalis::ui {
 
-/// The import window for foreign data files.
-class TImportform : public ProgramWindow
+class ProgramWindows;
+
+/// The import window: opens a text data file of another program as a new block of the open
+/// data, with the memo of what was read.
+class TImportform : public DataDialog
 {
     Q_OBJECT
 
 public:
-    explicit TImportform(QWidget *parent = nullptr);
+    TImportform(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+
+    /// The file dialog, then the import of the chosen kind.
+    void ImportTextFile();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    /// The chosen kind, 1..6.
+    int importKind() const;
+
+    QGroupBox *RadioGroup1; ///< "Тип файла"
+    std::array<QRadioButton *, data::ImportKindCount> KindButtons{}; ///< kinds 1..6
+    QCheckBox *CheckBox1; ///< echo every line
+    QPlainTextEdit *Memo1;
+    QFrame *Panel1; ///< "Открываю данные..."
+    QPushButton *BitBtn1; ///< "Импортировать"
+    QPushButton *BitBtn2; ///< "Закрыть"
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    CoreObjects m_core;
+    ProgramWindows &m_windows;
 };
 
 } // namespace ovalis::ui

@@ -63,6 +63,8 @@ public:
     void ShowSingleCycle();
     /// Colours the selected node's data with colour item k.
     void applyColour(int k);
+    /// Shows the blocks that were added to the open data at its end (by the import).
+    void showAddedBlocks();
     /// Closes the pop-up when it is shown.
     void closePopup();
     /// The step boxes "1".."10" of the step filter.

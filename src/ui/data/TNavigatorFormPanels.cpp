@@ -302,6 +302,12 @@ void TNavigatorForm::updateDataButtons()
         BitBtn4->setEnabled(false);
 }
 
+void TNavigatorForm::showAddedBlocks()
+{
+    m_model->appendedNodes();
+    updateDataButtons();
+}
+
 void TNavigatorForm::ApplyDisplayFlag()
 {
     std::int32_t position = selectedPosition();

@@ -1,11 +1,97 @@
 #include "data/TSaveForm.h"
 
+#include "data/ChannelCompanionFiles.h"
+#include "data/ChannelDataFileWriter.h"
+#include "device/LiveDataStore.h"
+#include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
+#include "main/ProgramWindows.h"
+#include "main/TMainForm.h"
+#include "widgets/NamedControls.h"
+#include "widgets/TColorBox.h"
+
+#include <QTableWidget>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-TSaveForm::TSaveForm(QWidget *parent)
-    : ProgramWindow(u"SaveForm"_s, u"Настройка сохранения данных"_s, parent)
-{ }
+TSaveForm::TSaveForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+    : DataDialog(u"SaveForm"_s, u"Настройка сохранения данных"_s, QSize(420, 150), parent),
+      CheckBox1(namedChild<QCheckBox>(this, u"CheckBox1"_s)),
+      CheckBox2(namedChild<QCheckBox>(this, u"CheckBox2"_s)),
+      CheckBox3(namedChild<QCheckBox>(this, u"CheckBox3"_s)),
+      BitBtn1(boldButton(this, u"BitBtn1"_s, u"Сохранить"_s, Qt::red, QRect(60, 90, 140, 26))),
+      BitBtn2(boldButton(this, u"BitBtn2"_s, u"Отмена"_s, Qt::blue, QRect(220, 90, 140, 26))),
+      m_core(core),
+      m_windows(windows)
+{
+    CheckBox1->setText(u"Сохранить данные в формате Варнак (*.vdf)"_s);
+    CheckBox1->setChecked(true);
+    CheckBox1->setEnabled(false);
+    CheckBox1->setGeometry(12, 8, 400, 20);
+    CheckBox2->setText(u"Экспортировать также данные в текстовый файл (*.txt)"_s);
+    CheckBox2->setGeometry(12, 32, 400, 20);
+    CheckBox3->setText(u"Экспортировать также данные импеданса в файл \"Z\" (*.z)"_s);
+    CheckBox3->setGeometry(12, 56, 400, 20);
+    enterHint(this, u"Для быстрого сохранения просто нажмите \"Enter\""_s, QRect(60, 122, 320, 20));
+    setMainButton(BitBtn1);
+    connect(BitBtn1, &QPushButton::clicked, this, &TSaveForm::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TSaveForm::BitBtn2Click);
+}
+
+void TSaveForm::BitBtn2Click()
+{
+    close();
+}
+
+void TSaveForm::report(const QString &text)
+{
+    m_windows.MainForm->ShowMessageWindow(text);
+}
+
+void TSaveForm::BitBtn1Click()
+{
+    close();
+    TMainForm &main = *m_windows.MainForm;
+    std::filesystem::path &folder = main.LastFolders[3];
+    QString title = m_core.Config.ChannelCount > 1 ? u"Сохранение данных активного канала"_s
+                                                   : u"Сохранение данных"_s;
+    QString chosen = chooseFile(
+            true, title, QString::fromStdString(folder.string()), u"Varnak Data Files (*.vdf)"_s);
+    if (chosen.isEmpty())
+        return;
+    std::filesystem::path path(chosen.toStdString());
+    folder = path.parent_path();
+    path.replace_extension();
+    const std::string bareName = path.filename().string();
+    const int ch = std::clamp<int>(m_core.State.ActiveChannel.load(), 1, instrument::MaxChannels);
+
+    data::ChannelSaveRequest request;
+    request.SaveMode = data::SaveModes::ManualSave;
+    request.SavePath = path.string();
+    request.ProgramFolder = main.ProgramFolder.string();
+    request.AutosaveFolder = (main.ProgramFolder / "WorkFiles").string();
+    if (const QTableWidgetItem *name = main.StringGrid1->item(17, ch))
+        request.ExperimentName = name->text().toStdString();
+    if (TColorBox *box = main.ColorBox[ch])
+        request.ColourIndex = box->currentIndex();
+    data::SaveChannelDataFile(ch, request, m_core.Live, m_core.Config, m_core.State.Log);
+
+    // A companion that cannot be written stops the save there; the data file stays.
+    if (CheckBox2->isChecked()) {
+        Status text = data::WriteChannelTextFile(
+                m_core.Live, ch, path.parent_path() / (bareName + ".txt"));
+        if (!text) {
+            report(fromUtf8(text.message()));
+            return;
+        }
+    }
+    if (CheckBox3->isChecked()) {
+        auto z = data::WriteChannelZFiles(m_core.Live, ch, path.parent_path(), bareName);
+        if (!z)
+            report(fromUtf8(z.message()));
+    }
+}
 
 } // namespace ovalis::ui

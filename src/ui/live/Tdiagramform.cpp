@@ -479,9 +479,12 @@ void Tdiagramform::alignPanels()
     Panel100->setGeometry(left, top, std::max(0, w - left - right), bodyHeight);
     for (QCustomPlot *chart : {Chart1, Chart2, Chart3})
         chart->setGeometry(0, 0, Panel100->width(), Panel100->height());
-    Panel13->setGeometry(0, 0, Panel101->width(), 66);
-    BitBtn36->move(std::max(0, Panel13->width() - 26), 4);
-    Chart4->setGeometry(0, 66, Panel101->width(), std::max(0, Panel101->height() - 66));
+    // A chart is never sized to nothing: it would paint into an empty buffer.
+    if (right > 0) {
+        Panel13->setGeometry(0, 0, Panel101->width(), 66);
+        BitBtn36->move(std::max(0, Panel13->width() - 26), 4);
+        Chart4->setGeometry(0, 66, Panel101->width(), std::max(1, Panel101->height() - 66));
+    }
 }
 
 void Tdiagramform::resizeEvent(QResizeEvent *event)

@@ -7,6 +7,9 @@
 #include "widgets/ChartSeries.h"
 #include "widgets/CustomPlot.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -26,6 +29,40 @@ namespace {
             ++index;
         }
         return live::DiagramType::PotentialTime;
+    }
+
+    /// Automatic scaling of both axes to the points handed over, found from the plan's own
+    /// vectors rather than by another pass over every series of the chart.
+    void scaleToPoints(QCustomPlot &chart, const live::DiagramPlan &plan)
+    {
+        double minX = HUGE_VAL;
+        double maxX = -HUGE_VAL;
+        double minY = HUGE_VAL;
+        double maxY = -HUGE_VAL;
+        auto take = [&](const std::vector<double> &x, const std::vector<double> &y) {
+            for (double v : x) {
+                minX = std::min(minX, v);
+                maxX = std::max(maxX, v);
+            }
+            for (double v : y) {
+                minY = std::min(minY, v);
+                maxY = std::max(maxY, v);
+            }
+        };
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+            take(plan.Curves[ch].X, plan.Curves[ch].Y);
+            take(plan.Markers[ch].X, plan.Markers[ch].Y);
+        }
+        if (plan.Latest)
+            take({plan.Latest->first}, {plan.Latest->second});
+        if (minX > maxX)
+            return;
+        // One value on an axis is widened as the chart library does it.
+        auto range = [](double low, double high) {
+            return low == high ? QCPRange(low - 0.5, high + 0.5) : QCPRange(low, high);
+        };
+        chart.xAxis->setRange(range(minX, maxX));
+        chart.yAxis->setRange(range(minY, maxY));
     }
 
 } // namespace
@@ -77,7 +114,7 @@ void Tdiagramform::drawPlan(QCustomPlot &chart, const live::DiagramPlan &plan)
         chart.yAxis->setLabel(QString::fromStdString(*plan.LeftTitle));
     if (plan.BottomTitle)
         chart.xAxis->setLabel(QString::fromStdString(*plan.BottomTitle));
-    chart.rescaleAxes();
+    scaleToPoints(chart, plan);
     chart.replot();
 }
 
@@ -104,7 +141,6 @@ void Tdiagramform::RedrawDiagram()
     if (Chart2->isVisible() && Chart2->width() > 10)
         DrawReportHistogram();
     if (Chart1->isVisible()) {
-        Chart1->xAxis->rescale();
         if (Chart1->width() > 10) {
             const live::DiagramPlan plan =
                     live::planFirstDiagram(m_core.Live, passInputs(firstView()), Counters);

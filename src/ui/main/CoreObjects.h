@@ -21,6 +21,10 @@ class LiveDataStore;
 class SharedState;
 } // namespace ovalis::device
 
+namespace ovalis::techniques {
+class JobSelection;
+} // namespace ovalis::techniques
+
 namespace ovalis::ui {
 
 /// The program's core objects the windows work on, created once by the composition root and

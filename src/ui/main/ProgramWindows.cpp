@@ -29,8 +29,8 @@ namespace ovalis::ui {
 
 ProgramWindows::ProgramWindows(CoreObjects core)
     : MainForm(std::make_unique<TMainForm>(core, *this)),
-      WorkForm(std::make_unique<TWorkForm>()),
-      CLForm(std::make_unique<TCLForm>()),
+      WorkForm(std::make_unique<TWorkForm>(core, *this)),
+      CLForm(std::make_unique<TCLForm>(core, *this)),
       DefenceForm(std::make_unique<TDefenceForm>(core, *this)),
       diagramform(std::make_unique<Tdiagramform>(core, *this)),
       ServiceForm(std::make_unique<TServiceForm>(core, *this)),
@@ -41,14 +41,14 @@ ProgramWindows::ProgramWindows(CoreObjects core)
       MessageForm(std::make_unique<TMessageForm>()),
       AboutForm(std::make_unique<TAboutForm>()),
       AboutProg(std::make_unique<TAboutProg>()),
-      ExportForm(std::make_unique<TExportForm>()),
+      ExportForm(std::make_unique<TExportForm>(core, *this)),
       StopForm(std::make_unique<TStopForm>()),
       HelpForm(std::make_unique<THelpForm>()),
       StartForm(std::make_unique<TStartForm>()),
       ClDiagram(std::make_unique<TClDiagram>()),
       Freport(std::make_unique<TFreport>()),
-      SaveForm(std::make_unique<TSaveForm>()),
-      Importform(std::make_unique<TImportform>()),
+      SaveForm(std::make_unique<TSaveForm>(core, *this)),
+      Importform(std::make_unique<TImportform>(core, *this)),
       Popupform(std::make_unique<TPopupform>()),
       NavigatorPop(std::make_unique<TNavigatorPop>(*NavigatorForm)),
       PlanForm(std::make_unique<TPlanForm>())

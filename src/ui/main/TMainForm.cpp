@@ -12,6 +12,7 @@
 #include "device/SharedState.h"
 #include "instrument/DeviceConfig.h"
 #include "instrument/DeviceConstants.h"
+#include "instrument/ProtectiveLimits.h"
 #include "live/Tdiagramform.h"
 #include "main/MainFormWidgets.h"
 #include "main/ProgramWindows.h"
@@ -114,23 +115,26 @@ TMainForm::TMainForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
     Panel8->hide();
 
     buildTimers();
+    buildMenu();
+    buildWorkType(central);
+    buildHelpTexts();
 }
 
 void TMainForm::buildHeader(QWidget *central)
 {
-    BitBtn54 = button(central, u"BitBtn54"_s, u"Подключить"_s, QRect(8, 8, 110, 27));
-    BitBtn47 = button(central, u"BitBtn47"_s, u"Отключить"_s, QRect(122, 8, 110, 27));
+    BitBtn54 = button(central, u"BitBtn54"_s, u"Подключить"_s, QRect(8, 4, 100, 27));
+    BitBtn47 = button(central, u"BitBtn47"_s, u"Отключить"_s, QRect(8, 4, 100, 27));
     BitBtn47->hide();
     Label6 = clickable(
-            central, u"Label6"_s, u"Прибор"_s, QRect(250, 13, 50, 18), [this] { Label7Click(); });
+            central, u"Label6"_s, u"Прибор"_s, QRect(284, 10, 44, 18), [this] { Label7Click(); });
     // Up to the window's right edge and over two lines: a long model description stays whole.
-    Label7 = clickable(central, u"Label7"_s, u"не подключен"_s, QRect(302, 4, 389, 36),
+    Label7 = clickable(central, u"Label7"_s, u"не подключен"_s, QRect(330, 2, 365, 34),
             [this] { Label7Click(); });
     Label7->setWordWrap(true);
     Label7->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ComboBox5 = namedChild<QComboBox>(central, u"ComboBox5"_s);
-    ComboBox5->setGeometry(8, 44, 170, 22);
-    BitBtn24 = button(central, u"BitBtn24"_s, u"Настройки"_s, QRect(8, 72, 110, 27));
+    ComboBox5->setGeometry(72, 37, 114, 22);
+    BitBtn24 = button(central, u"BitBtn24"_s, u"Н"_s, QRect(8, 98, 27, 27));
     connect(BitBtn24, &QPushButton::clicked, this, &TMainForm::BitBtn24Click);
 
     buildReadouts(central);
@@ -319,6 +323,10 @@ void TMainForm::FormShow()
     state.InitBaseFolder();
 
     DisableChannelControls();
+    m_windows.Freport->ClearMessages = [this] {
+        BitBtn18->hide();
+        m_core.Live.FraMessages.clear();
+    };
     BitBtn54->setFocus();
     Timer3->start();
     ComboBox5->setFocus();
@@ -413,6 +421,7 @@ void TMainForm::Timer3Timer()
         return;
     startupProgress(u"Считываю файл настроек..."_s);
     LoadSetupFile();
+    writeDefaultProtectiveLimits();
     ArrangeMainLayout();
 
     startupProgress(u"Загрузка программы завершена"_s);
@@ -450,6 +459,21 @@ void TMainForm::Timer3Timer()
     }
 }
 
+void TMainForm::writeDefaultProtectiveLimits()
+{
+    // A new installation can start a run at once: without limits of its own the instrument's
+    // protection is out of reach, as the protective-limits window's "Отключить" leaves it.
+    std::filesystem::path file = instrument::protectiveLimitsPath(m_core.State.baseFolder());
+    std::error_code error;
+    if (std::filesystem::exists(file, error) || error)
+        return;
+    Status written = instrument::writeProtectiveLimits(file, instrument::ProtectionOffLimits);
+    m_core.State.Log.AddLogLine(written
+                    ? "Записан файл защитных ограничений по умолчанию: " + file.string()
+                    : written.message(),
+            written ? 0 : 1);
+}
+
 void TMainForm::FormClose()
 {
     m_core.State.LinkUp.store(0);
@@ -466,6 +490,12 @@ std::filesystem::path TMainForm::setupFilePath() const
 
 void TMainForm::LoadSetupFile()
 {
+    // A program folder without the file is a new installation: it gets the standard units.
+    std::error_code error;
+    if (!std::filesystem::exists(setupFilePath(), error) && !error) {
+        std::filesystem::create_directories(setupFilePath().parent_path(), error);
+        (void)settings::WriteSetupFile(setupFilePath(), settings::InitialSetupLines);
+    }
     auto lines = settings::ReadSetupFile(setupFilePath());
     if (lines) {
         Setup.apply(*lines);
@@ -900,8 +930,5 @@ void TMainForm::SaveFormsState() { }
 
 /// The poll of the device thread's signals.
 void TMainForm::Timer2Timer() { }
-
-/// The help window's throttle.
-void TMainForm::Timer9Timer() { }
 
 } // namespace ovalis::ui

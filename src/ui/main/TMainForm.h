@@ -21,8 +21,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 
 class QAction;
+class QMenu;
 class QPainter;
 class QCustomPlot;
 
@@ -122,6 +124,38 @@ public:
     void BitBtn25Click();
     void BitBtn26Click();
     void N21Click();
+
+    // Work type, views, menus and window arrangement.
+    /// Sets the work type from ComboBox5 and shows its editor.
+    void SelectWorkType();
+    void ComboBox5Change();
+    void BitBtn52Click();
+    void Label27Click();
+    /// Measurement view.
+    void BitBtn1Click();
+    /// Processing view.
+    void BitBtn2Click();
+    void N14Click();
+    void BitBtn22Click();
+    void BitBtn21Click();
+    void N11Click();
+    void N12Click();
+    void N22Click();
+    void N20Click();
+    void N17Click();
+    void BitBtn46Click();
+    void BitBtn18Click();
+    /// Chart1Click and Chart2Click: the analyser messages close.
+    void Chart1Click();
+    void EnableServiceMenus();
+
+    // Context help.
+    void HelpBegin(const QString &text);
+    void HelpAddLine(const QString &text);
+    void HelpEnd();
+    /// Shows a help text of several lines, as every mouse-over handler does.
+    void ShowHelp(const QStringList &lines);
+    void BitBtn4Click();
 
     void Timer4Timer();
     void Timer5Timer();
@@ -243,6 +277,31 @@ public:
     QPushButton *BitBtn13; ///< next stage
     QAction *N12; ///< "Калибровки"
     QAction *N22; ///< "Обслуживание прибора"
+    // Work type, views and small buttons of the header.
+    QLabel *Label27; ///< "Тип работы"
+    QLabel *Label24; ///< "Рабочая программа"
+    QLabel *Label26; ///< work-program caption
+    QPushButton *BitBtn52; ///< "Задать"
+    QPushButton *BitBtn1; ///< "Измерение"
+    QPushButton *BitBtn2; ///< "Обработка"
+    QPushButton *BitBtn21; ///< the measurement window
+    QPushButton *BitBtn22; ///< arrange the windows
+    QPushButton *BitBtn23; ///< save the active channel's data
+    QPushButton *BitBtn46; ///< "Def"
+    QPushButton *BitBtn4; ///< help
+    // Main menu.
+    QMenu *N1; ///< "Файл"
+    QAction *N7; ///< "Сохранить"
+    QAction *N21; ///< "Выход"
+    QMenu *N10; ///< "Настройки"
+    QAction *N11; ///< "Общее"
+    QMenu *N13; ///< "Обработка"
+    QAction *N14; ///< "Навигатор"
+    QMenu *N16; ///< "Помощь"
+    QAction *N17; ///< "О программе"
+    QAction *N18; ///< "Помощь"
+    QAction *N19; ///< "Язык"
+    QAction *N20; ///< "Возможности прибора"
     // Messages.
     QPlainTextEdit *Memo1;
     StatusBar *StatusBar1;
@@ -263,6 +322,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -273,6 +333,11 @@ private:
     void buildOscillogramLabels();
     void buildRunPanels(QWidget *central);
     void buildViewButtons(QWidget *central);
+    void buildMenu();
+    void buildWorkType(QWidget *central);
+    void buildHelpTexts();
+    void setProcessingView(bool processing, bool wholeView);
+    void showProcessingWindows();
     void applyChannelControlRules();
     void applyActiveChannelOnly();
     void activeChannelStepped();
@@ -301,12 +366,14 @@ private:
     void Timer2Timer();
     void Timer9Timer();
 
+    void writeDefaultProtectiveLimits();
     void resetLiveStore();
     void resetStepSummaries();
     void resetDeviceConstants();
 
     CoreObjects m_core;
     ProgramWindows &m_windows;
+    std::map<QObject *, QStringList> m_helpTexts;
     bool m_shown = false;
     bool m_closed = false;
 };

@@ -67,6 +67,8 @@ TSetupForm::TSetupForm(TMainForm &mainForm, QWidget *parent)
     codeCaption->setGeometry(16, 290, 260, 17);
     Edit1 = namedChild<QLineEdit>(this, u"Edit1"_s);
     Edit1->setGeometry(16, 310, 150, 22);
+    // The access code is typed as a password: nobody looking on reads it.
+    Edit1->setEchoMode(QLineEdit::Password);
 
     BitBtn1 = namedChild<QPushButton>(this, u"BitBtn1"_s);
     BitBtn1->setText(u"Применить"_s);

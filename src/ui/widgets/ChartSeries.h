@@ -8,6 +8,22 @@
 
 namespace ovalis::ui {
 
+/// A curve that keeps its points in order and draws only what a pixel can show: of the points
+/// falling into one pixel column in a row it draws the first, the lowest, the highest and the
+/// last, and of markers one per cell of half their size. Large measured series thus draw in
+/// milliseconds.
+class OrderedSeries : public QCPCurve
+{
+public:
+    using QCPCurve::QCPCurve;
+
+protected:
+    void draw(QCPPainter *painter) override;
+    void drawCurveLine(QCPPainter *painter, const QVector<QPointF> &lines) const override;
+    void drawScatterPlot(QCPPainter *painter, const QVector<QPointF> &points,
+            const QCPScatterStyle &style) const override;
+};
+
 /// A series that keeps its points in the order they are given, as sweeps, cycles and impedance
 /// planes need: a line through the points, or markers of `shape` alone.
 QCPCurve *addOrderedSeries(QCustomPlot &chart, const QString &name, bool line,

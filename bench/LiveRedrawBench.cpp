@@ -1,0 +1,185 @@
+// One redraw of the measurement window with eight channels of 745 000 points each (planning
+// under each channel's lock, handing the series to the charts, one replot, offscreen), against
+// the 633 ms period of the main window's poll that calls it; and the device thread's record
+// decoding with and without redraws at every poll, decoding into the store the redraw reads.
+
+#include "core/device/DecoderRig.h"
+#include "device/RecordDecoder.h"
+#include "live/Tdiagramform.h"
+#include "main/ProgramCore.h"
+#include "main/ProgramWindows.h"
+#include "main/TMainForm.h"
+
+#include <QApplication>
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace ovalis;
+
+namespace {
+
+constexpr double PollPeriodMs = 633.0;
+constexpr int PointsPerChannel = 745'000;
+
+/// The program's core and windows with eight full channels and the measurement window shown.
+struct Scene
+{
+    ui::ProgramCore core;
+    ui::ProgramWindows windows{core.objects()};
+
+    Scene()
+    {
+        core.Config.ChannelCount = 8;
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+            auto channel = core.Live.channel(ch);
+            device::StepData *step = channel->step(1, 1);
+            step->setDcPointCount(PointsPerChannel);
+            for (int k = 1; k <= PointsPerChannel; ++k)
+                step->setDcPoint(k,
+                        {static_cast<float>(0.5 + 1e-6 * k), static_cast<float>(1e-3 * ch),
+                                static_cast<float>(1e-3 * k)});
+            channel->setCycleUsed(1);
+            channel->CurrentCycle = 1;
+        }
+        ui::Tdiagramform &window = *windows.diagramform;
+        window.show();
+        for (int pass = 0; pass < 10; ++pass)
+            QApplication::processEvents();
+    }
+};
+
+std::unique_ptr<Scene> theScene;
+
+/// Built at first use and destroyed before the application object.
+Scene &scene()
+{
+    if (!theScene)
+        theScene = std::make_unique<Scene>();
+    return *theScene;
+}
+
+/// A programmer run of 10 cycles of 10 steps of 1000 points, as the instrument records it.
+test::RecordStream programmerRun(std::int64_t &records)
+{
+    test::RecordStream run;
+    records = 0;
+    for (std::uint32_t cycle = 1; cycle <= 10; ++cycle) {
+        run.cycle(cycle);
+        ++records;
+        for (std::uint8_t step = 1; step <= 10; ++step) {
+            run.step(step, cycle).add(5, 1, 1).add(4, 1, 2).word(7, 1);
+            records += 4;
+            for (int k = 0; k < 1000; ++k)
+                run.words(6, static_cast<std::uint16_t>(40000 + k % 7),
+                        static_cast<std::uint16_t>(31000 + k % 50));
+            records += 1000;
+        }
+    }
+    return run;
+}
+
+/// Records decoded per second into channel 1 of the scene's store over about two seconds,
+/// with the measurement window redrawing every poll period meanwhile when `redraw` is set.
+double decodeRate(bool redraw)
+{
+    Scene &s = scene();
+    test::DecoderRig rig;
+    device::RecordDecoder decoder(
+            s.core.Live, rig.shared, rig.config, rig.constants, rig.analyser, rig.blocks);
+    std::int64_t records = 0;
+    const test::RecordStream run = programmerRun(records);
+    const std::span<const std::uint8_t> bytes(run.bytes());
+    std::atomic<bool> done{false};
+    std::int64_t decoded = 0;
+    double seconds = 0.0;
+    std::thread worker([&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+            s.core.Live.clearRunData(1);
+            for (std::size_t at = 0; at < bytes.size(); at += 450)
+                decoder.DecodeDataRecords(
+                        1, bytes.subspan(at, std::min<std::size_t>(450, bytes.size() - at)));
+            decoded += records;
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        done = true;
+    });
+    while (!done) {
+        if (redraw)
+            s.windows.diagramform->RedrawDiagram();
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(633);
+        while (!done && std::chrono::steady_clock::now() < next)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    return static_cast<double>(decoded) / seconds;
+}
+
+} // namespace
+
+// Diagram 1 alone (one replot), or with diagram 2 showing the same view (two).
+static void BM_RedrawEightChannels(benchmark::State &state)
+{
+    ui::Tdiagramform &window = *scene().windows.diagramform;
+    window.CheckBox28->setChecked(state.range(0) == 2);
+    window.ArrangePanels();
+    for (auto _ : state)
+        window.RedrawDiagram();
+    state.counters["redraws_per_poll"] = benchmark::Counter(
+            PollPeriodMs / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_RedrawEightChannels)
+        ->ArgName("diagrams")
+        ->Arg(1)
+        ->Arg(2)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+
+// The planning alone, under each channel's lock: what the device thread can wait for.
+static void BM_PlanEightChannels(benchmark::State &state)
+{
+    Scene &s = scene();
+    live::PassInputs inputs;
+    inputs.View = {"1", "1", false, false, live::DiagramType::PotentialTime};
+    inputs.ChannelCount = 8;
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        inputs.ChannelTicked[ch] = true;
+    live::DiagramCounters counters;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(live::planFirstDiagram(s.core.Live, inputs, counters));
+}
+
+BENCHMARK(BM_PlanEightChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `slowdown` is the decoding rate alone divided by the rate beside the redraws, both measured here.
+static void BM_DecodeBesideRedraws(benchmark::State &state)
+{
+    double alone = 0.0;
+    double beside = 0.0;
+    for (auto _ : state) {
+        alone = decodeRate(false);
+        beside = decodeRate(true);
+    }
+    state.counters["records_per_s_alone"] = alone;
+    state.counters["records_per_s_redrawing"] = beside;
+    state.counters["slowdown"] = beside > 0.0 ? alone / beside : 0.0;
+}
+
+BENCHMARK(BM_DecodeBesideRedraws)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theScene.reset();
+    return 0;
+}

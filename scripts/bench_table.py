@@ -1,0 +1,117 @@
+"""Prints the closing table of scripts/bench from the benchmarks' JSON output, timing
+numpy.loadtxt on the same channel file as the program's reader, in the same run."""
+
+import json
+import pathlib
+import sys
+import time
+
+import numpy
+
+
+def load(results, program):
+    """Benchmark name -> its entry, from one program's JSON output; empty when it did not run."""
+    path = results / f"{program}.json"
+    if not path.exists():
+        return {}
+    return {b["name"]: b for b in json.loads(path.read_text())["benchmarks"]}
+
+
+def ms(entry):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry["time_unit"]]
+    return entry["real_time"] * scale
+
+
+def loadtxt_ms(channel_file, repeats=5):
+    """The mean time of numpy.loadtxt on the point lines of the channel file."""
+    skip = rows = 0
+    with open(channel_file, "rb") as f:
+        for line in f:
+            if line.startswith(b"dp"):
+                rows += 1
+            elif rows == 0:
+                skip += 1
+            else:
+                break
+    def read():
+        return numpy.loadtxt(channel_file, usecols=(1, 2, 3), skiprows=skip, max_rows=rows,
+                             encoding="latin-1")
+    points = read()  # warms the page cache as the benchmark's own repeated reads do
+    start = time.perf_counter()
+    for _ in range(repeats):
+        read()
+    return (time.perf_counter() - start) / repeats * 1e3, len(points)
+
+
+def main():
+    results = pathlib.Path(sys.argv[1])
+    channel_file = pathlib.Path(sys.argv[2])
+    rows = []
+
+    def row(path, figure, reference, ratio, target):
+        rows.append((path, figure, reference, ratio, target))
+
+    device = load(results, "bench_device_thread")
+    for name, label in (("BM_OneChannelRun", "device thread, one channel, 921 600 baud"),
+                        ("BM_EightChannelRun", "device thread, eight channels, 921 600 baud")):
+        b = next((v for k, v in device.items() if k.startswith(name)), None)
+        if b:
+            row(label, f"{b['points_per_s']:.0f} points/s",
+                f"protocol ceiling {b['ceiling_points_per_s']:.0f} points/s",
+                f"{b['ceiling_ratio']:.3f}", ">= 0.85")
+            row(label, f"{b['points_per_s']:.0f} points/s", "line 18 432 records/s",
+                f"{b['link_ratio']:.3f}", "-")
+
+    data = load(results, "bench_datafile")
+    read = data.get("BM_ReadChannelFile/1/real_time")
+    if read and channel_file.exists():
+        numpy_ms, points = loadtxt_ms(channel_file)
+        reader_ms = ms(read)
+        row(f"channel file read, {points} points", f"{reader_ms:.1f} ms",
+            f"numpy.loadtxt {numpy_ms:.1f} ms", f"{numpy_ms / reader_ms:.2f}x faster", ">= 2x")
+        row("channel file read, peak memory", f"{read['peak_x_file']:.2f} x file size",
+            "file size", f"{read['peak_x_file']:.2f}", "<= 1")
+        row("channel file read", f"{reader_ms:.1f} ms", f"plain read {read['plain_read_ms']:.1f} ms",
+            f"{read['x_plain_read']:.2f}", "-")
+    navigator = load(results, "bench_navigator")
+    for b in navigator.values():
+        row("navigator read, 745 000 points", f"{b['navigator_ms']:.1f} ms",
+            f"reader alone {b['reader_ms']:.1f} ms", f"{b['window_share']:.3f} share",
+            "< 0.10")
+    for name, label in (("BM_WriteChannelFile/1/real_time", "channel file write, 745 000 points"),
+                        ("BM_WriteChannelFile/100/real_time", "channel file write, 100 cycles"),
+                        ("BM_WriteOpenData/1/real_time", "open-data write, 745 000 points")):
+        b = data.get(name)
+        if b:
+            row(label, f"{ms(b):.1f} ms", f"plain write {b['plain_write_ms']:.1f} ms",
+                f"{b['x_plain_write']:.2f}", "-")
+
+    decoder = load(results, "bench_record_decoder")
+    for b in decoder.values():
+        row("record decoding", f"{b['records_per_s'] / 1e6:.2f} M records/s",
+            "line 18 432 records/s", f"{b['link_ratio']:.0f}", ">= 10")
+    store = load(results, "bench_live_store")
+    for name, b in store.items():
+        row(f"live store, {name.split('/')[1]} points", f"{ms(b):.1f} ms",
+            "line 18 432 records/s", f"{b['link_ratio']:.0f}", ">= 10")
+
+    startup = load(results, "bench_startup")
+    b = next((v for k, v in startup.items() if k.startswith("FirstPaint")), None)
+    if b:
+        row("start-up to first paint", f"{b['ms']:.1f} ms",
+            f"empty Qt app {b['empty_ms']:.1f} ms", f"{b['x_empty']:.2f}", "<= 1.5")
+    b = next((v for k, v in startup.items() if k.startswith("ToStartupComplete")), None)
+    if b:
+        row("start-up to StartupComplete", f"{b['ms']:.1f} ms",
+            f"required pauses {b['required_pauses_ms']:.0f} ms",
+            f"{b['ms'] / b['required_pauses_ms']:.2f}", "-")
+
+    header = ("hot path", "figure", "reference", "ratio", "target")
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(5)]
+    print()
+    for r in [header, tuple("-" * w for w in widths)] + rows:
+        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
+
+
+if __name__ == "__main__":
+    main()

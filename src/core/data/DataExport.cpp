@@ -1,0 +1,380 @@
+#include "data/DataExport.h"
+
+#include "common/AtomicFile.h"
+#include "common/Cp1251.h"
+#include "common/NumericHelpers.h"
+#include "data/ChannelDataFileWriter.h"
+#include "data/TextFileLines.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+namespace ovalis::data {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+    const std::string Blanks16(16, ' ');
+
+    std::string number(double x, const ExportOptions &options)
+    {
+        return common::FloatToStrSep(options.SeparatorMode, x, options.RegionalSeparator);
+    }
+
+    std::string notMeasured(double x, const ExportOptions &options)
+    {
+        return x == 0.0 ? "не измерялся" : number(x, options);
+    }
+
+    std::string controlText(std::uint8_t control)
+    {
+        static constexpr const char *names[] = {
+                "Вольтметр", "Потенциостат", "Гальваностат", "Источник напряжения"};
+        return control <= 3 ? names[control] : "";
+    }
+
+    std::string rateUnit(std::uint8_t control)
+    {
+        return control == 2 ? "A/с." : control <= 3 ? "В/с." : "";
+    }
+
+    bool inScope(const OpenDataStore &store, ExportScope scope, int b, int c, int s,
+            const StepRecord &step)
+    {
+        const DataSelection &sel = store.Selection;
+        switch (scope) {
+        case ExportScope::All:
+            return true;
+        case ExportScope::Shown:
+            return step.Shown == 1;
+        case ExportScope::Active:
+            return b == sel.ActiveBlock && c == sel.ActiveCycle && s == sel.ActiveStep;
+        }
+        return false;
+    }
+
+    /// The points a step can give without reading past its series.
+    std::size_t dcPoints(const StepRecord &st)
+    {
+        std::size_t held = std::min({st.T.size(), st.E.size(), st.I.size()});
+        return std::min(static_cast<std::size_t>(std::max(st.DcCount, 0)), held ? held - 1 : 0);
+    }
+
+    std::size_t acPoints(const StepRecord &st)
+    {
+        std::size_t held = std::min({st.F.size(), st.Re.size(), st.Im.size()});
+        return std::min(static_cast<std::size_t>(std::max(st.AcCount, 0)), held ? held - 1 : 0);
+    }
+
+    /// The six block attributes: label and value.
+    std::array<std::pair<std::string, std::string>, 6> blockAttributes(const DataBlockHeader &h)
+    {
+        return {{{"Название блока данных:    ", h.Name},
+                {"Дата регистрации данных:  ", h.StartDate},
+                {"Время регистрации данных: ", h.StartTime},
+                {"Комментарий пользователя: ", h.Description}, {"Прибор:       ", h.Instrument},
+                {"Номер канала: ", std::to_string(h.Channel)}}};
+    }
+
+    /// The ten step attributes: label (without its trailing blank) and value.
+    std::array<std::pair<std::string, std::string>, 10> stepAttributes(
+            const CycleRecord &cycle, const StepRecord &st, const ExportOptions &options)
+    {
+        return {{{"Физический номер цикла:", std::to_string(cycle.PhysicalCycle)},
+                {"Комментарий пользователя к шагу данных:", st.UserComment},
+                {"Приборный комментарий:", st.DeviceComment},
+                {"Тип работы:", controlText(st.Control)},
+                {"Потенциал РЦ \"До\" (Вольт)     :", notMeasured(st.OcpBefore, options)},
+                {"Потенциал РЦ \"После\" (Вольт)  :", notMeasured(st.OcpAfter, options)},
+                {"Потенциал установления (Вольт):", notMeasured(st.SettlingPotential, options)},
+                {"Ток установления (Ампер)      :", notMeasured(st.SettlingCurrent, options)},
+                {"Скорость развертки:", number(st.ScanRate, options)},
+                {"Количество точек данных:", std::to_string(st.DcCount)}}};
+    }
+
+    std::string stepTitle(int c, int s)
+    {
+        return "Цикл " + std::to_string(c) + ", Шаг " + std::to_string(s);
+    }
+
+    const std::string Gap19(19, ' ');
+
+} // namespace
+
+void forEachExportedStep(const OpenDataStore &store, ExportScope scope, bool impedance,
+        const std::function<void(int, int, int, const StepRecord &)> &visit)
+{
+    for (int b = 1; b <= store.BlockCount(); ++b) {
+        const DataBlock &blk = store.block(b);
+        for (int c = 1; c <= MaxCycles; ++c) {
+            if (!blk.hasCycle(c))
+                continue;
+            for (int s = 1; s <= MaxSteps; ++s) {
+                const StepRecord &st = blk.step(c, s);
+                bool counted = impedance ? acPoints(st) > 0 : dcPoints(st) > 0;
+                if (counted && inScope(store, scope, b, c, s, st))
+                    visit(b, c, s, st);
+            }
+        }
+    }
+}
+
+fs::path withSuffix(fs::path chosen, const std::string &suffix)
+{
+    chosen.replace_extension(suffix);
+    return chosen;
+}
+
+Status WriteExportTextFile(
+        const OpenDataStore &store, const ExportOptions &options, const fs::path &file)
+{
+    common::AtomicFileWriter out(file);
+    TextFileLines lines([&out](std::string_view bytes) { out.write(bytes); });
+    double offset = 0.0;
+    for (int b = 1; b <= store.BlockCount(); ++b) {
+        const DataBlock &blk = store.block(b);
+        lines.line("u");
+        lines.line("");
+        lines.line("Блок " + std::to_string(b) + blk.Header.Name);
+        if (options.Attributes) {
+            for (const auto &[label, value] : blockAttributes(blk.Header))
+                lines.line(label + " " + value);
+        }
+        forEachExportedStep(
+                store, options.Scope, false, [&](int sb, int c, int s, const StepRecord &st) {
+                    if (sb != b)
+                        return;
+                    if (!options.TimesRunOn)
+                        offset = 0.0;
+                    lines.line("");
+                    lines.line(stepTitle(c, s));
+                    if (options.Attributes) {
+                        for (const auto &[label, value] :
+                                stepAttributes(blk.cycle(c), st, options)) {
+                            std::string unit = label == "Скорость развертки:"
+                                    ? " " + rateUnit(st.Control)
+                                    : "";
+                            lines.line(label + " " + value + unit);
+                        }
+                    }
+                    lines.line("Время, с.," + Gap19 + "Потенциал, В," + Gap19 + "Ток, А");
+                    std::size_t dc = dcPoints(st);
+                    for (std::size_t i = 1; i <= dc; ++i) {
+                        lines.asciiLine(number(offset + st.T[i], options) + Blanks16
+                                + number(st.E[i], options) + Blanks16 + number(st.I[i], options)
+                                + Blanks16);
+                    }
+                    offset += st.T[dc];
+                    std::size_t ac = acPoints(st);
+                    if (ac == 0)
+                        return;
+                    lines.line("");
+                    lines.line("Частота, Гц," + Gap19 + "Re, Ом," + Gap19 + "Im, Ом");
+                    for (std::size_t i = 1; i <= ac; ++i) {
+                        lines.asciiLine(number(st.F[i], options) + Blanks16
+                                + number(st.Re[i], options) + Blanks16 + number(st.Im[i], options)
+                                + Blanks16);
+                    }
+                });
+    }
+    lines.flush();
+    return out.commit();
+}
+
+std::string ImpedanceZText(const StepRecord &step, const ExportOptions &options)
+{
+    std::string text;
+    std::size_t ac = acPoints(step);
+    for (std::size_t i = 1; i <= ac; ++i) {
+        text += number(step.F[i], options) + Blanks16 + number(step.Re[i], options) + Blanks16
+                + number(-step.Im[i], options) + Blanks16 + "\r\n";
+    }
+    return text;
+}
+
+Result<std::vector<fs::path>> WriteImpedanceZFiles(
+        const OpenDataStore &store, const ExportOptions &options, const fs::path &target)
+{
+    std::vector<fs::path> written;
+    std::set<std::string> usedNames;
+    std::vector<std::string> names(static_cast<std::size_t>(store.BlockCount()) + 1);
+    for (int b = 1; b <= store.BlockCount(); ++b) {
+        std::string name = fileNamePart(store.block(b).Header.Name);
+        if (!usedNames.insert(name).second) {
+            name += "_" + std::to_string(b);
+            usedNames.insert(name);
+        }
+        names[static_cast<std::size_t>(b)] = name;
+    }
+    fs::path base = target;
+    base.replace_extension();
+    std::optional<Error> failure;
+    forEachExportedStep(store, options.Scope, true, [&](int b, int c, int s, const StepRecord &st) {
+        if (failure)
+            return;
+        fs::path file = base;
+        file += "_" + names[static_cast<std::size_t>(b)] + "_Cy-" + std::to_string(c) + "_St-"
+                + std::to_string(s) + ".z";
+        Status status = common::writeFileAtomically(file, ImpedanceZText(st, options));
+        if (!status)
+            failure = Error{status.message()};
+        else
+            written.push_back(file);
+    });
+    if (failure)
+        return *failure;
+    return written;
+}
+
+Result<std::int64_t> WorkbookRowBudget(const OpenDataStore &store, const ExportOptions &options)
+{
+    std::int64_t budget = 10 + 12 * static_cast<std::int64_t>(store.BlockCount());
+    forEachExportedStep(store, options.Scope, false, [&](int, int, int, const StepRecord &st) {
+        budget += 20 + static_cast<std::int64_t>(st.DcCount) + std::max(st.AcCount, 0);
+    });
+    if (budget + 5000 > 64000)
+        return Error{"Экспорт в Excel невозможен, слишком большой объем данных. Попробуйте "
+                     "экспортировать в текстовый файл."};
+    return budget;
+}
+
+Result<WorkbookReport> ExportWorkbookRows(
+        const OpenDataStore &store, const ExportOptions &options, const WorkbookSink &sink)
+{
+    auto reported = WorkbookRowBudget(store, options);
+    if (!reported)
+        return Error{reported.message()};
+    WorkbookReport report;
+    report.ReportedRows = *reported;
+    const std::int64_t budget = *reported + 5000;
+
+    std::int32_t row = 1;
+    auto put = [&](WorkbookRow cells) { sink(row++, cells); };
+    auto skip = [&] { ++row; };
+    auto rounded = [&](double x) { return number(common::RoundSignificant5(x), options); };
+    double offset = 0.0;
+    for (int b = 1; b <= store.BlockCount(); ++b) {
+        const DataBlock &blk = store.block(b);
+        if (options.Attributes) {
+            for (const auto &[label, value] : blockAttributes(blk.Header))
+                put({label, "", value});
+        }
+        skip();
+        skip();
+        put({"Блок " + std::to_string(b) + blk.Header.Name, "", ""});
+        forEachExportedStep(
+                store, options.Scope, false, [&](int sb, int c, int s, const StepRecord &st) {
+                    if (sb != b)
+                        return;
+                    if (row >= 60000) {
+                        report.Cut = true;
+                        return;
+                    }
+                    skip();
+                    if (!options.TimesRunOn)
+                        offset = 0.0;
+                    put({stepTitle(c, s), "", ""});
+                    if (options.Attributes) {
+                        for (const auto &[label, value] :
+                                stepAttributes(blk.cycle(c), st, options)) {
+                            std::string caption = label + " ";
+                            if (label == "Скорость развертки:" && st.Control <= 3)
+                                caption += "(" + rateUnit(st.Control) + ")";
+                            put({caption, "", value});
+                        }
+                    }
+                    put({"Время, с.", "Потенциал, В", "Ток, А"});
+                    std::size_t dc = dcPoints(st);
+                    for (std::size_t i = 1; i <= dc; ++i) {
+                        if (row >= budget) {
+                            report.Cut = true;
+                            break;
+                        }
+                        put({rounded(offset + st.T[i]), rounded(st.E[i]), rounded(st.I[i])});
+                    }
+                    offset += st.T[dc];
+                    std::size_t ac = acPoints(st);
+                    if (ac == 0)
+                        return;
+                    skip();
+                    put({"Частота, Гц", "Re, Ом", "Im, Ом"});
+                    for (std::size_t i = 1; i <= ac; ++i) {
+                        if (row >= budget) {
+                            report.Cut = true;
+                            break;
+                        }
+                        put({rounded(st.F[i]), rounded(st.Re[i]), rounded(st.Im[i])});
+                    }
+                });
+    }
+    return report;
+}
+
+Status WriteWorkbook(const fs::path &file, const std::function<void(const WorkbookSink &)> &fill)
+{
+    fs::path temporary = file;
+    temporary += ".tmp-" + std::to_string(::getpid());
+    std::string tmpdir = file.has_parent_path() ? file.parent_path().string() : ".";
+    lxw_workbook_options settings{};
+    settings.constant_memory = LXW_TRUE;
+    settings.tmpdir = tmpdir.data();
+    std::string name = temporary.string();
+    lxw_workbook *workbook = workbook_new_opt(name.c_str(), &settings);
+    Error failure{"Не удалось записать файл " + file.string()};
+    if (!workbook)
+        return failure;
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_error error =
+            sheet ? worksheet_set_column(sheet, 0, 2, 22, nullptr) : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    fill([&](std::int32_t row, const WorkbookRow &cells) {
+        for (std::size_t col = 0; col < cells.size() && error == LXW_NO_ERROR; ++col) {
+            if (cells[col].empty())
+                continue;
+            error = worksheet_write_string(sheet, static_cast<lxw_row_t>(row - 1),
+                    static_cast<lxw_col_t>(col), cells[col].c_str(), nullptr);
+        }
+    });
+    lxw_error closed = workbook_close(workbook);
+    if (error == LXW_NO_ERROR)
+        error = closed;
+    if (error == LXW_NO_ERROR) {
+        int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        std::error_code renamed;
+        if (synced)
+            fs::rename(temporary, file, renamed);
+        if (synced && !renamed)
+            return Status::success();
+    }
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    if (error != LXW_NO_ERROR)
+        failure.message += std::string(": ") + lxw_strerror(error);
+    return failure;
+}
+
+Result<WorkbookReport> WriteExportWorkbook(
+        const OpenDataStore &store, const ExportOptions &options, const fs::path &file)
+{
+    auto budget = WorkbookRowBudget(store, options);
+    if (!budget)
+        return Error{budget.message()};
+    std::optional<Result<WorkbookReport>> report;
+    Status written = WriteWorkbook(file,
+            [&](const WorkbookSink &sink) { report = ExportWorkbookRows(store, options, sink); });
+    if (report && !*report)
+        return *report;
+    if (!written)
+        return Error{written.message()};
+    return *report;
+}
+
+} // namespace ovalis::data

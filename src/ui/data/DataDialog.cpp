@@ -1,0 +1,76 @@
+#include "data/DataDialog.h"
+
+#include "widgets/NamedControls.h"
+
+#include <QFileDialog>
+#include <QKeyEvent>
+
+namespace ovalis::ui {
+
+DataDialog::DataDialog(
+        const QString &instanceName, const QString &caption, QSize size, QWidget *parent)
+    : ProgramWindow(instanceName, caption, parent)
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setFixedSize(size);
+}
+
+QString DataDialog::chooseFile(
+        bool save, const QString &title, const QString &folder, const QString &filter)
+{
+    if (FileDialog)
+        return FileDialog(folder);
+    return save ? QFileDialog::getSaveFileName(nullptr, title, folder, filter)
+                : QFileDialog::getOpenFileName(nullptr, title, folder, filter);
+}
+
+void DataDialog::showEvent(QShowEvent *event)
+{
+    ProgramWindow::showEvent(event);
+    centreOnPrimaryScreen(*this);
+    if (m_mainButton)
+        m_mainButton->setFocus();
+}
+
+void DataDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The focused button, or the main button that the focus was given when shown.
+        auto *button = qobject_cast<QPushButton *>(focusWidget());
+        if (!button)
+            button = m_mainButton;
+        if (button) {
+            button->click();
+            return;
+        }
+    }
+    ProgramWindow::keyPressEvent(event);
+}
+
+QPushButton *boldButton(QWidget *parent, const QString &name, const QString &text,
+        const QColor &colour, QRect place)
+{
+    QPushButton *button = namedButton(parent, name, text, place);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, colour);
+    button->setPalette(palette);
+    return button;
+}
+
+QLabel *enterHint(QWidget *parent, const QString &text, QRect place)
+{
+    QLabel *label = namedLabel(parent, QStringLiteral("EnterHint"), text, place);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace ovalis::ui

@@ -1,0 +1,295 @@
+#include "data/DataExport.h"
+
+#include "common/Cp1251.h"
+#include "core/data/TestFiles.h"
+#include "data/ChannelCompanionFiles.h"
+#include "device/LiveDataStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+using namespace ovalis;
+using namespace ovalis::data;
+using namespace ovalis::data::test;
+
+namespace {
+
+const std::string B16(16, ' ');
+
+/// Two blocks of one name: block 1 cycle 1 step 1 with DC and impedance points and its
+/// attributes; block 2 cycle 2 step 3 (hidden, an unknown control code) and an impedance-only
+/// step.
+OpenDataStore exportStore()
+{
+    OpenDataStore store;
+    DataBlock a;
+    a.Header = {"Опыт", "01.02.2024", "10:00:00", 2, "первый", "P-8", 0};
+    a.cycle(1).PhysicalCycle = 4;
+    StepRecord &s1 = a.step(1, 1);
+    s1.Shown = 1;
+    s1.Control = 1;
+    s1.OcpBefore = 0.5;
+    s1.ScanRate = 0.05;
+    s1.DeviceComment = "Конец";
+    s1.appendDcPoint(0.0, 0.1, 1e-6);
+    s1.appendDcPoint(10.0, 0.2, -2.5e-6);
+    s1.appendAcPoint(1000.0, 12.5, -3.25);
+    store.appendBlock(std::move(a));
+    DataBlock b;
+    b.Header.Name = "Опыт";
+    b.cycle(2).PhysicalCycle = 2;
+    StepRecord &s3 = b.step(2, 3);
+    s3.Control = 7;
+    s3.appendDcPoint(1.0, 0.3, 1e-5);
+    s3.appendDcPoint(2.0, 0.25, 0.0);
+    b.step(2, 4).appendAcPoint(50.0, 1.5, 0.5);
+    store.appendBlock(std::move(b));
+    return store;
+}
+
+std::string cp1251Lines(const std::vector<std::string> &lines)
+{
+    std::string bytes;
+    for (const std::string &line : lines)
+        bytes += common::utf8ToCp1251(line) + "\r\n";
+    return bytes;
+}
+
+std::string readBytes(const fs::path &file)
+{
+    auto bytes = common::readWholeFile(file);
+    EXPECT_TRUE(bytes) << file;
+    return bytes ? *bytes : std::string();
+}
+
+const std::string TimeHeader =
+        "Время, с.,                   Потенциал, В,                   Ток, А";
+const std::string AcHeader = "Частота, Гц,                   Re, Ом,                   Im, Ом";
+
+using DataExport = TemporaryFolder;
+
+} // namespace
+
+TEST_F(DataExport, TextWithAttributesAndTimesRunningOn)
+{
+    OpenDataStore store = exportStore();
+    ExportOptions options;
+    options.SeparatorMode = 2;
+    options.Attributes = true;
+    options.TimesRunOn = true;
+    fs::path file = dir / "export.txt";
+    ASSERT_TRUE(WriteExportTextFile(store, options, file));
+    EXPECT_EQ(readBytes(file),
+            cp1251Lines({"u", "", "Блок 1Опыт", "Название блока данных:     Опыт",
+                    "Дата регистрации данных:   01.02.2024", "Время регистрации данных:  10:00:00",
+                    "Комментарий пользователя:  первый", "Прибор:        P-8", "Номер канала:  2",
+                    "", "Цикл 1, Шаг 1", "Физический номер цикла: 4",
+                    "Комментарий пользователя к шагу данных: ", "Приборный комментарий: Конец",
+                    "Тип работы: Потенциостат", "Потенциал РЦ \"До\" (Вольт)     : 0,5",
+                    "Потенциал РЦ \"После\" (Вольт)  : не измерялся",
+                    "Потенциал установления (Вольт): не измерялся",
+                    "Ток установления (Ампер)      : не измерялся", "Скорость развертки: 0,05 В/с.",
+                    "Количество точек данных: 2", TimeHeader,
+                    "0" + B16 + "0,1" + B16 + "1E-6" + B16,
+                    "10" + B16 + "0,2" + B16 + "-2,5E-6" + B16, "", AcHeader,
+                    "1000" + B16 + "12,5" + B16 + "-3,25" + B16, "u", "", "Блок 2Опыт",
+                    "Название блока данных:     Опыт", "Дата регистрации данных:   ",
+                    "Время регистрации данных:  ", "Комментарий пользователя:  ", "Прибор:        ",
+                    "Номер канала:  0", "", "Цикл 2, Шаг 3", "Физический номер цикла: 2",
+                    "Комментарий пользователя к шагу данных: ", "Приборный комментарий: ",
+                    "Тип работы: ", "Потенциал РЦ \"До\" (Вольт)     : не измерялся",
+                    "Потенциал РЦ \"После\" (Вольт)  : не измерялся",
+                    "Потенциал установления (Вольт): не измерялся",
+                    "Ток установления (Ампер)      : не измерялся", "Скорость развертки: 0 ",
+                    "Количество точек данных: 2", TimeHeader,
+                    "11" + B16 + "0,3" + B16 + "1E-5" + B16,
+                    "12" + B16 + "0,25" + B16 + "0" + B16}));
+}
+
+TEST_F(DataExport, TextOfDataOnlyTakesTheScope)
+{
+    OpenDataStore store = exportStore();
+    ExportOptions options;
+    options.SeparatorMode = 1;
+    options.Scope = ExportScope::Shown;
+    fs::path file = dir / "export.txt";
+    ASSERT_TRUE(WriteExportTextFile(store, options, file));
+    EXPECT_EQ(readBytes(file),
+            cp1251Lines({"u", "", "Блок 1Опыт", "", "Цикл 1, Шаг 1", TimeHeader,
+                    "0" + B16 + "0.1" + B16 + "1E-6" + B16,
+                    "10" + B16 + "0.2" + B16 + "-2.5E-6" + B16, "", AcHeader,
+                    "1000" + B16 + "12.5" + B16 + "-3.25" + B16, "u", "", "Блок 2Опыт"}));
+
+    store.Selection = {2, 2, 3, 1, 0, 0};
+    options.Scope = ExportScope::Active;
+    ASSERT_TRUE(WriteExportTextFile(store, options, file));
+    auto lines = fileLines(file);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[7], "Цикл 2, Шаг 3");
+    EXPECT_EQ(lines[9], "1" + B16 + "0.3" + B16 + "1E-5" + B16);
+
+    OpenDataStore empty;
+    ASSERT_TRUE(WriteExportTextFile(empty, options, file));
+    EXPECT_EQ(readBytes(file), "");
+}
+
+TEST_F(DataExport, ImpedanceFilesGetDistinctNames)
+{
+    OpenDataStore store = exportStore();
+    store.block(2).Header.Name = "Опыт";
+    store.block(1).step(1, 1).appendAcPoint(2000.0, 10.0, 0.0);
+    ExportOptions options;
+    options.SeparatorMode = 2;
+    auto written = WriteImpedanceZFiles(store, options, dir / "imp.z");
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->size(), 2u);
+    EXPECT_EQ((*written)[0], dir / "imp_Опыт_Cy-1_St-1.z");
+    EXPECT_EQ((*written)[1], dir / "imp_Опыт_2_Cy-2_St-4.z");
+    EXPECT_EQ(readBytes((*written)[0]),
+            "1000" + B16 + "12,5" + B16 + "3,25" + B16 + "\r\n" + "2000" + B16 + "10" + B16 + "0"
+                    + B16 + "\r\n");
+
+    store.block(1).Header.Name = "a/b";
+    written = WriteImpedanceZFiles(store, options, dir / "imp");
+    ASSERT_TRUE(written);
+    EXPECT_EQ((*written)[0], dir / "imp_a_b_Cy-1_St-1.z");
+    EXPECT_FALSE(WriteImpedanceZFiles(store, options, dir / "нет" / "imp.z"));
+}
+
+TEST_F(DataExport, WorkbookCellsReadBackByAnIndependentReader)
+{
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    OpenDataStore store = exportStore();
+    store.block(1).step(1, 1).appendDcPoint(20.0, 0.123456789, 1.23456789e-7);
+    ExportOptions options;
+    options.SeparatorMode = 2;
+    options.Attributes = true;
+    std::map<std::pair<int, int>, std::string> expected;
+    auto planned = ExportWorkbookRows(store, options, [&](std::int32_t row, const WorkbookRow &c) {
+        for (int col = 0; col < 3; ++col) {
+            if (!c[static_cast<std::size_t>(col)].empty())
+                expected[{row, col + 1}] = c[static_cast<std::size_t>(col)];
+        }
+    });
+    ASSERT_TRUE(planned);
+    EXPECT_EQ(planned->ReportedRows, 10 + 2 * 12 + (20 + 3 + 1) + (20 + 2));
+    EXPECT_FALSE(planned->Cut);
+    // Rows by hand: the block attributes, two empty rows, the block title, then the step.
+    EXPECT_EQ(expected.at({1, 1}), "Название блока данных:    ");
+    EXPECT_EQ(expected.at({1, 3}), "Опыт");
+    EXPECT_EQ(expected.at({9, 1}), "Блок 1Опыт");
+    EXPECT_EQ(expected.at({11, 1}), "Цикл 1, Шаг 1");
+    EXPECT_EQ(expected.at({20, 1}), "Скорость развертки: (В/с.)");
+    EXPECT_EQ(expected.at({20, 3}), "0,05");
+    EXPECT_EQ(expected.at({22, 2}), "Потенциал, В");
+    EXPECT_EQ(expected.at({25, 2}), "0,123457");
+    EXPECT_EQ(expected.at({25, 3}), "1,23457E-7");
+    EXPECT_EQ(expected.at({27, 1}), "Частота, Гц");
+    EXPECT_EQ(expected.count({26, 1}), 0u);
+
+    fs::path file = dir / "книга.xlsx";
+    auto written = WriteExportWorkbook(store, options, file);
+    ASSERT_TRUE(written) << written.message();
+    fs::path dump = dir / "cells.txt";
+    std::string script = "import openpyxl,sys\n"
+                         "ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                         "out=open(sys.argv[2],'w',encoding='utf-8')\n"
+                         "for d in ws.column_dimensions.values():\n"
+                         " out.write('W%d-%d=%d\\n'%(d.min,d.max,int(d.width)))\n"
+                         "for row in ws.iter_rows():\n"
+                         " for c in row:\n"
+                         "  if c.value is not None:\n"
+                         "   out.write('%d|%d|%s|%s\\n'%(c.row,c.column,c.data_type,c.value))\n";
+    std::ofstream(dir / "dump.py") << script;
+    std::string command = "/usr/bin/python3 '" + (dir / "dump.py").string() + "' '" + file.string()
+            + "' '" + dump.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(dump);
+    std::string line;
+    std::map<std::pair<int, int>, std::string> read;
+    std::vector<std::string> widths;
+    while (std::getline(in, line)) {
+        if (line.rfind("W", 0) == 0) {
+            widths.push_back(line);
+            continue;
+        }
+        int row = 0;
+        int col = 0;
+        char type = 0;
+        int consumed = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d|%d|%c|%n", &row, &col, &type, &consumed), 3);
+        EXPECT_EQ(type, 's') << line;
+        read[{row, col}] = line.substr(static_cast<std::size_t>(consumed));
+    }
+    EXPECT_EQ(read, expected);
+    // The three columns are 22 characters wide; the reader reports the range they share and
+    // adds the cell padding to the width, which it then shows truncated.
+    EXPECT_EQ(widths, std::vector<std::string>{"W1-3=22"});
+}
+
+TEST_F(DataExport, WorkbookBeyondItsRowBudgetIsRefusedUnwritten)
+{
+    OpenDataStore store;
+    DataBlock blk;
+    for (int k = 0; k < 59000; ++k)
+        blk.step(1, 1).appendDcPoint(k, 0.0, 0.0);
+    store.appendBlock(std::move(blk));
+    fs::path file = dir / "большая.xlsx";
+    auto written = WriteExportWorkbook(store, ExportOptions{}, file);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.message(),
+            "Экспорт в Excel невозможен, слишком большой объем данных. "
+            "Попробуйте экспортировать в текстовый файл.");
+    EXPECT_FALSE(fs::exists(file));
+
+    OpenDataStore empty;
+    auto report = WriteExportWorkbook(empty, ExportOptions{}, file);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->ReportedRows, 10);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(WriteExportWorkbook(empty, ExportOptions{}, dir / "нет" / "a.xlsx"));
+}
+
+TEST_F(DataExport, ChannelCompanionsFollowTheUsedCycles)
+{
+    device::LiveDataStore live;
+    {
+        auto ch = live.channel(2);
+        ch->CurrentCycle = 2;
+        ch->setCycleUsed(1);
+        device::StepData &st = *ch->step(1, 1);
+        st.PhysicalCycleNumber = 3;
+        st.setDcPointCount(2);
+        st.setDcPoint(1, {0.5F, 1e-6F, 0.0F});
+        st.setDcPoint(2, {-0.25F, 0.0F, 1.5F});
+        st.setAcPointCount(1);
+        st.setAcPoint(1, {12.5F, -3.25F, 1000.0F});
+        device::StepData &acOnly = *ch->step(1, 2);
+        acOnly.setAcPointCount(1);
+        acOnly.setAcPoint(1, {1.0F, 2.0F, 5.0F});
+        device::StepData &unused = *ch->step(2, 1); // cycle 2 is not marked used
+        unused.setDcPointCount(1);
+        unused.setAcPointCount(1);
+    }
+    fs::path text = dir / "канал.txt";
+    ASSERT_TRUE(WriteChannelTextFile(live, 2, text));
+    const std::string B5(5, ' ');
+    EXPECT_EQ(readBytes(text),
+            cp1251Lines({"", "Cycle 1", "Physical Cycle 3", "Step 1", "",
+                    "Time (s),          Potential (V),         Current (A)",
+                    "0.000000000000" + B5 + "0.500000000000" + B5 + "0.000001000000" + B5,
+                    "1.500000000000" + B5 + "-0.250000000000" + B5 + "0.000000000000" + B5, "",
+                    "Frq (Hz),         Re (Ohm),       Im (Ohm)",
+                    "1000.000000" + B5 + " 12.500000" + B5 + " -3.250000" + B5, ""}));
+
+    auto z = WriteChannelZFiles(live, 2, dir, "канал");
+    ASSERT_TRUE(z);
+    ASSERT_EQ(z->size(), 2u);
+    EXPECT_EQ((*z)[1], dir / "канал_Cy-1_St-2.z");
+    EXPECT_EQ(readBytes((*z)[0]),
+            "1000.000000" + B5 + " 12.500000" + B5 + "  3.250000" + B5 + "\r\n");
+}

@@ -1,0 +1,323 @@
+#include "AnalyserModel.h"
+#include "Instrument.h"
+#include "ProgramFixture.h"
+#include "main/ProgramWindows.h"
+#include "main/TMessageForm.h"
+#include "service/TCLForm.h"
+#include "service/TClDiagram.h"
+#include "widgets/CustomPlot.h"
+
+#include <QtTest>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+using namespace ovalis;
+using ovalis::test::Program;
+
+namespace {
+
+long writesOf(const sim::Instrument &instrument)
+{
+    long n = 0;
+    for (const auto &served : instrument.served())
+        n += served.command == 9 ? 1 : 0;
+    return n;
+}
+
+/// The program connected to a simulated one-channel instrument, with the calibration window.
+struct CalibrationProgram
+{
+    CalibrationProgram()
+    {
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        instrument.update(1, [](sim::SimChannel &c) { c.Converters.emplace(); });
+        instrument::DeviceConfig &config = program.core.Config;
+        config.BaudMultiplier = 8;
+        config.ChannelCount = 1;
+        config.InstrumentFamily = 2;
+        config.PotentialRangeCount = 4;
+        config.CurrentRangeCount = 9;
+        program.core.Link.OpenPort(1);
+        program.core.State.LinkUp = 1;
+        program.core.State.PollingEnabled = 1;
+    }
+
+    ~CalibrationProgram() { ::unsetenv("OVALIS_PORTS"); }
+
+    ui::TCLForm &form() { return *program.windows.CLForm; }
+
+    QString cell(QTableWidget *grid, int row, int column = 1)
+    {
+        QTableWidgetItem *item = grid->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    void setCell(QTableWidget *grid, int row, const QString &text, int column = 1)
+    {
+        if (!grid->item(row, column))
+            grid->setItem(row, column, new QTableWidgetItem);
+        grid->item(row, column)->setText(text);
+    }
+
+    /// Answers every prompt of a procedure with `value` (no prefix), checking on the way that
+    /// the other procedure buttons are disabled while it waits; with an empty value it cancels.
+    void answerPrompts(const QString &value)
+    {
+        delete answerer;
+        auto *timer = new QTimer(&form());
+        answerer = timer;
+        QObject::connect(timer, &QTimer::timeout, &form(), [this, value, timer] {
+            // Waits for a prompt that is still unanswered.
+            if (!form().CancelPrompt->isEnabled() || form().OperatorConfirmed == 1)
+                return;
+            buttonsDisabledDuringPrompt = buttonsDisabledDuringPrompt
+                    && !form().BitBtn3->isEnabled() && !form().BitBtn2->isEnabled();
+            ++promptsSeen;
+            if (value.isEmpty()) {
+                form().CancelPrompt->click();
+                return;
+            }
+            form().Edit2->setText(value);
+            form().ComboBox1->setCurrentIndex(0);
+            form().BitBtn4->click();
+        });
+        timer->start(20);
+    }
+
+    Program program;
+    sim::Instrument instrument;
+    QPointer<QTimer> answerer;
+    bool buttonsDisabledDuringPrompt = true;
+    int promptsSeen = 0;
+};
+
+} // namespace
+
+class CLFormTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+
+    void showTakesThePortAndCloseGivesItBack()
+    {
+        CalibrationProgram p;
+        p.form().show();
+        QCOMPARE(p.program.core.State.PollingEnabled.load(), 0);
+        QCOMPARE(p.cell(p.form().StringGrid1, 9, 0), u"I Offset"_s);
+        QCOMPARE(p.cell(p.form().StringGrid2, 18, 0), u"I Gain 9"_s);
+        QCOMPARE(p.cell(p.form().StringGrid3, 0, 8), u"External 4"_s);
+        p.form().close();
+        QCOMPARE(p.program.core.State.PollingEnabled.load(), 1);
+    }
+
+    void readEditWriteReadShowsTheCell()
+    {
+        CalibrationProgram p;
+        p.form().show();
+        // Without a read nothing is written, and the user is told why.
+        p.form().BitBtn2->click();
+        QCOMPARE(writesOf(p.instrument), 0L);
+        QVERIFY(p.program.windows.MessageForm->isVisible());
+
+        p.form().BitBtn1->click();
+        QCOMPARE(p.form().Label4->text(), u"0"_s);
+        QCOMPARE(
+                p.cell(p.form().StringGrid1, 1), QString::number(p.instrument.constantsWord(1, 1)));
+        QCOMPARE(p.form().Edit1->text(), QString::number(p.instrument.constantsWord(1, 0)));
+        QVERIFY(p.form().CheckBox1->isChecked());
+        QVERIFY(p.form().GroupBox1->isVisibleTo(&p.form()));
+
+        p.setCell(p.form().StringGrid1, 5, u"123456"_s);
+        p.form().BitBtn2->click();
+        QCOMPARE(p.form().Label4->text(), u"0"_s);
+        QCOMPARE(p.instrument.constantsWord(1, 5), 123456);
+
+        p.setCell(p.form().StringGrid1, 5, u"1"_s);
+        p.form().BitBtn1->click();
+        QCOMPARE(p.cell(p.form().StringGrid1, 5), u"123456"_s);
+
+        // A cell that is no integer sends nothing.
+        const long writes = writesOf(p.instrument);
+        p.setCell(p.form().StringGrid2, 3, u"12a"_s);
+        p.form().BitBtn2->click();
+        QCOMPARE(writesOf(p.instrument), writes);
+    }
+
+    void backupFileRoundTrip()
+    {
+        CalibrationProgram p;
+        p.form().show();
+        p.form().BitBtn1->click();
+        p.form().Edit3->setText(u"2100"_s);
+        const QString path = p.program.folder.filePath(u"backup.txt"_s);
+        p.form().chooseFile = [&](const QString &, bool) { return path; };
+        p.form().BitBtn22->click();
+        QVERIFY(QFile::exists(path));
+        const QString before = p.cell(p.form().StringGrid2, 4);
+        p.setCell(p.form().StringGrid2, 4, u"7"_s);
+        p.form().Edit3->setText(u"2048"_s);
+        p.form().BitBtn23->click();
+        QCOMPARE(p.cell(p.form().StringGrid2, 4), before);
+        // The file's shift offsets are centred on 2048, the instrument's on 32768.
+        QCOMPARE(p.form().Edit3->text(), u"2100"_s);
+        QCOMPARE(p.form().TrackBar1->value(), 2100 - 2048 + 750);
+    }
+
+    void potentialCalibrationWithTheOperatorAndACancelledCurrentCalibration()
+    {
+        CalibrationProgram p;
+        p.form().show();
+        p.form().BitBtn1->click();
+        p.form().BitBtn3->click(); // zero calibration first: the converters' offsets
+        const sim::ConverterModel m;
+        QCOMPARE(p.cell(p.form().StringGrid2, 1), QString::number(m.DacPotentialOffset[0]));
+
+        p.answerPrompts(u"1"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"6"_s);
+        p.form().BitBtn5->click();
+        QCOMPARE(p.promptsSeen, 4);
+        QVERIFY(p.buttonsDisabledDuringPrompt);
+        QVERIFY(p.form().BitBtn3->isEnabled());
+        QCOMPARE(p.instrument.constantsWord(1, 5), 1'000'000);
+        QCOMPARE(p.cell(p.form().StringGrid1, 5), u"1000000"_s);
+
+        const long writes = writesOf(p.instrument);
+        p.promptsSeen = 0;
+        p.answerPrompts(QString());
+        p.form().BitBtn6->click();
+        QCOMPARE(p.promptsSeen, 1);
+        QCOMPARE(writesOf(p.instrument), writes);
+    }
+
+    void modelSpectrumAndTypicalValues()
+    {
+        CalibrationProgram p;
+        p.form().show();
+        p.form().Edit13->setText(u"100"_s);
+        p.form().Edit14->setText(
+                u"1"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"3"_s);
+        p.form().BitBtn24->click();
+        QCOMPARE(p.program.windows.ClDiagram->Series4->dataCount(), 27);
+        QVERIFY(p.program.windows.ClDiagram->isVisible());
+        p.form().BitBtn25->click();
+        QCOMPARE(p.program.windows.ClDiagram->Series4->dataCount(), 0);
+        // A step factor of 1 would never end: refused.
+        p.form().Edit14->setText(u"1"_s);
+        p.form().BitBtn24->click();
+        QCOMPARE(p.program.windows.ClDiagram->Series4->dataCount(), 0);
+        QVERIFY(p.program.windows.MessageForm->isVisible());
+
+        p.setCell(p.form().StringGrid3, 7, u"55"_s, 1);
+        p.form().BitBtn15->click();
+        QCOMPARE(p.form().Edit3->text(), u"2048"_s);
+        QCOMPARE(p.form().Edit6->text(), u"3200"_s);
+        QCOMPARE(p.cell(p.form().StringGrid3, 2, 1), u"-154000"_s);
+        QCOMPARE(p.cell(p.form().StringGrid3, 6, 4), u"374"_s);
+        QCOMPARE(p.cell(p.form().StringGrid3, 7, 1), u"55"_s);
+    }
+
+    void testSpectrumReferenceAdjustmentSineArraysAndTestValue()
+    {
+        CalibrationProgram p;
+        sim::AnalyserModel analyser;
+        analyser.install(p.instrument.simulator());
+        p.form().show();
+        p.form().BitBtn1->click();
+        p.form().ComboBox2->addItems({u"1 мА"_s, u"100 мкА"_s});
+        p.form().ComboBox2->setCurrentIndex(1);
+        p.form().ComboBox7->addItems({u"1 В"_s});
+        const QString sep(QChar::fromLatin1(ui::regionalDecimalSeparator()));
+        p.form().Edit13->setText(u"100"_s);
+        p.form().Edit14->setText(u"1"_s + sep + u"3"_s);
+        p.form().BitBtn19->click();
+        QCOMPARE(static_cast<int>(p.form().TestSpectrumTable.size()), 27);
+        QCOMPARE(p.program.windows.ClDiagram->Series1->dataCount(), 27);
+        QVERIFY(p.form().BitBtn19->isEnabled());
+        QVERIFY(!p.form().Label30->text().isEmpty());
+
+        // "+" beside "Внутренний" on the pair (potential range 1, current range 2) changes only
+        // column 1 row 2 and redraws the stored spectrum with the new reference.
+        std::vector<QString> before;
+        for (int column = 1; column <= 8; ++column)
+            for (int row = 1; row <= 9; ++row)
+                before.push_back(p.cell(p.form().StringGrid3, row, column));
+        p.form().Edit15->setText(u"5"_s);
+        p.form().SpeedButton1->click();
+        std::size_t n = 0;
+        for (int column = 1; column <= 8; ++column)
+            for (int row = 1; row <= 9; ++row, ++n) {
+                QString expected = column == 1 && row == 2
+                        ? QString::number(before[n].toDouble() + 5.0)
+                        : before[n];
+                QCOMPARE(p.cell(p.form().StringGrid3, row, column), expected);
+            }
+        QCOMPARE(p.program.windows.ClDiagram->Series2->dataCount(), 27);
+
+        p.form().BitBtn21->click();
+        QCOMPARE(static_cast<int>(p.form().FullSineFirst.size()), 8000);
+        QCOMPARE(p.form().FullSineFirst[0], sim::AnalyserModel::arraySample(1, false));
+        QCOMPARE(p.form().FullSineSecond[7999], sim::AnalyserModel::arraySample(8000, true));
+        const QString path = p.program.folder.filePath(u"sine.txt"_s);
+        p.form().chooseFile = [&](const QString &, bool) { return path; };
+        p.form().Button1->click();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 8001);
+        QCOMPARE(lines[0],
+                QByteArray::number(sim::AnalyserModel::arraySample(1, true)) + QByteArray(21, ' ')
+                        + QByteArray::number(sim::AnalyserModel::arraySample(1, false)) + '\r');
+
+        p.form().BitBtn26->click();
+        QCOMPARE(p.form().Memo1->toPlainText(), u"-1234"_s + sep + u"567"_s);
+    }
+
+    void directSetUpsAndGainSteppers()
+    {
+        CalibrationProgram p;
+        sim::AnalyserModel analyser;
+        analyser.install(p.instrument.simulator());
+        p.form().show();
+        p.form().ComboBox2->addItems({u"1 мА"_s, u"100 мкА"_s, u"10 мкА"_s});
+        p.form().ComboBox2->setCurrentIndex(2);
+        p.form().Edit8->setText(u"1000"_s);
+        p.form().ComboBox5->setCurrentIndex(1);
+        p.form().CheckBox3->setChecked(true);
+        p.form().Edit21->setText(u"7"_s);
+        p.form().BitBtn14->click();
+        QCOMPARE(p.form().Label4->text(), u"0"_s);
+        auto config = p.instrument.channel(1).ChannelConfig;
+        QVERIFY(config.has_value());
+        QCOMPARE(int((*config)[0]) * 256 + (*config)[1], 1000);
+        QCOMPARE(int((*config)[2]), 3); // current range
+        QCOMPARE(int((*config)[5]), 1); // cell on
+        QCOMPARE(int((*config)[16]), 2); // internal equivalent
+        QCOMPARE(int((*config)[18]), 1); // iR compensation on
+        QCOMPARE(int((*config)[19]), 7);
+
+        p.form().Edit10->setText(u"42"_s);
+        p.form().Edit9->setText(u"250"_s);
+        p.form().CheckBox12->setChecked(true);
+        p.form().BitBtn16->click();
+        auto setups = analyser.setupFrames();
+        QVERIFY(!setups.empty());
+        QCOMPARE(int(setups.back()[8]), 42);
+        QCOMPARE(int(setups.back()[15]), 2);
+
+        // U "\/" with 3200 and a step of 1100 gives 3520; "/\" brings it back.
+        p.form().Edit5->setText(u"3200"_s);
+        p.form().Edit6->setText(u"3200"_s);
+        p.form().BitBtn9->click();
+        QCOMPARE(p.form().Edit5->text(), u"3520"_s);
+        QCOMPARE(p.form().Label4->text(), u"0"_s);
+        QCOMPARE(p.program.core.State.Signals.ImpedanceProgress.load(), 1);
+        p.form().BitBtn10->click();
+        QCOMPARE(p.form().Edit5->text(), u"3200"_s);
+        QCOMPARE(static_cast<int>(analyser.valueFrames().size()), 2);
+        QCOMPARE(analyser.triggerCount(), 2);
+    }
+};
+
+QTEST_MAIN(CLFormTest)
+#include "CLFormTest.moc"

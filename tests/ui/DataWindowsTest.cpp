@@ -1,0 +1,171 @@
+#include "ProgramFixture.h"
+#include "common/AtomicFile.h"
+#include "common/Cp1251.h"
+#include "data/TExportForm.h"
+#include "data/TImportform.h"
+#include "data/TNavigatorForm.h"
+#include "data/TSaveForm.h"
+#include "main/TMessageForm.h"
+#include "widgets/StatusBar.h"
+
+#include <QTest>
+
+using namespace ovalis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// One block with one step of two DC points and one impedance point.
+void openOneBlock(data::OpenDataStore &store)
+{
+    data::DataBlock blk;
+    blk.Header.Name = "Опыт";
+    data::StepRecord &st = blk.step(1, 1);
+    st.appendDcPoint(0.0, 0.5, 1e-3);
+    st.appendDcPoint(1.5, 0.25, 2e-3);
+    st.appendAcPoint(100.0, 1.0, -2.0);
+    store.appendBlock(std::move(blk));
+}
+
+/// A click on the box or circle of a check box or radio button, as a user makes it.
+void tick(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+QString path(const std::filesystem::path &p)
+{
+    return QString::fromStdString(p.string());
+}
+
+} // namespace
+
+class DataWindowsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exportWritesEachType();
+    void importAddsABlockToTheTree();
+    void saveWritesTheCompanions();
+};
+
+void DataWindowsTest::exportWritesEachType()
+{
+    test::Program program;
+    ui::TExportForm &window = *program.windows.ExportForm;
+    ui::TNavigatorForm &navigator = *program.windows.NavigatorForm;
+    window.show();
+    QVERIFY(!window.RadioButton7->isEnabled());
+    window.close();
+    openOneBlock(program.core.OpenData);
+    window.show();
+    QVERIFY(window.RadioButton7->isEnabled());
+    QVERIFY(!window.CheckBox1->isEnabled());
+
+    std::filesystem::path folder = program.programFolder() / "экспорт";
+    std::filesystem::create_directories(folder);
+    QString chosen;
+    window.FileDialog = [&](const QString &) { return chosen; };
+
+    chosen = path(folder / "таблица");
+    tick(window.RadioButton13);
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+    auto text = common::readWholeFile(folder / "таблица.txt");
+    QVERIFY(text);
+    QVERIFY(text->find("1,5                0,25") != std::string::npos);
+    QCOMPARE(navigator.StatusBar1->panelText(0),
+            u"Все открытые данные экспортированы в текстовый файл"_s);
+    QVERIFY(!program.windows.MessageForm->isVisible());
+    QCOMPARE(program.main().LastFolders[2], folder);
+
+    window.show();
+    tick(window.RadioButton2);
+    QVERIFY(window.CheckBox1->isEnabled());
+    tick(window.CheckBox1);
+    chosen = path(folder / "книга.xls");
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QVERIFY(std::filesystem::exists(folder / "книга.xlsx"));
+    QCOMPARE(navigator.StatusBar1->panelText(0),
+            u"Все открытые данные успешно экспортированы в Excel файл, кол-во строк: 45"_s);
+
+    window.show();
+    tick(window.RadioButton7);
+    QVERIFY(!window.RadioButton8->isEnabled());
+    chosen = path(folder / "имп.z");
+    QTest::keyClick(&window, Qt::Key_Return);
+    QVERIFY(std::filesystem::exists(folder / "имп_Опыт_Cy-1_St-1.z"));
+
+    // A cancelled dialog writes nothing and shows no message.
+    window.show();
+    chosen.clear();
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QVERIFY(!program.windows.MessageForm->isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+}
+
+void DataWindowsTest::importAddsABlockToTheTree()
+{
+    test::Program program;
+    ui::TImportform &window = *program.windows.Importform;
+    std::filesystem::path file = program.programFolder() / "шумы.txt";
+    std::string bytes;
+    for (const char *line : {"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "0 150", "1 160"})
+        bytes += std::string(line) + "\r\n";
+    QVERIFY(common::writeFileAtomically(file, bytes));
+    window.FileDialog = [&](const QString &) { return path(file); };
+    window.show();
+    tick(window.KindButtons[1]);
+    QCOMPARE(window.importKind(), 2);
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+    QVERIFY(window.Memo1->toPlainText().contains(u"Файл полностью открыт"_s));
+    QCOMPARE(int(program.core.OpenData.BlockCount()), 1);
+    QCOMPARE(program.core.OpenData.block(1).step(1, 1).E[2], 160e-6);
+    QAbstractItemModel *tree = program.windows.NavigatorForm->TreeView1->model();
+    QCOMPARE(tree->rowCount(), 1);
+    QCOMPARE(tree->index(0, 0).data().toString(), u"шумы.txt"_s);
+    QCOMPARE(program.main().LastFolders[0], program.programFolder());
+
+    // A file the export wrote is refused, and the window stays open with its memo.
+    QVERIFY(common::writeFileAtomically(file, "u\r\n\r\n"));
+    window.show();
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QVERIFY(window.isVisible());
+    QVERIFY(window.Memo1->toPlainText().contains(u"Этот файл открыть невозможно"_s));
+    QCOMPARE(int(program.core.OpenData.BlockCount()), 1);
+    QVERIFY(window.Panel1->isHidden());
+}
+
+void DataWindowsTest::saveWritesTheCompanions()
+{
+    test::Program program;
+    {
+        auto ch = program.core.Live.channel(1);
+        ch->CurrentCycle = 1;
+        ch->setCycleUsed(1);
+        device::StepData &st = *ch->step(1, 1);
+        st.setDcPointCount(1);
+        st.setDcPoint(1, {0.5F, 1e-3F, 2.0F});
+        st.setAcPointCount(1);
+        st.setAcPoint(1, {1.0F, -2.0F, 100.0F});
+    }
+    ui::TSaveForm &window = *program.windows.SaveForm;
+    std::filesystem::path folder = program.programFolder() / "сохранение";
+    std::filesystem::create_directories(folder);
+    window.FileDialog = [&](const QString &) { return path(folder / "опыт"); };
+    window.show();
+    QVERIFY(window.CheckBox1->isChecked());
+    QVERIFY(!window.CheckBox1->isEnabled());
+    tick(window.CheckBox2);
+    tick(window.CheckBox3);
+    QTest::keyClick(&window, Qt::Key_Return);
+    QVERIFY(!window.isVisible());
+    for (const char *name : {"опыт.vdf", "опыт.txt", "опыт_Cy-1_St-1.z"})
+        QVERIFY2(std::filesystem::exists(folder / name), name);
+    QCOMPARE(program.main().LastFolders[3], folder);
+}
+
+QTEST_MAIN(DataWindowsTest)
+#include "DataWindowsTest.moc"

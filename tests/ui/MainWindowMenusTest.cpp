@@ -1,0 +1,221 @@
+#include "ProgramFixture.h"
+#include "device/SharedState.h"
+#include "live/Tdiagramform.h"
+#include "main/TFreport.h"
+#include "main/THelpForm.h"
+#include "main/TMainForm.h"
+#include "main/TMessageForm.h"
+#include "main/TSetupForm.h"
+#include "techniques/JobSelection.h"
+#include "techniques/TPROGForm.h"
+#include "techniques/TPlanForm.h"
+#include "techniques/TWorkForm.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace ovalis;
+using ovalis::test::Program;
+
+class MainWindowMenusTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+
+    void workTypeChoosesTheEditor()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        main.ComboBox5->clear();
+        main.ComboBox5->addItems({u"Единичные режимы"_s, u"Программатор"_s, u"Планировщик"_s});
+
+        struct Case
+        {
+            int index;
+            int programmer;
+            int scheduler;
+            QWidget *shown;
+        };
+
+        const Case cases[] = {
+                {2, 0, 1, program.windows.PlanForm.get()},
+                {1, 1, 0, program.windows.PROGForm.get()},
+                {0, 0, 0, program.windows.WorkForm.get()},
+        };
+        const std::vector<QWidget *> editors{program.windows.PlanForm.get(),
+                program.windows.PROGForm.get(), program.windows.WorkForm.get()};
+        for (const Case &c : cases) {
+            main.ComboBox5->setCurrentIndex(c.index);
+            main.BitBtn52Click();
+            techniques::JobState job = program.core.Jobs.state();
+            QCOMPARE(int(job.ProgrammerMode), c.programmer);
+            QCOMPARE(int(job.SchedulerMode), c.scheduler);
+            for (QWidget *editor : editors)
+                QCOMPARE(editor->isVisible(), editor == c.shown);
+        }
+
+        // Back from the programmer, the chosen single mode is dropped; otherwise it stays.
+        program.core.Jobs.update([](techniques::JobState &job) { job.SelectedModeKind = 3; });
+        main.ComboBox5->setCurrentIndex(0);
+        main.SelectWorkType();
+        QCOMPARE(int(program.core.Jobs.state().SelectedModeKind), 3);
+        main.ComboBox5->setCurrentIndex(1);
+        main.SelectWorkType();
+        QCOMPARE(main.Label26->text(), u"Не задана"_s);
+        main.Label27Click();
+        QCOMPARE(main.ComboBox5->currentIndex(), 2);
+        main.Label27Click();
+        QCOMPARE(main.ComboBox5->currentIndex(), 0);
+        QCOMPARE(int(program.core.Jobs.state().SelectedModeKind), 3);
+        main.ComboBox5->setCurrentIndex(1);
+        main.SelectWorkType();
+        main.ComboBox5->setCurrentIndex(0);
+        main.SelectWorkType();
+        QCOMPARE(int(program.core.Jobs.state().SelectedModeKind), 0);
+    }
+
+    void menuHasItsEntries()
+    {
+        Program program;
+        ui::TMainForm &main = program.main();
+        QStringList captions;
+        for (QAction *menu : main.menuBar()->actions())
+            captions.append(menu->text());
+        QCOMPARE(captions, (QStringList{u"Файл"_s, u"Настройки"_s, u"Обработка"_s, u"Помощь"_s}));
+        QCOMPARE(main.findChild<QAction *>(u"N21"_s)->text(), u"Выход"_s);
+        QVERIFY(!main.N18->isEnabled());
+        QVERIFY(!main.N19->isEnabled());
+        QVERIFY(!main.N12->isEnabled());
+    }
+
+    void serviceMenusFollowTheAccessCode()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        device::SharedState &state = program.core.State;
+        state.ChannelBoardType[1].store(1);
+        state.ChannelWorkState[1].store(1);
+        state.LinkUp.store(1);
+        program.windows.SetupForm->Edit1->setText(u"40718 "_s);
+        main.EnableServiceMenus();
+        QVERIFY(main.N22->isEnabled());
+        QVERIFY(!main.N12->isEnabled());
+        program.windows.SetupForm->Edit1->setText(u"40718"_s);
+        main.EnableServiceMenus();
+        QVERIFY(main.N12->isEnabled());
+        QCOMPARE(program.windows.SetupForm->Edit1->echoMode(), QLineEdit::Password);
+    }
+
+    void processingViewShrinksTheWindow()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        int measuring = main.height();
+        main.BitBtn2Click();
+        QCOMPARE(main.height(), 100);
+        QCOMPARE(main.minimumHeight(), 100);
+        QCOMPARE(main.maximumHeight(), 100);
+        QVERIFY(!main.ComboBox5->isVisible());
+        QVERIFY(!main.N7->isEnabled());
+        main.BitBtn1Click();
+        QCOMPARE(main.height(), measuring);
+        QVERIFY(main.ComboBox5->isVisible());
+        QVERIFY(main.N7->isEnabled());
+    }
+
+    void arrangementButtonCyclesThePlacings()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        QCOMPARE(int(main.WindowArrangement), 0);
+        main.BitBtn22Click();
+        QCOMPARE(int(main.WindowArrangement), 1);
+        QWidget &live = *program.windows.diagramform;
+        QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(live.height(), area.height());
+        // A screen narrower than the two windows leaves the live window at its minimum width.
+        QCOMPARE(live.width(), std::max(live.minimumWidth(), area.width() - main.width()));
+        for (int expected : {2, 3, 0, 1}) {
+            main.BitBtn22Click();
+            QCOMPARE(int(main.WindowArrangement), expected);
+        }
+    }
+
+    void helpTextsWaitForTheThrottle()
+    {
+        Program program;
+        ui::TMainForm &main = program.main();
+        ui::THelpForm &help = *program.windows.HelpForm;
+        help.show();
+        QString welcome = help.Memo1->toPlainText();
+        QVERIFY(main.Timer9->isActive());
+        QCOMPARE(main.Timer9->interval(), 4000);
+        // Within the first seconds a text is dropped, and its end shortens the pause.
+        main.ShowHelp({u"первая"_s, u"вторая"_s});
+        QCOMPARE(help.Memo1->toPlainText(), welcome);
+        QCOMPARE(main.Timer9->interval(), 100);
+        QTRY_VERIFY_WITH_TIMEOUT(!main.Timer9->isActive(), 1000);
+        main.ShowHelp({u"строка 1"_s, QString(), u"строка 3"_s});
+        QCOMPARE(help.Memo1->toPlainText(), u"строка 1\n\nстрока 3"_s);
+        QCOMPARE(help.Memo1->textCursor().position(), 0);
+        // The next text within 100 ms is dropped, not queued.
+        main.ShowHelp({u"слишком рано"_s});
+        QCOMPARE(help.Memo1->toPlainText(), u"строка 1\n\nстрока 3"_s);
+        QTest::qWait(150);
+        QCOMPARE(help.Memo1->toPlainText(), u"строка 1\n\nстрока 3"_s);
+        // A hidden help window takes nothing.
+        help.hide();
+        main.ShowHelp({u"скрыто"_s});
+        help.show();
+        QCOMPARE(help.Memo1->toPlainText(), u"строка 1\n\nстрока 3"_s);
+    }
+
+    void helpButtonShowsContactsAndSaysWhenTheManualIsMissing()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        main.BitBtn4Click();
+        QVERIFY(program.windows.HelpForm->isVisible());
+        QStringList lines = program.windows.MessageForm->Memo1->toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 6);
+        QVERIFY(lines[2].isEmpty());
+        QVERIFY(lines[4].isEmpty());
+        QVERIFY(program.windows.HelpForm->Memo1->toPlainText().contains(
+                u"Instruction_Software_Ovalis_Part_1_Measurement.pdf"_s));
+    }
+
+    void analyserMessagesWindow()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        ui::TFreport &messages = *program.windows.Freport;
+        QCOMPARE(messages.minimumWidth(), 350);
+        QCOMPARE(messages.maximumWidth(), 350);
+        QCOMPARE(messages.minimumHeight(), 250);
+        QCOMPARE(messages.maximumHeight(), 700);
+        main.BitBtn18Click();
+        QVERIFY(messages.isVisible());
+        main.BitBtn18Click();
+        QVERIFY(!messages.isVisible());
+        program.core.Live.FraMessages.append("Перегрузка по току");
+        main.BitBtn18->show();
+        messages.BitBtn1Click();
+        QCOMPARE(messages.Memo1->toPlainText(), u"Список сообщений FRA:"_s);
+        QCOMPARE(program.core.Live.FraMessages.count(), 0);
+        QVERIFY(main.BitBtn18->isHidden());
+    }
+};
+
+QTEST_MAIN(MainWindowMenusTest)
+#include "MainWindowMenusTest.moc"

@@ -1,0 +1,208 @@
+#include "ProgramFixture.h"
+#include "common/AtomicFile.h"
+#include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
+#include "techniques/EditorFile.h"
+#include "techniques/JobSelection.h"
+#include "techniques/TPROGForm.h"
+#include "techniques/TWorkForm.h"
+#include "widgets/StatusBar.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace ovalis;
+using ovalis::test::Program;
+using techniques::ModeKind;
+
+namespace {
+
+std::string fileBytes(const std::filesystem::path &path)
+{
+    Result<std::string> bytes = common::readWholeFile(path);
+    return bytes ? *bytes : std::string();
+}
+
+void choose(ui::TWorkForm &editor, ModeKind kind)
+{
+    QTest::mouseClick(editor.modeEntry(kind), Qt::LeftButton);
+}
+
+} // namespace
+
+class WorkFormTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+
+    void everyOfferedKindAppliesTheFileTheCoreWriterWrites()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        editor.show();
+        QCOMPARE(editor.Label44->text(), u"Не выбран"_s);
+        QVERIFY(!editor.BitBtn1->isEnabled());
+        const instrument::DeviceConfig &config = program.core.Config;
+        int applied = 0;
+        for (int k = 1; k <= techniques::ModeKindCount; ++k) {
+            const auto kind = static_cast<ModeKind>(k);
+            if (!techniques::modeAvailable(config, kind))
+                continue;
+            const QString name = QString::fromUtf8(techniques::modeKindCaption(kind).data());
+            choose(editor, kind);
+            QCOMPARE(editor.Label44->text(), name);
+            QVERIFY(editor.modePanel(kind)->isVisible());
+            QVERIFY(editor.BitBtn1->isEnabled());
+            editor.Edit1->setText(u"12,5"_s);
+            editor.BitBtn1->click();
+            const std::filesystem::path file =
+                    techniques::ModeParameterFile::modePath(program.programFolder(), kind);
+            QVERIFY2(std::filesystem::exists(file), file.c_str());
+            Result<techniques::ModeParameters> expected = techniques::fieldsToParameters(
+                    editor.collectFields(), config, ui::regionalDecimalSeparator(),
+                    editor.ForecastDuration, editor.ForecastMemoryPercent);
+            QVERIFY(expected);
+            const std::filesystem::path reference = program.programFolder() / "reference.txt";
+            QVERIFY(techniques::ModeParameterFile::write(reference, *expected));
+            QCOMPARE(fileBytes(file), fileBytes(reference));
+            QCOMPARE(program.main().Label26->text(), name);
+            QCOMPARE(program.main().Label26->palette().color(QPalette::WindowText),
+                    QColor(0, 0, 255));
+            QVERIFY(!editor.Timer1->isActive());
+            if (kind == ModeKind::Stationary || kind == ModeKind::CyclicSweep
+                    || kind == ModeKind::ArbitraryChrono) {
+                for (QPushButton *expand : {editor.BitBtn4, editor.BitBtn6, editor.BitBtn10})
+                    expand->click();
+                editor.grab().save(
+                        QCoreApplication::applicationDirPath() + u"/editor-kind-%1.png"_s.arg(k));
+                for (QPushButton *collapse : {editor.BitBtn3, editor.BitBtn5, editor.BitBtn9})
+                    collapse->click();
+            }
+            ++applied;
+        }
+        QVERIFY(applied >= 3);
+    }
+
+    void aStepAppliedInTheProgrammerGoesToItsStepFile()
+    {
+        Program program;
+        QVERIFY(program.start());
+        program.core.Jobs.update([](techniques::JobState &job) {
+            job.ProgrammerMode = 1;
+            job.EditedStep = 3;
+        });
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        editor.show();
+        choose(editor, ModeKind::Steps);
+        QCOMPARE(editor.StatusBar1->panelText(0), u"Невозможно использовать в программаторе"_s);
+        QCOMPARE(editor.SelectedModeKind(), 0);
+        choose(editor, ModeKind::Stationary);
+        editor.RadioButton3->setChecked(true);
+        editor.Edit7->setText(u"10"_s);
+        editor.BitBtn1->click();
+        const std::filesystem::path folder = program.programFolder() / "CfgFiles";
+        QVERIFY(std::filesystem::exists(folder / "step3.txt"));
+        QVERIFY(!std::filesystem::exists(folder / "Stationary.txt"));
+        QCOMPARE(program.core.Jobs.state().StepModeKinds[3], 1);
+        QCOMPARE(program.windows.PROGForm->StringGrid2->item(3, 1)->text(),
+                u"Стационарный режим,  вольтметр, 10 Час."_s);
+        QVERIFY(program.windows.PROGForm->BitBtn9->isEnabled());
+    }
+
+    void aWorkFileSavesAndReopensAndABadOneChangesNothing()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        editor.show();
+        choose(editor, ModeKind::Stationary);
+        editor.Edit3->setText(u"0,25"_s);
+        // Protective limits and an automatic rate: the validation after opening has nothing to
+        // say, so the line keeps the opening's report.
+        std::filesystem::create_directories(program.programFolder() / "CfgFiles");
+        QVERIFY(common::writeFileAtomically(
+                program.programFolder() / "CfgFiles" / "Def.txt", "10\r\n-10\r\n1\r\n-1\r\n"));
+        editor.ComboBox3->setCurrentIndex(1);
+        const std::filesystem::path work = program.programFolder() / "job.vwf";
+        editor.SaveWorkFile(work);
+        QVERIFY(editor.StatusBar1->panelText(0).startsWith(
+                u"Рабочие параметры сохранены в файл"_s));
+        QVERIFY(!std::filesystem::exists(techniques::ModeParameterFile::modePath(
+                program.programFolder(), ModeKind::Stationary)));
+        editor.Edit3->setText(u"5"_s);
+        editor.OpenWorkFile(work);
+        QCOMPARE(editor.Edit3->text(),
+                u"0"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"25"_s);
+        QCOMPARE(editor.Label110->text(),
+                u"Успешно открыт файл с параметрами режима: Стационарные"_s);
+
+        const std::string bytes = fileBytes(work);
+        QVERIFY(common::writeFileAtomically(work, bytes.substr(0, 300)));
+        editor.Edit3->setText(u"5"_s);
+        editor.OpenWorkFile(work);
+        QCOMPARE(editor.Edit3->text(), u"5"_s);
+        QCOMPARE(editor.SelectedModeKind(), 1);
+        QCOMPARE(editor.WarningLevel, 2);
+        QVERIFY(editor.Label110->text().contains(u"job.vwf"_s));
+    }
+
+    void theOpenCircuitCheckNeverBlocksAndWithdrawsAnUnansweredRequest()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        editor.show();
+        choose(editor, ModeKind::Stationary);
+        editor.CheckBox19->setChecked(true);
+        // No instrument: the wait ends at once and shows the zero.
+        editor.BitBtn1->click();
+        QCOMPARE(editor.Label109->text(), u"0 В"_s);
+        QVERIFY(editor.BitBtn1->isEnabled());
+
+        device::SharedState &state = program.core.State;
+        state.LinkUp = 1;
+        state.ConnectionReady = 1;
+        state.ChannelBoardType[1] = 1;
+        state.ChannelEnabled[1] = 1;
+        state.ChannelWorkState[1] = 1;
+        editor.BitBtn1->click();
+        QCOMPARE(state.Requests.get(1), (device::ChannelRequest{device::Action::MeasureOcp, 0}));
+        QVERIFY(!editor.BitBtn1->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 3000));
+        QCOMPARE(state.Requests.get(1), (device::ChannelRequest{device::Action::Stop, 1}));
+        QVERIFY(std::filesystem::exists(techniques::ModeParameterFile::modePath(
+                program.programFolder(), ModeKind::Stationary)));
+
+        // An answer: the thread writes the potential, then frees the slot.
+        editor.BitBtn1->click();
+        state.OcpValue = 0.1234;
+        state.Requests.take(1, device::Action::Stop);
+        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 1000));
+        QCOMPARE(editor.Label109->text(),
+                u"0"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"123 В"_s);
+    }
+
+    void aUnitChangeRescalesTheFields()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        editor.show();
+        choose(editor, ModeKind::Stationary);
+        editor.Edit3->setText(u"1.5"_s);
+        editor.ComboBox27->setCurrentIndex(1);
+        Q_EMIT editor.ComboBox27->activated(1);
+        QCOMPARE(editor.Edit3->text(), u"1500"_s);
+        QCOMPARE(editor.Label67->text(), u"мВ"_s);
+        editor.Edit3->setText(u"7-2"_s);
+        editor.ComboBox27->setCurrentIndex(0);
+        Q_EMIT editor.ComboBox27->activated(0);
+        QCOMPARE(editor.ComboBox27->currentIndex(), 1);
+        QCOMPARE(editor.WarningLevel, 2);
+    }
+};
+
+QTEST_MAIN(WorkFormTest)
+#include "WorkFormTest.moc"
