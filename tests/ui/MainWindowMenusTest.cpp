@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace ovalis;
 using ovalis::test::Program;
@@ -140,7 +142,8 @@ private Q_SLOTS:
         QWidget &live = *program.windows.diagramform;
         QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(live.height(), area.height());
-        QCOMPARE(live.width(), area.width() - main.width());
+        // A screen narrower than the two windows leaves the live window at its minimum width.
+        QCOMPARE(live.width(), std::max(live.minimumWidth(), area.width() - main.width()));
         for (int expected : {2, 3, 0, 1}) {
             main.BitBtn22Click();
             QCOMPARE(int(main.WindowArrangement), expected);
