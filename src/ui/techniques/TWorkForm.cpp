@@ -130,6 +130,7 @@ TWorkForm::TWorkForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
     buildDeviceSettings();
     buildStartFinish();
     buildChartAndFooter();
+    buildCheckMarks();
     setInitialValues();
     connectHandlers();
     Panel3->setFixedHeight(32);
@@ -309,8 +310,8 @@ void TWorkForm::buildSweepTableImpedance()
         return button(p, name, u"Описание"_s, PanelWidth - 88, 2, 82);
     };
 
-    Label99 = title(Panel8, u"Параметры циклической развертки"_s);
-    Label99->setObjectName(u"Label99"_s);
+    CyclicTitle = title(Panel8, u"Параметры циклической развертки"_s);
+    CyclicTitle->setObjectName(u"CyclicTitle"_s);
     BitBtn25 = descriptionButton(Panel8, u"BitBtn25"_s);
     caption(Panel8, u"Стартовое значение"_s, 8, row(0), 184);
     Edit15 = placed<QLineEdit>(Panel8, u"Edit15"_s, 192, row(0), 84);

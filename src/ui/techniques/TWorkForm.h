@@ -62,7 +62,9 @@ public:
     Status WriteModeFile(const std::filesystem::path &path);
     /// Fills the editor from `path`. A file that cannot be read changes nothing and says why.
     Status ReadModeFile(const std::filesystem::path &path);
-    void ValidateMode();
+    /// Checks and corrects the fields, then forecasts; false when a text that is no number
+    /// stopped it (its field stays red and the line says why).
+    bool ValidateMode();
     void ForecastMode();
 
     // Layout, captions and the mode list.
@@ -155,7 +157,7 @@ public:
     QFrame *Panel9; ///< value/duration table
     QFrame *Panel10; ///< impedance
     QFrame *Panel19; ///< analytical pulse voltammetry
-    QLabel *Label99; ///< the cyclic panel's title
+    QLabel *CyclicTitle; ///< the cyclic panel's title
     QLabel *Label100; ///< the table panel's title
     QLineEdit *Edit3;
     QLineEdit *Edit7;
@@ -349,6 +351,17 @@ public:
     QPushButton *BitBtn8; ///< "Открыть"
     QPushButton *BitBtn2; ///< "Выход"
     QFrame *Shape4;
+    // What the checks mark: frames around doubtful controls, gauges and forecast labels.
+    QFrame *Shape1; ///< beside "Отключить ячейку после завершения"
+    QFrame *Shape2; ///< around the analyser setting
+    QFrame *Shape3; ///< around "Измерить потенциал РЦ до"
+    QFrame *Shape6; ///< around "Включить проверку E РЦ"
+    QProgressBar *ProgressBar1; ///< the impedance amplitude gauge
+    QLabel *Label108; ///< ratio of neighbouring frequencies
+    QLabel *Label99; ///< the pulse's sampling interval, µs
+    QLabel *Label102; ///< stored pulses
+    QLabel *Label104; ///< seconds between stored pulses
+    techniques::TableCellMarks TableCellMarks;
     QLabel *Label110; ///< the warning text
     StatusBar *StatusBar1;
     QTimer *Timer1; ///< the Apply blink
@@ -382,6 +395,10 @@ private:
 
     void applyCaptions(const techniques::EditorCaptions &captions);
     void applyColours(const std::vector<techniques::FieldColour> &colours);
+    void buildCheckMarks();
+    void applyForecast(const techniques::ForecastReport &report);
+    void drawForecast(const techniques::ForecastReport &report);
+    void paintTableMarks();
     techniques::CheckContext checkContext() const;
     techniques::CaptionContext captionContext() const;
     void showOnlyPanel(techniques::ModeKind kind);

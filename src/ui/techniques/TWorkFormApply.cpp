@@ -422,7 +422,8 @@ void TWorkForm::StoreAppliedMode()
 Status TWorkForm::WriteModeFile(const std::filesystem::path &path)
 {
     UpdateModeCaptions();
-    ValidateMode();
+    if (!ValidateMode())
+        return Error{Label110->text().toStdString()};
     deriveFactors();
     if (m_selectedKind == 0)
         return Status::success();
@@ -492,39 +493,6 @@ techniques::CheckContext TWorkForm::checkContext() const
     context.editedStep = job.EditedStep;
     context.separator = separator();
     return context;
-}
-
-void TWorkForm::ValidateMode()
-{
-    EditorFields fields = collectFields();
-    const techniques::CheckReport report = techniques::Validate(fields, checkContext());
-    showFields(fields);
-    applyColours(report.colours);
-    if (report.warning)
-        ShowEditorWarning(text(report.warning->text), report.warning->level);
-    ForecastMode();
-}
-
-void TWorkForm::ForecastMode()
-{
-    EditorFields fields = collectFields();
-    const techniques::ForecastReport report = techniques::Forecast(fields, checkContext());
-    showFields(fields);
-    applyColours(report.colours);
-    const std::uint8_t step = m_core.Jobs.state().EditedStep;
-    if (report.estimated) {
-        m_core.Jobs.update([&report, step](techniques::JobState &j) {
-            j.JobDuration[step] = report.duration;
-            j.JobMemoryPercent[step] = report.memoryPercent;
-        });
-        for (int n = 0; n < 3; ++n)
-            StatusBar1->setPanelText(n, text(report.statusTexts[static_cast<std::size_t>(n)]));
-    }
-    if (report.warning)
-        ShowEditorWarning(text(report.warning->text), report.warning->level);
-    const techniques::JobState job = m_core.Jobs.state();
-    ForecastDuration = job.JobDuration[step];
-    ForecastMemoryPercent = job.JobMemoryPercent[step];
 }
 
 void TWorkForm::BitBtn7Click()

@@ -278,7 +278,7 @@ void TWorkForm::applyCaptions(const techniques::EditorCaptions &c)
     Edit19->setVisible(!c.pulseKind);
     Edit33->setVisible(!c.pulseKind);
     SpeedButton13->setText(text(c.startFinishTitle));
-    Label99->setText(text(c.cyclicTitle));
+    CyclicTitle->setText(text(c.cyclicTitle));
     Label100->setText(text(c.chronoTitle));
     Panel13->setVisible(c.pulseKind);
     Edit1->setVisible(c.rateVisible);
@@ -510,22 +510,6 @@ void TWorkForm::BitBtn10Click()
 void TWorkForm::FormClose()
 {
     paint(Edit28, White);
-}
-
-void TWorkForm::applyColours(const std::vector<techniques::FieldColour> &colours)
-{
-    using Colour = techniques::FieldColour::Colour;
-    for (const techniques::FieldColour &mark : colours) {
-        auto *widget = findChild<QWidget *>(text(mark.component));
-        if (!widget)
-            continue;
-        const QColor colour = mark.colour == Colour::Red ? Red
-                : mark.colour == Colour::Orange          ? Orange
-                : mark.colour == Colour::Lime            ? Lime
-                : mark.colour == Colour::SkyBlue         ? SkyBlue
-                                                         : White;
-        paint(widget, colour);
-    }
 }
 
 } // namespace ovalis::ui
