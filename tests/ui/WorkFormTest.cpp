@@ -5,8 +5,10 @@
 #include "main/TMessageForm.h"
 #include "techniques/EditorFile.h"
 #include "techniques/JobSelection.h"
+#include "techniques/ModeChecks.h"
 #include "techniques/TPROGForm.h"
 #include "techniques/TWorkForm.h"
+#include "widgets/CustomPlot.h"
 #include "widgets/StatusBar.h"
 
 #include <QtTest>
@@ -281,6 +283,47 @@ private Q_SLOTS:
         editor.ComboBox14->setCurrentIndex(0);
         Q_EMIT editor.ComboBox14->activated(0);
         QVERIFY(!editor.CheckBox10->isChecked());
+    }
+
+    void anOutOfRangeFieldIsCorrectedMarkedAndForecast()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        editor.show();
+        choose(editor, ModeKind::Stationary);
+        const instrument::DeviceConfig &config = program.core.Config;
+        const double fullScale =
+                config.potentialRange(editor.ComboBox1->currentIndex() + 1).FullScale;
+        editor.ComboBox27->setCurrentIndex(0);
+        editor.RadioButton4->setChecked(true);
+        editor.Edit3->setText(QString::number(fullScale * 2));
+        editor.Edit7->setText(u"10"_s);
+        QVERIFY(editor.ValidateMode().ok());
+        QCOMPARE(editor.Edit3->text(), QString::number(fullScale));
+        QCOMPARE(editor.Edit3->palette().color(QPalette::Base), QColor(255, 0, 0));
+
+        // The chart holds the series the core forecast for the same fields.
+        techniques::EditorFields fields = editor.collectFields();
+        techniques::CheckContext context{config, program.programFolder()};
+        context.separator = ui::regionalDecimalSeparator();
+        const techniques::ForecastReport expected = techniques::Forecast(fields, context);
+        int drawn = 0;
+        for (int n = 0; n < editor.Chart1->plottableCount(); ++n) {
+            const auto *series = qobject_cast<QCPCurve *>(editor.Chart1->plottable(n));
+            if (series && series->data()->size() > 0)
+                ++drawn;
+        }
+        QCOMPARE(drawn, 1);
+        QCOMPARE(editor.StatusBar1->panelText(1), QString::fromStdString(expected.statusTexts[1]));
+
+        // A text that is no number stops the write: the field stays red and nothing is written.
+        editor.Edit7->setText(u"5-3"_s);
+        editor.BitBtn1->click();
+        QCOMPARE(editor.Edit7->palette().color(QPalette::Base), QColor(255, 0, 0));
+        QCOMPARE(editor.WarningLevel, 2);
+        QVERIFY(!std::filesystem::exists(techniques::ModeParameterFile::modePath(
+                program.programFolder(), ModeKind::Stationary)));
     }
 };
 

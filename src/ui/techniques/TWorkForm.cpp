@@ -130,6 +130,7 @@ TWorkForm::TWorkForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
     buildDeviceSettings();
     buildStartFinish();
     buildChartAndFooter();
+    buildCheckMarks();
     setInitialValues();
     connectHandlers();
     connectHelpHandlers();
