@@ -86,6 +86,24 @@ def main():
             row(label, f"{ms(b):.1f} ms", f"plain write {b['plain_write_ms']:.1f} ms",
                 f"{b['x_plain_write']:.2f}", "-")
 
+    redraw = load(results, "bench_live_redraw")
+    for name, b in redraw.items():
+        if name.startswith("BM_RedrawEightChannels"):
+            diagrams = name.split("/")[1].split(":")[-1]
+            row(f"live redraw, 8 x 745 000 points, {diagrams} diagram(s)", f"{ms(b):.1f} ms",
+                "poll period 633 ms", f"{b['redraws_per_poll']:.1f} per poll", ">= 1")
+        elif name.startswith("BM_DecodeBesideRedraws"):
+            row("record decoding beside live redraws",
+                f"{b['records_per_s_redrawing'] / 1e6:.2f} M records/s",
+                f"alone {b['records_per_s_alone'] / 1e6:.2f} M records/s",
+                f"{b['slowdown']:.2f} slowdown", "-")
+    export = load(results, "bench_export")
+    for name, b in export.items():
+        label = ("text export, 745 000 points" if "Text" in name
+                 else "workbook export at the row budget")
+        row(label, f"{b['ours_ms']:.1f} ms", f"openpyxl {b['openpyxl_ms']:.1f} ms",
+            f"{b['speedup']:.2f}x faster", "-")
+
     decoder = load(results, "bench_record_decoder")
     for b in decoder.values():
         row("record decoding", f"{b['records_per_s'] / 1e6:.2f} M records/s",
