@@ -45,14 +45,14 @@ void Tdiagramform::buildHistogramPanel()
     Panel6->setFrameShape(QFrame::StyledPanel);
     Panel6->setAutoFillBackground(true);
     Panel6->setToolTip(u"Панель управления гистограммой"_s);
-    Panel6->setGeometry(0, 0, 100, 56);
+    Panel6->setGeometry(0, 0, 100, 110);
     auto label = [this](const QString &caption, int x, int y, int w) {
         auto *l = new QLabel(caption, Panel6);
         l->setGeometry(x, y, w, 20);
     };
-    label(u"Данные"_s, 4, 4, 56);
+    label(u"Данные"_s, 4, 4, 100);
     ComboBox3 = namedChild<QComboBox>(Panel6, u"ComboBox3"_s);
-    ComboBox3->setGeometry(60, 3, 200, 22);
+    ComboBox3->setGeometry(104, 3, 210, 22);
     ComboBox3->addItems({u"Физический № цикла"_s, u"Рабочий заряд"_s, u"Потенциал РЦ до"_s,
             u"Потенциал РЦ после"_s, u"Потенциал установления"_s, u"Ток установления"_s,
             u"Количество точек данных"_s, u"Время работы"_s, u"E-стационарный"_s,
@@ -63,16 +63,16 @@ void Tdiagramform::buildHistogramPanel()
     ComboBox3->setCurrentIndex(1);
     label(u"По горизонтали"_s, 4, 30, 100);
     ComboBox5 = namedChild<QComboBox>(Panel6, u"ComboBox5"_s);
-    ComboBox5->setGeometry(104, 29, 156, 22);
+    ComboBox5->setGeometry(104, 29, 210, 22);
     ComboBox5->addItems({u"Цикл программный"_s, u"Цикл физический"_s,
             u"Время от начала эксперимента"_s, u"E-стационарный"_s, u"I-стационарный"_s});
     ComboBox5->setCurrentIndex(0);
     CheckBox36 = namedChild<QCheckBox>(Panel6, u"CheckBox36"_s);
     CheckBox36->setText(u"Показать графиком (не гистограммой)"_s);
-    CheckBox36->setGeometry(268, 4, 260, 20);
+    CheckBox36->setGeometry(4, 56, 270, 20);
     CheckBox37 = namedChild<QCheckBox>(Panel6, u"CheckBox37"_s);
     CheckBox37->setText(u"Вывести значения"_s);
-    CheckBox37->setGeometry(268, 30, 200, 20);
+    CheckBox37->setGeometry(280, 56, 160, 20);
     auto button = [this](const QString &name, const QString &caption, const QString &hint, int x,
                           int y, int w) {
         auto *b = namedChild<QPushButton>(Panel6, name);
@@ -81,14 +81,14 @@ void Tdiagramform::buildHistogramPanel()
         b->setGeometry(x, y, w, 24);
         return b;
     };
-    BitBtn7 = button(u"BitBtn7"_s, u"Копировать"_s, QString(), 532, 2, 100);
-    BitBtn8 = button(u"BitBtn8"_s, u"Сохранить"_s,
-            u"Сохранить данные, представленные на гистограмме, в текстовый файл"_s, 636, 2, 100);
-    BitBtn19 = button(u"BitBtn19"_s, u"Сохранить"_s,
-            u"Сохранить данные, представленные на гистограмме, в файл Эксель"_s, 636, 28, 100);
-    BitBtn9 = button(u"BitBtn9"_s, u"Сохранить"_s,
-            u"Сохранить текущий вид диаграммы в точечный рисунок"_s, 532, 28, 100);
-    BitBtn14 = button(u"BitBtn14"_s, u"Печать"_s, u"Распечатать гистограмму"_s, 740, 2, 70);
+    BitBtn7 = button(u"BitBtn7"_s, u"Копировать"_s, QString(), 4, 82, 92);
+    BitBtn8 = button(u"BitBtn8"_s, u"Сохранить txt"_s,
+            u"Сохранить данные, представленные на гистограмме, в текстовый файл"_s, 100, 82, 104);
+    BitBtn19 = button(u"BitBtn19"_s, u"Сохранить xlsx"_s,
+            u"Сохранить данные, представленные на гистограмме, в файл Эксель"_s, 208, 82, 110);
+    BitBtn9 = button(u"BitBtn9"_s, u"Рисунок"_s,
+            u"Сохранить текущий вид диаграммы в точечный рисунок"_s, 322, 82, 80);
+    BitBtn14 = button(u"BitBtn14"_s, u"Печать"_s, u"Распечатать гистограмму"_s, 406, 82, 70);
     BitBtn11 = button(u"BitBtn11"_s, u"×"_s,
             u"Закрыть гистограмму (будет отображаться обычная диаграмма)"_s, 0, 3, 24);
     BitBtn11->resize(24, 24);
