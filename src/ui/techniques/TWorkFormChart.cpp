@@ -1,5 +1,8 @@
 #include "techniques/TWorkForm.h"
+#include "widgets/ChartTitle.h"
 #include "widgets/CustomPlot.h"
+
+#include <QLabel>
 
 namespace ovalis::ui {
 
@@ -56,6 +59,22 @@ void TWorkForm::drawForecast(const techniques::ForecastReport &report)
     Chart1->xAxis->setLabel(text(report.bottomTitle));
     Chart1->yAxis->setLabel(text(report.leftTitle));
     Chart1->setToolTip(text(report.chartHint));
+    // The title speaks only when a start or end value had to be replaced, in the work colour.
+    if (report.chartTitle)
+        setFirstTitleLine(*Chart1, text(*report.chartTitle));
+    if (auto *title = qobject_cast<QCPTextElement *>(Chart1->plotLayout()->element(0, 0))) {
+        title->setTextColor(colours[0]);
+        title->setVisible(report.chartTitle.has_value());
+        if (!report.chartTitle)
+            title->setText(QString());
+    }
+    for (QLabel *label : Panel17->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Работа")) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, colours[0]);
+            label->setPalette(palette);
+        }
+    }
     Chart1->rescaleAxes();
     if (Chart1->height() > 0)
         Chart1->replot();
