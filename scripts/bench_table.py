@@ -78,6 +78,15 @@ def main():
         row("navigator read, 745 000 points", f"{b['navigator_ms']:.1f} ms",
             f"reader alone {b['reader_ms']:.1f} ms", f"{b['window_share']:.3f} share",
             "< 0.10")
+    export = load(results, "bench_export")
+    for name, label in (("BM_ExportTextLargeBlock", "text export, 745 000 points"),
+                        ("BM_ExportWorkbookAtRowBudget", "workbook export, row budget")):
+        b = next((v for k, v in export.items() if k.startswith(name)), None)
+        if b:
+            row(label, f"{b['ours_ms']:.1f} ms", f"openpyxl {b['openpyxl_ms']:.1f} ms",
+                f"{b['speedup']:.1f}x faster", ">= 5x")
+            row(f"{label}, peak memory", f"{b['peak_x_text']:.2f} x text file", "text file size",
+                f"{b['peak_x_text']:.2f}", "< 2")
     for name, label in (("BM_WriteChannelFile/1/real_time", "channel file write, 745 000 points"),
                         ("BM_WriteChannelFile/100/real_time", "channel file write, 100 cycles"),
                         ("BM_WriteOpenData/1/real_time", "open-data write, 745 000 points")):

@@ -211,6 +211,76 @@ private Q_SLOTS:
                                 .size()));
     }
 
+    void templatesGenerateStepsThroughTheEditor()
+    {
+        Program program;
+        QVERIFY(program.start());
+        chooseProgrammer(program);
+        ui::TPROGForm &prog = *program.windows.PROGForm;
+        QTest::mouseClick(prog.Edit103, Qt::LeftButton);
+        QVERIFY(prog.Panel4->isVisible());
+        QVERIFY(!prog.Label45->isVisible());
+        prog.Edit[15]->setText(u"100"_s);
+        prog.Edit[16]->setText(u"-10"_s);
+        prog.Edit[17]->setText(u"0"_s);
+        prog.Edit[18]->setText(u"-200"_s);
+        prog.Edit[19]->setText(u"300"_s);
+        prog.Edit[20]->setText(u"3"_s);
+        QVERIFY(prog.Timer3->isActive());
+        prog.BitBtn8->click();
+        QVERIFY(!prog.Timer3->isActive());
+        QCOMPARE(prog.Edit[16]->text(), u"10"_s);
+        QCOMPARE(prog.Edit[18]->text(), u"300"_s);
+        // The editor keeps five significant digits of a rate.
+        const double expected[] = {0.1, 0.0316227766017, 0.01};
+        for (int step = 1; step <= 3; ++step) {
+            QCOMPARE(int(program.core.Jobs.state().StepModeKinds[step]), 4);
+            Result<techniques::ModeParameters> file = techniques::ModeParameterFile::read(
+                    techniques::ModeParameterFile::stepPath(program.programFolder(), step));
+            QVERIFY2(file, file ? "" : file.message().c_str());
+            QVERIFY2(std::fabs(file->cyclicSweep.sweepRate - expected[step - 1])
+                            < 1e-4 * expected[step - 1],
+                    std::to_string(file->cyclicSweep.sweepRate).c_str());
+            QCOMPARE(file->cyclicSweep.upperLimit, 0.3);
+            QVERIFY(!prog.StringGrid2->item(step, 1)->text().isEmpty());
+        }
+        QCOMPARE(prog.Edit28->text(), u"3"_s);
+        QVERIFY(prog.StatusBar1->panelText(0).startsWith(u"Создан режим ЦВА"_s));
+        prog.grab().save(QCoreApplication::applicationDirPath() + u"/programmer-scan.png"_s);
+
+        QTest::mouseClick(prog.Edit102, Qt::LeftButton);
+        QVERIFY(prog.Panel1->isVisible());
+        QVERIFY(!prog.Panel4->isVisible());
+        prog.RadioButton[2]->setChecked(true);
+        prog.RadioButton[4]->setChecked(true);
+        QCOMPARE(prog.ComboBox[2]->itemText(1), u"мВ"_s);
+        prog.Edit[5]->setText(u"100"_s);
+        prog.Edit[10]->setText(u"-100"_s);
+        prog.ComboBox[1]->setCurrentIndex(0);
+        prog.ComboBox[3]->setCurrentIndex(1);
+        prog.ComboBox[2]->setCurrentIndex(1);
+        prog.ComboBox[4]->setCurrentIndex(1);
+        prog.Edit[6]->setText(u"1500"_s);
+        prog.Edit[11]->setText(u"500"_s);
+        prog.Edit1->setText(u"20"_s);
+        program.windows.MessageForm->Memo1->clear();
+        prog.BitBtn7->click();
+        QCOMPARE(prog.Edit1->text(), u"20"_s);
+        QVERIFY(!memoText(program).contains(u"Внимание"_s));
+        const techniques::JobState job = program.core.Jobs.state();
+        QCOMPARE(int(job.StepModeKinds[1]), 1);
+        QCOMPARE(int(job.StepModeKinds[2]), 1);
+        QCOMPARE(int(job.StepModeKinds[3]), 0);
+        Result<techniques::ModeParameters> reverse = techniques::ModeParameterFile::read(
+                techniques::ModeParameterFile::stepPath(program.programFolder(), 2));
+        QVERIFY(reverse);
+        QCOMPARE(reverse->control, techniques::ControlKind::Galvanostat);
+        QCOMPARE(reverse->stationary.setValue, -0.1);
+        QCOMPARE(reverse->stopPotential.enabled, 1);
+        QCOMPARE(reverse->stopPotential.value, 0.5);
+        prog.grab().save(QCoreApplication::applicationDirPath() + u"/programmer-cycler.png"_s);
+    }
+
     void planTakesWorkAndProgrammerFiles()
     {
         Program program;

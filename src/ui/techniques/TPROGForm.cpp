@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -70,7 +71,7 @@ TPROGForm::TPROGForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
       BitBtn3(namedChild<QPushButton>(Panel3, u"BitBtn3"_s)),
       BitBtn4(namedChild<QPushButton>(Panel3, u"BitBtn4"_s)),
       BitBtn2(namedChild<QPushButton>(Panel3, u"BitBtn2"_s)),
-      StatusBar1(new StatusBar({560}, this)),
+      StatusBar1(new StatusBar({860}, this)),
       Timer1(new QTimer(this)),
       m_core(core),
       m_windows(windows)
@@ -83,7 +84,9 @@ TPROGForm::TPROGForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
     Timer1->setInterval(500);
     buildTemplateList();
     buildStepControls();
+    buildTemplatePanels();
     connectHandlers();
+    connectTemplateHandlers();
     FormResize();
 }
 
@@ -296,6 +299,14 @@ void TPROGForm::resizeEvent(QResizeEvent *event)
 
 bool TPROGForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == Edit101)
+            Edit101Click();
+        else if (watched == Edit102)
+            Edit102Click();
+        else if (watched == Edit103)
+            Edit103Click();
+    }
     if (event->type() == QEvent::Enter) {
         const auto help = m_help.find(watched);
         if (help != m_help.end())
@@ -318,6 +329,12 @@ void TPROGForm::FormShow()
     if (!filled)
         setJobLabel(u"Не задана"_s, false);
     stopApplyBlink();
+    UpdateChargeDischargeCaptions();
+    UpdateScanRateCaptions();
+    Timer2->stop();
+    Timer3->stop();
+    setApplyLook(BitBtn7, Qt::black, false);
+    setApplyLook(BitBtn8, Qt::black, false);
 }
 
 void TPROGForm::FormClose()
@@ -333,16 +350,22 @@ void TPROGForm::FormResize()
     StatusBar1->setGeometry(0, height() - statusHeight, width, statusHeight);
     Panel3->setGeometry(0, 0, width - 24, height() - statusHeight);
     const int gridLeft = ListBox1->x() + ListBox1->width() + 12;
-    const int gridWidth = Panel3->width() - gridLeft - 24;
+    QWidget *panel = !Panel1->isHidden() ? Panel1 : (!Panel4->isHidden() ? Panel4 : nullptr);
+    const int panelWidth = 330;
+    const int gridWidth = Panel3->width() - gridLeft - 24 - (panel ? panelWidth + 8 : 0);
     StringGrid2->setGeometry(gridLeft, 30, gridWidth, 11 * GridRowHeight + 2);
+    if (panel)
+        panel->setGeometry(gridLeft + gridWidth + 8, 4, panelWidth, Panel3->height() - 8);
     StringGrid2->setColumnWidth(1, gridWidth - StringGrid2->columnWidth(0) - 155);
     Label45->setGeometry(gridLeft, 8, Panel3->width() - gridLeft, 18);
     const int buttons = Panel3->height() - 40;
     BitBtn1->setGeometry(gridLeft, buttons, 120, 30);
     BitBtn3->setGeometry(gridLeft + 128, buttons, 120, 30);
     BitBtn4->setGeometry(gridLeft + 256, buttons, 120, 30);
-    BitBtn2->setGeometry(width - 120 - BitBtn1->x(), buttons, 120, 30);
-    BitBtn14->setGeometry(Panel3->width() - 8 - 150, buttons - 38, 150, 30);
+    // Beside a template panel both stay at the grid's right edge rather than under the panel.
+    const int right = panel ? gridLeft + gridWidth : width;
+    BitBtn2->setGeometry(std::min(width - 120 - BitBtn1->x(), right - 120), buttons, 120, 30);
+    BitBtn14->setGeometry((panel ? right : Panel3->width()) - 8 - 150, buttons - 38, 150, 30);
 }
 
 void TPROGForm::Timer1Timer()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/CoreObjects.h"
+#include "techniques/EditorFields.h"
 #include "widgets/ProgramWindow.h"
 
 #include <QCheckBox>
@@ -61,6 +62,21 @@ public:
     void startApplyBlink();
     void stopApplyBlink();
 
+    // Templates.
+    void Edit101Click();
+    void Edit102Click();
+    void Edit103Click();
+    void BitBtn11Click(); ///< closes the cycler panel
+    void BitBtn12Click(); ///< closes the scan-rate panel
+    void BitBtn7Click(); ///< "Создать" of the cycler
+    void BitBtn8Click(); ///< "Создать" of the scan-rate series
+    void BitBtn28Click(); ///< "Описание" of the cycler
+    void BitBtn13Click(); ///< "Описание" of the scan-rate series
+    void UpdateChargeDischargeCaptions();
+    void UpdateScanRateCaptions();
+    void Timer2Timer();
+    void Timer3Timer();
+
     QFrame *Panel3; ///< the main panel
     QLabel *Label45; ///< "Параметры программатора"
     QLabel *Label3; ///< "Шаблоны программ"
@@ -93,6 +109,26 @@ public:
     StatusBar *StatusBar1;
     QTimer *Timer1; ///< blinks "Применить"
 
+    // The template panels; the numbered controls by their number.
+    QGroupBox *Panel1; ///< "Циклический заряд-разряд"
+    QGroupBox *Panel4; ///< "ЦВА, сканирование скоростей"
+    QPushButton *BitBtn11;
+    QPushButton *BitBtn28;
+    QPushButton *BitBtn7;
+    QPushButton *BitBtn12;
+    QPushButton *BitBtn13;
+    QPushButton *BitBtn8;
+    QPushButton *SpeedButton1;
+    QPushButton *SpeedButton2;
+    QPushButton *SpeedButton9;
+    QPushButton *SpeedButton10;
+    std::map<int, QRadioButton *> RadioButton; ///< 1..6
+    std::map<int, QLineEdit *> Edit; ///< 3, 5..20
+    std::map<int, QComboBox *> ComboBox; ///< 1..4
+    std::map<int, QCheckBox *> CheckBox; ///< 1..4
+    QTimer *Timer2; ///< blinks the cycler's "Создать"
+    QTimer *Timer3; ///< blinks the scan-rate "Создать"
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -101,6 +137,14 @@ protected:
 
 private:
     void buildStepControls();
+    void buildTemplatePanels();
+    QGroupBox *buildCyclerFrame(QWidget *parent, const QString &title, int first);
+    void connectTemplateHandlers();
+    void chooseTemplate(int entry);
+    /// Writes one generated step through the editor as step `step`.
+    void storeGeneratedStep(int step, const techniques::EditorFields &fields);
+    double templateValue(int edit) const;
+    void showTemplateValue(int edit, double value, bool corrected);
     void buildTemplateList();
     void connectHandlers();
     void setCell(int row, int column, const QString &text);
@@ -121,6 +165,7 @@ private:
     CoreObjects m_core;
     ProgramWindows &m_windows;
     std::map<QObject *, QStringList> m_help;
+    std::map<int, QLabel *> m_units; ///< unit and caption labels the radio buttons rename
 };
 
 } // namespace ovalis::ui

@@ -130,7 +130,6 @@ TWorkForm::TWorkForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
     buildDeviceSettings();
     buildStartFinish();
     buildChartAndFooter();
-    buildCheckMarks();
     setInitialValues();
     connectHandlers();
     connectHelpHandlers();
