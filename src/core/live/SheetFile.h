@@ -8,9 +8,9 @@
 
 namespace ovalis::live {
 
-/// Writes a workbook of one sheet: every non-empty cell of `rows` as text from cell A1, columns
-/// 1 to 3 each 22 wide. The file is written under a temporary name and renamed into place, so
-/// a failed write keeps any previous file.
+/// Writes a workbook of one sheet through the data exports' workbook writer: every non-empty
+/// cell of `rows` as text from cell A1, columns 1 to 3 each 22 wide, replaced whole or not at
+/// all.
 Status writeSheet(const std::filesystem::path &file, const std::vector<SheetRow> &rows);
 
 } // namespace ovalis::live
