@@ -420,14 +420,14 @@ void Tdiagramform::buildDiagrams()
     speed(Chart2, 28, u"◀"_s);
     SpeedButtons[28]->hide();
     auto button = [](QWidget *parent, const QString &name, const QString &text) {
-        return place<QPushButton>(parent, name, text, 0, 4, 62, 22);
+        return place<QPushButton>(parent, name, text, 0, 4, 86, 22);
     };
     BitBtn15 = button(Chart1, u"BitBtn15"_s, u"Печать"_s);
-    BitBtn17 = button(Chart1, u"BitBtn17"_s, u"Рисунок"_s);
+    BitBtn17 = button(Chart1, u"BitBtn17"_s, u"Сохранить"_s);
     BitBtn18 = button(Chart3, u"BitBtn18"_s, u"Печать"_s);
-    BitBtn16 = button(Chart3, u"BitBtn16"_s, u"Рисунок"_s);
+    BitBtn16 = button(Chart3, u"BitBtn16"_s, u"Сохранить"_s);
     BitBtn33 = button(Chart4, u"BitBtn33"_s, u"Печать"_s);
-    BitBtn34 = button(Chart4, u"BitBtn34"_s, u"Рисунок"_s);
+    BitBtn34 = button(Chart4, u"BitBtn34"_s, u"Сохранить"_s);
     Memo1 = place<QPlainTextEdit>(this, u"Memo1"_s, QString(), 0, 0, 10, 10);
     Memo1->setToolTip(
             u"Информация о завершении работы для каждого канала для выбранного цикла и шага работы. После завершения работы рекомендуется более детальный просмотр зарегистрированных данных в режиме обработки"_s);

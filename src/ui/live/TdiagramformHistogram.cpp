@@ -82,11 +82,11 @@ void Tdiagramform::buildHistogramPanel()
         return b;
     };
     BitBtn7 = button(u"BitBtn7"_s, u"Копировать"_s, QString(), 4, 82, 92);
-    BitBtn8 = button(u"BitBtn8"_s, u"Сохранить txt"_s,
+    BitBtn8 = button(u"BitBtn8"_s, u"Сохранить"_s,
             u"Сохранить данные, представленные на гистограмме, в текстовый файл"_s, 100, 82, 104);
-    BitBtn19 = button(u"BitBtn19"_s, u"Сохранить xlsx"_s,
+    BitBtn19 = button(u"BitBtn19"_s, u"Сохранить"_s,
             u"Сохранить данные, представленные на гистограмме, в файл Эксель"_s, 208, 82, 110);
-    BitBtn9 = button(u"BitBtn9"_s, u"Рисунок"_s,
+    BitBtn9 = button(u"BitBtn9"_s, u"Сохранить"_s,
             u"Сохранить текущий вид диаграммы в точечный рисунок"_s, 322, 82, 80);
     BitBtn14 = button(u"BitBtn14"_s, u"Печать"_s, u"Распечатать гистограмму"_s, 406, 82, 70);
     BitBtn11 = button(u"BitBtn11"_s, u"×"_s,
