@@ -141,9 +141,9 @@ private Q_SLOTS:
         QCOMPARE(int(main.WindowArrangement), 1);
         QWidget &live = *program.windows.diagramform;
         QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(live.height(), area.height());
-        // A screen narrower than the two windows leaves the live window at its minimum width.
-        QCOMPARE(live.width(), std::max(live.minimumWidth(), area.width() - main.width()));
+        // Right of the main window over the whole height; the window keeps its own minimum width.
+        QCOMPARE(live.height(), std::max(area.height(), live.minimumHeight()));
+        QCOMPARE(live.width(), std::max(area.width() - main.width(), live.minimumWidth()));
         for (int expected : {2, 3, 0, 1}) {
             main.BitBtn22Click();
             QCOMPARE(int(main.WindowArrangement), expected);

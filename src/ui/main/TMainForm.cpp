@@ -118,6 +118,11 @@ TMainForm::TMainForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
     buildMenu();
     buildWorkType(central);
     buildHelpTexts();
+    buildScanPanel(central);
+    m_connection = std::make_unique<control::InstrumentConnection>(
+            device::DeviceThreadParts{core.Link, core.State, core.Config, core.Constants,
+                    core.Analyser, core.Live, core.Blocks, core.Jobs},
+            Catalogue, *this);
 }
 
 void TMainForm::buildHeader(QWidget *central)
@@ -479,6 +484,8 @@ void TMainForm::FormClose()
     m_core.State.LinkUp.store(0);
     m_core.State.PollingEnabled.store(0);
     wait(100);
+    // The device thread is joined before the windows and the core go.
+    m_connection->DisconnectInstrument();
     SaveFormsState();
     wait(100);
 }
@@ -927,8 +934,5 @@ void TMainForm::resetProgrammerSteps() { }
 void TMainForm::LoadFormsState() { }
 
 void TMainForm::SaveFormsState() { }
-
-/// The poll of the device thread's signals.
-void TMainForm::Timer2Timer() { }
 
 } // namespace ovalis::ui

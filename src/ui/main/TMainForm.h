@@ -2,6 +2,7 @@
 
 #include "catalogue/ModelCatalogue.h"
 #include "catalogue/VirtualInstruments.h"
+#include "control/InstrumentConnection.h"
 #include "instrument/PerChannel.h"
 #include "main/CoreObjects.h"
 #include "settings/SetupFile.h"
@@ -11,6 +12,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,11 +24,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 class QAction;
 class QMenu;
 class QPainter;
 class QCustomPlot;
+
+namespace ovalis::device {
+struct FinishedSchedulerBlock;
+}
 
 namespace ovalis::ui {
 
@@ -37,7 +44,9 @@ class StatusBar;
 /// The program's main window: start-up and shut-down, the status line, the display settings in
 /// memory and the routines that carry a loaded model into the windows. Closing it ends the
 /// program.
-class TMainForm : public QMainWindow, public catalogue::ModelLoadSink
+class TMainForm : public QMainWindow,
+                  public catalogue::ModelLoadSink,
+                  public control::ConnectionObserver
 {
     Q_OBJECT
 
@@ -157,6 +166,40 @@ public:
     void ShowHelp(const QStringList &lines);
     void BitBtn4Click();
 
+    // Connection.
+    void BitBtn54Click();
+    void BitBtn47Click();
+    /// BitBtn5Click and ListBox1DblClick.
+    void ConnectChosenInstrument();
+    void BitBtn9Click();
+    void DisconnectInstrument();
+    void statusMessage(const std::string &text, int toMemo) override;
+    void messageWindow(const std::string &text) override;
+    void scanList(const std::vector<std::string> &lines) override;
+    void channelAbsent(int channel) override;
+
+    control::InstrumentConnection &connection() { return *m_connection; }
+
+    // Autosave.
+    /// Saves a finished run, or a scheduler block when `block` is given; false when not saved.
+    bool AutoSaveChannel(int channel, const device::FinishedSchedulerBlock *block = nullptr);
+    /// BitBtn53Click and Label5Click: the autosave folder.
+    void BitBtn53Click();
+
+    // Run requests.
+    void BitBtn11Click();
+    void BitBtn15Click();
+    void BitBtn6Click();
+    void BitBtn12Click();
+    void BitBtn7Click();
+    void BitBtn43Click();
+    void BitBtn14Click();
+    void BitBtn13Click();
+    void BitBtn19Click();
+    void BitBtn42Click();
+    void BitBtn20Click();
+
+    void Timer2Timer();
     void Timer4Timer();
     void Timer5Timer();
     void Timer6Timer();
@@ -184,6 +227,10 @@ public:
     std::uint8_t SingleChannelView = 1;
     std::uint8_t RangeLabelsShown = 1;
     std::uint8_t OscillogramMode = 0;
+    /// The channel switches and active channel the window state file restores for the first
+    /// connection.
+    std::array<std::uint8_t, instrument::MaxChannels> SavedChannelEnabled{1, 1, 1, 1, 1, 1, 1, 1};
+    std::uint8_t SavedActiveChannel = 1;
     std::int32_t ActivityDotCount = 0; ///< 0..5, the dots of the connection indicator
     settings::DisplaySettings Setup; ///< DisplayUnits and AutoUnits
     catalogue::ModelCatalogue Catalogue;
@@ -302,6 +349,11 @@ public:
     QAction *N18; ///< "Помощь"
     QAction *N19; ///< "Язык"
     QAction *N20; ///< "Возможности прибора"
+    // Scan panel.
+    QFrame *Panel6;
+    QListWidget *ListBox1; ///< instruments found
+    QPushButton *BitBtn5; ///< "Подключить"
+    QPushButton *BitBtn9; ///< "Отмена"
     // Messages.
     QPlainTextEdit *Memo1;
     StatusBar *StatusBar1;
@@ -334,12 +386,22 @@ private:
     void buildRunPanels(QWidget *central);
     void buildViewButtons(QWidget *central);
     void buildMenu();
+    void buildScanPanel(QWidget *central);
+    void finishConnection();
+    void pollFinishedRuns();
+    void showRunSummary(int channel);
+    void showExperimentName(int channel);
+    void showMainsPickup(int channel);
+    void listAnalyserMessages();
+    void clearAnalyserMessages();
+    /// The active channel when it is present and switched on, else 0.
+    int presentActiveChannel() const;
+    void resetChannelForLoad(int channel);
     void buildWorkType(QWidget *central);
     void buildHelpTexts();
     void setProcessingView(bool processing, bool wholeView);
     void showProcessingWindows();
     void applyChannelControlRules();
-    void applyActiveChannelOnly();
     void activeChannelStepped();
     void setMultiChannelControlsVisible(bool visible);
     void resetMainsBar();
@@ -363,7 +425,6 @@ private:
     void LoadFormsState();
     void SaveFormsState();
     void Timer1Timer();
-    void Timer2Timer();
     void Timer9Timer();
 
     void writeDefaultProtectiveLimits();
@@ -372,6 +433,7 @@ private:
     void resetDeviceConstants();
 
     CoreObjects m_core;
+    std::unique_ptr<control::InstrumentConnection> m_connection;
     ProgramWindows &m_windows;
     std::map<QObject *, QStringList> m_helpTexts;
     bool m_shown = false;

@@ -177,7 +177,7 @@ void TMainForm::RefreshChannelTable()
         applyChannelControlRules();
         if (state.ActiveChannel.load() == 0)
             SingleChannelView = 0;
-        applyActiveChannelOnly();
+        m_windows.diagramform->ApplyActiveChannelOnly();
     } catch (const std::exception &) {
         // What was already written stays; the next tick refreshes again.
     }
@@ -327,7 +327,7 @@ void TMainForm::activeChannelStepped()
     device::SharedState &state = m_core.State;
     if (instrument::isChannel(state.ActiveChannel.load()))
         RadioButton[state.ActiveChannel.load()]->setChecked(true);
-    applyActiveChannelOnly();
+    m_windows.diagramform->ApplyActiveChannelOnly();
     RefreshChannelTable();
     state.Signals.RedrawRequested.store(1);
 }
@@ -369,24 +369,7 @@ void TMainForm::RadioButtonClick(int channel)
     }
     m_core.State.ActiveChannel.store(static_cast<std::uint8_t>(channel));
     DisableChannelControls();
-    applyActiveChannelOnly();
-}
-
-void TMainForm::applyActiveChannelOnly()
-{
-    // The measurement window's "only the active channel" option, through its named boxes.
-    auto *only = liveControl<QCheckBox>(u"CheckBox27"_s);
-    if (only == nullptr)
-        return;
-    int active = m_core.State.ActiveChannel.load();
-    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
-        auto *box = liveControl<QCheckBox>(u"CheckBox"_s + QString::number(ch));
-        if (box == nullptr)
-            continue;
-        box->setEnabled(!only->isChecked());
-        if (only->isChecked())
-            box->setChecked(ch == active);
-    }
+    m_windows.diagramform->ApplyActiveChannelOnly();
 }
 
 void TMainForm::CheckBoxClick(int channel)

@@ -2,15 +2,41 @@
 
 #include "widgets/ProgramWindow.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <functional>
+
 namespace ovalis::ui {
 
-/// The window that names an experiment and starts it.
+/// The confirmation of a start, with the experiment name that goes to the instrument.
 class TStartForm : public ProgramWindow
 {
     Q_OBJECT
 
 public:
     explicit TStartForm(QWidget *parent = nullptr);
+
+    /// "Запустить": hands the name to `Start` and closes.
+    void BitBtn1Click();
+    /// "Отмена".
+    void BitBtn2Click();
+
+    /// What the confirmation does, set by the main window.
+    std::function<void(const QString &name)> Start;
+
+    QLabel *Label3; ///< the question
+    QLabel *Label4;
+    QLabel *Label5;
+    QLineEdit *Edit1; ///< the experiment name, at most 24 characters
+    QPushButton *BitBtn1; ///< "Запустить"
+    QPushButton *BitBtn2; ///< "Отмена"
+    QPlainTextEdit *Memo1;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 } // namespace ovalis::ui

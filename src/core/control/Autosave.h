@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/Result.h"
+#include "data/ChannelDataFileWriter.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace ovalis::control {
+
+/// "Autosavenumber.txt" in the program's "CfgFiles": the number the next reserve copy gets.
+std::filesystem::path autosaveNumberPath(const std::filesystem::path &programFolder);
+
+/// The number the next reserve copy gets: 1 without the file. A file that holds no number is
+/// refused with a message naming it.
+Result<std::int32_t> ReadReserveCopyNumber(const std::filesystem::path &programFolder);
+
+/// What an autosave did.
+struct AutosaveOutcome
+{
+    bool Saved = false; ///< the data file and its reserve copy were both written
+    std::string Failure; ///< why not, when not
+    std::string MessageWindowLine; ///< the line under the run summary
+    std::optional<std::string> AutosaveFolderFallback;
+};
+
+/// Saves one finished run (or scheduler block, when `block` is given) twice: as a data file in
+/// the autosave folder and as the next numbered reserve copy, advancing "Autosavenumber.txt".
+AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
+        const std::filesystem::path &programFolder, const device::LiveDataStore &live,
+        const device::ChannelData *block, const instrument::DeviceConfig &config,
+        device::DeviceEventLog &log);
+
+} // namespace ovalis::control

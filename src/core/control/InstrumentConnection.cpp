@@ -1,0 +1,448 @@
+#include "control/InstrumentConnection.h"
+
+#include "catalogue/ModelCatalogue.h"
+#include "common/NumericHelpers.h"
+#include "device/Link.h"
+#include "device/LiveDataStore.h"
+#include "device/SerialPort.h"
+#include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
+#include "instrument/DeviceConstants.h"
+
+#include <cmath>
+#include <mutex>
+#include <string_view>
+
+namespace ovalis::control {
+
+namespace {
+
+    enum class Pattern { A, B, C, CSelect };
+
+    struct Recognition
+    {
+        std::initializer_list<int> Codes;
+        std::string_view Name;
+        Pattern Reading;
+        std::int32_t Channels;
+        std::string_view Prefix;
+    };
+
+    const Recognition Recognitions[] = {
+            {{22}, "Aspen", Pattern::B, 1, "Одноканальный измеритель ЭХ шумов Aspen, SN "},
+            {{23}, "Ginkgo", Pattern::B, 1, "Одноканальный измеритель ЭХ шумов Ginkgo, SN "},
+            {{8, 17}, "Linden", Pattern::CSelect, 8,
+                    "Многоканальный потенциостат-гальваностат Linden, SN "},
+            {{4, 18, 25}, "Maple", Pattern::A, 1,
+                    "Одноканальный потенциостат-гальваностат Maple, SN "},
+            {{12}, "Rowan", Pattern::A, 1, "Одноканальный потенциостат-гальваностат Rowan, SN "},
+            {{9, 19, 27, 30}, "Larch", Pattern::A, 1,
+                    "Одноканальный потенциостат-гальваностат Larch, SN "},
+            {{26}, "Sumac", Pattern::C, 1, "Двухканальный шумомер Sumac, SN "},
+            {{10, 20}, "Birch", Pattern::A, 1,
+                    "Одноканальный потенциостат-гальваностат Birch, SN "},
+            {{5, 15}, "Willow", Pattern::B, 1,
+                    "Одноканальный потенциостат-гальваностат Willow, SN "},
+            {{24}, "Spruce", Pattern::B, 1, "Одноканальный потенциостат-гальваностат Spruce, SN "},
+            {{6, 14}, "Hazel", Pattern::B, 1, "Одноканальный потенциостат-гальваностат Hazel, SN "},
+            {{32}, "Cedar", Pattern::B, 1, "Одноканальный потенциостат-гальваностат Cedar, SN "},
+            {{7}, "Sequoia", Pattern::B, 1,
+                    "Многоканальный потенциостат-гальваностат Sequoia, SN "},
+            {{11}, "Alder", Pattern::B, 1, "Одноканальный потенциостат-гальваностат Alder, SN "},
+    };
+
+    const Recognition *recognitionOf(int code)
+    {
+        for (const Recognition &r : Recognitions)
+            for (int c : r.Codes)
+                if (c == code)
+                    return &r;
+        return nullptr;
+    }
+
+    constexpr std::string_view FirmwareRefusal =
+            "Прошивка Вашего прибора нуждается в обновлении. Работа с этой версией ПО невозможна. "
+            "Для обновления обязательно обратитесь пожалуйста в службу тех. поддержки по адресу "
+            "support@ovalis.example";
+
+} // namespace
+
+InstrumentConnection::InstrumentConnection(const device::DeviceThreadParts &parts,
+        catalogue::ModelCatalogue &models, ConnectionObserver &observer)
+    : m_parts(parts),
+      m_commands(parts.link, parts.state, parts.config, parts.constants),
+      m_models(models),
+      m_observer(observer)
+{ }
+
+InstrumentConnection::~InstrumentConnection()
+{
+    if (m_thread)
+        m_thread->stop();
+}
+
+bool InstrumentConnection::portOpens(std::int32_t port) const
+{
+    std::string path = device::Link::portPath(port);
+    if (path.empty())
+        return false;
+    device::SerialPort probe;
+    bool opened = probe.open(path, 115200);
+    probe.close();
+    return opened;
+}
+
+std::int32_t InstrumentConnection::PingInstrument()
+{
+    device::Link &link = m_parts.link;
+    std::lock_guard lock(link.CommandMutex);
+    for (int k = 0; k < 15; ++k) {
+        link.SendByte(0);
+        device::Link::Pause(6);
+    }
+    link.FrameBuffer[0] = 0;
+    link.SendByte(1);
+    device::Link::Pause(6);
+    link.SendByte(123);
+    device::Link::Pause(6);
+    std::int32_t e = link.ReadFrame(3);
+    m_observer.statusMessage("Получен ответ: " + std::to_string(e) + " "
+                    + std::to_string(link.FrameBuffer[0]) + " "
+                    + std::to_string(link.FrameBuffer[1]) + " "
+                    + std::to_string(link.FrameBuffer[2]),
+            0);
+    m_parts.config.ChassisTypeCode = e != 0 ? 0 : link.FrameBuffer[0];
+    device::Link::Pause(10);
+    return e;
+}
+
+bool InstrumentConnection::tryPort(
+        std::int32_t port, std::int32_t multiplier, std::string_view name)
+{
+    device::SharedState &state = m_parts.state;
+    device::Link &link = m_parts.link;
+    instrument::DeviceConfig &config = m_parts.config;
+    m_observer.statusMessage(std::string("Пытаюсь открыть ") + std::string(name)
+                    + " порт номер: " + std::to_string(port),
+            0);
+    config.BaudMultiplier = multiplier;
+    link.OpenPort(port);
+    bool answered = false;
+    std::int32_t errors = 1;
+    for (int attempt = 1; attempt <= 3 && !answered && state.LinkUp.load() == 1; ++attempt) {
+        std::string marker = ">";
+        for (int k = 1; k < attempt; ++k)
+            marker += "  >";
+        m_list.push_back(marker);
+        m_observer.scanList(m_list);
+        m_observer.statusMessage("Попытка соединения с портом " + std::string(name.substr(0, 2))
+                        + ": " + std::to_string(attempt),
+                0);
+        errors = PingInstrument();
+        answered = errors == 0 && link.FrameBuffer[0] != 0;
+        m_list.pop_back();
+        m_observer.scanList(m_list);
+    }
+    if (!answered) {
+        link.ClosePort();
+        link.PortOpen.store(0);
+        return false;
+    }
+    if (RecogniseInstrument(1) == 2)
+        return true;
+    link.ClosePort();
+    link.PortOpen.store(0);
+    if (errors == 0 && config.ChassisTypeCode > 0) {
+        m_found.push_back({port, 1, multiplier, config.DisplayName});
+        m_list.push_back(config.DisplayName);
+        m_observer.scanList(m_list);
+    }
+    return true;
+}
+
+int InstrumentConnection::ScanPorts()
+{
+    device::SharedState &state = m_parts.state;
+    m_found.clear();
+    m_list.clear();
+    m_observer.scanList(m_list);
+    state.LinkUp.store(1);
+    state.ConnectionReady.store(0);
+    state.Reconnecting.store(0);
+    m_observer.statusMessage("Начинаю поиск приборов..", 1);
+    for (std::int32_t port = 1; port <= MaxPorts && state.LinkUp.load() == 1; ++port) {
+        if (device::Link::portPath(port).empty())
+            break;
+        // A port that cannot be opened, or is gone by now, is passed over without a word.
+        if (!portOpens(port))
+            continue;
+        m_observer.statusMessage("Обнаружен порт номер: " + std::to_string(port), 0);
+        if (!tryPort(port, 8, "x8") && state.LinkUp.load() == 1)
+            (void)tryPort(port, 4, "x4");
+        if (m_parts.config.ChassisTypeCode == 2 && state.LinkUp.load() == 0)
+            return 0; // refused firmware: its message stays
+    }
+    if (!m_found.empty() && state.LinkUp.load() == 1) {
+        m_observer.statusMessage("Обнаружено приборов: " + std::to_string(m_found.size()), 1);
+        return static_cast<int>(m_found.size());
+    }
+    state.LinkUp.store(0);
+    const std::string none = "Не обнаружено ни одного прибора, проверьте правильность "
+                             "подключения и попробуйте снова";
+    m_observer.statusMessage(none, 1);
+    m_observer.messageWindow(none);
+    return 0;
+}
+
+void InstrumentConnection::CancelScan()
+{
+    m_parts.state.LinkUp.store(0);
+}
+
+std::int32_t InstrumentConnection::retryOnce(
+        std::int32_t errors, const std::function<std::int32_t()> &read)
+{
+    return errors == 1 ? read() : errors;
+}
+
+int InstrumentConnection::RecogniseInstrument(int toMemo)
+{
+    instrument::DeviceConfig &config = m_parts.config;
+    device::SharedState &state = m_parts.state;
+    int code = config.ChassisTypeCode;
+    if (code == 2) {
+        DisconnectInstrument();
+        config.DisplayName.clear();
+        m_observer.messageWindow(std::string(FirmwareRefusal));
+        return 2;
+    }
+    const Recognition *r = recognitionOf(code);
+    if (r == nullptr)
+        return 0;
+    m_observer.statusMessage("Обнаружен прибор типа " + std::string(r->Name), toMemo);
+    config.ChannelCount = r->Channels;
+    if (r->Reading == Pattern::A) {
+        config.InstrumentFamily = 2;
+        std::int32_t s = m_commands.ReadShortStatus(1);
+        device::Link::Pause(5);
+        s = retryOnce(s, [this] { return m_commands.ReadShortStatus(1); });
+        device::Link::Pause(5);
+        if (s == 0)
+            (void)m_commands.ReadDeviceConstants();
+    } else if (r->Reading == Pattern::B) {
+        config.InstrumentFamily = 1;
+        std::int32_t s = m_commands.ReadShortStatus(1);
+        m_observer.statusMessage("Определение канала, ошибок: " + std::to_string(s), 0);
+        device::Link::Pause(6);
+        s = retryOnce(s, [this] { return m_commands.ReadShortStatus(1); });
+        device::Link::Pause(6);
+        if (s == 0)
+            s = m_commands.ReadChannelConstants(1);
+        m_observer.statusMessage("Чтение калибровок канала, ошибок: " + std::to_string(s), 0);
+    } else {
+        config.InstrumentFamily = 1;
+        if (r->Reading == Pattern::CSelect)
+            (void)m_commands.SelectChannel(1);
+        std::int32_t s = m_commands.ReadShortStatus(1);
+        device::Link::Pause(5);
+        s = retryOnce(s, [this] { return m_commands.ReadShortStatus(1); });
+        device::Link::Pause(5);
+        if (s == 0)
+            (void)m_commands.ReadChannelConstants(1);
+    }
+    config.SerialText = std::to_string(code) + "-"
+            + std::to_string(state.ChannelBoardType[1].load()) + "-"
+            + std::to_string(m_parts.constants.SerialNumberWord);
+    device::Link::Pause(10);
+    config.DisplayName = std::string(r->Prefix) + config.SerialText;
+    m_observer.statusMessage("Распознан прибор: " + config.DisplayName, toMemo);
+    return 0;
+}
+
+void InstrumentConnection::ConnectChosenInstrument(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_found.size()))
+        return;
+    const FoundDevice &device = m_found[static_cast<std::size_t>(index)];
+    ConnectInstrument(device.Port, device.BaudMultiplier);
+}
+
+void InstrumentConnection::ConnectInstrument(std::int32_t port, std::int32_t baudMultiplier)
+{
+    device::SharedState &state = m_parts.state;
+    device::Link &link = m_parts.link;
+    instrument::DeviceConfig &config = m_parts.config;
+    config.BaudMultiplier = baudMultiplier;
+    state.LinkUp.store(1);
+    link.OpenPort(port);
+
+    std::int32_t e = 0;
+    {
+        std::lock_guard lock(link.CommandMutex);
+        link.FrameBuffer[0] = 0;
+        link.SendByte(1);
+        device::Link::Pause(6);
+        link.SendByte(123);
+        device::Link::Pause(150);
+        e = link.ReadFrame(3);
+    }
+    m_observer.statusMessage("Получено байт " + std::to_string(link.ReceivedCount), 0);
+    m_observer.statusMessage("Получен первичный ответ: " + std::to_string(e) + " "
+                    + std::to_string(link.FrameBuffer[0]) + " "
+                    + std::to_string(link.FrameBuffer[1]) + " "
+                    + std::to_string(link.FrameBuffer[2]),
+            0);
+    if (e <= 0 && link.FrameBuffer[0] != 0) {
+        config.ChassisTypeCode = link.FrameBuffer[0];
+        m_observer.statusMessage("Тип шасси >>>>> " + std::to_string(config.ChassisTypeCode), 0);
+        if (RecogniseInstrument(0) == 2)
+            return;
+    } else {
+        link.ClosePort();
+        link.PortOpen.store(0);
+        config.ChassisTypeCode = 0;
+    }
+
+    std::int32_t e2 = m_commands.IdentifyDevice();
+    m_observer.statusMessage("Поиск прибора, ошибок: " + std::to_string(e2), 0);
+    state.LinkUp.store(e2 == 0 ? 1 : 0);
+    if (state.LinkUp.load() != 1)
+        return;
+
+    SearchChannels();
+    m_observer.statusMessage("detecting device", 0);
+    (void)m_models.SelectModelByChassisCode();
+    readConstantsOfChannels();
+    config.SerialText = std::to_string(config.ChassisTypeCode) + "-"
+            + std::to_string(state.ChannelBoardType[1].load()) + "-"
+            + std::to_string(m_parts.constants.SerialNumberWord);
+    fillRangeLimits();
+}
+
+void InstrumentConnection::readConstantsOfChannels()
+{
+    instrument::DeviceConfig &config = m_parts.config;
+    if (config.InstrumentFamily == 2) {
+        std::int32_t e3 = m_commands.ReadDeviceConstants();
+        m_observer.statusMessage("reading single cl " + std::to_string(e3), 0);
+        if (e3 == 1) {
+            m_observer.statusMessage("Заново загружаю калибровки", 0);
+            (void)m_commands.ReadDeviceConstants();
+        }
+        (void)m_commands.ReadDeviceConstants();
+        return;
+    }
+    (void)m_commands.ReadChannelConstants(1);
+    for (int ch = 1; ch <= std::min(config.ChannelCount, instrument::MaxChannels); ++ch) {
+        if (m_parts.state.ChannelBoardType[ch].load() > 0) {
+            (void)m_commands.ReadChannelConstants(ch);
+            m_observer.statusMessage("reading cl " + std::to_string(ch), 0);
+        }
+    }
+}
+
+void InstrumentConnection::fillRangeLimits()
+{
+    const instrument::DeviceConfig &config = m_parts.config;
+    const instrument::ChannelConstants &c = m_parts.constants.Channel[1];
+    int potentialCount =
+            std::min(config.PotentialRangeCount, instrument::ChannelConstants::PotentialRanges);
+    int currentCount =
+            std::min(config.CurrentRangeCount, instrument::ChannelConstants::CurrentRanges);
+    potentialCount = std::min(potentialCount, 10);
+    currentCount = std::min(currentCount, 10);
+    auto fill = [&](const auto &potentialGain, const auto &currentGain) {
+        int top = config.ChassisTypeCode == 12 ? potentialCount - 1 : potentialCount;
+        if (top < 1)
+            return;
+        for (int u = 1; u <= potentialCount; ++u) {
+            for (int w = 1; w <= currentCount; ++w) {
+                // A gain word of 0 (constants not read) leaves the limit as it was.
+                if (currentGain[w] == 0)
+                    continue;
+                double value = (static_cast<double>(potentialGain[u]) + potentialGain[top])
+                        / currentGain[w] * std::pow(10.0, w);
+                RangeLimitTable[static_cast<std::size_t>(u)][static_cast<std::size_t>(w)] =
+                        common::RoundSignificant3(value) * 0.99;
+            }
+        }
+    };
+    fill(c.PotentialDacGain, c.CurrentDacGain);
+    if (config.ChassisTypeCode == 25)
+        fill(c.PotentialAdcGain, c.CurrentAdcGain);
+}
+
+void InstrumentConnection::SearchChannels()
+{
+    device::SharedState &state = m_parts.state;
+    for (int n = 1; n <= std::min(m_parts.config.ChannelCount, instrument::MaxChannels); ++n) {
+        if (state.Requests.get(n).Action != 0)
+            continue;
+        state.ChannelWorkState[n].store(0);
+        state.ChannelBoardType[n].store(0);
+        std::int32_t e = m_commands.ProbeChannel(n);
+        std::string prefix = "Поиск канала " + std::to_string(n);
+        m_observer.statusMessage(prefix + ", ошибок: " + std::to_string(e), 0);
+        m_observer.statusMessage(
+                prefix + ", тип:    " + std::to_string(state.ChannelBoardType[n].load()), 0);
+        m_observer.statusMessage(
+                prefix + ", статус: " + std::to_string(state.ChannelWorkState[n].load()), 0);
+        m_parts.link.pumpMessages();
+        std::string verdict = "найден";
+        if (state.ChannelBoardType[n].load() == 0 || e > 0) {
+            verdict = "отсутствует";
+            state.ChannelEnabled[n].store(0);
+            state.ChannelWorkState[n].store(0);
+            state.ChannelBoardType[n].store(0);
+            m_observer.channelAbsent(n);
+        }
+        m_observer.statusMessage(prefix + " " + verdict, 0);
+    }
+}
+
+void InstrumentConnection::TakeUpRunningChannels(bool serviceWindowShown)
+{
+    device::SharedState &state = m_parts.state;
+    state.Requests.resetAll({device::Action::Stop, 1});
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        state.clearStatusRing(ch);
+        if (state.ChannelWorkState[ch].load() > 1 && state.ChannelBoardType[ch].load() > 0) {
+            state.ChannelEnabled[ch].store(1);
+            // The thread treats the channel as working and downloads its run when it ends.
+            state.Requests.set(ch, {device::Action::StartWork, 1});
+        }
+    }
+    if (!serviceWindowShown && state.ServiceLock.load() == 0)
+        state.PollingEnabled.store(1);
+}
+
+void InstrumentConnection::StartDeviceThread()
+{
+    m_observer.statusMessage("Starting device thread", 0);
+    if (m_thread)
+        m_thread->stop();
+    m_thread = std::make_unique<device::TDataThread>(m_parts);
+    m_thread->start();
+}
+
+void InstrumentConnection::DisconnectInstrument()
+{
+    device::SharedState &state = m_parts.state;
+    device::Link &link = m_parts.link;
+    state.LinkUp.store(0);
+    link.ReplyTimeout.store(0);
+    state.PollingEnabled.store(0);
+    device::Link::Pause(10);
+    state.Requests.resetAll({device::Action::Stop, 1});
+    // The thread is joined before the port closes: no command is cut in half.
+    if (m_thread) {
+        m_thread->stop();
+        m_thread.reset();
+    }
+    if (link.PortOpen.load() == 1) {
+        link.ClosePort();
+        link.PortOpen.store(0);
+    }
+}
+
+} // namespace ovalis::control

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "device/DeviceCommands.h"
+#include "device/DeviceThreadParts.h"
+#include "device/TDataThread.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ovalis::catalogue {
+class ModelCatalogue;
+}
+
+namespace ovalis::control {
+
+/// What the connection sequence tells the windows; the windows implement it.
+class ConnectionObserver
+{
+public:
+    virtual ~ConnectionObserver() = default;
+    /// A line for the status bar, with toMemo 1 also for the message memo.
+    virtual void statusMessage(const std::string &text, int toMemo) = 0;
+    /// A text the user must close.
+    virtual void messageWindow(const std::string &text) = 0;
+    /// The scan panel's list of instruments found, with the attempt markers while they run.
+    virtual void scanList(const std::vector<std::string> &lines) = 0;
+    /// A channel the search found absent: its column and controls go off.
+    virtual void channelAbsent(int channel) = 0;
+};
+
+/// One instrument the scan found.
+struct FoundDevice
+{
+    std::int32_t Port = 0; ///< number in the port list, from 1
+    std::uint8_t Found = 0;
+    std::int32_t BaudMultiplier = 8;
+    std::string DisplayName;
+};
+
+/// Finds, recognises, connects and disconnects the instrument on the user-interface thread
+/// before the device thread runs, and starts and stops that thread.
+class InstrumentConnection
+{
+public:
+    static constexpr int MaxPorts = 100;
+
+    InstrumentConnection(const device::DeviceThreadParts &parts, catalogue::ModelCatalogue &models,
+            ConnectionObserver &observer);
+    ~InstrumentConnection();
+
+    InstrumentConnection(const InstrumentConnection &) = delete;
+    InstrumentConnection &operator=(const InstrumentConnection &) = delete;
+
+    /// Tries ports 1..100 of the port list at multipliers 8, then 4; returns the number found.
+    /// Ports that cannot be opened, or vanish, are skipped.
+    int ScanPorts();
+    /// Identify with a preamble of zeros; the error count of the reply, 0 = answered.
+    std::int32_t PingInstrument();
+    /// Reads what the recognised chassis type needs; 2 when the firmware is refused, else 0.
+    int RecogniseInstrument(int toMemo);
+    /// Connects to the `index`th instrument found (0-based).
+    void ConnectChosenInstrument(int index);
+    /// Steps up to the range limits: open, identify, recognise, search channels, load the model,
+    /// read the constants. LinkUp tells whether it worked.
+    void ConnectInstrument(std::int32_t port, std::int32_t baudMultiplier);
+    void SearchChannels();
+    /// Request slots idle, channels still working taken up, polling allowed.
+    void TakeUpRunningChannels(bool serviceWindowShown);
+    /// The device thread; it ends at once when the link is down.
+    void StartDeviceThread();
+    /// Link down, thread stopped and joined, port closed.
+    void DisconnectInstrument();
+    /// The scan's cancel: the loop stops at its next test.
+    void CancelScan();
+
+    const std::vector<FoundDevice> &FoundDeviceTable() const { return m_found; }
+
+    /// iR-compensation limit per (potential range, current range), 1-based.
+    std::array<std::array<double, 11>, 11> RangeLimitTable{};
+
+    bool threadRunning() const { return m_thread && m_thread->running(); }
+
+private:
+    bool portOpens(std::int32_t port) const;
+    bool tryPort(std::int32_t port, std::int32_t multiplier, std::string_view name);
+    void readConstantsOfChannels();
+    void fillRangeLimits();
+    std::int32_t retryOnce(std::int32_t errors, const std::function<std::int32_t()> &read);
+
+    device::DeviceThreadParts m_parts;
+    device::DeviceCommands m_commands;
+    catalogue::ModelCatalogue &m_models;
+    ConnectionObserver &m_observer;
+    std::vector<FoundDevice> m_found;
+    std::vector<std::string> m_list;
+    std::unique_ptr<device::TDataThread> m_thread;
+};
+
+} // namespace ovalis::control

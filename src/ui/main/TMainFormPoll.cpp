@@ -1,0 +1,277 @@
+#include "common/NumericHelpers.h"
+#include "control/Autosave.h"
+#include "data/TNavigatorForm.h"
+#include "device/Analyser.h"
+#include "device/FraMessages.h"
+#include "device/LiveDataStore.h"
+#include "device/SchedulerBlocks.h"
+#include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
+#include "live/Tdiagramform.h"
+#include "main/MainFormWidgets.h"
+#include "main/ProgramWindows.h"
+#include "main/TFreport.h"
+#include "main/TMainForm.h"
+#include "main/TMessageForm.h"
+#include "service/TCLForm.h"
+#include "service/TServiceForm.h"
+#include "techniques/TPlanForm.h"
+#include "widgets/CustomPlot.h"
+#include "widgets/StatusBar.h"
+#include "widgets/TColorBox.h"
+
+#include <QApplication>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace ovalis::ui {
+
+using mainform::fromUtf8;
+
+namespace {
+
+    using Signals = device::UiSignals;
+
+    /// Runs one step of the poll; a failure inside is swallowed, as the next tick retries.
+    template <typename Step> void guarded(Step step)
+    {
+        try {
+            step();
+        } catch (const std::exception &) { }
+    }
+
+    bool nameCharacter(char c)
+    {
+        return c == '!' || c == '%' || c == '(' || c == ')' || c == '*' || c == '+' || c == ','
+                || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == '<' || c == '='
+                || c == '>' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z');
+    }
+
+} // namespace
+
+void TMainForm::Timer2Timer()
+{
+    device::SharedState &state = m_core.State;
+    device::UiSignals &signal = state.Signals;
+    Timer2->stop();
+    Timer5->start();
+    m_windows.PlanForm->StringGrid1->viewport()->update();
+    bool serviceShown = m_windows.ServiceForm->isVisible() || m_windows.CLForm->isVisible();
+    if (!serviceShown)
+        guarded([this] {
+            RefreshChannelTable();
+            UpdateRunButtons();
+        });
+    std::int64_t cycles = 0;
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        cycles += m_core.Live.currentCycle(ch);
+    if (cycles > 0) {
+        BitBtn23->setEnabled(true);
+        if (auto *save = liveControl<QAbstractButton>(u"BitBtn32"_s))
+            save->setEnabled(true);
+    }
+    if (Signals::take(signal.LiveValuesChanged) == 1 && state.LinkUp.load() == 1)
+        guarded([this] { UpdateLiveValues(); });
+    if (int n = Signals::take(signal.MainsPickupChannel); n > 0)
+        guarded([this, n] { showMainsPickup(n); });
+    if (Signals::take(signal.PlanGridRepaint) == 1)
+        m_windows.PlanForm->StringGrid1->viewport()->update();
+    if (signal.FraMessagesArrived.load() > 0)
+        guarded([this, &signal] {
+            listAnalyserMessages();
+            signal.FraMessagesArrived.store(0);
+        });
+    if (signal.LogLineCount.load() > 0)
+        guarded([this, &state] {
+            for (const device::LogLine &line : state.Log.drain())
+                ShowStatusMessage(fromUtf8(line.Text), line.ShowInMemo);
+        });
+    if (Signals::take(signal.LinkLost) == 1)
+        guarded([this] { DisconnectInstrument(); });
+    if (int row = Signals::take(signal.PlanRowSelect); row > 0)
+        guarded([this, row] { m_windows.PlanForm->StringGrid1->setCurrentCell(row, 0); });
+    for (int ch = 1; ch <= std::min(m_core.Config.ChannelCount, instrument::MaxChannels); ++ch)
+        if (Signals::take(signal.NameArrived[ch]) > 0)
+            guarded([this, ch] { showExperimentName(ch); });
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        if (Signals::take(signal.ChannelChanged[ch]) > 0)
+            guarded([this, ch] { FillChannelColumn(ch, ch); });
+    if (Signals::take(signal.ReadingsChanged) == 1)
+        guarded([this, &state] {
+            int a = state.ActiveChannel.load();
+            device::ChannelStatus s =
+                    instrument::isChannel(a) ? state.channelStatus(a) : device::ChannelStatus{};
+            if (s.CurrentRangeNumber > 0 && s.PotentialRangeNumber > 0) {
+                UpdateOscillograms();
+            } else {
+                clearOscillogramCurves();
+                Chart1->replot();
+                Chart2->replot();
+                Label10->setText(u"0"_s);
+                Label11->setText(u"0"_s);
+                for (QWidget *mark : {Label38, Label40, Label41})
+                    mark->hide();
+            }
+        });
+    if (Signals::take(signal.ImpedanceProgress) == 1)
+        guarded([this] {
+            ShowImpedanceProgress();
+            if (auto *range = m_windows.CLForm->findChild<QLabel *>(u"Label32"_s))
+                range->setText(QString::number(m_core.Analyser.status().Gain));
+        });
+    if (Signals::take(signal.RedrawRequested) == 1) {
+        Tdiagramform &live = *m_windows.diagramform;
+        if (StartupComplete == 1 && !m_windows.NavigatorForm->isVisible()) {
+            try {
+                live.RedrawDiagram();
+            } catch (const std::exception &) {
+                live.RedrawBusy = 0;
+            }
+        }
+    }
+    if (Signals::take(signal.EndBeep) == 1 && Setup.Units.EndSound == 1)
+        QApplication::beep();
+    pollFinishedRuns();
+    if (Signals::take(signal.ControlsOff) == 1)
+        guarded([this] { DisableChannelControls(); });
+    if (Signals::take(signal.DataRateChanged) > 0) {
+        int level = state.DataRateLevel.load();
+        StatusBar1->setPanelText(2, level == 0 ? QString() : u"Загрузка "_s + QString(level, u'>'));
+    }
+    bool mayPoll = state.LinkUp.load() == 1 && !m_windows.CLForm->isVisible()
+            && !m_windows.ServiceForm->isVisible() && state.ServiceLock.load() == 0;
+    state.PollingEnabled.store(mayPoll ? 1 : 0);
+    Timer5->stop();
+    Timer2->start();
+}
+
+void TMainForm::pollFinishedRuns()
+{
+    device::SharedState &state = m_core.State;
+    // Finished scheduler blocks are saved before the channel's end is acted on.
+    while (std::optional<device::FinishedSchedulerBlock> block = m_core.Blocks.take()) {
+        int ch = block->Channel;
+        if (!instrument::isChannel(ch))
+            continue;
+        showRunSummary(ch);
+        if (!AutoSaveChannel(ch, &*block))
+            ShowStatusMessage(u"Автоматически сохранить файл не удалось!"_s, 1);
+    }
+    while (std::optional<int> finished = state.Signals.takeFinishedChannel()) {
+        int f = *finished;
+        if (!instrument::isChannel(f) || state.AutosaveDone[f].load() != 0)
+            continue;
+        bool saved = false;
+        try {
+            showRunSummary(f);
+            saved = AutoSaveChannel(f);
+        } catch (const std::exception &) {
+            saved = false;
+        }
+        if (saved)
+            state.AutosaveDone[f].store(1);
+        else
+            ShowStatusMessage(u"Автоматически сохранить файл не удалось!"_s, 1);
+    }
+}
+
+void TMainForm::showRunSummary(int s)
+{
+    QString separator(140, u'-');
+    if (m_windows.MessageForm->isVisible())
+        AppendMessageWindow(separator);
+    else
+        ShowMessageWindow(separator);
+    bool several = m_core.Config.ChannelCount > 1;
+    AppendMessageWindow(several ? u"Канал "_s + QString::number(s)
+                            + u", работа и загрузка экспериментальных данных завершены."_s
+                                : u"Работа и загрузка экспериментальных данных завершены"_s);
+    QTableWidgetItem *name = StringGrid1->item(17, s);
+    AppendMessageWindow(u"Название эксперимента: "_s + (name ? name->text() : QString()));
+    device::ExperimentInfo info = m_core.Live.experimentInfo(s);
+    auto chars = [&info](std::size_t from, std::size_t count) {
+        std::string text(info.data() + from, count);
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    AppendMessageWindow(
+            u"Дата запуска эксперимента: "_s + chars(24, 10) + u", время: "_s + chars(34, 8));
+    AppendMessageWindow(u"Проведено циклов: "_s + QString::number(m_core.Live.currentCycle(s)));
+    std::int64_t dc = 0;
+    std::int64_t ac = 0;
+    m_core.Live.channel(s)->forEachStep([&](const device::StepData &step) {
+        dc += step.DcPointCount;
+        ac += step.AcPointCount;
+    });
+    AppendMessageWindow(u"Зарегистрировано точек данных DC: "_s + QString::number(dc) + u", AC: "_s
+            + QString::number(ac));
+    double used =
+            std::nearbyint(m_core.State.DataReadPointer[s].load() / 4100000.0 * 10000.0) / 100.0;
+    AppendMessageWindow(u"Использовано памяти прибора: "_s
+            + fromUtf8(common::FloatToText(used, regionalDecimalSeparator())) + u"%"_s);
+    AppendMessageWindow(fromUtf8(m_core.State.Signals.lastStepEndText(s)));
+}
+
+void TMainForm::showExperimentName(int c)
+{
+    device::ExperimentInfo info = m_core.Live.experimentInfo(c);
+    QString name;
+    for (std::size_t k = 0; k < 24; ++k)
+        if (nameCharacter(info[k]))
+            name.append(QChar::fromLatin1(info[k]));
+    QTableWidgetItem *cell = StringGrid1->item(17, c);
+    if (cell == nullptr)
+        StringGrid1->setItem(17, c, new QTableWidgetItem(name));
+    else
+        cell->setText(name);
+    ShowStatusMessage(m_core.Config.ChannelCount > 1
+                    ? u"Загружаются данные с канала "_s + QString::number(c) + u", эксперимент: "_s
+                            + name
+                    : u"Загружаются данные с прибора, эксперимент: "_s + name,
+            1);
+}
+
+void TMainForm::showMainsPickup(int n)
+{
+    if (!instrument::isChannel(n))
+        return;
+    double v = m_core.State.MainsPickup[n].load();
+    auto percent = static_cast<long long>(std::nearbyint(v * 100.0));
+    bool linkUp = m_core.State.LinkUp.load() == 1;
+    if (v > 0.2 && linkUp)
+        ShowStatusMessage(u"В канале "_s + QString::number(n) + u" > "_s + QString::number(percent)
+                        + u"% наводок сети 220В 50Гц, необходимо экранирование!"_s,
+                1);
+    if (v > 0.5 && linkUp)
+        ShowMessageWindow(u"В канале "_s + QString::number(n)
+                + u" обнаружены сильные наводки сети 220В 50Гц, обязательно необходимо "
+                  u"экранировать исследуемый объект! Помехи и наводки сильно искажают результаты "
+                  u"эксперимента! Процент наводок "_s
+                + QString::number(percent));
+    int height = std::max(0, static_cast<int>(std::nearbyint(Chart2->height() * v)));
+    Shape1->resize(Shape1->width(), height);
+    Shape1->move(Shape1->x(), std::max(0, (Chart2->height() - Shape1->height()) / 2 + 1));
+}
+
+void TMainForm::listAnalyserMessages()
+{
+    device::FraMessages &messages = m_core.Live.FraMessages;
+    TFreport &window = *m_windows.Freport;
+    BitBtn18->show();
+    device::FraMessages::Unshown fresh = messages.takeUnshown();
+    if (fresh.FirstNumber == 1) {
+        window.Memo1->clear();
+        window.Memo1->appendPlainText(u"Список сообщений FRA:"_s);
+    }
+    std::string previous = fresh.FirstNumber > 1 ? messages.message(fresh.FirstNumber - 1) : "";
+    for (std::size_t k = 0; k < fresh.Messages.size(); ++k) {
+        const std::string &text = fresh.Messages[k];
+        // Repeats of the message before are listed once.
+        if ((fresh.FirstNumber == 1 && k == 0) || text != previous)
+            window.Memo1->appendPlainText(fromUtf8(text));
+        previous = text;
+    }
+}
+
+} // namespace ovalis::ui

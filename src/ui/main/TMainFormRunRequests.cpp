@@ -1,0 +1,317 @@
+#include "common/NumericHelpers.h"
+#include "control/Autosave.h"
+#include "control/ChannelTableRules.h"
+#include "control/RunControls.h"
+#include "device/FraMessages.h"
+#include "device/LiveDataStore.h"
+#include "device/SchedulerBlocks.h"
+#include "device/SharedState.h"
+#include "instrument/DeviceConfig.h"
+#include "live/Tdiagramform.h"
+#include "main/MainFormWidgets.h"
+#include "main/ProgramWindows.h"
+#include "main/TFreport.h"
+#include "main/TMainForm.h"
+#include "main/TStartForm.h"
+#include "main/TStopForm.h"
+#include "service/TCLForm.h"
+#include "service/TServiceForm.h"
+#include "techniques/JobSelection.h"
+#include "widgets/CustomPlot.h"
+#include "widgets/TColorBox.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+
+namespace ovalis::ui {
+
+using mainform::fromUtf8;
+
+namespace {
+
+    bool presentAndEnabled(const control::ChannelView &c)
+    {
+        return c.present() && c.Enabled == 1;
+    }
+
+    bool mayLoad(const device::SharedState &state, const control::ChannelView &c)
+    {
+        return state.LinkUp.load() == 1 && presentAndEnabled(c) && c.WorkState == 1 && c.Action == 0
+                && c.Taken == 1 && state.ConnectionReady.load() == 1;
+    }
+
+} // namespace
+
+int TMainForm::presentActiveChannel() const
+{
+    int a = m_core.State.ActiveChannel.load();
+    return instrument::isChannel(a) ? a : 0;
+}
+
+void TMainForm::clearAnalyserMessages()
+{
+    BitBtn18->hide();
+    m_core.Live.FraMessages.clear();
+    m_windows.Freport->Memo1->clear();
+}
+
+void TMainForm::BitBtn11Click()
+{
+    device::SharedState &state = m_core.State;
+    int a = presentActiveChannel();
+    clearAnalyserMessages();
+    if (a != 0)
+        m_core.Blocks.PlanRowRunning[a].store(0);
+    m_windows.ServiceForm->close();
+    m_windows.CLForm->close();
+    DisableChannelControls();
+    techniques::JobState job = m_core.Jobs.state();
+    if (techniques::ProgramCount(job) <= 0 || state.LinkUp.load() != 1) {
+        ShowMessageWindow(u"Невозможно запустить работу, тк не выбрана рабочая программа"_s);
+        return;
+    }
+    if (a == 0)
+        return;
+    control::ChannelView c = control::readChannelView(state, a);
+    if (!presentAndEnabled(c) || c.WorkState != 1 || c.Action != 0 || c.Overheat != 0
+            || c.Taken != 1)
+        return;
+    OscillogramMode = 0;
+    BitBtn56Click();
+
+    TStartForm &start = *m_windows.StartForm;
+    QTableWidgetItem *name = StringGrid1->item(17, a);
+    start.Edit1->setText(name != nullptr ? name->text().left(24) : QString());
+    bool several = m_core.Config.ChannelCount > 1;
+    QString what = job.SchedulerMode == 1 ? u"Запустить планировщик"_s : u"Запустить работу"_s;
+    start.Label3->setText(
+            several ? what + u" в канале "_s + QString::number(a) + u" ?"_s : what + u" ?"_s);
+    start.Label3->adjustSize();
+    start.Label3->move((start.width() - start.Label3->width()) / 2, start.Label3->y());
+    start.Start = [this, a](const QString &confirmed) {
+        device::SharedState &shared = m_core.State;
+        // Tested again: the channel may have changed while the window was open.
+        control::ChannelView now = control::readChannelView(shared, a);
+        if (!presentAndEnabled(now) || now.WorkState != 1 || now.Action != 0 || now.Taken != 1
+                || now.Overheat != 0 || shared.LinkUp.load() != 1)
+            return;
+        shared.setExperimentComment(confirmed.toStdString());
+        shared.Requests.post(a, device::Action::StartWork);
+    };
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        start.move(area.left() + (area.width() - start.frameGeometry().width()) / 2,
+                area.top() + (area.height() - start.frameGeometry().height()) / 2);
+    }
+    start.show();
+    start.raise();
+    start.BitBtn1->setFocus();
+}
+
+void TMainForm::BitBtn15Click()
+{
+    device::SharedState &state = m_core.State;
+    int a = presentActiveChannel();
+    DisableChannelControls();
+    if (a == 0)
+        return;
+    m_core.Blocks.PlanRowRunning[a].store(0);
+    control::ChannelView c = control::readChannelView(state, a);
+    if (presentAndEnabled(c) && c.Action > 0 && state.ConnectionReady.load() == 1)
+        state.Requests.post(a, device::Action::Stop);
+}
+
+void TMainForm::BitBtn6Click()
+{
+    int a = presentActiveChannel();
+    if (a != 0)
+        m_core.Blocks.PlanRowRunning[a].store(0);
+    TStopForm &stop = *m_windows.StopForm;
+    stop.StopAll = [this] {
+        DisableChannelControls();
+        device::SharedState &state = m_core.State;
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+            control::ChannelView c = control::readChannelView(state, ch);
+            if (presentAndEnabled(c) && c.Action > 0)
+                state.Requests.post(ch, device::Action::Stop);
+        }
+    };
+    stop.show();
+    stop.raise();
+}
+
+void TMainForm::resetChannelForLoad(int ch)
+{
+    m_core.State.DataReadPointer[ch].store(0);
+    m_core.Live.clearRunData(ch);
+    m_core.Live.channel(ch)->CurrentCycle = 0;
+}
+
+void TMainForm::BitBtn12Click()
+{
+    device::SharedState &state = m_core.State;
+    int a = presentActiveChannel();
+    clearAnalyserMessages();
+    DisableChannelControls();
+    if (a == 0)
+        return;
+    m_core.Blocks.PlanRowRunning[a].store(0);
+    if (!mayLoad(state, control::readChannelView(state, a)))
+        return;
+    resetChannelForLoad(a);
+    state.Requests.post(a, device::Action::LoadData);
+}
+
+void TMainForm::BitBtn7Click()
+{
+    device::SharedState &state = m_core.State;
+    DisableChannelControls();
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        if (!mayLoad(state, control::readChannelView(state, ch)))
+            continue;
+        resetChannelForLoad(ch);
+        state.Requests.post(ch, device::Action::LoadData);
+    }
+}
+
+void TMainForm::BitBtn43Click()
+{
+    device::SharedState &state = m_core.State;
+    int a = presentActiveChannel();
+    clearAnalyserMessages();
+    DisableChannelControls();
+    if (a != 0) {
+        m_core.Blocks.PlanRowRunning[a].store(0);
+        control::ChannelView c = control::readChannelView(state, a);
+        if (presentAndEnabled(c) && c.WorkState == 1 && c.Action == 0 && c.Overheat == 0
+                && state.ConnectionReady.load() == 1) {
+            state.Requests.post(a, device::Action::Monitor);
+            OscillogramMode = 1;
+            BitBtn56Click();
+        }
+    }
+    Tdiagramform &live = *m_windows.diagramform;
+    live.Panel7->hide();
+    live.BitBtn12->show();
+    live.Chart1->show();
+    live.Chart2->hide();
+    live.Chart3->hide();
+    live.RadioButton11->setChecked(true);
+    state.AcMode.store(0);
+    if (live.RedrawBusy == 0)
+        state.Signals.RedrawRequested.store(1);
+}
+
+namespace {
+
+    /// Posts `action` for the active channel when it is present, switched on and its slot holds
+    /// an action `accepted` allows.
+    template <typename Accept>
+    void postOnTheFly(device::SharedState &state, int a, std::int32_t action, Accept accepted)
+    {
+        if (a == 0)
+            return;
+        control::ChannelView c = control::readChannelView(state, a);
+        if (presentAndEnabled(c) && accepted(c.Action) && state.ConnectionReady.load() == 1)
+            state.Requests.post(a, action);
+    }
+
+} // namespace
+
+void TMainForm::BitBtn14Click()
+{
+    DisableChannelControls();
+    postOnTheFly(m_core.State, presentActiveChannel(), device::Action::Pause,
+            [](std::int32_t action) { return action == 2; });
+}
+
+void TMainForm::BitBtn13Click()
+{
+    DisableChannelControls();
+    postOnTheFly(m_core.State, presentActiveChannel(), device::Action::NextStep,
+            [](std::int32_t action) { return action == 2; });
+}
+
+void TMainForm::BitBtn19Click()
+{
+    DisableChannelControls();
+    postOnTheFly(m_core.State, presentActiveChannel(), device::Action::ReverseSweep,
+            [](std::int32_t action) { return action > 0; });
+}
+
+void TMainForm::BitBtn20Click()
+{
+    DisableChannelControls();
+    postOnTheFly(m_core.State, presentActiveChannel(), device::Action::FinishCycle,
+            [](std::int32_t action) { return action > 0; });
+}
+
+void TMainForm::BitBtn42Click()
+{
+    device::SharedState &state = m_core.State;
+    int a = presentActiveChannel();
+    double value = 0.0;
+    try {
+        value = common::CleanStrToFloat(Edit12->text().toStdString(), regionalDecimalSeparator());
+    } catch (const common::ConversionError &) {
+        // Nothing goes to a running cell from a text that holds no number.
+        ShowMessageWindow(u"Значение «"_s + Edit12->text()
+                + u"» не является числом. Введите число и нажмите кнопку снова"_s);
+        return;
+    }
+    DisableChannelControls();
+    if (a == 0)
+        return;
+    std::uint8_t kind = state.channelStatus(a).StatusBit0 == 1 ? 1 : 0;
+    using settings::UnitKind;
+    value /= kind == 0 ? control::UnitFactor(UnitKind::Potential, Setup.Units.PotentialUnit)
+                       : control::UnitFactor(UnitKind::Current, Setup.Units.CurrentUnit);
+    control::ChannelView c = control::readChannelView(state, a);
+    if (!presentAndEnabled(c) || c.Action <= 0 || state.ConnectionReady.load() != 1)
+        return;
+    state.setSetValueRequest({value, kind});
+    state.Requests.post(a, device::Action::SetValue);
+}
+
+bool TMainForm::AutoSaveChannel(int channel, const device::FinishedSchedulerBlock *block)
+{
+    data::ChannelSaveRequest request;
+    request.ProgramFolder = ProgramFolder.string();
+    request.AutosaveFolder = Label5->text().toStdString();
+    QTableWidgetItem *name = StringGrid1->item(17, channel);
+    request.ExperimentName = name != nullptr ? name->text().toStdString() : std::string();
+    request.ColourIndex = ColorBox[channel]->currentIndex();
+    if (block != nullptr) {
+        request.SchedulerBlockName = block->SchedulerBlockName;
+        request.SchedulerBlockSaving = block->SchedulerBlockSaving;
+    }
+    control::AutosaveOutcome outcome = control::AutoSaveChannel(channel, request, ProgramFolder,
+            m_core.Live, block != nullptr ? block->Data.get() : nullptr, m_core.Config,
+            m_core.State.Log);
+    if (outcome.AutosaveFolderFallback) {
+        Label5->setText(fromUtf8(*outcome.AutosaveFolderFallback));
+        mainform::setTextColour(Label5, Qt::red);
+    }
+    if (!outcome.MessageWindowLine.empty())
+        AppendMessageWindow(fromUtf8(outcome.MessageWindowLine));
+    if (!outcome.Failure.empty() && outcome.Failure != "Не удалось сохранить данные!")
+        ShowStatusMessage(fromUtf8(outcome.Failure), 1);
+    return outcome.Saved;
+}
+
+void TMainForm::BitBtn53Click()
+{
+    QString folder = Label5->text();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QString::fromStdString((ProgramFolder / "WorkFiles").string()) + u"/"_s;
+    QString chosen = QFileDialog::getExistingDirectory(this, u"Выберите папку"_s, folder);
+    if (chosen.isEmpty())
+        return;
+    Label5->setText(chosen);
+    mainform::setTextColour(Label5, Qt::blue);
+}
+
+} // namespace ovalis::ui
