@@ -306,6 +306,17 @@ void TPlanForm::StringGrid1Click()
     StringGrid1->viewport()->update();
 }
 
+void TPlanForm::repaintGrid()
+{
+    StringGrid1->viewport()->update();
+}
+
+void TPlanForm::selectPlanRow(int row)
+{
+    if (row >= 1 && row <= ShownRows)
+        StringGrid1->selectRow(row);
+}
+
 TPlanForm::CellLook TPlanForm::StringGrid1DrawCell(int row, int column, int width) const
 {
     const device::SharedState &state = m_core.State;

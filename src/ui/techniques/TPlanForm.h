@@ -31,6 +31,10 @@ public:
     void AddPlanFile(const std::filesystem::path &path);
     void BitBtn9Click(); ///< "Удалить файл"
     void StringGrid1Click();
+    /// What the main window's poll calls: the grid painted again from the upload and run state.
+    void repaintGrid();
+    /// Moves the grid's selection to plan row `row` (1..20), as the running plan asks.
+    void selectPlanRow(int row);
 
     /// What a painted cell of the plan shows besides its text.
     struct CellLook
