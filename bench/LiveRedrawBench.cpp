@@ -127,10 +127,15 @@ static void BM_RedrawEightChannels(benchmark::State &state)
     ui::Tdiagramform &window = *scene().windows.diagramform;
     window.CheckBox28->setChecked(state.range(0) == 2);
     window.ArrangePanels();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         window.RedrawDiagram();
-    state.counters["redraws_per_poll"] = benchmark::Counter(
-            PollPeriodMs / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+    const double redrawMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count()
+            / static_cast<double>(state.iterations());
+    // A plain ratio: how many redraws fit in one poll period.
+    state.counters["redraws_per_poll"] = PollPeriodMs / redrawMs;
 }
 
 BENCHMARK(BM_RedrawEightChannels)

@@ -78,6 +78,15 @@ def main():
         row("navigator read, 745 000 points", f"{b['navigator_ms']:.1f} ms",
             f"reader alone {b['reader_ms']:.1f} ms", f"{b['window_share']:.3f} share",
             "< 0.10")
+    export = load(results, "bench_export")
+    for name, label in (("BM_ExportTextLargeBlock", "text export, 745 000 points"),
+                        ("BM_ExportWorkbookAtRowBudget", "workbook export, row budget")):
+        b = next((v for k, v in export.items() if k.startswith(name)), None)
+        if b:
+            row(label, f"{b['ours_ms']:.1f} ms", f"openpyxl {b['openpyxl_ms']:.1f} ms",
+                f"{b['speedup']:.1f}x faster", ">= 5x")
+            row(f"{label}, peak memory", f"{b['peak_x_text']:.2f} x text file", "text file size",
+                f"{b['peak_x_text']:.2f}", "< 2")
     for name, label in (("BM_WriteChannelFile/1/real_time", "channel file write, 745 000 points"),
                         ("BM_WriteChannelFile/100/real_time", "channel file write, 100 cycles"),
                         ("BM_WriteOpenData/1/real_time", "open-data write, 745 000 points")):
@@ -85,6 +94,24 @@ def main():
         if b:
             row(label, f"{ms(b):.1f} ms", f"plain write {b['plain_write_ms']:.1f} ms",
                 f"{b['x_plain_write']:.2f}", "-")
+
+    redraw = load(results, "bench_live_redraw")
+    for name, b in redraw.items():
+        if name.startswith("BM_RedrawEightChannels"):
+            diagrams = name.split("/")[1].split(":")[-1]
+            row(f"live redraw, 8 x 745 000 points, {diagrams} diagram(s)", f"{ms(b):.1f} ms",
+                "poll period 633 ms", f"{b['redraws_per_poll']:.1f} per poll", ">= 1")
+        elif name.startswith("BM_DecodeBesideRedraws"):
+            row("record decoding beside live redraws",
+                f"{b['records_per_s_redrawing'] / 1e6:.2f} M records/s",
+                f"alone {b['records_per_s_alone'] / 1e6:.2f} M records/s",
+                f"{b['slowdown']:.2f} slowdown", "-")
+    export = load(results, "bench_export")
+    for name, b in export.items():
+        label = ("text export, 745 000 points" if "Text" in name
+                 else "workbook export at the row budget")
+        row(label, f"{b['ours_ms']:.1f} ms", f"openpyxl {b['openpyxl_ms']:.1f} ms",
+            f"{b['speedup']:.2f}x faster", "-")
 
     decoder = load(results, "bench_record_decoder")
     for b in decoder.values():

@@ -2,10 +2,13 @@
 #include "common/AtomicFile.h"
 #include "device/SharedState.h"
 #include "instrument/DeviceConfig.h"
+#include "main/TMessageForm.h"
 #include "techniques/EditorFile.h"
 #include "techniques/JobSelection.h"
+#include "techniques/ModeChecks.h"
 #include "techniques/TPROGForm.h"
 #include "techniques/TWorkForm.h"
+#include "widgets/CustomPlot.h"
 #include "widgets/StatusBar.h"
 
 #include <QtTest>
@@ -201,6 +204,126 @@ private Q_SLOTS:
         Q_EMIT editor.ComboBox27->activated(0);
         QCOMPARE(editor.ComboBox27->currentIndex(), 1);
         QCOMPARE(editor.WarningLevel, 2);
+    }
+
+    void eachDescriptionOpensWithItsFirstLine()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        ui::TMessageForm &messages = *program.windows.MessageForm;
+        editor.show();
+        const std::tuple<ModeKind, QPushButton *, QString> cases[] = {
+                {ModeKind::Stationary, editor.BitBtn26,
+                        u"Простой стационарный режим при постоянном токе, потенциале или "
+                        u"измерение ЭДС (потенциал разомкунтой цепи, вольтметр)."_s},
+                {ModeKind::Steps, editor.BitBtn27,
+                        u"Сложный режим, состоящий из нескольких (до ста) стационарных режимов - "
+                        u"ступеней."_s},
+                {ModeKind::LinearSweep, editor.BitBtn28,
+                        u"Линейная развертка выполняется с линейным (постоянным) измененим "
+                        u"потенциала или тока во времени, которое ограничено значениями "
+                        u"максимума и минимума."_s},
+                {ModeKind::CyclicSweep, editor.BitBtn25,
+                        u"Циклическая развертка выполняется с линейным (постоянным) измененим "
+                        u"потенциала или тока во времени, которое ограничено значениями "
+                        u"максимума и минимума."_s},
+                {ModeKind::ArbitraryChrono, editor.BitBtn30,
+                        u"Произвольный хроно режим представляет собой набор (до 30 штук) "
+                        u"последовательно отрабатываемых значений потенциала или тока."_s},
+        };
+        for (const auto &[kind, button, first] : cases) {
+            if (!techniques::modeAvailable(program.core.Config, kind))
+                continue;
+            choose(editor, kind);
+            button->click();
+            QVERIFY(messages.isVisible());
+            QCOMPARE(messages.Memo1->toPlainText().split(u'\n').front(), first);
+        }
+        editor.BitBtn13->click();
+        QCOMPARE(messages.Memo1->toPlainText().split(u'\n').size(), 9);
+    }
+
+    void tableButtonsSpinsAndReferencesEditTheFields()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        editor.show();
+        choose(editor, ModeKind::ArbitraryChrono);
+        editor.Edit36->setText(u"3"_s);
+        editor.Edit37->setText(u"25"_s);
+        editor.BitBtn36->click();
+        QCOMPARE(editor.StringGrid1->item(3, 1)->text(), u"25"_s);
+        QCOMPARE(editor.StringGrid1->item(4, 1)->text(), u"0"_s);
+        QVERIFY(editor.Timer1->isActive());
+        editor.Edit36->setText(QString());
+        editor.StringGrid1->item(5, 1)->setText(u"8"_s);
+        editor.BitBtn36->click();
+        QCOMPARE(editor.StringGrid1->item(5, 1)->text(), u"8"_s);
+        QCOMPARE(editor.WarningLevel, 2);
+        editor.BitBtn35->click();
+        QCOMPARE(editor.StringGrid1->item(1, 1)->text(), u"0"_s);
+        QCOMPARE(editor.StringGrid1->item(5, 1)->text(), u"0"_s);
+        editor.Edit36->setText(u"30"_s);
+        editor.SpeedButton[11]->click();
+        QCOMPARE(editor.Edit36->text(), u"30"_s);
+        QCOMPARE(editor.StringGrid1->currentRow(), 30);
+
+        choose(editor, ModeKind::LinearSweep);
+        editor.Edit27->setText(u"1"_s);
+        editor.SpeedButton[4]->click();
+        QCOMPARE(editor.Edit27->text(), u"1"_s);
+        editor.SpeedButton[3]->click();
+        QCOMPARE(editor.Edit27->text(), u"2"_s);
+
+        editor.ComboBox14->setCurrentIndex(1);
+        Q_EMIT editor.ComboBox14->activated(1);
+        QVERIFY(editor.CheckBox10->isChecked());
+        editor.ComboBox14->setCurrentIndex(0);
+        Q_EMIT editor.ComboBox14->activated(0);
+        QVERIFY(!editor.CheckBox10->isChecked());
+    }
+
+    void anOutOfRangeFieldIsCorrectedMarkedAndForecast()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        editor.show();
+        choose(editor, ModeKind::Stationary);
+        const instrument::DeviceConfig &config = program.core.Config;
+        const double fullScale =
+                config.potentialRange(editor.ComboBox1->currentIndex() + 1).FullScale;
+        editor.ComboBox27->setCurrentIndex(0);
+        editor.RadioButton4->setChecked(true);
+        editor.Edit3->setText(QString::number(fullScale * 2));
+        editor.Edit7->setText(u"10"_s);
+        QVERIFY(editor.ValidateMode().ok());
+        QCOMPARE(editor.Edit3->text(), QString::number(fullScale));
+        QCOMPARE(editor.Edit3->palette().color(QPalette::Base), QColor(255, 0, 0));
+
+        // The chart holds the series the core forecast for the same fields.
+        techniques::EditorFields fields = editor.collectFields();
+        techniques::CheckContext context{config, program.programFolder()};
+        context.separator = ui::regionalDecimalSeparator();
+        const techniques::ForecastReport expected = techniques::Forecast(fields, context);
+        int drawn = 0;
+        for (int n = 0; n < editor.Chart1->plottableCount(); ++n) {
+            const auto *series = qobject_cast<QCPCurve *>(editor.Chart1->plottable(n));
+            if (series && series->data()->size() > 0)
+                ++drawn;
+        }
+        QCOMPARE(drawn, 1);
+        QCOMPARE(editor.StatusBar1->panelText(1), QString::fromStdString(expected.statusTexts[1]));
+
+        // A text that is no number stops the write: the field stays red and nothing is written.
+        editor.Edit7->setText(u"5-3"_s);
+        editor.BitBtn1->click();
+        QCOMPARE(editor.Edit7->palette().color(QPalette::Base), QColor(255, 0, 0));
+        QCOMPARE(editor.WarningLevel, 2);
+        QVERIFY(!std::filesystem::exists(techniques::ModeParameterFile::modePath(
+                program.programFolder(), ModeKind::Stationary)));
     }
 };
 

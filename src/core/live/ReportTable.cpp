@@ -136,7 +136,8 @@ namespace {
             put(15, summary.EndReason);
             put(1, decimal(summary.PhysicalCycle));
             captions[9] = "Время работы, " + m_units.TimeCaption;
-            put(9, shown(summary.WorkTime * m_units.Time));
+            // The time of the step's latest point; the summary's WorkTime is the run time.
+            put(9, shown(summary.LastTime * m_units.Time));
             put(10, controlText(summary.ControlKind));
             put(11, techniqueText(summary.Technique));
             put(8, decimal(summary.PointCount) + " / " + decimal(step ? step->AcPointCount : 0));

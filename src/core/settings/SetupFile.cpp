@@ -37,6 +37,20 @@ Status WriteSetupFile(const std::filesystem::path &path, const SetupLines &lines
     return writer.writeTo(path);
 }
 
+Status RewriteSetupLine(const std::filesystem::path &path, std::size_t line, std::int32_t value,
+        bool automaticUnitsOff)
+{
+    const Result<SetupLines> read = ReadSetupFile(path);
+    if (!read)
+        return Error{read.message()};
+    SetupLines lines = *read;
+    if (line < lines.size())
+        lines[line] = value;
+    if (automaticUnitsOff)
+        lines[SetupLine::AutoUnits] = 0;
+    return WriteSetupFile(path, lines);
+}
+
 void DisplaySettings::apply(const SetupLines &lines)
 {
     Units.PotentialUnit = lines[SetupLine::PotentialUnit];

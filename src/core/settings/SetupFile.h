@@ -38,6 +38,12 @@ Result<SetupLines> ReadSetupFile(const std::filesystem::path &path);
 /// Writes the seven integers, cp1251, CR LF, through a temporary file.
 Status WriteSetupFile(const std::filesystem::path &path, const SetupLines &lines);
 
+/// A unit list's choice written into the file: its line takes `value`, with
+/// `automaticUnitsOff` the automatic-units line becomes 0, every other line stays as read. A
+/// file that cannot be read is left as it is and its error returned.
+Status RewriteSetupLine(const std::filesystem::path &path, std::size_t line, std::int32_t value,
+        bool automaticUnitsOff);
+
 /// The display settings in memory, as every window reads them.
 struct DisplaySettings
 {

@@ -29,7 +29,7 @@ namespace {
 } // namespace
 
 TExportForm::TExportForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
-    : DataDialog(u"ExportForm"_s, u"Настройки экспорта данных"_s, QSize(640, 330), parent),
+    : DataDialog(u"ExportForm"_s, u"Настройки экспорта данных"_s, QSize(700, 330), parent),
       m_core(core),
       m_windows(windows)
 {
@@ -46,7 +46,7 @@ TExportForm::TExportForm(CoreObjects core, ProgramWindows &windows, QWidget *par
     CheckBox1->setGeometry(26, 82, 280, 20);
 
     GroupBox2 = namedPanel(this, u"GroupBox2"_s, u"Экспортируемые данные"_s);
-    GroupBox2->setGeometry(326, 8, 306, 90);
+    GroupBox2->setGeometry(326, 8, 366, 90);
     RadioButton3 = choice(
             GroupBox2, u"RadioButton3"_s, u"Все открытые в обработке данные"_s, QString(), 0, true);
     RadioButton4 = choice(
@@ -64,7 +64,7 @@ TExportForm::TExportForm(CoreObjects core, ProgramWindows &windows, QWidget *par
             1);
 
     GroupBox4 = namedPanel(this, u"GroupBox4"_s, u"Шапка и заголовки"_s);
-    GroupBox4->setGeometry(326, 104, 306, 88);
+    GroupBox4->setGeometry(326, 104, 366, 88);
     RadioButton9 = choice(GroupBox4, u"RadioButton9"_s, u"Экспортировать только данные"_s,
             u"Будут экспортированы только сами данные с подписями номеров шагов и циклов"_s, 0,
             true);
@@ -74,10 +74,10 @@ TExportForm::TExportForm(CoreObjects core, ProgramWindows &windows, QWidget *par
             u"параметры каждого шага: потенциалы разомкнутой цепи, параметры стационарности, "
             u"скорости развертки, комментарии и даты"_s,
             1);
-    RadioButton10->setGeometry(8, 40, 296, 20);
+    RadioButton10->setGeometry(8, 40, 354, 20);
 
     GroupBox5 = namedPanel(this, u"GroupBox5"_s, u"Разделитель целой и дробной части"_s);
-    GroupBox5->setGeometry(8, 198, 624, 48);
+    GroupBox5->setGeometry(8, 198, 684, 48);
     RadioButton11 = choice(GroupBox5, u"RadioButton11"_s, u"Как настроено в операционной системе"_s,
             QString(), 0, true);
     RadioButton11->setGeometry(8, 20, 300, 20);
@@ -87,9 +87,9 @@ TExportForm::TExportForm(CoreObjects core, ProgramWindows &windows, QWidget *par
     RadioButton13->setGeometry(460, 20, 120, 20);
 
     BitBtn1 =
-            boldButton(this, u"BitBtn1"_s, u"Экспортировать"_s, Qt::red, QRect(150, 256, 160, 28));
-    BitBtn2 = boldButton(this, u"BitBtn2"_s, u"Отмена"_s, Qt::blue, QRect(330, 256, 160, 28));
-    enterHint(this, u"Для быстрого экспорта просто нажмите \"Enter\""_s, QRect(150, 292, 340, 20));
+            boldButton(this, u"BitBtn1"_s, u"Экспортировать"_s, Qt::red, QRect(180, 256, 160, 28));
+    BitBtn2 = boldButton(this, u"BitBtn2"_s, u"Отмена"_s, Qt::blue, QRect(360, 256, 160, 28));
+    enterHint(this, u"Для быстрого экспорта просто нажмите \"Enter\""_s, QRect(180, 292, 340, 20));
     setMainButton(BitBtn1);
 
     for (QRadioButton *type : {RadioButton1, RadioButton2, RadioButton7})

@@ -1,12 +1,163 @@
 #include "live/TPopupform.h"
 
+#include "common/AtomicFile.h"
+#include "common/Cp1251.h"
+#include "live/LiveExports.h"
+#include "live/SheetFile.h"
+#include "widgets/SaveFileName.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTableWidget>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
+namespace {
+
+    const QString WriteFailed = u"Ошибка! Сохранить данные в файл не удалось"_s;
+
+    std::string cellText(const QTableWidget &grid, int row, int column)
+    {
+        const QTableWidgetItem *item = grid.item(row, column);
+        return item ? item->text().toStdString() : std::string();
+    }
+
+} // namespace
+
 TPopupform::TPopupform(QWidget *parent) : ProgramWindow(u"Popupform"_s, QString(), parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setFixedSize(140, 142);
+    Label1 = namedChild<QLabel>(this, u"Label1"_s);
+    Label1->setGeometry(4, 2, 132, 18);
+    Label2 = namedChild<QLabel>(this, u"Label2"_s);
+    Label2->setGeometry(4, 20, 132, 18);
+    auto button = [this](const QString &name, const QString &caption, const QString &hint, int y) {
+        auto *b = namedChild<QPushButton>(this, name);
+        b->setText(caption);
+        b->setToolTip(hint);
+        b->setGeometry(6, y, 128, 24);
+        return b;
+    };
+    BitBtn14 = button(u"BitBtn14"_s, u"Копировать"_s, u"Скопировать в буфер обмена"_s, 40);
+    BitBtn13 = button(u"BitBtn13"_s, u"Сохранить"_s, u"Сохранить в текстовый файл"_s, 65);
+    BitBtn2 = button(u"BitBtn2"_s, u"Сохранить"_s, u"Сохранить в файл MS Эксель"_s, 90);
+    BitBtn1 = button(u"BitBtn1"_s, u"Отмена"_s, u"Закрыть всплывающее меню"_s, 115);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(u"Timer1"_s);
+    Timer1->setInterval(6000);
+    connect(BitBtn14, &QPushButton::clicked, this, &TPopupform::BitBtn14Click);
+    connect(BitBtn13, &QPushButton::clicked, this, &TPopupform::BitBtn13Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TPopupform::BitBtn2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TPopupform::BitBtn1Click);
+    connect(Timer1, &QTimer::timeout, this, &TPopupform::Timer1Timer);
+    ShowMessage = [](const QString &) {};
+    ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix) {
+        return askSaveFileName(this, caption, filter, suffix);
+    };
+}
+
+void TPopupform::openFor(std::uint8_t source, QTableWidget *grid, std::uint8_t column,
+        const QString &what, const QString &caption, QPoint globalPos)
+{
+    ColumnPopupSource = source;
+    ColumnPopupColumn = column;
+    m_grid = grid;
+    Label1->setText(what);
+    Label2->setText(caption);
+    Label2->adjustSize();
+    Label2->move((width() - Label2->width()) / 2, Label2->y());
+    move(globalPos);
+    show();
+    raise();
+    Timer1->stop();
+    Timer1->start();
+}
+
+std::vector<std::string> TPopupform::exportedRows() const
+{
+    std::vector<std::string> rows;
+    if (!m_grid)
+        return rows;
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        if (ColumnPopupSource == 3)
+            rows.push_back(cellText(*m_grid, row, 0) + '\t' + cellText(*m_grid, row, 1) + '\t'
+                    + cellText(*m_grid, row, 2));
+        else
+            rows.push_back(cellText(*m_grid, row, ColumnPopupColumn));
+    }
+    return rows;
+}
+
+void TPopupform::BitBtn14Click()
+{
+    if (!m_grid) {
+        ShowMessage(u"Ошибка! Скопировать данные в буфер обмена не удалось"_s);
+        return;
+    }
+    const std::string text = live::columnText(exportedRows());
+    QGuiApplication::clipboard()->setText(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    close();
+}
+
+void TPopupform::BitBtn13Click()
+{
+    const QString file = ChooseSaveName(u"Сохранить"_s, u"Текстовые файлы (*.txt)"_s, u"txt"_s);
+    if (file.isEmpty())
+        return;
+    const Status written = common::writeFileAtomically(
+            file.toStdString(), common::utf8ToCp1251(live::columnText(exportedRows())));
+    if (!written) {
+        ShowMessage(WriteFailed);
+        return;
+    }
+    close();
+}
+
+void TPopupform::BitBtn2Click()
+{
+    const QString chosen = ChooseSaveName(u"Сохранить"_s, u"Файлы MS Excel (*.xlsx)"_s, u"xlsx"_s);
+    if (chosen.isEmpty())
+        return;
+    bool incomplete = false;
+    std::vector<live::SheetRow> rows;
+    if (ColumnPopupSource == 3 && m_grid) {
+        std::vector<std::array<std::string, 3>> table;
+        for (int row = 0; row < m_grid->rowCount(); ++row)
+            table.push_back({cellText(*m_grid, row, 0), cellText(*m_grid, row, 1),
+                    cellText(*m_grid, row, 2)});
+        rows = live::dataTableSheet(table, incomplete);
+    } else {
+        rows = live::columnSheet(exportedRows());
+    }
+    const QFileInfo info(chosen);
+    const QString file = info.dir().filePath(info.completeBaseName() + u".xlsx"_s);
+    const Status written = live::writeSheet(file.toStdString(), rows);
+    if (!written) {
+        ShowMessage(WriteFailed);
+        return;
+    }
+    if (incomplete)
+        ShowMessage(
+                u"Даанные экспортированы не в полном объеме. Ограничение Excel. Воспользуйтесь экспортом в txt-файл"_s);
+    close();
+}
+
+void TPopupform::BitBtn1Click()
+{
+    close();
+}
+
+void TPopupform::Timer1Timer()
+{
+    Timer1->stop();
+    close();
 }
 
 } // namespace ovalis::ui

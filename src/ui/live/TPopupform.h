@@ -2,15 +2,61 @@
 
 #include "widgets/ProgramWindow.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QTableWidget;
+
 namespace ovalis::ui {
 
-/// The borderless pop-up of the measurement window's report columns.
+/// The borderless pop-up that copies or saves one column of a table: the live report table
+/// (source 1), the processing window's report table (2) or its data table (3, columns 0..2).
 class TPopupform : public ProgramWindow
 {
     Q_OBJECT
 
 public:
     explicit TPopupform(QWidget *parent = nullptr);
+
+    /// Opens the pop-up at `globalPos` for a source's grid and column, with its two labels,
+    /// and restarts its 6 s timer.
+    void openFor(std::uint8_t source, QTableWidget *grid, std::uint8_t column, const QString &what,
+            const QString &caption, QPoint globalPos);
+
+    /// The exported rows as the grid stands now, caption first.
+    std::vector<std::string> exportedRows() const;
+
+    void BitBtn14Click(); ///< clipboard
+    void BitBtn13Click(); ///< text file
+    void BitBtn2Click(); ///< spreadsheet
+    void BitBtn1Click(); ///< "Отмена"
+    void Timer1Timer();
+
+    std::uint8_t ColumnPopupSource = 0;
+    std::uint8_t ColumnPopupColumn = 0;
+
+    /// Shows a message in the program's message window; set by the composition of windows.
+    std::function<void(const QString &)> ShowMessage;
+    /// Asks for the name of a file to write (caption, filter, default suffix); empty when the
+    /// user cancels. Tests replace it.
+    std::function<QString(const QString &, const QString &, const QString &)> ChooseSaveName;
+
+    QLabel *Label1;
+    QLabel *Label2;
+    QPushButton *BitBtn14; ///< "Копировать"
+    QPushButton *BitBtn13; ///< "Сохранить" (text)
+    QPushButton *BitBtn2; ///< "Сохранить" (spreadsheet)
+    QPushButton *BitBtn1; ///< "Отмена"
+    QTimer *Timer1;
+
+private:
+    QTableWidget *m_grid = nullptr;
 };
 
 } // namespace ovalis::ui

@@ -29,6 +29,14 @@ namespace {
         return widget;
     }
 
+    /// One point smaller, for captions that must fit a fixed panel.
+    void smallerFont(QWidget *widget)
+    {
+        QFont font = widget->font();
+        font.setPointSize(std::max(6, font.pointSize() - 1));
+        widget->setFont(font);
+    }
+
     QFrame *panel(QWidget *parent, const QString &name)
     {
         auto *frame = namedChild<QFrame>(parent, name);
@@ -75,6 +83,8 @@ Tdiagramform::Tdiagramform(CoreObjects core, ProgramWindows &windows, QWidget *p
     Timer2->setObjectName(u"Timer2"_s);
     Timer2->setInterval(2500);
     connectHandlers();
+    connectRunControls();
+    connectHistogram();
     buildHelp();
     Timer1->start();
     alignPanels();
@@ -152,11 +162,8 @@ void Tdiagramform::buildLeftPanel()
             place<QToolButton>(Panel1, u"SpeedButton14"_s, u"Убрать все"_s, 86, 308, 78, 20);
 
     for (QWidget *narrow : {static_cast<QWidget *>(CheckBox27),
-                 static_cast<QWidget *>(SpeedButton13), static_cast<QWidget *>(SpeedButton14)}) {
-        QFont font = narrow->font();
-        font.setPointSize(std::max(6, font.pointSize() - 1));
-        narrow->setFont(font);
-    }
+                 static_cast<QWidget *>(SpeedButton13), static_cast<QWidget *>(SpeedButton14)})
+        smallerFont(narrow);
     Panel10 = panel(Panel1, u"Panel10"_s);
     Panel10->setGeometry(2, 337, 164, 33);
     SpeedButton15 =
@@ -206,12 +213,16 @@ void Tdiagramform::buildLeftPanel()
 void Tdiagramform::buildSettingsPanel()
 {
     Panel2 = panel(this, u"Panel2"_s);
-    caption(Panel2, u"Настройки измерительной"_s, 6, 4, 160);
-    caption(Panel2, u"диаграммы"_s, 6, 20, 160);
-    BitBtn3 = place<QPushButton>(Panel2, u"BitBtn3"_s, u"×"_s, 172, 4, 22, 22);
+    smallerFont(caption(Panel2, u"Настройки измерительной"_s, 6, 4, 166));
+    smallerFont(caption(Panel2, u"диаграммы"_s, 6, 20, 166));
+    BitBtn3 = place<QPushButton>(Panel2, u"BitBtn3"_s, u"×"_s, 174, 4, 22, 22);
     int y = 44;
+    // Captions wrap onto two lines in a smaller font, so the lists keep their width.
     auto row = [&](const QString &text) {
-        QLabel *label = caption(Panel2, text, 6, y + 2, 96);
+        QLabel *label = caption(Panel2, text, 6, y - 2, 96);
+        label->setWordWrap(true);
+        label->resize(96, 26);
+        smallerFont(label);
         y += 26;
         return label;
     };
@@ -298,10 +309,18 @@ void Tdiagramform::buildReportPanel()
     Label13 = place<QLabel>(
             Panel3, u"Label13"_s, u"Отчетная таблица активного канала"_s, 0, 2, 260, 18);
     caption(Panel3, u"Интервал расчета заряда, с.:"_s, 6, 24, 180);
-    Edit5 = place<QLineEdit>(Panel3, u"Edit5"_s, u"0"_s, 190, 22, 70, 22);
-    Edit6 = place<QLineEdit>(Panel3, u"Edit6"_s, u"0"_s, 266, 22, 70, 22);
-    Label14 = place<QLabel>(Panel3, u"Label14"_s, QString(), 350, 24, 400, 18);
+    Edit5 = place<QLineEdit>(Panel3, u"Edit5"_s, u"5"_s, 190, 22, 60, 22);
+    Edit6 = place<QLineEdit>(Panel3, u"Edit6"_s, u"6"_s, 254, 22, 60, 22);
+    CheckBox38 =
+            place<QCheckBox>(Panel3, u"CheckBox38"_s, u"Считать за все время"_s, 320, 24, 170, 18);
+    ComboBox13 = list(Panel3, u"ComboBox13"_s,
+            {u"Само значение"_s, u"% отл.от предыдущего"_s, u"% от максимального"_s}, 494, 22, 170);
+    ComboBox13->setCurrentIndex(0);
+    caption(Panel3, u"Суммарный заряд за весь эксперимент"_s, 672, 24, 250);
+    Label40 = place<QLabel>(Panel3, u"Label40"_s, u"0"_s, 924, 24, 110, 18);
+    Label41 = place<QLabel>(Panel3, u"Label41"_s, QString(), 1036, 24, 50, 18);
     StringGrid1 = place<QTableWidget>(Panel3, u"StringGrid1"_s, QString(), 4, 48, 600, 190);
+    StringGrid1->setToolTip(u"Отчетная таблица текущих параметров эксперимента "_s);
     StringGrid1->setColumnCount(16);
     StringGrid1->setRowCount(2);
     StringGrid1->horizontalHeader()->hide();
@@ -353,10 +372,7 @@ void Tdiagramform::buildDiagrams()
     Chart3 = namedChild<QCustomPlot>(Panel100, u"Chart3"_s);
     Chart2->hide();
     Chart3->hide();
-    Panel6 = panel(Panel100, u"Panel6"_s);
-    Panel6->setGeometry(0, 0, 100, 30);
-    BitBtn11 = place<QPushButton>(Panel6, u"BitBtn11"_s, u"×"_s, 0, 3, 24, 24);
-    Panel6->hide();
+    buildHistogramPanel();
 
     Panel101 = panel(this, u"Panel101"_s);
     Panel101->setFrameShape(QFrame::NoFrame);
@@ -404,14 +420,14 @@ void Tdiagramform::buildDiagrams()
     speed(Chart2, 28, u"◀"_s);
     SpeedButtons[28]->hide();
     auto button = [](QWidget *parent, const QString &name, const QString &text) {
-        return place<QPushButton>(parent, name, text, 0, 4, 62, 22);
+        return place<QPushButton>(parent, name, text, 0, 4, 86, 22);
     };
     BitBtn15 = button(Chart1, u"BitBtn15"_s, u"Печать"_s);
-    BitBtn17 = button(Chart1, u"BitBtn17"_s, u"Рисунок"_s);
+    BitBtn17 = button(Chart1, u"BitBtn17"_s, u"Сохранить"_s);
     BitBtn18 = button(Chart3, u"BitBtn18"_s, u"Печать"_s);
-    BitBtn16 = button(Chart3, u"BitBtn16"_s, u"Рисунок"_s);
+    BitBtn16 = button(Chart3, u"BitBtn16"_s, u"Сохранить"_s);
     BitBtn33 = button(Chart4, u"BitBtn33"_s, u"Печать"_s);
-    BitBtn34 = button(Chart4, u"BitBtn34"_s, u"Рисунок"_s);
+    BitBtn34 = button(Chart4, u"BitBtn34"_s, u"Сохранить"_s);
     Memo1 = place<QPlainTextEdit>(this, u"Memo1"_s, QString(), 0, 0, 10, 10);
     Memo1->setToolTip(
             u"Информация о завершении работы для каждого канала для выбранного цикла и шага работы. После завершения работы рекомендуется более детальный просмотр зарегистрированных данных в режиме обработки"_s);
@@ -477,8 +493,11 @@ void Tdiagramform::alignPanels()
     Panel101->setGeometry(w - right, top, right, bodyHeight);
     Panel101->setVisible(right > 0);
     Panel100->setGeometry(left, top, std::max(0, w - left - right), bodyHeight);
-    for (QCustomPlot *chart : {Chart1, Chart2, Chart3})
+    for (QCustomPlot *chart : {Chart1, Chart3})
         chart->setGeometry(0, 0, Panel100->width(), Panel100->height());
+    // The histogram's control panel stands above it.
+    Chart2->setGeometry(0, Panel6->height(), Panel100->width(),
+            std::max(1, Panel100->height() - Panel6->height()));
     // A chart is never sized to nothing: it would paint into an empty buffer.
     if (right > 0) {
         Panel13->setGeometry(0, 0, Panel101->width(), 66);
@@ -495,6 +514,12 @@ void Tdiagramform::resizeEvent(QResizeEvent *event)
     m_core.State.Signals.RedrawRequested.store(1);
     if (m_windows.Popupform)
         m_windows.Popupform->hide();
+}
+
+void Tdiagramform::closeEvent(QCloseEvent *event)
+{
+    m_windows.Popupform->hide();
+    ProgramWindow::closeEvent(event);
 }
 
 void Tdiagramform::showEvent(QShowEvent *event)

@@ -2,6 +2,7 @@
 
 #include "instrument/PerChannel.h"
 #include "live/DiagramPlanner.h"
+#include "live/LiveExports.h"
 #include "main/CoreObjects.h"
 #include "widgets/ProgramWindow.h"
 #include "widgets/TColorBox.h"
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class QCustomPlot;
@@ -62,6 +64,31 @@ public:
     void DrawReportHistogram();
     /// Draws the impedance chart for diagram 1's view.
     void PlotImpedanceView();
+    /// The invisible point that gives the complex-plane view equal ohms per pixel.
+    void EqualizeNyquistScale();
+
+    // Run controls and navigation.
+    void BitBtn28Click();
+    void BitBtn29Click();
+    void BitBtn31Click();
+    void BitBtn30Click();
+    void BitBtn32Click();
+    void BitBtn12Click();
+    void BitBtn13Click();
+    /// Steps a cycle (limit 100) or step (limit 10) field up or down by one.
+    void stepField(QLineEdit *field, int limit, bool up);
+    /// Narrows or widens the left (0) or bottom (1) axis offset.
+    void changeMargin(int axis, bool wider);
+    /// Moves the border between the diagrams 30 pixels left or right.
+    void moveSplit(bool left, QWidget *button);
+    void CheckBox28Click();
+    void BitBtn36Click();
+    /// A quick unit list chosen: line 1 (potential) or 2 (current) of "Setup.txt".
+    void quickUnitChosen(QComboBox *list, QLabel *caption, std::size_t line);
+    /// A unit list of the settings panel chosen: its line and the automatic units off.
+    void settingsUnitChosen(QComboBox *list, std::size_t line);
+    void Timer1Timer();
+    void Timer2Timer();
 
     // Redraw state.
     std::uint8_t RedrawBusy = 0; ///< 1 while the window redraws
@@ -163,7 +190,11 @@ public:
     QLabel *Label13; ///< title
     QLineEdit *Edit5; ///< calculation interval from
     QLineEdit *Edit6; ///< calculation interval to
-    QLabel *Label14; ///< total charge
+    QCheckBox *CheckBox38; ///< "Считать за все время"
+    QComboBox *ComboBox13; ///< how the charge cell shows
+    QLabel *Label40; ///< total charge
+    QLabel *Label41; ///< its unit
+    std::array<double, 10> StepChargeMaximum{}; ///< step 1..10, C
     QTableWidget *StringGrid1; ///< report table
     QPushButton *BitBtn4; ///< close
     QPushButton *BitBtn5; ///< column settings
@@ -183,6 +214,15 @@ public:
     QCustomPlot *Chart3; ///< impedance
     QFrame *Panel6; ///< histogram controls
     QPushButton *BitBtn11; ///< histogram close
+    QComboBox *ComboBox3; ///< "Данные": the histogram's quantity
+    QComboBox *ComboBox5; ///< "По горизонтали": its abscissa
+    QCheckBox *CheckBox36; ///< "Показать графиком (не гистограммой)"
+    QCheckBox *CheckBox37; ///< "Вывести значения"
+    QPushButton *BitBtn7; ///< "Копировать"
+    QPushButton *BitBtn8; ///< text file
+    QPushButton *BitBtn19; ///< spreadsheet
+    QPushButton *BitBtn9; ///< picture of the histogram
+    QPushButton *BitBtn14; ///< print the histogram
     QFrame *Panel101;
     QCustomPlot *Chart4; ///< diagram 2
     QFrame *Panel13; ///< diagram 2's quick panel
@@ -217,9 +257,26 @@ public:
     /// The help lines sent last by a mouse-over.
     QStringList LastHelp;
 
+    /// Asks for the name of a file to write (caption, filter, default suffix); empty when the
+    /// user cancels. Tests replace it.
+    std::function<QString(const QString &, const QString &, const QString &)> ChooseSaveName;
+
+    // The histogram's exports and the charts' pictures and printing.
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn19Click();
+    /// Draws a chart on white into a bitmap of its size, saved as BMP with a PNG beside it.
+    void saveChartPicture(QCustomPlot &chart);
+    /// Prints a chart, or writes it as PDF when the system has no printer.
+    void printChart(QCustomPlot &chart);
+    /// The report histogram shown or hidden in diagram 1's place.
+    void toggleHistogram();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    /// FormClose: the column pop-up goes with the window, which only hides.
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -229,6 +286,15 @@ private:
     void buildReportPanel();
     void buildDiagrams();
     void buildHelp();
+    void connectRunControls();
+    void buildHistogramPanel();
+    void connectHistogram();
+    /// What start and monitoring clear first: the channel's plan row and the analyser's
+    /// messages with their button and window.
+    void forgetPlanRowAndAnalyserMessages(int ch);
+    live::HistogramInputs histogramInputs() const;
+    /// Writes bytes through a temporary file, reporting a failure in the message window.
+    bool saveExport(const QString &file, const std::string &bytes);
     void buildCharts();
     void connectHandlers();
     void alignPanels();

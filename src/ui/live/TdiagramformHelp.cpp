@@ -1,4 +1,7 @@
 #include "live/Tdiagramform.h"
+#include "main/ProgramWindows.h"
+#include "main/TMainForm.h"
+#include "main/TSetupForm.h"
 #include "widgets/CustomPlot.h"
 
 #include <QEvent>
@@ -77,6 +80,22 @@ void Tdiagramform::buildHelp()
             {ComboBox1,
                     {u"Это выпадающее меню задает размер маркеров на рабочей диаграмме для выбранного с помощью селектора шагов и циклов массива данных (шага и цикла)."_s}},
     };
+    const std::initializer_list<std::pair<QWidget *, QStringList>> histogram = {
+            {Chart2,
+                    {u"Эта гистограмма отображается вместо основной диаграммы."_s,
+                            u"На ней показаны значения одного из столбцов отчетной таблицы"_s,
+                            u"для каждого цикла выбранного шага активного канала."_s,
+                            u"Отображаемый параметр выбирается в списке \"Данные\" над гистограммой."_s,
+                            u"Кнопка \"Копировать\" копирует показанные значения в буфер обмена."_s}},
+            {BitBtn7,
+                    {u"При нажатии этой кнопки, отображаемые на гистограмме данные будут скопированы в буфер обмена."_s,
+                            u"Каждая строка соответствует своему циклу."_s,
+                            u"Столбец можно вставить в электронную таблицу, текстовый файл или другую программу."_s}},
+    };
+    for (const auto &[widget, lines] : histogram) {
+        m_help[widget] = lines;
+        widget->installEventFilter(this);
+    }
     for (const auto &[widget, lines] : texts) {
         m_help[widget] = lines;
         widget->installEventFilter(this);
@@ -89,6 +108,20 @@ void Tdiagramform::buildHelp()
 
 bool Tdiagramform::eventFilter(QObject *watched, QEvent *event)
 {
+    // The unit captions open their quick lists, or the settings window with automatic units.
+    if (event->type() == QEvent::MouseButtonRelease && (watched == Label17 || watched == Label18)) {
+        if (m_windows.MainForm->Setup.AutoUnits == 1) {
+            m_windows.SetupForm->show();
+        } else {
+            Timer1->stop();
+            Timer1->start();
+            QComboBox *list = watched == Label17 ? ComboBox8 : ComboBox6;
+            list->show();
+            list->raise();
+            list->showPopup();
+        }
+        return true;
+    }
     if (event->type() == QEvent::Enter) {
         const auto text = m_help.find(watched);
         if (text != m_help.end())
@@ -103,6 +136,7 @@ void Tdiagramform::sendHelp(const QStringList &lines)
     LastHelp = lines;
     if (LastHelp.size() == 1)
         LastHelp.append(QString());
+    m_windows.MainForm->ShowHelp(LastHelp);
 }
 
 } // namespace ovalis::ui

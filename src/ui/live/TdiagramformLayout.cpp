@@ -9,6 +9,7 @@
 #include "settings/SetupFile.h"
 #include "widgets/CustomPlot.h"
 
+#include <QCursor>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -123,13 +124,28 @@ void Tdiagramform::connectHandlers()
     });
     connect(CheckBox27, &QCheckBox::toggled, this, &Tdiagramform::ApplyActiveChannelOnly);
     for (std::size_t k = 0; k < ReportColumnBoxes.size(); ++k)
-        connect(ReportColumnBoxes[k], &QCheckBox::toggled, this,
-                [this, k](bool on) { LiveReportColumnFlags[k] = on ? 1 : 0; });
+        connect(ReportColumnBoxes[k], &QCheckBox::toggled, this, [this, k](bool on) {
+            LiveReportColumnFlags[k] = on ? 1 : 0;
+            SetReportColumnWidths();
+        });
     connect(StringGrid1, &QTableWidget::cellClicked, this,
             [this](int row, int) { reportCellClicked(row); });
     connect(StringGrid1, &QTableWidget::currentCellChanged, this,
             [this] { StringGrid1->viewport()->update(); });
     StringGrid1->setItemDelegate(new ReportCellPainter(StringGrid1));
+    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StringGrid1, &QTableWidget::customContextMenuRequested, this, [this](QPoint at) {
+        const int column = StringGrid1->columnAt(at.x());
+        if (column <= 0)
+            return;
+        TPopupform &popup = *m_windows.Popupform;
+        popup.ShowMessage = [this](const QString &text) {
+            m_windows.MainForm->ShowMessageWindow(text);
+        };
+        const QTableWidgetItem *caption = StringGrid1->item(0, column);
+        popup.openFor(1, StringGrid1, static_cast<std::uint8_t>(column), u"Столбец:"_s,
+                caption ? caption->text() : QString(), QCursor::pos());
+    });
     connect(Edit1, &QLineEdit::textChanged, this, &Tdiagramform::cycleFieldChanged);
     connect(Edit3, &QLineEdit::textChanged, this, &Tdiagramform::cycleFieldChanged);
     connect(Edit2, &QLineEdit::textChanged, this, &Tdiagramform::stepFieldChanged);
@@ -142,13 +158,25 @@ void Tdiagramform::connectHandlers()
         if (on)
             rowsChoiceClicked(false);
     });
-    for (QRadioButton *choice : {RadioButton11, RadioButton12})
-        connect(choice, &QRadioButton::toggled, this, [this](bool on) {
-            if (on) {
-                ArrangePanels();
-                requestRedraw();
-            }
-        });
+    connect(RadioButton11, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on)
+            return;
+        ArrangePanels();
+        requestRedraw();
+    });
+    connect(RadioButton12, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on)
+            return;
+        // The histogram stands in diagram 1's place, so it brings the DC view back.
+        if (m_core.State.AcMode.load() == 1) {
+            Panel7->hide();
+            BitBtn12->show();
+            Chart3->hide();
+            m_core.State.AcMode.store(0);
+        }
+        ArrangePanels();
+        requestRedraw();
+    });
     connect(BitBtn23, &QPushButton::clicked, this, [this] {
         ArrangePanels();
         m_core.State.Signals.RedrawRequested.store(1);
@@ -332,7 +360,7 @@ void Tdiagramform::PlaceChartButtons()
     SpeedButtons[21]->move(2, 30);
     right(Chart2, SpeedButtons[27], 30);
     right(Chart2, SpeedButtons[28], 54);
-    Panel6->setGeometry(Chart2->x(), Chart2->y(), Chart2->width(), Panel6->height());
+    Panel6->setGeometry(Chart2->x(), 0, Chart2->width(), Panel6->height());
     Panel6->setVisible(Chart2->isVisibleTo(this));
     Panel6->raise();
     BitBtn11->move(Chart2->width() - BitBtn11->width() - 2, BitBtn11->y());

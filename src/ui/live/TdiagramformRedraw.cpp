@@ -198,6 +198,13 @@ void Tdiagramform::ApplyViewSettings()
             axis->setTickLabelColor(fonts);
         }
         chart->setBackground(background);
+        if (auto *title = qobject_cast<QCPTextElement *>(chart->plotLayout()->element(0, 0));
+                title && sized && fontSize > 0) {
+            QFont font = title->font();
+            font.setPointSize(fontSize);
+            title->setFont(font);
+            title->setTextColor(fonts);
+        }
     }
     const int lineWidth = ComboBoxEx1->currentIndex() + 1;
     const int marker = std::max(0, ComboBox1->currentIndex());

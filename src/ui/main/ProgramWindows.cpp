@@ -36,7 +36,7 @@ ProgramWindows::ProgramWindows(CoreObjects core)
       ServiceForm(std::make_unique<TServiceForm>(core, *this)),
       NavigatorForm(std::make_unique<TNavigatorForm>(core, *this)),
       DiagramForm2(std::make_unique<TDiagramForm2>()),
-      PROGForm(std::make_unique<TPROGForm>()),
+      PROGForm(std::make_unique<TPROGForm>(core, *this)),
       SetupForm(std::make_unique<TSetupForm>(*MainForm)),
       MessageForm(std::make_unique<TMessageForm>()),
       AboutForm(std::make_unique<TAboutForm>()),
@@ -51,7 +51,7 @@ ProgramWindows::ProgramWindows(CoreObjects core)
       Importform(std::make_unique<TImportform>(core, *this)),
       Popupform(std::make_unique<TPopupform>()),
       NavigatorPop(std::make_unique<TNavigatorPop>(*NavigatorForm)),
-      PlanForm(std::make_unique<TPlanForm>())
+      PlanForm(std::make_unique<TPlanForm>(core, *this))
 { }
 
 // Members go in the reverse order of their declaration: the main window last.

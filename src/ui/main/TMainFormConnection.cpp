@@ -133,7 +133,7 @@ void TMainForm::BitBtn54Click()
     // The live store is emptied before the device thread fills it, never under it.
     for (std::int32_t &counter : m_windows.diagramform->DiagramPointCounter)
         counter = 0;
-    m_core.Jobs.ResetProgrammer();
+    m_windows.PROGForm->ResetProgrammer();
 }
 
 void TMainForm::BitBtn9Click()
@@ -268,7 +268,7 @@ void TMainForm::BitBtn47Click()
     wait(50);
     BitBtn54->setEnabled(true);
     BitBtn52->setEnabled(true);
-    m_core.Jobs.ResetProgrammer();
+    m_windows.PROGForm->ResetProgrammer();
 }
 
 } // namespace ovalis::ui

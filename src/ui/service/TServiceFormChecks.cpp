@@ -143,12 +143,13 @@ void TServiceForm::finishLoop()
 {
     if (m_loop == Loop::None)
         return;
+    // Stopit's commands run the message pump; a close meanwhile finds no loop left to end.
+    m_loop = Loop::None;
     if (!m_port.linkUp())
         Memo1->appendPlainText(LostLinkText);
     ServiceLoopRunning = 0;
     Stopit();
     device::Link::Pause(5);
-    m_loop = Loop::None;
     m_port.release();
     enableIdleButtons();
 }

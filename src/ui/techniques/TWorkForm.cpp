@@ -132,6 +132,7 @@ TWorkForm::TWorkForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
     buildChartAndFooter();
     setInitialValues();
     connectHandlers();
+    connectHelpHandlers();
     Panel3->setFixedHeight(32);
     Panel4->setFixedHeight(32);
     Chart1->setFixedHeight(0);
@@ -167,6 +168,11 @@ void TWorkForm::buildHeaderAndList()
     caption(Panel1, u"Выбран режим:"_s, 8, 30, 150);
     Label44 = namedLabel(Panel1, u"Label44"_s, u"Не выбран"_s, 160, 30, 220);
     CheckBox19 = checkBox(Panel1, u"CheckBox19"_s, u"Включить проверку E РЦ"_s, 336, 6, 200);
+    Shape6 = panel(Panel1, u"Shape6"_s, 332, 3, 204, RowHeight + 6);
+    Shape6->setAutoFillBackground(false);
+    Shape6->setStyleSheet(u"border: 2px solid rgb(0, 255, 0);"_s);
+    Shape6->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Shape6->hide();
     caption(Panel1, u"E РЦ:"_s, 336, 30, 40);
     Label109 = namedLabel(Panel1, u"Label109"_s, u"не измерял"_s, 378, 30, 160);
     Label111 = namedLabel(Panel1, u"Label111"_s, u"Активный канал"_s, 548, 6, 120);
@@ -309,8 +315,8 @@ void TWorkForm::buildSweepTableImpedance()
         return button(p, name, u"Описание"_s, PanelWidth - 88, 2, 82);
     };
 
-    Label99 = title(Panel8, u"Параметры циклической развертки"_s);
-    Label99->setObjectName(u"Label99"_s);
+    CyclicTitle = title(Panel8, u"Параметры циклической развертки"_s);
+    CyclicTitle->setObjectName(u"CyclicTitle"_s);
     BitBtn25 = descriptionButton(Panel8, u"BitBtn25"_s);
     caption(Panel8, u"Стартовое значение"_s, 8, row(0), 184);
     Edit15 = placed<QLineEdit>(Panel8, u"Edit15"_s, 192, row(0), 84);
@@ -332,17 +338,17 @@ void TWorkForm::buildSweepTableImpedance()
     Label88 = namedLabel(Panel8, u"Label88"_s, QString(), 376, row(3), 50);
     Label89 = namedLabel(Panel8, u"Label89"_s, QString(), 426, row(3), 26);
     Label26 = namedLabel(Panel8, u"Label26"_s, u"Количество циклов"_s, 8, row(4), 184);
-    Edit19 = placed<QLineEdit>(Panel8, u"Edit19"_s, 192, row(4), 72);
+    Edit19 = placed<QLineEdit>(Panel8, u"Edit19"_s, 198, row(4), 66);
     spinPair(Panel8, SpeedButton, 5, 264, row(4));
-    Label71 = namedLabel(Panel8, u"Label71"_s, u"Количество холостых циклов"_s, 8, row(5), 184);
-    Edit33 = placed<QLineEdit>(Panel8, u"Edit33"_s, 192, row(5), 72);
+    Label71 = namedLabel(Panel8, u"Label71"_s, u"Количество холостых циклов"_s, 8, row(5), 190);
+    Edit33 = placed<QLineEdit>(Panel8, u"Edit33"_s, 198, row(5), 66);
     spinPair(Panel8, SpeedButton, 7, 264, row(5));
     Panel12 = panel(Panel8, u"Panel12"_s, 24, row(4), 300, 30);
     BitBtn33 = button(Panel12, u"BitBtn33"_s, u"Задать количество"_s, 4, 3, 160);
     Panel12->hide();
 
-    Label100 = title(Panel9, u"Параметры произвольного хроно-режима"_s);
-    Label100->setObjectName(u"Label100"_s);
+    ChronoTitle = title(Panel9, u"Параметры произвольного хроно-режима"_s);
+    ChronoTitle->setObjectName(u"ChronoTitle"_s);
     BitBtn30 = descriptionButton(Panel9, u"BitBtn30"_s);
     StringGrid1 = placed<QTableWidget>(Panel9, u"StringGrid1"_s, 8, 26, 248, 169);
     StringGrid1->setColumnCount(2);
@@ -420,6 +426,18 @@ void TWorkForm::buildSweepTableImpedance()
     RadioButton2 = placed<QRadioButton>(Panel10, u"RadioButton2"_s, 170, impedanceRow(6), 150);
     RadioButton2->setText(u"Точность"_s);
     RadioButton1->setChecked(true);
+    Label108 = namedLabel(Panel10, u"Label108"_s, QString(), 340, impedanceRow(2), 60);
+    ProgressBar1 =
+            placed<QProgressBar>(Panel10, u"ProgressBar1"_s, 330, impedanceRow(4) + 3, 110, 14);
+    ProgressBar1->setTextVisible(false);
+    Shape1 = panel(Panel10, u"Shape1"_s, 4, impedanceRow(5), 264, RowHeight);
+    Shape2 = panel(Panel10, u"Shape2"_s, 4, impedanceRow(6), 320, RowHeight);
+    for (QFrame *frame : {Shape1, Shape2}) {
+        frame->setAutoFillBackground(false);
+        frame->setStyleSheet(u"border: 2px solid rgb(255, 158, 0);"_s);
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+        frame->hide();
+    }
 }
 
 void TWorkForm::buildAnalyticalPanel()
@@ -502,7 +520,9 @@ void TWorkForm::buildDeviceSettings()
     Label63 = namedLabel(Panel3, u"Label63"_s, u"точек/c"_s, 244, 136, 56);
     ComboBox3 = list(Panel3, u"ComboBox3"_s, {u"Вручную"_s, u"Автоматически"_s}, 304, 136, 140);
     Panel13 = panel(Panel3, u"Panel13"_s, 160, 134, 284, 26);
-    caption(Panel13, u"Интервал определяется формой импульса"_s, 4, 2, 276);
+    caption(Panel13, u"Интервал регистрации"_s, 4, 2, 150);
+    Label99 = namedLabel(Panel13, u"Label99"_s, QString(), 156, 2, 80);
+    caption(Panel13, u"мкс."_s, 238, 2, 40);
     Panel13->hide();
     Bevel1 = placed<QFrame>(Panel3, u"Bevel1"_s, 8, 186, PanelWidth - 16, 2);
     Bevel1->setFrameShape(QFrame::HLine);
@@ -541,6 +561,11 @@ void TWorkForm::buildStartFinish()
         cover = panel(Panel4, coverName, 20, y + 21, PanelWidth - 24, RowHeight + 2);
         cover->setFrameShape(QFrame::NoFrame);
     };
+    Shape3 = panel(Panel4, u"Shape3"_s, 4, 28, 300, RowHeight + 4);
+    Shape3->setAutoFillBackground(false);
+    Shape3->setStyleSheet(u"border: 2px solid rgb(255, 0, 0);"_s);
+    Shape3->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Shape3->hide();
     ocpRow(CheckBox1, u"CheckBox1"_s, u"Измерить потенциал РЦ до"_s, Edit29, u"Edit29"_s, Edit30,
             u"Edit30"_s, Panel15, u"Panel15"_s, 30);
     ocpRow(CheckBox2, u"CheckBox2"_s, u"Измерить потенциал РЦ после"_s, Edit31, u"Edit31"_s, Edit32,
@@ -568,12 +593,16 @@ void TWorkForm::buildStartFinish()
     Edit28 = placed<QLineEdit>(Panel4, u"Edit28"_s, 228, 200, 80);
     Label65 = namedLabel(Panel4, u"Label65"_s, u"c."_s, 312, 200, 20);
 
-    Panel18 = panel(Panel4, u"Panel18"_s, 4, 228, PanelWidth - 8, 46);
+    Panel18 = panel(Panel4, u"Panel18"_s, 4, 226, PanelWidth - 8, 50);
     caption(Panel18, u"Общее количество отрабатываемых импульсов"_s, 4, 2, 290);
     Edit34 = placed<QLineEdit>(Panel18, u"Edit34"_s, 296, 2, 90);
     caption(Panel18, u"Сохранять первый импульс из каждых"_s, 4, 23, 290);
     Edit35 = placed<QLineEdit>(Panel18, u"Edit35"_s, 296, 23, 90);
-    BitBtn13 = button(Panel18, u"BitBtn13"_s, u"?"_s, 392, 2, 24, 42);
+    BitBtn13 = button(Panel18, u"BitBtn13"_s, u"?"_s, 420, 2, 24, 44);
+    Label102 = namedLabel(Panel18, u"Label102"_s, QString(), 392, 2, 26);
+    Label102->setToolTip(u"Количество сохраняемых импульсов"_s);
+    Label104 = namedLabel(Panel18, u"Label104"_s, QString(), 392, 23, 26);
+    Label104->setToolTip(u"Импульсы сохраняются через каждые, с."_s);
     BitBtn13->setToolTip(u"Помощь в настройках количества импульсов"_s);
     Panel18->hide();
 }

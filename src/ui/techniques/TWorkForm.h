@@ -4,6 +4,8 @@
 #include "main/CoreObjects.h"
 #include "techniques/EditorCaptions.h"
 #include "techniques/EditorFields.h"
+#include "techniques/EditorTables.h"
+#include "techniques/EditorTexts.h"
 #include "techniques/ModeChecks.h"
 #include "techniques/ModeParameterFile.h"
 #include "techniques/OcpWait.h"
@@ -23,6 +25,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -62,8 +65,10 @@ public:
     Status WriteModeFile(const std::filesystem::path &path);
     /// Fills the editor from `path`. A file that cannot be read changes nothing and says why.
     Status ReadModeFile(const std::filesystem::path &path);
-    void ValidateMode();
-    void ForecastMode();
+    /// Checks and corrects the fields, then forecasts. A text that is no number stops it and
+    /// with it the write or read that asked for it.
+    Status ValidateMode();
+    Status ForecastMode();
 
     // Layout, captions and the mode list.
     void LayoutEditorPanels();
@@ -96,6 +101,24 @@ public:
     void BitBtn12Click();
     /// The sweep direction buttons: `up` gives the rate its magnitude, else minus it.
     void setSweepDirection(QLineEdit *rate, bool up);
+    // Descriptions, tables, spin buttons and help.
+    void showDescription(techniques::DescriptionPanel panel);
+    void BitBtn13Click(); ///< the pulse-count help
+    void showContextHelp(techniques::HelpRegion region);
+    void BitBtn35Click(); ///< "Очистить таблицу"
+    void BitBtn36Click(); ///< "Задать длительности:"
+    /// A count field's arrow.
+    void spinClick(QLineEdit *field, techniques::CountField which, bool up);
+    /// SpeedButton11Click and SpeedButton12Click: the table's row selector.
+    void rowSelectorClick(bool up);
+    /// BitBtn33Click and BitBtn32Click, "Задать количество".
+    void pulseCountsClick();
+    void SpeedButton13Click();
+    void SpeedButton14Click();
+    void Chart1Click();
+    /// The double click on the list entry of `kind`.
+    void modeEntryDblClick(techniques::ModeKind kind);
+
     /// Notes the unit lists' positions as those the fields' values are in.
     void rememberUnits();
 
@@ -155,8 +178,17 @@ public:
     QFrame *Panel9; ///< value/duration table
     QFrame *Panel10; ///< impedance
     QFrame *Panel19; ///< analytical pulse voltammetry
-    QLabel *Label99; ///< the cyclic panel's title
-    QLabel *Label100; ///< the table panel's title
+    QLabel *CyclicTitle; ///< the cyclic panel's title
+    QLabel *ChronoTitle; ///< the table panel's title
+    QLabel *Label99; ///< the pulse's sampling interval, µs
+    QLabel *Label102; ///< stored pulses
+    QLabel *Label104; ///< seconds between two stored pulses
+    QLabel *Label108; ///< ratio of two successive frequencies
+    QProgressBar *ProgressBar1; ///< the amplitude gauge
+    QFrame *Shape1; ///< beside "Отключить ячейку после завершения"
+    QFrame *Shape2; ///< beside the analyser setting
+    QFrame *Shape3; ///< around "Измерить потенциал РЦ до"
+    QFrame *Shape6; ///< around "Включить проверку E РЦ"
     QLineEdit *Edit3;
     QLineEdit *Edit7;
     QLabel *Label66; ///< caption of Edit3
@@ -378,10 +410,17 @@ private:
     void buildStartFinish();
     void buildChartAndFooter();
     void connectHandlers();
+    void connectHelpHandlers();
+    void showMessageLines(const std::vector<std::string> &lines);
     void setInitialValues();
 
     void applyCaptions(const techniques::EditorCaptions &captions);
     void applyColours(const std::vector<techniques::FieldColour> &colours);
+    void applyLabels(const std::vector<techniques::LabelText> &labels);
+    void showForecast(const techniques::ForecastReport &report);
+    void drawForecast(const techniques::ForecastReport &report);
+    /// A check that could not finish is reported on the warning line.
+    void reportFailure(const Status &status);
     techniques::CheckContext checkContext() const;
     techniques::CaptionContext captionContext() const;
     void showOnlyPanel(techniques::ModeKind kind);
@@ -408,6 +447,9 @@ private:
     techniques::OcpWait m_ocpWait;
     QTimer *m_ocpPoll;
     int m_ocpChannel = 1;
+    techniques::TableCellMarks m_tableMarks; ///< the last validation's marks of the table
+    /// The largest iR-compensation resistance of each (potential, current) range pair, ohm.
+    std::map<std::pair<int, int>, double> m_rangeLimits;
 };
 
 } // namespace ovalis::ui

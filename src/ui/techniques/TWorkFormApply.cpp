@@ -3,6 +3,7 @@
 #include "instrument/DeviceConfig.h"
 #include "main/ProgramWindows.h"
 #include "main/TMainForm.h"
+#include "main/TMessageForm.h"
 #include "techniques/EditorFile.h"
 #include "techniques/JobSelection.h"
 #include "techniques/TPROGForm.h"
@@ -422,10 +423,12 @@ void TWorkForm::StoreAppliedMode()
 Status TWorkForm::WriteModeFile(const std::filesystem::path &path)
 {
     UpdateModeCaptions();
-    ValidateMode();
+    const Status checked = ValidateMode();
     deriveFactors();
     if (m_selectedKind == 0)
         return Status::success();
+    if (!checked)
+        return checked;
     EditorFields fields = collectFields();
     Result<techniques::ModeParameters> parameters = techniques::fieldsToParameters(
             fields, m_core.Config, separator(), ForecastDuration, ForecastMemoryPercent);
@@ -463,9 +466,9 @@ Status TWorkForm::ReadModeFile(const std::filesystem::path &path)
         }
     }
     UpdateModeCaptions();
-    ValidateMode();
+    const Status checked = ValidateMode();
     BitBtn7->setEnabled(true);
-    return result;
+    return result ? checked : result;
 }
 
 void TWorkForm::showRangeFit(const techniques::RangeFit &fit)
@@ -491,26 +494,67 @@ techniques::CheckContext TWorkForm::checkContext() const
     context.programmerMode = job.ProgrammerMode == 1;
     context.editedStep = job.EditedStep;
     context.separator = separator();
+    context.constants = &m_core.Constants;
+    const auto limit =
+            m_rangeLimits.find({ComboBox1->currentIndex() + 1, ComboBox2->currentIndex() + 1});
+    context.rangeLimit = limit == m_rangeLimits.end() ? 0.0 : limit->second;
+    context.workOnly = CheckBox6->isChecked();
+    context.messageWindowHidden = !m_windows.MessageForm->isVisible();
     return context;
 }
 
-void TWorkForm::ValidateMode()
+Status TWorkForm::ValidateMode()
 {
     EditorFields fields = collectFields();
     const techniques::CheckReport report = techniques::Validate(fields, checkContext());
     showFields(fields);
+    for (QFrame *frame : {Shape1, Shape2, Shape3, Shape6})
+        frame->hide();
+    m_tableMarks = report.marks;
+    StringGrid1->viewport()->update();
     applyColours(report.colours);
+    Shape3->setVisible(report.shape3);
+    Shape6->setVisible(report.shape6);
+    setFontColour(Label109, report.label109Red ? Red : QColor(0, 0, 0));
+    if (report.panel4Expanded) {
+        Panel4->setFixedHeight(278);
+        LayoutEditorPanels();
+    }
+    if (report.irGauge)
+        ProgressBar2->setValue(*report.irGauge);
+    if (report.rangeLimitDefault)
+        m_rangeLimits[{ComboBox1->currentIndex() + 1, ComboBox2->currentIndex() + 1}] =
+                *report.rangeLimitDefault;
+    if (report.stepHeight)
+        applyLabels({*report.stepHeight});
+    if (report.clearMessageWindow)
+        m_windows.MessageForm->Memo1->clear();
     if (report.warning)
         ShowEditorWarning(text(report.warning->text), report.warning->level);
-    ForecastMode();
+    if (report.error)
+        return Error{*report.error};
+    // The validation's last step is the forecast; it is shown as a forecast of its own would be.
+    showForecast(report.forecast);
+    if (report.forecast.error)
+        return Error{*report.forecast.error};
+    return Status::success();
 }
 
-void TWorkForm::ForecastMode()
+Status TWorkForm::ForecastMode()
 {
     EditorFields fields = collectFields();
     const techniques::ForecastReport report = techniques::Forecast(fields, checkContext());
     showFields(fields);
+    showForecast(report);
+    if (report.error)
+        return Error{*report.error};
+    return Status::success();
+}
+
+void TWorkForm::showForecast(const techniques::ForecastReport &report)
+{
     applyColours(report.colours);
+    applyLabels(report.labels);
     const std::uint8_t step = m_core.Jobs.state().EditedStep;
     if (report.estimated) {
         m_core.Jobs.update([&report, step](techniques::JobState &j) {
@@ -520,6 +564,11 @@ void TWorkForm::ForecastMode()
         for (int n = 0; n < 3; ++n)
             StatusBar1->setPanelText(n, text(report.statusTexts[static_cast<std::size_t>(n)]));
     }
+    if (report.amplitudeGauge)
+        ProgressBar1->setValue(*report.amplitudeGauge);
+    Shape1->setVisible(report.shape1);
+    Shape2->setVisible(report.shape2);
+    drawForecast(report);
     if (report.warning)
         ShowEditorWarning(text(report.warning->text), report.warning->level);
     const techniques::JobState job = m_core.Jobs.state();
@@ -605,7 +654,7 @@ void TWorkForm::OpenWorkFile(const std::filesystem::path &path)
         }
     }
     stopBlink();
-    ValidateMode();
+    reportFailure(ValidateMode());
 }
 
 } // namespace ovalis::ui

@@ -2,6 +2,7 @@
 #include "techniques/EditorUnits.h"
 #include "techniques/TWorkForm.h"
 #include "widgets/CustomPlot.h"
+#include "widgets/EventHook.h"
 
 #include <QShowEvent>
 
@@ -40,30 +41,6 @@ namespace {
 
     private:
         QWidget *m_list;
-    };
-
-    /// Runs `action` when the watched widget receives an event of `type`: a press that comes
-    /// before a radio button changes, or the release that is an entry's click.
-    class EventHook : public QObject
-    {
-    public:
-        EventHook(QEvent::Type type, std::function<void()> action, QObject *parent)
-            : QObject(parent),
-              m_type(type),
-              m_action(std::move(action))
-        { }
-
-    protected:
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == m_type)
-                m_action();
-            return QObject::eventFilter(watched, event);
-        }
-
-    private:
-        QEvent::Type m_type;
-        std::function<void()> m_action;
     };
 
 } // namespace
@@ -218,7 +195,7 @@ void TWorkForm::unitListChange(techniques::UnitQuantity quantity)
                                                                     : ChargeFactor;
     UpdateModeCaptions();
     if (quantity != techniques::UnitQuantity::Charge)
-        ForecastMode();
+        reportFailure(ForecastMode());
 }
 
 void TWorkForm::rememberUnits()

@@ -9,6 +9,8 @@
 #include "widgets/CustomPlot.h"
 #include "widgets/StatusBar.h"
 
+#include <QApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -29,18 +31,52 @@ namespace {
     const QColor Red(255, 0, 0);
     const QColor Lime(0, 255, 0);
 
+    /// A field's or list's own face; for a check box or radio button the ground behind its
+    /// caption, so the box itself stays readable.
     void paint(QWidget *widget, const QColor &colour)
     {
         QPalette palette = widget->palette();
-        palette.setColor(QPalette::Base, colour);
-        palette.setColor(QPalette::Button, colour);
-        palette.setColor(QPalette::Window, colour);
+        if (qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QPushButton *>(widget)) {
+            palette.setColor(QPalette::Window, colour);
+            widget->setAutoFillBackground(
+                    colour != QApplication::palette().color(QPalette::Button));
+        } else {
+            palette.setColor(QPalette::Base, colour);
+            palette.setColor(QPalette::Button, colour);
+            palette.setColor(QPalette::Window, colour);
+        }
         widget->setPalette(palette);
     }
 
     void setHeight(QWidget *widget, int height)
     {
         widget->setFixedHeight(height);
+    }
+
+    QColor colourOf(techniques::FieldColour::Colour colour)
+    {
+        using Colour = techniques::FieldColour::Colour;
+        switch (colour) {
+        case Colour::White:
+            return White;
+        case Colour::Red:
+            return Red;
+        case Colour::Orange:
+            return Orange;
+        case Colour::Lime:
+            return Lime;
+        case Colour::SkyBlue:
+            return SkyBlue;
+        case Colour::ButtonFace:
+            return QApplication::palette().color(QPalette::Button);
+        case Colour::Black:
+            return QColor(0, 0, 0);
+        case Colour::Green:
+            return QColor(0, 128, 0);
+        case Colour::Blue:
+            return QColor(0, 0, 255);
+        }
+        return White;
     }
 
 } // namespace
@@ -278,8 +314,8 @@ void TWorkForm::applyCaptions(const techniques::EditorCaptions &c)
     Edit19->setVisible(!c.pulseKind);
     Edit33->setVisible(!c.pulseKind);
     SpeedButton13->setText(text(c.startFinishTitle));
-    Label99->setText(text(c.cyclicTitle));
-    Label100->setText(text(c.chronoTitle));
+    CyclicTitle->setText(text(c.cyclicTitle));
+    ChronoTitle->setText(text(c.chronoTitle));
     Panel13->setVisible(c.pulseKind);
     Edit1->setVisible(c.rateVisible);
     Label63->setVisible(c.rateVisible);
@@ -421,7 +457,7 @@ void TWorkForm::ClearMode()
     }
     for (int panelIndex = 0; panelIndex < 3; ++panelIndex)
         StatusBar1->setPanelText(panelIndex, QString());
-    ForecastMode();
+    reportFailure(ForecastMode());
 }
 
 void TWorkForm::preparejobselect()
@@ -514,17 +550,25 @@ void TWorkForm::FormClose()
 
 void TWorkForm::applyColours(const std::vector<techniques::FieldColour> &colours)
 {
-    using Colour = techniques::FieldColour::Colour;
     for (const techniques::FieldColour &mark : colours) {
         auto *widget = findChild<QWidget *>(text(mark.component));
         if (!widget)
             continue;
-        const QColor colour = mark.colour == Colour::Red ? Red
-                : mark.colour == Colour::Orange          ? Orange
-                : mark.colour == Colour::Lime            ? Lime
-                : mark.colour == Colour::SkyBlue         ? SkyBlue
-                                                         : White;
-        paint(widget, colour);
+        paint(widget, colourOf(mark.colour));
+    }
+}
+
+void TWorkForm::applyLabels(const std::vector<techniques::LabelText> &labels)
+{
+    for (const techniques::LabelText &entry : labels) {
+        auto *label = findChild<QLabel *>(text(entry.component));
+        if (!label)
+            continue;
+        label->setText(text(entry.text));
+        label->setToolTip(text(entry.hint));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colourOf(entry.colour));
+        label->setPalette(palette);
     }
 }
 

@@ -4,7 +4,7 @@
 
 namespace ovalis::ui {
 
-void setFirstTitleLine(QCustomPlot &chart, const QString &text)
+QCPTextElement &chartTitle(QCustomPlot &chart)
 {
     QCPLayoutGrid *layout = chart.plotLayout();
     auto *title = qobject_cast<QCPTextElement *>(layout->element(0, 0));
@@ -13,9 +13,15 @@ void setFirstTitleLine(QCustomPlot &chart, const QString &text)
         title = new QCPTextElement(&chart);
         layout->addElement(0, 0, title);
     }
-    QStringList lines = title->text().split(u'\n');
+    return *title;
+}
+
+void setFirstTitleLine(QCustomPlot &chart, const QString &text)
+{
+    QCPTextElement &title = chartTitle(chart);
+    QStringList lines = title.text().split(u'\n');
     lines[0] = text;
-    title->setText(lines.join(u'\n'));
+    title.setText(lines.join(u'\n'));
 }
 
 } // namespace ovalis::ui

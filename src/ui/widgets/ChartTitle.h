@@ -3,8 +3,12 @@
 #include <QString>
 
 class QCustomPlot;
+class QCPTextElement;
 
 namespace ovalis::ui {
+
+/// The chart's title element, created at the top of the chart when it has none.
+QCPTextElement &chartTitle(QCustomPlot &chart);
 
 /// Replaces the first line of a chart's title, adding the title when the chart has none.
 void setFirstTitleLine(QCustomPlot &chart, const QString &text);

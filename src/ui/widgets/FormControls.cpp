@@ -11,8 +11,10 @@ QLabel *caption(QWidget *parent, const QString &text, int left, int top, int wid
 
 void setApplyLook(QPushButton *button, const QColor &colour, bool bold)
 {
+    // The disabled look keeps its grey, so a disabled button never reads as a live one.
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Active, QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, colour);
     button->setPalette(palette);
     QFont font = button->font();
     font.setBold(bold);

@@ -40,6 +40,9 @@ TEST(Cp1251, OnlyTheShortestFormOfACharacterIsOne)
             {"\xE2\x88"
              "A",
                     "??A"},
+            {"\xE2"
+             "A",
+                    "?A"},
             {"\xD0\x90", "\xC0"}, // А
             {"\xEF\xBF\xBF", "?"}, // U+FFFF: a character the code page lacks
             {"\xF4\x8F\xBF\xBF", "?"}, // U+10FFFF

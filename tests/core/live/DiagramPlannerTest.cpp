@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace ovalis::live {
 namespace {
 
@@ -260,6 +263,45 @@ namespace {
         EXPECT_DOUBLE_EQ(odd.Time, 1.0 / 3600.0);
         EXPECT_EQ(odd.ChargeCaption, "нКл");
         EXPECT_EQ(odd.ImpedanceCaption, "KОм");
+    }
+
+} // namespace
+} // namespace ovalis::live
+
+namespace ovalis::live {
+namespace {
+
+    // The device thread appends points while the diagrams are planned (below the thinning
+    // threshold): each plan sees a whole
+    // step (a count never ahead of its points) and the writer never waits for a drawing.
+    TEST(DiagramPlanner, PlansWhileTheDeviceThreadAppends)
+    {
+        device::LiveDataStore store;
+        test::fillStep(store, 1, 1, 1, 3);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (int n = 4; n <= 19000; ++n) {
+                auto channel = store.channel(1);
+                device::StepData *step = channel->step(1, 1);
+                step->setDcPointCount(n);
+                step->setDcPoint(
+                        n, {0.001F * static_cast<float>(n), 1e-6F, 0.01F * static_cast<float>(n)});
+            }
+            done = true;
+        });
+        PassInputs inputs;
+        inputs.View = {"1", "1", false, false, DiagramType::PotentialTime};
+        inputs.ChannelTicked[1] = true;
+        DiagramCounters counters;
+        std::size_t previous = 0;
+        while (!done) {
+            const DiagramPlan plan = planFirstDiagram(store, inputs, counters);
+            const std::size_t points = plan.Curves[1].size();
+            EXPECT_GE(points, previous);
+            previous = points;
+        }
+        writer.join();
+        EXPECT_EQ(planFirstDiagram(store, inputs, counters).Curves[1].size(), 19000U);
     }
 
 } // namespace

@@ -90,7 +90,7 @@ namespace {
             s.ScanRate = 0.05;
             s.ControlKind = 2;
             s.Technique = 4;
-            s.WorkTime = 90.0;
+            s.LastTime = 90.0;
         }
         ReportInputs inputs;
         inputs.Units = settings::DisplayUnits{1, 2, 1, 4, 0, 4};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "common/Result.h"
+#include "live/LiveExports.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace ovalis::live {
+
+/// Writes a workbook of one sheet through the data exports' workbook writer: every non-empty
+/// cell of `rows` as text from cell A1, columns 1 to 3 each 22 wide, replaced whole or not at
+/// all.
+Status writeSheet(const std::filesystem::path &file, const std::vector<SheetRow> &rows);
+
+} // namespace ovalis::live

@@ -1,0 +1,52 @@
+#include "live/SheetFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace ovalis::live {
+namespace {
+
+    /// What openpyxl, an independent reader, finds in the file.
+    std::string readBack(const std::filesystem::path &file)
+    {
+        const std::string command =
+                "/usr/bin/python3 " OVALIS_LIVE_TESTS "/read_sheet.py '" + file.string() + "'";
+        std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        std::string out;
+        char buffer[4096];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
+            out += buffer;
+        return out;
+    }
+
+    TEST(SheetFile, AnIndependentReaderFindsTheCellsAsText)
+    {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path()
+                / ("ovalis-sheet-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / "histogram.xlsx";
+        std::vector<SheetRow> rows(110);
+        rows[0] = {"Program Cycle", "E-stationary, V", ""};
+        rows[1] = {"1", "0,25", ""};
+        rows[2] = {"Цикл", "", "третий"};
+        ASSERT_TRUE(writeSheet(file, rows));
+        EXPECT_EQ(readBack(file),
+                "1\t1\tProgram Cycle\ts\n1\t2\tE-stationary, V\ts\n2\t1\t1\ts\n2\t2\t0,25\ts\n"
+                "3\t1\tЦикл\ts\n3\t3\tтретий\ts\n"
+                "width\t1-3\t22.7109375\n");
+
+        // A folder that cannot be written keeps the previous file and names the file.
+        const std::filesystem::path missing = folder / "absent" / "x.xlsx";
+        const Status failed = writeSheet(missing, rows);
+        ASSERT_FALSE(failed);
+        EXPECT_NE(failed.message().find("Не удалось записать файл"), std::string::npos);
+        std::filesystem::remove_all(folder);
+    }
+
+} // namespace
+} // namespace ovalis::live

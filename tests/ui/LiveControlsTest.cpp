@@ -1,0 +1,250 @@
+#include "ProgramFixture.h"
+#include "control/ChannelCommands.h"
+#include "core/live/LiveStoreFixture.h"
+#include "live/TPopupform.h"
+#include "live/Tdiagramform.h"
+#include "main/ProgramWindows.h"
+#include "main/TMainForm.h"
+#include "main/TMessageForm.h"
+#include "main/TStartForm.h"
+#include "techniques/JobSelection.h"
+#include "widgets/CustomPlot.h"
+
+#include <QtTest>
+
+#include <fstream>
+
+using namespace Qt::StringLiterals;
+using namespace ovalis;
+using ovalis::test::Program;
+
+class LiveControlsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static ui::Tdiagramform &shown(Program &program)
+    {
+        if (!program.start())
+            qFatal("start-up did not complete");
+        ui::Tdiagramform &window = *program.windows.diagramform;
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the measurement window was not shown");
+        return window;
+    }
+
+    static std::string fileText(const QString &file)
+    {
+        std::ifstream in(file.toStdString(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private Q_SLOTS:
+
+    // The measurement window's stop and monitoring write what the shared rule of the run
+    // buttons allows, in every channel state; the start opens the start window only then.
+    void runButtonsFollowTheChannelRules()
+    {
+        struct Case
+        {
+            const char *name;
+            std::uint8_t board, enabled, workState, overheat;
+            device::ChannelRequest slot;
+            bool connection;
+        };
+
+        const Case cases[] = {
+                {"idle", 1, 1, 1, 0, {0, 1}, true},
+                {"working", 1, 1, 2, 0, {2, 1}, true},
+                {"untaken request", 1, 1, 1, 0, {0, 0}, true},
+                {"paused", 1, 1, 7, 0, {4, 1}, true},
+                {"overheated", 1, 1, 1, 1, {0, 1}, true},
+                {"no board", 0, 1, 1, 0, {2, 1}, true},
+                {"no connection", 1, 1, 2, 0, {2, 1}, false},
+        };
+        Program program;
+        ui::Tdiagramform &window = shown(program);
+        device::SharedState &state = program.core.State;
+        program.core.Jobs.update([](techniques::JobState &job) { job.SelectedModeKind = 1; });
+        state.LinkUp = 1;
+        state.ActiveChannel = 2;
+        for (const Case &c : cases) {
+            for (int button = 0; button < 3; ++button) {
+                const control::ChannelCommand command = button == 0 ? control::ChannelCommand::Stop
+                        : button == 1 ? control::ChannelCommand::Monitor
+                                      : control::ChannelCommand::Start;
+                state.ChannelBoardType[2] = c.board;
+                state.ChannelEnabled[2] = c.enabled;
+                state.ChannelWorkState[2] = c.workState;
+                state.ChannelOverheat[2] = c.overheat;
+                state.ConnectionReady = c.connection ? 1 : 0;
+                state.Requests.set(2, c.slot);
+                program.windows.StartForm->hide();
+                const bool allowed = control::commandAllowed(
+                        command, control::readChannelView(state, 2), true, c.connection);
+                // The buttons switch themselves off until the main window's poll; their
+                // handlers run as a click does.
+                if (button == 0)
+                    window.BitBtn29Click();
+                else if (button == 1)
+                    window.BitBtn31Click();
+                else
+                    window.BitBtn28Click();
+                const device::ChannelRequest expected = allowed && button < 2
+                        ? device::ChannelRequest{control::commandAction(command), 0}
+                        : c.slot;
+                const device::ChannelRequest got = state.Requests.get(2);
+                QVERIFY2(got == expected,
+                        qPrintable(QString::fromUtf8(c.name) + u" button "_s
+                                + QString::number(button) + u" got "_s + QString::number(got.Action)
+                                + u","_s + QString::number(got.Taken) + u" active "_s
+                                + QString::number(state.ActiveChannel.load()) + u" ready "_s
+                                + QString::number(state.ConnectionReady.load())));
+                if (button == 2)
+                    QVERIFY2(program.windows.StartForm->isVisible() == allowed, c.name);
+            }
+        }
+        // Monitoring always returns to the DC view.
+        window.BitBtn12->click();
+        QCOMPARE(state.AcMode.load(), std::uint8_t{1});
+        window.BitBtn31Click();
+        QCOMPARE(state.AcMode.load(), std::uint8_t{0});
+        QVERIFY(window.Chart1->isVisible());
+    }
+
+    void startWithoutAProgramSaysSo()
+    {
+        Program program;
+        ui::Tdiagramform &window = shown(program);
+        program.core.State.LinkUp = 1;
+        program.core.Jobs.update([](techniques::JobState &job) {
+            job.ProgrammerMode = 1;
+            job.ProgrammerCycles = 3;
+        });
+        window.BitBtn28Click();
+        QVERIFY(program.windows.MessageForm->isVisible());
+        QVERIFY(program.windows.MessageForm->Memo1->toPlainText().contains(
+                u"Невозможно запустить работу, тк не выбрана рабочая программа"_s));
+        QVERIFY(!program.windows.StartForm->isVisible());
+    }
+
+    void arrowsAndMargins()
+    {
+        Program program;
+        ui::Tdiagramform &window = shown(program);
+        const std::tuple<QString, bool, QString> fields[] = {{u"100"_s, true, u"100"_s},
+                {u"1"_s, false, u"1"_s}, {u"0"_s, false, u"1"_s}, {u"-3"_s, false, u"1"_s},
+                {u"2,6"_s, true, u"4"_s}, {u"шаг"_s, true, u"1"_s}};
+        for (const auto &[typed, up, expected] : fields) {
+            window.Edit1->setText(typed);
+            (up ? window.SpeedButton9 : window.SpeedButton10)->click();
+            QCOMPARE(window.Edit1->text(), expected);
+        }
+        window.Edit2->setText(u"10"_s);
+        window.SpeedButton11->click();
+        QCOMPARE(window.Edit2->text(), u"10"_s);
+
+        window.DiagramAxisOffsets = {0, 0};
+        window.SpeedButtons[8]->click();
+        window.SpeedButtons[8]->click();
+        QCOMPARE(window.DiagramAxisOffsets[0], 28);
+        window.SpeedButtons[7]->click();
+        QCOMPARE(window.DiagramAxisOffsets[0], 8);
+        for (int k = 0; k < 12; ++k)
+            window.SpeedButtons[6]->click();
+        QCOMPARE(window.DiagramAxisOffsets[1], 200);
+    }
+
+    void reportTableAndHistogramOfARun()
+    {
+        Program program;
+        ui::Tdiagramform &window = shown(program);
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            live::test::fillStep(program.core.Live, 1, cycle, 1, 20, 0.5);
+            auto channel = program.core.Live.channel(1);
+            device::StepSummary &s = channel->step(cycle, 1)->Summary;
+            s.Technique = 1;
+            s.PointCount = 20;
+            s.PhysicalCycle = cycle;
+            s.EndReason = "Время";
+        }
+        window.CheckBox14->setChecked(true);
+        window.ReportColumnBoxes[0]->setChecked(true); // "Физический № цикла"
+        window.RadioButton9->setChecked(true);
+        window.RadioButton12->setChecked(true);
+        window.ComboBox3->setCurrentIndex(0);
+        window.RedrawDiagram();
+        QCOMPARE(window.StringGrid1->rowCount(), 101);
+        QCOMPARE(window.StringGrid1->item(2, 1)->text(), u"2"_s);
+        QCOMPARE(window.StringGrid1->item(3, 15)->text(), u"Время"_s);
+        QVERIFY(window.Label13->text().startsWith(u"Отчетная таблица по всем циклам для шага 1"_s));
+        QVERIFY(window.Chart2->isVisible());
+        QVERIFY(!window.Chart1->isVisible());
+        auto *bars = qobject_cast<QCPBars *>(window.Chart2->plottable(0));
+        QVERIFY(bars != nullptr);
+        QCOMPARE(bars->dataCount(), 3);
+        QCOMPARE(bars->data()->at(2)->value, 3.0);
+
+        // The histogram's text file through the save seam.
+        QTemporaryDir folder;
+        const QString file = folder.filePath(u"hist.txt"_s);
+        window.ChooseSaveName = [&](const QString &, const QString &, const QString &) {
+            return file;
+        };
+        window.BitBtn8->click();
+        const std::string text = fileText(file);
+        QVERIFY(text.starts_with("\r\n\r\n\r\n\r\n\r\n\r\nProgram Cycle"));
+        QVERIFY(text.ends_with("3" + std::string(35, ' ') + "3\r\n"));
+
+        // The pop-up of a report column: its text file, then a failed write that keeps it open.
+        ui::TPopupform &popup = *program.windows.Popupform;
+        const QRect cell = window.StringGrid1->visualItemRect(window.StringGrid1->item(1, 1));
+        Q_EMIT window.StringGrid1->customContextMenuRequested(cell.center());
+        QVERIFY(popup.isVisible());
+        QCOMPARE(popup.Label1->text(), u"Столбец:"_s);
+        QCOMPARE(popup.ColumnPopupColumn, std::uint8_t{1});
+        const QString column = folder.filePath(u"column.txt"_s);
+        popup.ChooseSaveName = [&](const QString &, const QString &, const QString &) {
+            return column;
+        };
+        popup.BitBtn13->click();
+        QVERIFY(!popup.isVisible());
+        const std::string lines = fileText(column);
+        QCOMPARE(std::count(lines.begin(), lines.end(), '\n'), 101);
+        QVERIFY(lines.starts_with("\xD4\xE8\xE7. \xF6\xE8\xEA\xEB\r\n1\r\n2\r\n3\r\n\r\n"));
+        Q_EMIT window.StringGrid1->customContextMenuRequested(cell.center());
+        popup.ChooseSaveName = [&](const QString &, const QString &, const QString &) {
+            return folder.filePath(u"absent/column.txt"_s);
+        };
+        popup.BitBtn13->click();
+        QVERIFY(popup.isVisible());
+        QVERIFY(program.windows.MessageForm->Memo1->toPlainText().contains(
+                u"Ошибка! Сохранить данные в файл не удалось"_s));
+        QCOMPARE(fileText(column), lines);
+        popup.BitBtn1->click();
+        QVERIFY(!popup.isVisible());
+
+        window.grab().save(
+                QDir(QString::fromUtf8(OVALIS_ARTEFACTS)).filePath(u"live-report-histogram.png"_s));
+    }
+
+    void quickUnitListRewritesSetupTxt()
+    {
+        Program program;
+        program.writeSetup("2\r\n1\r\n3\r\n2\r\n1\r\n1\r\n4\r\n");
+        ui::Tdiagramform &window = shown(program);
+        window.ComboBox8->setCurrentIndex(1);
+        Q_EMIT window.ComboBox8->activated(1);
+        QCOMPARE(QString::fromStdString(program.readSetup()),
+                u"1\r\n1\r\n3\r\n2\r\n1\r\n1\r\n4\r\n"_s);
+        window.ComboBox10->setCurrentIndex(4);
+        Q_EMIT window.ComboBox10->activated(4);
+        QCOMPARE(QString::fromStdString(program.readSetup()),
+                u"1\r\n1\r\n4\r\n2\r\n1\r\n0\r\n4\r\n"_s);
+        QTRY_COMPARE(program.main().Setup.Units.TimeUnit, 4);
+    }
+};
+
+QTEST_MAIN(LiveControlsTest)
+#include "LiveControlsTest.moc"
