@@ -1,6 +1,7 @@
 #include "main/ProgramCore.h"
 #include "main/ProgramWindows.h"
 #include "main/TMainForm.h"
+#include "widgets/ProgramWindow.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     // The core is declared before the windows, so every window is gone before it.
     ovalis::ui::ProgramCore core;
     core.Link.setMessagePump([] { QCoreApplication::processEvents(); });
+    core.State.DecimalSeparator = ovalis::ui::regionalDecimalSeparator();
     ovalis::ui::ProgramWindows windows(core.objects());
     windows.MainForm->show();
     return QApplication::exec();

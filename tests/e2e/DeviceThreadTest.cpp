@@ -10,6 +10,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ovalis;
@@ -367,21 +368,30 @@ TEST(DeviceThread, MonitoringSwitchesTheExternalCellAndPollsTheFullStatus)
 
 TEST(DeviceThread, TheOpenCircuitPotential)
 {
-    ThreadRig rig;
-    rig.instrument.update(1, [](sim::SimChannel &c) { c.PotentialMicrovolts = -123456; });
-    rig.startThread();
-    rig.instrument.clearServed();
-    rig.state.Requests.post(1, Action::MeasureOcp);
-    ASSERT_TRUE(rig.waitFor(
-            [&] {
-                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
-            },
-            5000));
-    EXPECT_NEAR(rig.state.OcpValue.load(), -0.123456, 1e-12);
-    EXPECT_TRUE(rig.logged("Потенциал РЦ, канал 1: -0.1235 В|1"));
-    const Commands served = rig.servedFrom(6, 3);
-    EXPECT_EQ(served, (Commands{6, 7, 6}));
-    EXPECT_EQ(rig.instrument.channel(1).ExternalCell, 0);
+    // The line's number carries the regional decimal mark the windows handed over.
+    const std::vector<std::pair<char, std::string>> cases{
+            {'.', "Потенциал РЦ, канал 1: -0.1235 В|1"},
+            {',', "Потенциал РЦ, канал 1: -0,1235 В|1"},
+    };
+    for (const auto &[separator, line] : cases) {
+        SCOPED_TRACE(line);
+        ThreadRig rig;
+        rig.state.DecimalSeparator = separator;
+        rig.instrument.update(1, [](sim::SimChannel &c) { c.PotentialMicrovolts = -123456; });
+        rig.startThread();
+        rig.instrument.clearServed();
+        rig.state.Requests.post(1, Action::MeasureOcp);
+        ASSERT_TRUE(rig.waitFor(
+                [&] {
+                    return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+                },
+                5000));
+        EXPECT_NEAR(rig.state.OcpValue.load(), -0.123456, 1e-12);
+        EXPECT_TRUE(rig.logged(line));
+        const Commands served = rig.servedFrom(6, 3);
+        EXPECT_EQ(served, (Commands{6, 7, 6}));
+        EXPECT_EQ(rig.instrument.channel(1).ExternalCell, 0);
+    }
 }
 
 TEST(DeviceThread, AnOpenCircuitPotentialWithoutReadingsIsReportedAndNotSet)

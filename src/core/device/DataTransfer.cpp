@@ -1,6 +1,5 @@
 #include "device/DataTransfer.h"
 
-#include "common/NumericHelpers.h"
 #include "device/DeviceCommands.h"
 #include "device/LiveDataStore.h"
 #include "device/RecordDecoder.h"
@@ -200,7 +199,7 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
             }
         }
         state.Log.PostLog("Канал: " + channelText(ch) + ", загрузка %: "
-                        + common::FloatToText(RoundPercent(address * 100.0 / DataMemoryBytes), '.')
+                        + state.numberText(RoundPercent(address * 100.0 / DataMemoryBytes))
                         + ", ошибок: " + std::to_string(e),
                 0);
         if (linkUp() && e == 0) {

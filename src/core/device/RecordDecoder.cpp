@@ -424,7 +424,7 @@ void RecordDecoder::Pass::reachLimit(Limit limit)
         return;
     s.ReportedLimits = static_cast<std::uint8_t>(s.ReportedLimits | bit);
     double percent = RoundPercent(m_d.m_shared.DataReadPointer[m_ch] * 100.0 / DataMemoryBytes);
-    post("Канал: " + std::to_string(m_ch) + ", загрузка %: " + common::FloatToText(percent, '.')
+    post("Канал: " + std::to_string(m_ch) + ", загрузка %: " + m_d.m_shared.numberText(percent)
                     + limitText(limit),
             1);
 }

@@ -1,5 +1,7 @@
 #include "device/SharedState.h"
 
+#include "common/NumericHelpers.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -219,6 +221,11 @@ void SharedState::resetForStartup()
     AcMode.store(0);
     Signals.reset();
     Log.clear();
+}
+
+std::string SharedState::numberText(double x) const
+{
+    return common::FloatToText(x, DecimalSeparator.load());
 }
 
 } // namespace ovalis::device

@@ -188,6 +188,9 @@ public:
     instrument::PerChannel<std::atomic<double>> MainsPickup;
     std::atomic<std::uint8_t> AcMode{0};
     instrument::PerChannel<std::atomic<std::uint8_t>> AutosaveDone;
+    /// The regional decimal mark, handed over by the windows once at start-up; the device
+    /// thread writes the numbers of its log lines with it.
+    std::atomic<char> DecimalSeparator{'.'};
 
     ChannelStatus channelStatus(int ch) const;
     void setChannelStatus(int ch, const ChannelStatus &status);
@@ -197,6 +200,8 @@ public:
     LiveReadings liveReadings() const;
     void setLiveReadings(const LiveReadings &readings);
     SetValueRequest setValueRequest() const;
+    /// `x` as every window writes numbers, with DecimalSeparator as its decimal mark.
+    std::string numberText(double x) const;
     void setSetValueRequest(const SetValueRequest &request);
     std::string experimentComment() const;
     void setExperimentComment(std::string text);

@@ -1,6 +1,5 @@
 #include "device/TDataThread.h"
 
-#include "common/NumericHelpers.h"
 #include "device/Analyser.h"
 #include "device/LiveDataStore.h"
 #include "techniques/JobSelection.h"
@@ -203,7 +202,7 @@ void TDataThread::measureOcp(int ch)
         const double ocp = state.liveReadings().Potential;
         state.OcpValue = ocp;
         log("Потенциал РЦ, канал " + channelText(ch) + ": "
-                        + common::FloatToText(std::nearbyint(ocp * 1e4) / 1e4, '.') + " В",
+                        + state.numberText(std::nearbyint(ocp * 1e4) / 1e4) + " В",
                 1);
     } else {
         state.OcpFailed = 1;
@@ -230,7 +229,7 @@ void TDataThread::changeRunningWork(int ch, std::int32_t action)
         break;
     case Action::SetValue: {
         const SetValueRequest request = m_parts.state.setValueRequest();
-        log("Задаю значение " + common::FloatToText(request.Value, '.') + ", канал " + channel, 1);
+        log("Задаю значение " + m_parts.state.numberText(request.Value) + ", канал " + channel, 1);
         (void)m_retries.retrySelectChannel(ch);
         (void)m_commands.SetValueOnTheFly(request.Kind, request.Value);
         break;
@@ -361,8 +360,8 @@ void TDataThread::pollFullStatus(int ch)
     if (state.channelStatus(ch).RunningModeKind == 8) {
         std::int32_t info = m_parts.analyser.ReadImpedanceInfo();
         log("Информация об импедансе, Частота "
-                        + common::FloatToText(m_parts.analyser.readings().Frequency, '.')
-                        + ", ошибок " + std::to_string(info),
+                        + state.numberText(m_parts.analyser.readings().Frequency) + ", ошибок "
+                        + std::to_string(info),
                 0);
         if (info == 0)
             state.Signals.ChannelChanged[ch] = 1;
