@@ -187,6 +187,7 @@ private Q_SLOTS:
         instrument.simulator().reappear();
         QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[1].load() == 1, 90000);
         QCOMPARE(state.LinkUp.load(), 1);
+        QCOMPARE(state.Reconnecting.load(), 0);
         QCOMPARE(state.Signals.LinkLost.load(), 0);
 
         auto written = instrument.writtenPoints(1);
