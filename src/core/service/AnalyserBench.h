@@ -2,7 +2,7 @@
 
 #include "device/Analyser.h"
 #include "device/Link.h"
-#include "service/ModelSpectrum.h"
+#include "service/TwoRcModel.h"
 
 #include <array>
 #include <cstdint>

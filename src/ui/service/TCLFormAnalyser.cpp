@@ -3,10 +3,10 @@
 #include "main/ProgramWindows.h"
 #include "main/TMainForm.h"
 #include "service/CalibrationMath.h"
-#include "service/ModelSpectrum.h"
 #include "service/TCLForm.h"
 #include "service/TCLFormControls.h"
 #include "service/TClDiagram.h"
+#include "service/TwoRcModel.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #include "service/CalibrationMath.h"
 
-#include "service/ModelSpectrum.h"
+#include "service/TwoRcModel.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST(CalibrationMath, SweepFrequencies)
     EXPECT_FALSE(sweepFrequencies(1e5, 0.5).ok());
 }
 
-TEST(ModelSpectrum, TwoParallelRcPairsInSeries)
+TEST(TwoRcModel, TwoParallelRcPairsInSeries)
 {
     // R = 1 kΩ, C = 1 µF at f = 1000/6.283 Hz: ω = 1000, ωRC = 1, so Z = 500 - j500.
     const double f[] = {1000.0 / 6.283};

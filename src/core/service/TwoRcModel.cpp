@@ -1,4 +1,4 @@
-#include "service/ModelSpectrum.h"
+#include "service/TwoRcModel.h"
 
 namespace ovalis::service {
 
