@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/NamedControls.h"
 #include "widgets/ProgramWindow.h"
 
 #include <QLabel>
@@ -44,26 +45,17 @@ private:
     const TMainForm &m_form;
 };
 
-inline QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using ui::fromUtf8;
 
 inline QLabel *label(QWidget *parent, const QString &name, const QString &text, QRect geometry)
 {
-    auto *widget = namedChild<QLabel>(parent, name);
-    widget->setText(text);
-    widget->setGeometry(geometry);
-    return widget;
+    return namedLabel(parent, name, text, geometry);
 }
 
 inline QPushButton *button(
         QWidget *parent, const QString &name, const QString &text, QRect geometry)
 {
-    auto *widget = namedChild<QPushButton>(parent, name);
-    widget->setText(text);
-    widget->setGeometry(geometry);
-    return widget;
+    return namedButton(parent, name, text, geometry);
 }
 
 /// A caption that reacts to clicks, as the unit captions and the instrument caption do.

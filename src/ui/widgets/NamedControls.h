@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/FormControls.h"
 #include "widgets/ProgramWindow.h"
 
 #include <QGroupBox>
@@ -9,14 +10,9 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace ovalis::ui {
-
-/// A UTF-8 text of the core as a QString.
-inline QString fromUtf8(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 inline QLabel *namedLabel(QWidget *parent, const QString &name, const QString &text, QRect place)
 {
