@@ -1,9 +1,9 @@
-#include "common/AtomicFile.h"
-#include "data/ChannelDataFileWriter.h"
-#include "data/ExperimentDataFile.h"
-#include "device/DeviceEventLog.h"
-#include "device/LiveDataStore.h"
-#include "instrument/DeviceConfig.h"
+#include "core/common/AtomicFile.h"
+#include "core/data/ChannelDataFileWriter.h"
+#include "core/data/ExperimentDataFile.h"
+#include "core/device/DeviceEventLog.h"
+#include "core/device/LiveDataStore.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <algorithm>
 #include <atomic>

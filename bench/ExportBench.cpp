@@ -5,8 +5,8 @@
 // the growth of the process's peak resident size over what it held before, against the size of
 // the text file of the same data.
 
-#include "common/NumericHelpers.h"
-#include "data/DataExport.h"
+#include "core/common/NumericHelpers.h"
+#include "core/data/DataExport.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

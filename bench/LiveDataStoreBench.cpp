@@ -1,4 +1,4 @@
-#include "device/LiveDataStore.h"
+#include "core/device/LiveDataStore.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -4,11 +4,11 @@
 // decoding with and without redraws at every poll, decoding into the store the redraw reads.
 
 #include "core/device/DecoderRig.h"
-#include "device/RecordDecoder.h"
-#include "live/Tdiagramform.h"
-#include "main/ProgramCore.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
+#include "core/device/RecordDecoder.h"
+#include "ui/live/Tdiagramform.h"
+#include "ui/main/ProgramCore.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
 
 #include <QApplication>
 

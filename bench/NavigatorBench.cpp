@@ -3,11 +3,11 @@
 // the tree with the wait panel and line count. The window's share is what the navigator adds to
 // the reader; it should stay below 10 %.
 
-#include "data/ExperimentDataFile.h"
-#include "data/TNavigatorForm.h"
-#include "main/ProgramCore.h"
-#include "main/ProgramWindows.h"
-#include "widgets/NamedControls.h"
+#include "core/data/ExperimentDataFile.h"
+#include "ui/data/TNavigatorForm.h"
+#include "ui/main/ProgramCore.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/widgets/NamedControls.h"
 
 #include <QApplication>
 

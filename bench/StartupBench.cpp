@@ -6,10 +6,10 @@
 // moment into a pipe. A first paint is taken as done when the event loop comes back after the
 // window's first paint event, so the whole first frame is drawn.
 
-#include "main/ProgramCore.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "settings/SetupFile.h"
+#include "core/settings/SetupFile.h"
+#include "ui/main/ProgramCore.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,5 +1,5 @@
 #include "FuzzSupport.h"
-#include "common/Cp1251.h"
+#include "core/common/Cp1251.h"
 
 #include <algorithm>
 #include <array>

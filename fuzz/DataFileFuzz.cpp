@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
-#include "common/AtomicFile.h"
-#include "data/ExperimentDataFile.h"
+#include "core/common/AtomicFile.h"
+#include "core/data/ExperimentDataFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "data/DataImport.h"
+#include "core/data/DataImport.h"
 
 #include <cstddef>
 #include <cstdint>

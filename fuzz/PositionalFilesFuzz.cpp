@@ -1,10 +1,10 @@
 #include "FuzzSupport.h"
-#include "common/AtomicFile.h"
-#include "common/PositionalFile.h"
-#include "device/JobUpload.h"
-#include "instrument/ProtectiveLimits.h"
-#include "settings/SetupFile.h"
-#include "techniques/ModeParameterFile.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/PositionalFile.h"
+#include "core/device/JobUpload.h"
+#include "core/instrument/ProtectiveLimits.h"
+#include "core/settings/SetupFile.h"
+#include "core/techniques/ModeParameterFile.h"
 
 #include <cmath>
 #include <cstddef>

@@ -133,6 +133,16 @@ def main():
             f"required pauses {b['required_pauses_ms']:.0f} ms",
             f"{b['ms'] / b['required_pauses_ms']:.2f}", "-")
 
+    # The processing tools' benchmarks time their Python replica in the same run and say how
+    # to print themselves: label "hot path|reference|target", counters ours_ms and replica_ms.
+    for path in sorted(results.glob("bench_processing*.json")):
+        for b in json.loads(path.read_text())["benchmarks"]:
+            if "replica_ms" not in b or "|" not in b.get("label", ""):
+                continue
+            hot, reference, target = b["label"].split("|", 2)
+            row(hot, f"{b['ours_ms']:.1f} ms", f"{reference} {b['replica_ms']:.1f} ms",
+                f"{b['replica_ms'] / b['ours_ms']:.2f}x", target)
+
     header = ("hot path", "figure", "reference", "ratio", "target")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(5)]
     print()

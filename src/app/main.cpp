@@ -1,7 +1,7 @@
-#include "main/ProgramCore.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "widgets/ProgramWindow.h"
+#include "ui/main/ProgramCore.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QApplication>
 

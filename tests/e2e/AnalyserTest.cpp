@@ -1,8 +1,8 @@
-#include "device/Analyser.h"
+#include "core/device/Analyser.h"
 
 #include "AnalyserModel.h"
 #include "Simulator.h"
-#include "device/Link.h"
+#include "core/device/Link.h"
 
 #include <gtest/gtest.h>
 

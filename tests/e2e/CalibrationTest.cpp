@@ -1,8 +1,8 @@
 #include "AnalyserModel.h"
 #include "InstrumentRig.h"
-#include "service/AnalyserBench.h"
-#include "service/CalibrationProcedures.h"
-#include "service/CalibrationSession.h"
+#include "core/service/AnalyserBench.h"
+#include "core/service/CalibrationProcedures.h"
+#include "core/service/CalibrationSession.h"
 
 #include <gtest/gtest.h>
 

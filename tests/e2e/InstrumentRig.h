@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Instrument.h"
-#include "device/DeviceCommands.h"
-#include "device/Retries.h"
+#include "core/device/DeviceCommands.h"
+#include "core/device/Retries.h"
 
 #include <cstdlib>
 #include <string>

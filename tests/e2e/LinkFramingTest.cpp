@@ -1,5 +1,5 @@
 #include "Simulator.h"
-#include "device/Link.h"
+#include "core/device/Link.h"
 
 #include <gtest/gtest.h>
 

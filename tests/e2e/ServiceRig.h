@@ -3,8 +3,8 @@
 #include "InstrumentRig.h"
 #include "ServiceModel.h"
 #include "core/catalogue/CatalogueFixture.h"
-#include "service/ChannelSelfTest.h"
-#include "service/ServicePort.h"
+#include "core/service/ChannelSelfTest.h"
+#include "core/service/ServicePort.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
 #include "ServiceModel.h"
 #include "ServiceRig.h"
 #include "ThreadRig.h"
-#include "service/ChannelSelfTest.h"
-#include "service/ServiceChecks.h"
-#include "service/ServicePort.h"
+#include "core/service/ChannelSelfTest.h"
+#include "core/service/ServiceChecks.h"
+#include "core/service/ServicePort.h"
 
 #include <gtest/gtest.h>
 

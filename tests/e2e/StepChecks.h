@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Instrument.h"
-#include "device/LiveDataStore.h"
+#include "core/device/LiveDataStore.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 
 #include "AnalyserModel.h"
 #include "Instrument.h"
-#include "common/AtomicFile.h"
-#include "device/Analyser.h"
-#include "device/DeviceCommands.h"
-#include "device/LiveDataStore.h"
-#include "device/SchedulerBlocks.h"
-#include "device/TDataThread.h"
-#include "techniques/JobSelection.h"
+#include "core/common/AtomicFile.h"
+#include "core/device/Analyser.h"
+#include "core/device/DeviceCommands.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SchedulerBlocks.h"
+#include "core/device/TDataThread.h"
+#include "core/techniques/JobSelection.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "InstrumentRig.h"
-#include "common/AtomicFile.h"
-#include "device/WorkProgramTransmission.h"
+#include "core/common/AtomicFile.h"
+#include "core/device/WorkProgramTransmission.h"
 
 #include <gtest/gtest.h>
 

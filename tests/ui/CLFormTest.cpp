@@ -1,11 +1,11 @@
 #include "AnalyserModel.h"
 #include "Instrument.h"
 #include "ProgramFixture.h"
-#include "main/ProgramWindows.h"
-#include "main/TMessageForm.h"
-#include "service/TCLForm.h"
-#include "service/TClDiagram.h"
-#include "widgets/CustomPlot.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMessageForm.h"
+#include "ui/service/TCLForm.h"
+#include "ui/service/TClDiagram.h"
+#include "ui/widgets/CustomPlot.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 #include "ProgramFixture.h"
-#include "common/AtomicFile.h"
-#include "common/Cp1251.h"
-#include "data/TExportForm.h"
-#include "data/TImportform.h"
-#include "data/TNavigatorForm.h"
-#include "data/TSaveForm.h"
-#include "main/TMessageForm.h"
-#include "widgets/StatusBar.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Cp1251.h"
+#include "ui/data/TExportForm.h"
+#include "ui/data/TImportform.h"
+#include "ui/data/TNavigatorForm.h"
+#include "ui/data/TSaveForm.h"
+#include "ui/main/TMessageForm.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QTest>
 

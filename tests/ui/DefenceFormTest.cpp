@@ -1,6 +1,6 @@
 #include "ProgramFixture.h"
-#include "main/TMessageForm.h"
-#include "service/TDefenceForm.h"
+#include "ui/main/TMessageForm.h"
+#include "ui/service/TDefenceForm.h"
 
 #include <QtTest>
 

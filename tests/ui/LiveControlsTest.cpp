@@ -1,14 +1,14 @@
 #include "ProgramFixture.h"
-#include "control/ChannelCommands.h"
+#include "core/control/ChannelCommands.h"
 #include "core/live/LiveStoreFixture.h"
-#include "live/TPopupform.h"
-#include "live/Tdiagramform.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "main/TMessageForm.h"
-#include "main/TStartForm.h"
-#include "techniques/JobSelection.h"
-#include "widgets/CustomPlot.h"
+#include "core/techniques/JobSelection.h"
+#include "ui/live/TPopupform.h"
+#include "ui/live/Tdiagramform.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/TMessageForm.h"
+#include "ui/main/TStartForm.h"
+#include "ui/widgets/CustomPlot.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 #include "ProgramFixture.h"
 #include "core/live/LiveStoreFixture.h"
-#include "live/Tdiagramform.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "widgets/ChartSeries.h"
+#include "ui/live/Tdiagramform.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/ChartSeries.h"
 
 #include <QtTest>
 

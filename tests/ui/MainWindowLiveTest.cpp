@@ -1,13 +1,13 @@
 #include "ProgramFixture.h"
-#include "catalogue/CatalogueEntry.h"
-#include "control/ChannelTableRules.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "main/TMainForm.h"
-#include "main/TSetupForm.h"
-#include "techniques/JobSelection.h"
-#include "widgets/CustomPlot.h"
-#include "widgets/StatusBar.h"
+#include "core/catalogue/CatalogueEntry.h"
+#include "core/control/ChannelTableRules.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/JobSelection.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/TSetupForm.h"
+#include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QAction>
 #include <QtTest>

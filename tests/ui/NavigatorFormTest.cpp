@@ -1,11 +1,11 @@
 #include "ProgramFixture.h"
-#include "common/AtomicFile.h"
-#include "common/Cp1251.h"
-#include "data/TNavigatorForm.h"
-#include "data/TNavigatorPop.h"
-#include "main/TMessageForm.h"
-#include "widgets/NamedControls.h"
-#include "widgets/StatusBar.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Cp1251.h"
+#include "ui/data/TNavigatorForm.h"
+#include "ui/data/TNavigatorPop.h"
+#include "ui/main/TMessageForm.h"
+#include "ui/widgets/NamedControls.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "main/ProgramCore.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "settings/SetupFile.h"
+#include "core/settings/SetupFile.h"
+#include "ui/main/ProgramCore.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

@@ -1,10 +1,10 @@
 #include "Instrument.h"
 #include "ProgramFixture.h"
 #include "ServiceModel.h"
-#include "catalogue/ModelCatalogue.h"
-#include "main/TMessageForm.h"
-#include "main/TSetupForm.h"
-#include "service/TServiceForm.h"
+#include "core/catalogue/ModelCatalogue.h"
+#include "ui/main/TMessageForm.h"
+#include "ui/main/TSetupForm.h"
+#include "ui/service/TServiceForm.h"
 
 #include <QClipboard>
 #include <QtTest>

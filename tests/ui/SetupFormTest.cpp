@@ -1,6 +1,6 @@
 #include "ProgramFixture.h"
-#include "live/Tdiagramform.h"
-#include "main/TSetupForm.h"
+#include "ui/live/Tdiagramform.h"
+#include "ui/main/TSetupForm.h"
 
 #include <QtTest>
 

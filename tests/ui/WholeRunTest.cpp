@@ -1,14 +1,14 @@
 #include "Instrument.h"
 #include "ProgramFixture.h"
-#include "common/AtomicFile.h"
-#include "data/ExperimentDataFile.h"
-#include "data/OpenDataStore.h"
-#include "device/SharedState.h"
-#include "main/TMainForm.h"
-#include "main/TMessageForm.h"
-#include "main/TStartForm.h"
-#include "techniques/JobSelection.h"
-#include "techniques/ModeParameterFile.h"
+#include "core/common/AtomicFile.h"
+#include "core/data/ExperimentDataFile.h"
+#include "core/data/OpenDataStore.h"
+#include "core/device/SharedState.h"
+#include "core/techniques/JobSelection.h"
+#include "core/techniques/ModeParameterFile.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/TMessageForm.h"
+#include "ui/main/TStartForm.h"
 
 #include <QtTest>
 

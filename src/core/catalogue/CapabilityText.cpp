@@ -1,7 +1,7 @@
-#include "catalogue/CapabilityText.h"
+#include "core/catalogue/CapabilityText.h"
 
-#include "common/NumericHelpers.h"
-#include "instrument/DeviceConfig.h"
+#include "core/common/NumericHelpers.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <algorithm>
 

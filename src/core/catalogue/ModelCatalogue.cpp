@@ -1,8 +1,8 @@
-#include "catalogue/ModelCatalogue.h"
+#include "core/catalogue/ModelCatalogue.h"
 
-#include "common/NumericHelpers.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
+#include "core/common/NumericHelpers.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <algorithm>
 #include <span>

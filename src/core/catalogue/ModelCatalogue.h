@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/CatalogueEntry.h"
-#include "catalogue/ModelLoadSink.h"
+#include "core/catalogue/CatalogueEntry.h"
+#include "core/catalogue/ModelLoadSink.h"
 
 #include <cstdint>
 #include <optional>

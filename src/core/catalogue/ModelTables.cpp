@@ -1,4 +1,4 @@
-#include "catalogue/CatalogueEntry.h"
+#include "core/catalogue/CatalogueEntry.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "catalogue/VirtualInstruments.h"
+#include "core/catalogue/VirtualInstruments.h"
 
-#include "catalogue/ModelCatalogue.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
+#include "core/catalogue/ModelCatalogue.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <array>
 

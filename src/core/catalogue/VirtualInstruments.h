@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueEntry.h"
+#include "core/catalogue/CatalogueEntry.h"
 
 #include <optional>
 

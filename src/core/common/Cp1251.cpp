@@ -1,4 +1,4 @@
-#include "common/Cp1251.h"
+#include "core/common/Cp1251.h"
 
 #include <array>
 #include <cstdint>

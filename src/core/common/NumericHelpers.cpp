@@ -1,4 +1,4 @@
-#include "common/NumericHelpers.h"
+#include "core/common/NumericHelpers.h"
 
 #include <array>
 #include <charconv>

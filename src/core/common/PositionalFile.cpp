@@ -1,7 +1,7 @@
-#include "common/PositionalFile.h"
+#include "core/common/PositionalFile.h"
 
-#include "common/AtomicFile.h"
-#include "common/Cp1251.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Cp1251.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "control/Autosave.h"
+#include "core/control/Autosave.h"
 
-#include "common/AtomicFile.h"
+#include "core/common/AtomicFile.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "data/ChannelDataFileWriter.h"
+#include "core/common/Result.h"
+#include "core/data/ChannelDataFileWriter.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "control/ChannelCommands.h"
+#include "core/control/ChannelCommands.h"
 
-#include "device/SharedState.h"
+#include "core/device/SharedState.h"
 
 namespace ovalis::control {
 

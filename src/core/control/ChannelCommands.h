@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/RunControls.h"
+#include "core/control/RunControls.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "control/ChannelTableRules.h"
+#include "core/control/ChannelTableRules.h"
 
-#include "common/NumericHelpers.h"
+#include "core/common/NumericHelpers.h"
 
 #include <array>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "control/RunControls.h"
-#include "device/LiveDataStore.h"
-#include "device/SharedState.h"
-#include "settings/DisplayUnits.h"
+#include "core/control/RunControls.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SharedState.h"
+#include "core/settings/DisplayUnits.h"
 
 #include <array>
 #include <optional>

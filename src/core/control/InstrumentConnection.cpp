@@ -1,13 +1,13 @@
-#include "control/InstrumentConnection.h"
+#include "core/control/InstrumentConnection.h"
 
-#include "catalogue/ModelCatalogue.h"
-#include "common/NumericHelpers.h"
-#include "device/Link.h"
-#include "device/LiveDataStore.h"
-#include "device/SerialPort.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
+#include "core/catalogue/ModelCatalogue.h"
+#include "core/common/NumericHelpers.h"
+#include "core/device/Link.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SerialPort.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
 
 #include <cmath>
 #include <mutex>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/DeviceCommands.h"
-#include "device/DeviceThreadParts.h"
-#include "device/TDataThread.h"
+#include "core/device/DeviceCommands.h"
+#include "core/device/DeviceThreadParts.h"
+#include "core/device/TDataThread.h"
 
 #include <array>
 #include <cstdint>

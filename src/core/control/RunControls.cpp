@@ -1,6 +1,6 @@
-#include "control/RunControls.h"
+#include "core/control/RunControls.h"
 
-#include "device/SharedState.h"
+#include "core/device/SharedState.h"
 
 namespace ovalis::control {
 

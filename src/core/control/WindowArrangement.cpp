@@ -1,4 +1,4 @@
-#include "control/WindowArrangement.h"
+#include "core/control/WindowArrangement.h"
 
 #include <algorithm>
 

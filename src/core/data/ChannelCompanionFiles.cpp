@@ -1,9 +1,9 @@
-#include "data/ChannelCompanionFiles.h"
+#include "core/data/ChannelCompanionFiles.h"
 
-#include "common/AtomicFile.h"
-#include "data/DataFileLines.h"
-#include "data/TextFileLines.h"
-#include "device/LiveDataStore.h"
+#include "core/common/AtomicFile.h"
+#include "core/data/DataFileLines.h"
+#include "core/data/TextFileLines.h"
+#include "core/device/LiveDataStore.h"
 
 #include <algorithm>
 

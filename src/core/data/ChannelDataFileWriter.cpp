@@ -1,11 +1,11 @@
-#include "data/ChannelDataFileWriter.h"
+#include "core/data/ChannelDataFileWriter.h"
 
-#include "common/AtomicFile.h"
-#include "common/Cp1251.h"
-#include "data/DataFileLines.h"
-#include "device/DeviceEventLog.h"
-#include "device/LiveDataStore.h"
-#include "instrument/DeviceConfig.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Cp1251.h"
+#include "core/data/DataFileLines.h"
+#include "core/device/DeviceEventLog.h"
+#include "core/device/LiveDataStore.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <algorithm>
 #include <exception>

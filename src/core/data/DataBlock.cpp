@@ -1,4 +1,4 @@
-#include "data/DataBlock.h"
+#include "core/data/DataBlock.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,10 +1,10 @@
-#include "data/DataExport.h"
+#include "core/data/DataExport.h"
 
-#include "common/AtomicFile.h"
-#include "common/Cp1251.h"
-#include "common/NumericHelpers.h"
-#include "data/ChannelDataFileWriter.h"
-#include "data/TextFileLines.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Cp1251.h"
+#include "core/common/NumericHelpers.h"
+#include "core/data/ChannelDataFileWriter.h"
+#include "core/data/TextFileLines.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "data/DataFileLines.h"
+#include "core/data/DataFileLines.h"
 
-#include "common/Cp1251.h"
-#include "common/NumericHelpers.h"
-#include "common/PositionalFile.h"
+#include "core/common/Cp1251.h"
+#include "core/common/NumericHelpers.h"
+#include "core/common/PositionalFile.h"
 
 #include <algorithm>
 #include <cctype>

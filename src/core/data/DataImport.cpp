@@ -1,8 +1,8 @@
-#include "data/DataImport.h"
+#include "core/data/DataImport.h"
 
-#include "common/Cp1251.h"
-#include "common/NumericHelpers.h"
-#include "data/NavigatorEdits.h"
+#include "core/common/Cp1251.h"
+#include "core/common/NumericHelpers.h"
+#include "core/data/NavigatorEdits.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "data/ExperimentDataFile.h"
+#include "core/data/ExperimentDataFile.h"
 
-#include "common/AtomicFile.h"
-#include "common/Cp1251.h"
-#include "common/NumericHelpers.h"
-#include "data/DataFileLines.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Cp1251.h"
+#include "core/common/NumericHelpers.h"
+#include "core/data/DataFileLines.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "data/OpenDataStore.h"
+#include "core/common/Result.h"
+#include "core/data/OpenDataStore.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "data/NavigatorEdits.h"
+#include "core/data/NavigatorEdits.h"
 
-#include "common/NumericHelpers.h"
+#include "core/common/NumericHelpers.h"
 
 #include <algorithm>
 #include <cmath>

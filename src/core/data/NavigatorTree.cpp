@@ -1,4 +1,4 @@
-#include "data/NavigatorTree.h"
+#include "core/data/NavigatorTree.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
-#include "data/NavigatorView.h"
+#include "core/data/NavigatorView.h"
 
-#include "common/NumericHelpers.h"
+#include "core/common/NumericHelpers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/NavigatorEdits.h"
+#include "core/data/NavigatorEdits.h"
 
 #include <array>
 #include <cstdint>

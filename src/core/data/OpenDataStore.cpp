@@ -1,4 +1,4 @@
-#include "data/OpenDataStore.h"
+#include "core/data/OpenDataStore.h"
 
 #include <algorithm>
 #include <stdexcept>

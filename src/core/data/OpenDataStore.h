@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/DataBlock.h"
-#include "data/NavigatorTree.h"
-#include "data/ToolStores.h"
+#include "core/data/DataBlock.h"
+#include "core/data/NavigatorTree.h"
+#include "core/data/ToolStores.h"
 
 #include <array>
 #include <cstdint>

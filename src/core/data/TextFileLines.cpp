@@ -1,6 +1,6 @@
-#include "data/TextFileLines.h"
+#include "core/data/TextFileLines.h"
 
-#include "common/Cp1251.h"
+#include "core/common/Cp1251.h"
 
 #include <algorithm>
 

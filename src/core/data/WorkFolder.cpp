@@ -1,4 +1,4 @@
-#include "data/WorkFolder.h"
+#include "core/data/WorkFolder.h"
 
 #include <cctype>
 

@@ -1,8 +1,8 @@
-#include "device/Analyser.h"
+#include "core/device/Analyser.h"
 
-#include "device/Encodings.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
+#include "core/device/Encodings.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "device/Link.h"
+#include "core/common/Result.h"
+#include "core/device/Link.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "device/DataRecord.h"
+#include "core/device/DataRecord.h"
 
 #include <algorithm>
 #include <cmath>

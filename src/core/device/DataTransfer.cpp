@@ -1,9 +1,9 @@
-#include "device/DataTransfer.h"
+#include "core/device/DataTransfer.h"
 
-#include "device/DeviceCommands.h"
-#include "device/LiveDataStore.h"
-#include "device/RecordDecoder.h"
-#include "device/Retries.h"
+#include "core/device/DeviceCommands.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/RecordDecoder.h"
+#include "core/device/Retries.h"
 
 #include <algorithm>
 #include <array>

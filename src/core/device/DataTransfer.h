@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/DataRecord.h"
-#include "device/DeviceThreadParts.h"
+#include "core/device/DataRecord.h"
+#include "core/device/DeviceThreadParts.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "device/DeviceCommands.h"
+#include "core/device/DeviceCommands.h"
 
-#include "common/Cp1251.h"
-#include "device/Encodings.h"
+#include "core/common/Cp1251.h"
+#include "core/device/Encodings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "common/Result.h"
-#include "device/Link.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
-#include "instrument/ProtectiveLimits.h"
+#include "core/common/Result.h"
+#include "core/device/Link.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
+#include "core/instrument/ProtectiveLimits.h"
 
 #include <array>
 #include <cstdint>

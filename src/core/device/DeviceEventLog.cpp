@@ -1,4 +1,4 @@
-#include "device/DeviceEventLog.h"
+#include "core/device/DeviceEventLog.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/Result.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
+#include "core/common/Result.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "device/JobUpload.h"
+#include "core/device/JobUpload.h"
 
-#include "common/PositionalFile.h"
-#include "device/Analyser.h"
-#include "device/DeviceCommands.h"
-#include "device/LiveDataStore.h"
-#include "device/Retries.h"
-#include "device/WorkProgramImage.h"
-#include "device/WorkProgramTransmission.h"
-#include "techniques/JobSelection.h"
-#include "techniques/ModeParameterFile.h"
+#include "core/common/PositionalFile.h"
+#include "core/device/Analyser.h"
+#include "core/device/DeviceCommands.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/Retries.h"
+#include "core/device/WorkProgramImage.h"
+#include "core/device/WorkProgramTransmission.h"
+#include "core/techniques/JobSelection.h"
+#include "core/techniques/ModeParameterFile.h"
 
 #include <atomic>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "device/DeviceThreadParts.h"
+#include "core/common/Result.h"
+#include "core/device/DeviceThreadParts.h"
 
 #include <array>
 #include <cstdint>

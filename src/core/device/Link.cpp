@@ -1,4 +1,4 @@
-#include "device/Link.h"
+#include "core/device/Link.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/SerialPort.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
+#include "core/device/SerialPort.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <array>
 #include <atomic>

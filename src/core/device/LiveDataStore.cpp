@@ -1,6 +1,6 @@
-#include "device/LiveDataStore.h"
+#include "core/device/LiveDataStore.h"
 
-#include "device/SharedState.h"
+#include "core/device/SharedState.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/DecodeState.h"
-#include "device/FraMessages.h"
-#include "instrument/PerChannel.h"
+#include "core/device/DecodeState.h"
+#include "core/device/FraMessages.h"
+#include "core/instrument/PerChannel.h"
 
 #include <array>
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "device/RecordDecoder.h"
+#include "core/device/RecordDecoder.h"
 
-#include "common/Cp1251.h"
-#include "common/NumericHelpers.h"
-#include "device/DataRecord.h"
-#include "device/Encodings.h"
-#include "device/LiveDataStore.h"
-#include "device/SchedulerBlocks.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
+#include "core/common/Cp1251.h"
+#include "core/common/NumericHelpers.h"
+#include "core/device/DataRecord.h"
+#include "core/device/Encodings.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SchedulerBlocks.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
 
 #include <algorithm>
 #include <cmath>

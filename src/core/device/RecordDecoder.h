@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/Analyser.h"
+#include "core/device/Analyser.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "device/Retries.h"
+#include "core/device/Retries.h"
 
 #include <algorithm>
 #include <chrono>

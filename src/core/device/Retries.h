@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "device/DeviceCommands.h"
+#include "core/common/Result.h"
+#include "core/device/DeviceCommands.h"
 
 #include <cstdint>
 #include <functional>

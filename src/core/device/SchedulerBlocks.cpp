@@ -1,4 +1,4 @@
-#include "device/SchedulerBlocks.h"
+#include "core/device/SchedulerBlocks.h"
 
 namespace ovalis::device {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/LiveDataStore.h"
-#include "instrument/PerChannel.h"
+#include "core/device/LiveDataStore.h"
+#include "core/instrument/PerChannel.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "device/SerialPort.h"
+#include "core/device/SerialPort.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "device/SharedState.h"
+#include "core/device/SharedState.h"
 
-#include "common/NumericHelpers.h"
+#include "core/common/NumericHelpers.h"
 
 #include <algorithm>
 #include <filesystem>

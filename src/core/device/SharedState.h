@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/DeviceEventLog.h"
-#include "instrument/PerChannel.h"
+#include "core/device/DeviceEventLog.h"
+#include "core/instrument/PerChannel.h"
 
 #include <array>
 #include <atomic>

@@ -1,8 +1,8 @@
-#include "device/TDataThread.h"
+#include "core/device/TDataThread.h"
 
-#include "device/Analyser.h"
-#include "device/LiveDataStore.h"
-#include "techniques/JobSelection.h"
+#include "core/device/Analyser.h"
+#include "core/device/LiveDataStore.h"
+#include "core/techniques/JobSelection.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "device/DataTransfer.h"
-#include "device/DeviceCommands.h"
-#include "device/DeviceThreadParts.h"
-#include "device/JobUpload.h"
-#include "device/RecordDecoder.h"
-#include "device/Retries.h"
-#include "device/WorkProgramTransmission.h"
+#include "core/device/DataTransfer.h"
+#include "core/device/DeviceCommands.h"
+#include "core/device/DeviceThreadParts.h"
+#include "core/device/JobUpload.h"
+#include "core/device/RecordDecoder.h"
+#include "core/device/Retries.h"
+#include "core/device/WorkProgramTransmission.h"
 
 #include <atomic>
 #include <cstdint>

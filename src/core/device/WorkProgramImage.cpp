@@ -1,9 +1,9 @@
-#include "device/WorkProgramImage.h"
+#include "core/device/WorkProgramImage.h"
 
-#include "common/AtomicFile.h"
-#include "device/Encodings.h"
-#include "techniques/ModeParameterFile.h"
-#include "techniques/ModeParameters.h"
+#include "core/common/AtomicFile.h"
+#include "core/device/Encodings.h"
+#include "core/techniques/ModeParameterFile.h"
+#include "core/techniques/ModeParameters.h"
 
 #include <algorithm>
 #include <charconv>

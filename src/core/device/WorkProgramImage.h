@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/Result.h"
-#include "device/DeviceEventLog.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
+#include "core/common/Result.h"
+#include "core/device/DeviceEventLog.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "device/WorkProgramTransmission.h"
+#include "core/device/WorkProgramTransmission.h"
 
-#include "device/Encodings.h"
+#include "core/device/Encodings.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/PerChannel.h"
+#include "core/instrument/PerChannel.h"
 
 #include <array>
 #include <cstdint>

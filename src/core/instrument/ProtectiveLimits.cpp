@@ -1,6 +1,6 @@
-#include "instrument/ProtectiveLimits.h"
+#include "core/instrument/ProtectiveLimits.h"
 
-#include "common/PositionalFile.h"
+#include "core/common/PositionalFile.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "live/DiagramPlanner.h"
+#include "core/live/DiagramPlanner.h"
 
-#include "common/NumericHelpers.h"
-#include "device/LiveDataStore.h"
-#include "device/SharedState.h"
+#include "core/common/NumericHelpers.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SharedState.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "instrument/PerChannel.h"
-#include "live/LiveUnits.h"
+#include "core/instrument/PerChannel.h"
+#include "core/live/LiveUnits.h"
 
 #include <cstdint>
 #include <optional>

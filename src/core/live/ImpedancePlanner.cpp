@@ -1,6 +1,6 @@
-#include "live/ImpedancePlanner.h"
+#include "core/live/ImpedancePlanner.h"
 
-#include "device/LiveDataStore.h"
+#include "core/device/LiveDataStore.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "instrument/PerChannel.h"
-#include "live/DiagramPlanner.h"
-#include "live/LiveUnits.h"
+#include "core/instrument/PerChannel.h"
+#include "core/live/DiagramPlanner.h"
+#include "core/live/LiveUnits.h"
 
 #include <optional>
 #include <string>

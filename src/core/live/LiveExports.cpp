@@ -1,7 +1,7 @@
-#include "live/LiveExports.h"
+#include "core/live/LiveExports.h"
 
-#include "common/NumericHelpers.h"
-#include "device/LiveDataStore.h"
+#include "core/common/NumericHelpers.h"
+#include "core/device/LiveDataStore.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "live/DiagramPlanner.h"
-#include "live/LiveUnits.h"
+#include "core/live/DiagramPlanner.h"
+#include "core/live/LiveUnits.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "live/LiveUnits.h"
+#include "core/live/LiveUnits.h"
 
 #include <array>
 #include <cstddef>

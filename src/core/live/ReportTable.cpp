@@ -1,8 +1,8 @@
-#include "live/ReportTable.h"
+#include "core/live/ReportTable.h"
 
-#include "common/NumericHelpers.h"
-#include "device/LiveDataStore.h"
-#include "live/LiveUnits.h"
+#include "core/common/NumericHelpers.h"
+#include "core/device/LiveDataStore.h"
+#include "core/live/LiveUnits.h"
 
 #include <algorithm>
 #include <cmath>

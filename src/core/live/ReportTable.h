@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/DisplayUnits.h"
+#include "core/settings/DisplayUnits.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "live/SheetFile.h"
+#include "core/live/SheetFile.h"
 
-#include "data/DataExport.h"
+#include "core/data/DataExport.h"
 
 namespace ovalis::live {
 

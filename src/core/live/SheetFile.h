@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "live/LiveExports.h"
+#include "core/common/Result.h"
+#include "core/live/LiveExports.h"
 
 #include <filesystem>
 #include <vector>

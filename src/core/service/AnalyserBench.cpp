@@ -1,4 +1,4 @@
-#include "service/AnalyserBench.h"
+#include "core/service/AnalyserBench.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/Analyser.h"
-#include "device/Link.h"
-#include "service/TwoRcModel.h"
+#include "core/device/Analyser.h"
+#include "core/device/Link.h"
+#include "core/service/TwoRcModel.h"
 
 #include <array>
 #include <cstdint>

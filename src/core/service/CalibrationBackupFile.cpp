@@ -1,6 +1,6 @@
-#include "service/CalibrationBackupFile.h"
+#include "core/service/CalibrationBackupFile.h"
 
-#include "common/AtomicFile.h"
+#include "core/common/AtomicFile.h"
 
 #include <vector>
 

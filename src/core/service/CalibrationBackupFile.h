@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "service/CalibrationCells.h"
+#include "core/common/Result.h"
+#include "core/service/CalibrationCells.h"
 
 #include <filesystem>
 #include <string>

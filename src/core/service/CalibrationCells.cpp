@@ -1,6 +1,6 @@
-#include "service/CalibrationCells.h"
+#include "core/service/CalibrationCells.h"
 
-#include "common/NumericHelpers.h"
+#include "core/common/NumericHelpers.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "service/ConstantsBlock.h"
+#include "core/common/Result.h"
+#include "core/service/ConstantsBlock.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "service/CalibrationMath.h"
+#include "core/service/CalibrationMath.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/Result.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
-#include "service/ConstantsBlock.h"
+#include "core/common/Result.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
+#include "core/service/ConstantsBlock.h"
 
 #include <array>
 #include <cstdint>

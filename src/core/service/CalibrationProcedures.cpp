@@ -1,6 +1,6 @@
-#include "service/CalibrationProcedures.h"
+#include "core/service/CalibrationProcedures.h"
 
-#include "service/CalibrationMath.h"
+#include "core/service/CalibrationMath.h"
 
 #include <algorithm>
 

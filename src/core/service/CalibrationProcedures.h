@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/Result.h"
-#include "device/SharedState.h"
-#include "service/CalibrationSession.h"
+#include "core/common/Result.h"
+#include "core/device/SharedState.h"
+#include "core/service/CalibrationSession.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "service/CalibrationSession.h"
+#include "core/service/CalibrationSession.h"
 
 #include <algorithm>
 #include <mutex>

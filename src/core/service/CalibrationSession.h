@@ -1,11 +1,11 @@
 #pragma once
 
-#include "common/Result.h"
-#include "device/DeviceCommands.h"
-#include "device/Link.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
-#include "service/ConstantsBlock.h"
+#include "core/common/Result.h"
+#include "core/device/DeviceCommands.h"
+#include "core/device/Link.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
+#include "core/service/ConstantsBlock.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "service/ChannelSelfTest.h"
+#include "core/service/ChannelSelfTest.h"
 
-#include "service/ServiceChecks.h"
+#include "core/service/ServiceChecks.h"
 
 #include <mutex>
 

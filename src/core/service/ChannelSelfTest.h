@@ -1,8 +1,8 @@
 #pragma once
 
-#include "instrument/DeviceConstants.h"
-#include "service/SelfTest.h"
-#include "service/ServicePort.h"
+#include "core/instrument/DeviceConstants.h"
+#include "core/service/SelfTest.h"
+#include "core/service/ServicePort.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "service/ConstantsBlock.h"
+#include "core/service/ConstantsBlock.h"
 
 #include <algorithm>
 #include <cmath>

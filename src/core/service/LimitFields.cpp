@@ -1,7 +1,7 @@
-#include "service/LimitFields.h"
+#include "core/service/LimitFields.h"
 
-#include "common/NumericHelpers.h"
-#include "service/ServiceChecks.h"
+#include "core/common/NumericHelpers.h"
+#include "core/service/ServiceChecks.h"
 
 namespace ovalis::service {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "instrument/ProtectiveLimits.h"
+#include "core/common/Result.h"
+#include "core/instrument/ProtectiveLimits.h"
 
 #include <array>
 #include <string>

@@ -1,7 +1,7 @@
-#include "service/SelfTest.h"
+#include "core/service/SelfTest.h"
 
-#include "common/NumericHelpers.h"
-#include "service/ServiceChecks.h"
+#include "core/common/NumericHelpers.h"
+#include "core/service/ServiceChecks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/DeviceCommands.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
+#include "core/device/DeviceCommands.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "service/ServiceChecks.h"
+#include "core/service/ServiceChecks.h"
 
-#include "common/NumericHelpers.h"
+#include "core/common/NumericHelpers.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/Result.h"
-#include "device/DeviceCommands.h"
-#include "instrument/DeviceConfig.h"
+#include "core/common/Result.h"
+#include "core/device/DeviceCommands.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "service/ServicePort.h"
+#include "core/service/ServicePort.h"
 
-#include "service/ServiceChecks.h"
+#include "core/service/ServiceChecks.h"
 
 namespace ovalis::service {
 

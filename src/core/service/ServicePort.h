@@ -1,9 +1,9 @@
 #pragma once
 
-#include "device/DeviceCommands.h"
-#include "device/Link.h"
-#include "device/Retries.h"
-#include "instrument/DeviceConfig.h"
+#include "core/device/DeviceCommands.h"
+#include "core/device/Link.h"
+#include "core/device/Retries.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "service/TwoRcModel.h"
+#include "core/service/TwoRcModel.h"
 
 namespace ovalis::service {
 

@@ -1,4 +1,4 @@
-#include "settings/DisplayUnits.h"
+#include "core/settings/DisplayUnits.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "settings/SetupFile.h"
+#include "core/settings/SetupFile.h"
 
-#include "common/PositionalFile.h"
+#include "core/common/PositionalFile.h"
 
 #include <system_error>
 

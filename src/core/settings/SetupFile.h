@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "settings/DisplayUnits.h"
+#include "core/common/Result.h"
+#include "core/settings/DisplayUnits.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "techniques/EditorCaptions.h"
+#include "core/techniques/EditorCaptions.h"
 
-#include "common/NumericHelpers.h"
-#include "instrument/DeviceConfig.h"
-#include "techniques/EditorFile.h"
-#include "techniques/EditorUnits.h"
+#include "core/common/NumericHelpers.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/EditorFile.h"
+#include "core/techniques/EditorUnits.h"
 
 #include <array>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "techniques/EditorFields.h"
+#include "core/common/Result.h"
+#include "core/techniques/EditorFields.h"
 
 #include <string>
 

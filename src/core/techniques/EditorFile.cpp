@@ -1,10 +1,10 @@
-#include "techniques/EditorFile.h"
+#include "core/techniques/EditorFile.h"
 
-#include "common/NumericHelpers.h"
-#include "common/PositionalFile.h"
-#include "instrument/DeviceConfig.h"
-#include "techniques/EditorCaptions.h"
-#include "techniques/EditorUnits.h"
+#include "core/common/NumericHelpers.h"
+#include "core/common/PositionalFile.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/EditorCaptions.h"
+#include "core/techniques/EditorUnits.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/Result.h"
-#include "techniques/EditorFields.h"
-#include "techniques/JobSelection.h"
-#include "techniques/ModeParameterFile.h"
+#include "core/common/Result.h"
+#include "core/techniques/EditorFields.h"
+#include "core/techniques/JobSelection.h"
+#include "core/techniques/ModeParameterFile.h"
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,6 @@
-#include "techniques/EditorTables.h"
+#include "core/techniques/EditorTables.h"
 
-#include "common/NumericHelpers.h"
+#include "core/common/NumericHelpers.h"
 
 #include <algorithm>
 #include <cmath>

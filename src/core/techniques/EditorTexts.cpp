@@ -1,4 +1,4 @@
-#include "techniques/EditorTexts.h"
+#include "core/techniques/EditorTexts.h"
 
 namespace ovalis::techniques {
 

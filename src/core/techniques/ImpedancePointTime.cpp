@@ -1,4 +1,4 @@
-#include "techniques/ModeChecks.h"
+#include "core/techniques/ModeChecks.h"
 
 #include <cmath>
 

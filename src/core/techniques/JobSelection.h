@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/DeviceConstants.h"
+#include "core/instrument/DeviceConstants.h"
 
 #include <array>
 #include <atomic>

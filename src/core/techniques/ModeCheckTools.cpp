@@ -1,7 +1,7 @@
-#include "techniques/ModeCheckTools.h"
+#include "core/techniques/ModeCheckTools.h"
 
-#include "common/NumericHelpers.h"
-#include "instrument/DeviceConfig.h"
+#include "core/common/NumericHelpers.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <charconv>
 #include <cmath>

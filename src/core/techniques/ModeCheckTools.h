@@ -1,8 +1,8 @@
 #pragma once
 
-#include "techniques/EditorFile.h"
-#include "techniques/EditorUnits.h"
-#include "techniques/ModeChecks.h"
+#include "core/techniques/EditorFile.h"
+#include "core/techniques/EditorUnits.h"
+#include "core/techniques/ModeChecks.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "techniques/EditorFields.h"
+#include "core/techniques/EditorFields.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "techniques/ModeForecast.h"
+#include "core/techniques/ModeForecast.h"
 
-#include "common/NumericHelpers.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
+#include "core/common/NumericHelpers.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "techniques/ModeCheckTools.h"
+#include "core/techniques/ModeCheckTools.h"
 
 namespace ovalis::techniques::checks {
 

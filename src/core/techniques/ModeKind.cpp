@@ -1,4 +1,4 @@
-#include "techniques/ModeKind.h"
+#include "core/techniques/ModeKind.h"
 
 #include <array>
 

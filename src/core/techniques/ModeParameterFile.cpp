@@ -1,7 +1,7 @@
-#include "techniques/ModeParameterFile.h"
+#include "core/techniques/ModeParameterFile.h"
 
-#include "common/PositionalFile.h"
-#include "instrument/DeviceConfig.h"
+#include "core/common/PositionalFile.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <limits>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "techniques/ModeParameters.h"
+#include "core/common/Result.h"
+#include "core/techniques/ModeParameters.h"
 
 #include <filesystem>
 #include <string>

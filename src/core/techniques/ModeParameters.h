@@ -1,6 +1,6 @@
 #pragma once
 
-#include "techniques/ModeKind.h"
+#include "core/techniques/ModeKind.h"
 
 #include <array>
 #include <cstdint>

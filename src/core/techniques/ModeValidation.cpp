@@ -1,8 +1,8 @@
-#include "common/NumericHelpers.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/ProtectiveLimits.h"
-#include "techniques/EditorCaptions.h"
-#include "techniques/ModeCheckTools.h"
+#include "core/common/NumericHelpers.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/ProtectiveLimits.h"
+#include "core/techniques/EditorCaptions.h"
+#include "core/techniques/ModeCheckTools.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "techniques/OcpWait.h"
+#include "core/techniques/OcpWait.h"
 
 namespace ovalis::techniques {
 

@@ -1,8 +1,8 @@
-#include "techniques/Plan.h"
+#include "core/techniques/Plan.h"
 
-#include "instrument/DeviceConfig.h"
-#include "techniques/EditorFile.h"
-#include "techniques/ModeParameterFile.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/EditorFile.h"
+#include "core/techniques/ModeParameterFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/Result.h"
-#include "techniques/JobSelection.h"
-#include "techniques/Programmer.h"
+#include "core/common/Result.h"
+#include "core/techniques/JobSelection.h"
+#include "core/techniques/Programmer.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,12 +1,12 @@
-#include "techniques/Programmer.h"
+#include "core/techniques/Programmer.h"
 
-#include "common/AtomicFile.h"
-#include "common/Cp1251.h"
-#include "common/NumericHelpers.h"
-#include "common/PositionalFile.h"
-#include "instrument/DeviceConfig.h"
-#include "techniques/EditorFile.h"
-#include "techniques/ModeParameterFile.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Cp1251.h"
+#include "core/common/NumericHelpers.h"
+#include "core/common/PositionalFile.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/EditorFile.h"
+#include "core/techniques/ModeParameterFile.h"
 
 #include <algorithm>
 #include <cmath>

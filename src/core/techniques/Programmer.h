@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "techniques/JobSelection.h"
+#include "core/common/Result.h"
+#include "core/techniques/JobSelection.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "techniques/ProgrammerTemplates.h"
+#include "core/techniques/ProgrammerTemplates.h"
 
-#include "common/NumericHelpers.h"
-#include "instrument/DeviceConfig.h"
+#include "core/common/NumericHelpers.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <algorithm>
 #include <cmath>

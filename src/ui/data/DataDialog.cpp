@@ -1,6 +1,6 @@
-#include "data/DataDialog.h"
+#include "ui/data/DataDialog.h"
 
-#include "widgets/NamedControls.h"
+#include "ui/widgets/NamedControls.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
-#include "data/NavigatorTreeModel.h"
+#include "ui/data/NavigatorTreeModel.h"
 
-#include "data/NavigatorView.h"
-#include "widgets/NamedControls.h"
+#include "core/data/NavigatorView.h"
+#include "ui/widgets/NamedControls.h"
 
 #include <QPainter>
 #include <QTreeView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/OpenDataStore.h"
+#include "core/data/OpenDataStore.h"
 
 #include <QAbstractItemModel>
 #include <QStyledItemDelegate>

@@ -1,11 +1,11 @@
-#include "data/TExportForm.h"
+#include "ui/data/TExportForm.h"
 
-#include "data/TNavigatorForm.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "main/TMessageForm.h"
-#include "widgets/NamedControls.h"
-#include "widgets/StatusBar.h"
+#include "ui/data/TNavigatorForm.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/TMessageForm.h"
+#include "ui/widgets/NamedControls.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QShowEvent>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/DataDialog.h"
-#include "data/DataExport.h"
-#include "main/CoreObjects.h"
+#include "core/data/DataExport.h"
+#include "ui/data/DataDialog.h"
+#include "ui/main/CoreObjects.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

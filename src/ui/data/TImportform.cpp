@@ -1,10 +1,10 @@
-#include "data/TImportform.h"
+#include "ui/data/TImportform.h"
 
-#include "common/AtomicFile.h"
-#include "data/TNavigatorForm.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "widgets/NamedControls.h"
+#include "core/common/AtomicFile.h"
+#include "ui/data/TNavigatorForm.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/NamedControls.h"
 
 #include <QShowEvent>
 

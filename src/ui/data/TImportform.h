@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/DataDialog.h"
-#include "data/DataImport.h"
-#include "main/CoreObjects.h"
+#include "core/data/DataImport.h"
+#include "ui/data/DataDialog.h"
+#include "ui/main/CoreObjects.h"
 
 #include <QCheckBox>
 #include <QFrame>

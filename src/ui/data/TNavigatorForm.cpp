@@ -1,16 +1,16 @@
-#include "data/TNavigatorForm.h"
+#include "ui/data/TNavigatorForm.h"
 
-#include "data/ExperimentDataFile.h"
-#include "data/NavigatorTreeModel.h"
-#include "data/OpenDataStore.h"
-#include "data/TExportForm.h"
-#include "data/TImportform.h"
-#include "data/TNavigatorPop.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "processing/TDiagramForm2.h"
-#include "widgets/NamedControls.h"
-#include "widgets/StatusBar.h"
+#include "core/data/ExperimentDataFile.h"
+#include "core/data/OpenDataStore.h"
+#include "ui/data/NavigatorTreeModel.h"
+#include "ui/data/TExportForm.h"
+#include "ui/data/TImportform.h"
+#include "ui/data/TNavigatorPop.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/processing/TDiagramForm2.h"
+#include "ui/widgets/NamedControls.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QApplication>
 #include <QCloseEvent>

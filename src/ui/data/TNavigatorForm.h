@@ -1,10 +1,10 @@
 #pragma once
 
-#include "data/NavigatorEdits.h"
-#include "data/WorkFolder.h"
-#include "main/CoreObjects.h"
-#include "widgets/ProgramWindow.h"
-#include "widgets/TColorBox.h"
+#include "core/data/NavigatorEdits.h"
+#include "core/data/WorkFolder.h"
+#include "ui/main/CoreObjects.h"
+#include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/TColorBox.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "data/TNavigatorForm.h"
+#include "ui/data/TNavigatorForm.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
-#include "data/NavigatorTreeModel.h"
-#include "data/NavigatorView.h"
-#include "data/TNavigatorForm.h"
-#include "data/TNavigatorPop.h"
-#include "widgets/NamedControls.h"
+#include "core/data/NavigatorView.h"
+#include "ui/data/NavigatorTreeModel.h"
+#include "ui/data/TNavigatorForm.h"
+#include "ui/data/TNavigatorPop.h"
+#include "ui/widgets/NamedControls.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
-#include "data/TNavigatorPop.h"
+#include "ui/data/TNavigatorPop.h"
 
-#include "data/TNavigatorForm.h"
-#include "widgets/NamedControls.h"
+#include "ui/data/TNavigatorForm.h"
+#include "ui/widgets/NamedControls.h"
 
 #include <QEvent>
 

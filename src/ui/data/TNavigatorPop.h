@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/ProgramWindow.h"
-#include "widgets/TColorBox.h"
+#include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/TColorBox.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,14 +1,14 @@
-#include "data/TSaveForm.h"
+#include "ui/data/TSaveForm.h"
 
-#include "data/ChannelCompanionFiles.h"
-#include "data/ChannelDataFileWriter.h"
-#include "device/LiveDataStore.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "widgets/NamedControls.h"
-#include "widgets/TColorBox.h"
+#include "core/data/ChannelCompanionFiles.h"
+#include "core/data/ChannelDataFileWriter.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/NamedControls.h"
+#include "ui/widgets/TColorBox.h"
 
 #include <QTableWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/DataDialog.h"
-#include "main/CoreObjects.h"
+#include "ui/data/DataDialog.h"
+#include "ui/main/CoreObjects.h"
 
 #include <QCheckBox>
 

@@ -1,10 +1,10 @@
-#include "live/TPopupform.h"
+#include "ui/live/TPopupform.h"
 
-#include "common/AtomicFile.h"
-#include "common/Cp1251.h"
-#include "live/LiveExports.h"
-#include "live/SheetFile.h"
-#include "widgets/SaveFileName.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Cp1251.h"
+#include "core/live/LiveExports.h"
+#include "core/live/SheetFile.h"
+#include "ui/widgets/SaveFileName.h"
 
 #include <QClipboard>
 #include <QDir>

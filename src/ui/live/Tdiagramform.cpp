@@ -1,13 +1,13 @@
-#include "live/Tdiagramform.h"
+#include "ui/live/Tdiagramform.h"
 
-#include "device/LiveDataStore.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "live/TPopupform.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "widgets/ChartSeries.h"
-#include "widgets/CustomPlot.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "ui/live/TPopupform.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/ChartSeries.h"
+#include "ui/widgets/CustomPlot.h"
 
 #include <QHeaderView>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "instrument/PerChannel.h"
-#include "live/DiagramPlanner.h"
-#include "live/LiveExports.h"
-#include "main/CoreObjects.h"
-#include "widgets/ProgramWindow.h"
-#include "widgets/TColorBox.h"
+#include "core/instrument/PerChannel.h"
+#include "core/live/DiagramPlanner.h"
+#include "core/live/LiveExports.h"
+#include "ui/main/CoreObjects.h"
+#include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/TColorBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "live/Tdiagramform.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "main/TSetupForm.h"
-#include "widgets/CustomPlot.h"
+#include "ui/live/Tdiagramform.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/TSetupForm.h"
+#include "ui/widgets/CustomPlot.h"
 
 #include <QEvent>
 

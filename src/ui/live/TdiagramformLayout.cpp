@@ -1,13 +1,13 @@
-#include "common/NumericHelpers.h"
-#include "device/LiveDataStore.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "live/TPopupform.h"
-#include "live/Tdiagramform.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "settings/SetupFile.h"
-#include "widgets/CustomPlot.h"
+#include "core/common/NumericHelpers.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/settings/SetupFile.h"
+#include "ui/live/TPopupform.h"
+#include "ui/live/Tdiagramform.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/CustomPlot.h"
 
 #include <QCursor>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/NamedControls.h"
-#include "widgets/ProgramWindow.h"
+#include "ui/widgets/NamedControls.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QLabel>
 #include <QPushButton>

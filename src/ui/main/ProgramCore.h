@@ -1,15 +1,15 @@
 #pragma once
 
-#include "data/OpenDataStore.h"
-#include "device/Analyser.h"
-#include "device/Link.h"
-#include "device/LiveDataStore.h"
-#include "device/SchedulerBlocks.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
-#include "main/CoreObjects.h"
-#include "techniques/JobSelection.h"
+#include "core/data/OpenDataStore.h"
+#include "core/device/Analyser.h"
+#include "core/device/Link.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SchedulerBlocks.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
+#include "core/techniques/JobSelection.h"
+#include "ui/main/CoreObjects.h"
 
 namespace ovalis::ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/CoreObjects.h"
+#include "ui/main/CoreObjects.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "main/TAboutForm.h"
+#include "ui/main/TAboutForm.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/MemoDialog.h"
+#include "ui/widgets/MemoDialog.h"
 
 namespace ovalis::ui {
 

@@ -1,6 +1,6 @@
-#include "main/TAboutProg.h"
+#include "ui/main/TAboutProg.h"
 
-#include "widgets/ProgramWindow.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QFontMetrics>
 #include <QPainter>

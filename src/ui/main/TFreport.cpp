@@ -1,4 +1,4 @@
-#include "main/TFreport.h"
+#include "ui/main/TFreport.h"
 
 using namespace Qt::StringLiterals;
 

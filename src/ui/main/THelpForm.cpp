@@ -1,4 +1,4 @@
-#include "main/THelpForm.h"
+#include "ui/main/THelpForm.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "catalogue/ModelCatalogue.h"
-#include "catalogue/VirtualInstruments.h"
-#include "control/InstrumentConnection.h"
-#include "instrument/PerChannel.h"
-#include "main/CoreObjects.h"
-#include "settings/SetupFile.h"
+#include "core/catalogue/ModelCatalogue.h"
+#include "core/catalogue/VirtualInstruments.h"
+#include "core/control/InstrumentConnection.h"
+#include "core/instrument/PerChannel.h"
+#include "core/settings/SetupFile.h"
+#include "ui/main/CoreObjects.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "main/MainFormWidgets.h"
-#include "main/ProgramWindows.h"
-#include "main/THelpForm.h"
-#include "main/TMainForm.h"
-#include "widgets/CustomPlot.h"
-#include "widgets/StatusBar.h"
-#include "widgets/TColorBox.h"
+#include "ui/main/MainFormWidgets.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/THelpForm.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/StatusBar.h"
+#include "ui/widgets/TColorBox.h"
 
 #include <QDesktopServices>
 #include <QEvent>

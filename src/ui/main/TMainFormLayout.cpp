@@ -1,10 +1,10 @@
-#include "instrument/DeviceConfig.h"
-#include "live/Tdiagramform.h"
-#include "main/MainFormWidgets.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "widgets/CustomPlot.h"
-#include "widgets/StatusBar.h"
+#include "core/instrument/DeviceConfig.h"
+#include "ui/live/Tdiagramform.h"
+#include "ui/main/MainFormWidgets.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
-#include "control/RunControls.h"
-#include "device/SharedState.h"
-#include "live/Tdiagramform.h"
-#include "main/MainFormWidgets.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "main/TSetupForm.h"
-#include "service/TCLForm.h"
-#include "service/TServiceForm.h"
-#include "techniques/JobSelection.h"
+#include "core/control/RunControls.h"
+#include "core/device/SharedState.h"
+#include "core/techniques/JobSelection.h"
+#include "ui/live/Tdiagramform.h"
+#include "ui/main/MainFormWidgets.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/TSetupForm.h"
+#include "ui/service/TCLForm.h"
+#include "ui/service/TServiceForm.h"
 
 #include <QAction>
 

@@ -1,4 +1,4 @@
-#include "main/TMessageForm.h"
+#include "ui/main/TMessageForm.h"
 
 using namespace Qt::StringLiterals;
 

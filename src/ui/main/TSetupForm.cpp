@@ -1,9 +1,9 @@
-#include "main/TSetupForm.h"
+#include "ui/main/TSetupForm.h"
 
-#include "common/NumericHelpers.h"
-#include "main/TMainForm.h"
-#include "widgets/FormControls.h"
-#include "widgets/ProgramWindow.h"
+#include "core/common/NumericHelpers.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/FormControls.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SetupFile.h"
+#include "core/settings/SetupFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

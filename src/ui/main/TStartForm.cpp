@@ -1,4 +1,4 @@
-#include "main/TStartForm.h"
+#include "ui/main/TStartForm.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "main/TStopForm.h"
+#include "ui/main/TStopForm.h"
 
 #include <QShowEvent>
 

@@ -1,4 +1,4 @@
-#include "processing/TDiagramForm2.h"
+#include "ui/processing/TDiagramForm2.h"
 
 using namespace Qt::StringLiterals;
 

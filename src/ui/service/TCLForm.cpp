@@ -1,12 +1,12 @@
-#include "service/TCLForm.h"
+#include "ui/service/TCLForm.h"
 
-#include "common/NumericHelpers.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "service/CalibrationBackupFile.h"
-#include "service/CalibrationMath.h"
-#include "service/TCLFormControls.h"
-#include "service/TServiceForm.h"
+#include "core/common/NumericHelpers.h"
+#include "core/service/CalibrationBackupFile.h"
+#include "core/service/CalibrationMath.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/service/TCLFormControls.h"
+#include "ui/service/TServiceForm.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

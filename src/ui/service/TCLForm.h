@@ -1,12 +1,12 @@
 #pragma once
 
-#include "device/DeviceCommands.h"
-#include "main/CoreObjects.h"
-#include "service/AnalyserBench.h"
-#include "service/CalibrationCells.h"
-#include "service/CalibrationProcedures.h"
-#include "service/CalibrationSession.h"
-#include "widgets/ProgramWindow.h"
+#include "core/device/DeviceCommands.h"
+#include "core/service/AnalyserBench.h"
+#include "core/service/CalibrationCells.h"
+#include "core/service/CalibrationProcedures.h"
+#include "core/service/CalibrationSession.h"
+#include "ui/main/CoreObjects.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

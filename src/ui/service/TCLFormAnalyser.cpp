@@ -1,12 +1,12 @@
-#include "common/AtomicFile.h"
-#include "common/NumericHelpers.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "service/CalibrationMath.h"
-#include "service/TCLForm.h"
-#include "service/TCLFormControls.h"
-#include "service/TClDiagram.h"
-#include "service/TwoRcModel.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/NumericHelpers.h"
+#include "core/service/CalibrationMath.h"
+#include "core/service/TwoRcModel.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/service/TCLForm.h"
+#include "ui/service/TCLFormControls.h"
+#include "ui/service/TClDiagram.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

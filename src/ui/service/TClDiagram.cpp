@@ -1,6 +1,6 @@
-#include "service/TClDiagram.h"
+#include "ui/service/TClDiagram.h"
 
-#include "widgets/CustomPlot.h"
+#include "ui/widgets/CustomPlot.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/ProgramWindow.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QVector>
 

@@ -1,9 +1,9 @@
-#include "service/TDefenceForm.h"
+#include "ui/service/TDefenceForm.h"
 
-#include "device/SharedState.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "widgets/FormControls.h"
+#include "core/device/SharedState.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/FormControls.h"
 
 #include <QFrame>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "instrument/ProtectiveLimits.h"
-#include "main/CoreObjects.h"
-#include "service/LimitFields.h"
-#include "widgets/ProgramWindow.h"
+#include "core/instrument/ProtectiveLimits.h"
+#include "core/service/LimitFields.h"
+#include "ui/main/CoreObjects.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>

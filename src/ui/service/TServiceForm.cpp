@@ -1,12 +1,12 @@
-#include "service/TServiceForm.h"
+#include "ui/service/TServiceForm.h"
 
-#include "common/NumericHelpers.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "widgets/FormControls.h"
+#include "core/common/NumericHelpers.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/FormControls.h"
 
 #include <QClipboard>
 #include <QCloseEvent>

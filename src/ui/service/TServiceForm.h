@@ -1,13 +1,13 @@
 #pragma once
 
-#include "device/DeviceCommands.h"
-#include "device/Retries.h"
-#include "instrument/PerChannel.h"
-#include "main/CoreObjects.h"
-#include "service/ChannelSelfTest.h"
-#include "service/ServiceChecks.h"
-#include "service/ServicePort.h"
-#include "widgets/ProgramWindow.h"
+#include "core/device/DeviceCommands.h"
+#include "core/device/Retries.h"
+#include "core/instrument/PerChannel.h"
+#include "core/service/ChannelSelfTest.h"
+#include "core/service/ServiceChecks.h"
+#include "core/service/ServicePort.h"
+#include "ui/main/CoreObjects.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

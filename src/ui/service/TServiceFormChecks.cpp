@@ -1,9 +1,9 @@
-#include "common/NumericHelpers.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "service/TServiceForm.h"
+#include "core/common/NumericHelpers.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/service/TServiceForm.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
-#include "catalogue/ModelCatalogue.h"
-#include "device/SharedState.h"
-#include "main/ProgramWindows.h"
-#include "main/TSetupForm.h"
-#include "service/TServiceForm.h"
+#include "core/catalogue/ModelCatalogue.h"
+#include "core/device/SharedState.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TSetupForm.h"
+#include "ui/service/TServiceForm.h"
 
 using namespace Qt::StringLiterals;
 

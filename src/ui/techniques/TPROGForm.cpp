@@ -1,14 +1,14 @@
-#include "techniques/TPROGForm.h"
+#include "ui/techniques/TPROGForm.h"
 
-#include "common/NumericHelpers.h"
-#include "main/MainFormWidgets.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "main/TMessageForm.h"
-#include "techniques/JobSelection.h"
-#include "techniques/TWorkForm.h"
-#include "widgets/FormControls.h"
-#include "widgets/StatusBar.h"
+#include "core/common/NumericHelpers.h"
+#include "core/techniques/JobSelection.h"
+#include "ui/main/MainFormWidgets.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/TMessageForm.h"
+#include "ui/techniques/TWorkForm.h"
+#include "ui/widgets/FormControls.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "main/CoreObjects.h"
-#include "techniques/EditorFields.h"
-#include "widgets/ProgramWindow.h"
+#include "core/techniques/EditorFields.h"
+#include "ui/main/CoreObjects.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

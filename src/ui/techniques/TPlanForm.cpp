@@ -1,16 +1,16 @@
-#include "techniques/TPlanForm.h"
+#include "ui/techniques/TPlanForm.h"
 
-#include "common/NumericHelpers.h"
-#include "device/SchedulerBlocks.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "main/MainFormWidgets.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "techniques/JobSelection.h"
-#include "techniques/Plan.h"
-#include "widgets/FormControls.h"
-#include "widgets/StatusBar.h"
+#include "core/common/NumericHelpers.h"
+#include "core/device/SchedulerBlocks.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/JobSelection.h"
+#include "core/techniques/Plan.h"
+#include "ui/main/MainFormWidgets.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/widgets/FormControls.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QFileDialog>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "main/CoreObjects.h"
-#include "widgets/ProgramWindow.h"
+#include "ui/main/CoreObjects.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

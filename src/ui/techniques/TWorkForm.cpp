@@ -1,8 +1,8 @@
-#include "techniques/TWorkForm.h"
+#include "ui/techniques/TWorkForm.h"
 
-#include "techniques/EditorUnits.h"
-#include "widgets/CustomPlot.h"
-#include "widgets/StatusBar.h"
+#include "core/techniques/EditorUnits.h"
+#include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QHeaderView>
 

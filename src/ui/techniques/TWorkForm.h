@@ -1,15 +1,15 @@
 #pragma once
 
-#include "common/Result.h"
-#include "main/CoreObjects.h"
-#include "techniques/EditorCaptions.h"
-#include "techniques/EditorFields.h"
-#include "techniques/EditorTables.h"
-#include "techniques/EditorTexts.h"
-#include "techniques/ModeChecks.h"
-#include "techniques/ModeParameterFile.h"
-#include "techniques/OcpWait.h"
-#include "widgets/ProgramWindow.h"
+#include "core/common/Result.h"
+#include "core/techniques/EditorCaptions.h"
+#include "core/techniques/EditorFields.h"
+#include "core/techniques/EditorTables.h"
+#include "core/techniques/EditorTexts.h"
+#include "core/techniques/ModeChecks.h"
+#include "core/techniques/ModeParameterFile.h"
+#include "core/techniques/OcpWait.h"
+#include "ui/main/CoreObjects.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

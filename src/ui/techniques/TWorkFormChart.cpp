@@ -1,6 +1,6 @@
-#include "techniques/TWorkForm.h"
-#include "widgets/ChartTitle.h"
-#include "widgets/CustomPlot.h"
+#include "ui/techniques/TWorkForm.h"
+#include "ui/widgets/ChartTitle.h"
+#include "ui/widgets/CustomPlot.h"
 
 #include <QLabel>
 

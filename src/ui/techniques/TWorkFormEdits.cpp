@@ -1,8 +1,8 @@
-#include "common/NumericHelpers.h"
-#include "techniques/EditorUnits.h"
-#include "techniques/TWorkForm.h"
-#include "widgets/CustomPlot.h"
-#include "widgets/EventHook.h"
+#include "core/common/NumericHelpers.h"
+#include "core/techniques/EditorUnits.h"
+#include "ui/techniques/TWorkForm.h"
+#include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/EventHook.h"
 
 #include <QShowEvent>
 

@@ -1,13 +1,13 @@
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "main/TMessageForm.h"
-#include "techniques/JobSelection.h"
-#include "techniques/TPROGForm.h"
-#include "techniques/TWorkForm.h"
-#include "widgets/CustomPlot.h"
-#include "widgets/StatusBar.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/JobSelection.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/TMessageForm.h"
+#include "ui/techniques/TPROGForm.h"
+#include "ui/techniques/TWorkForm.h"
+#include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QApplication>
 

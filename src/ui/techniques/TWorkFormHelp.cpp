@@ -1,12 +1,12 @@
-#include "instrument/DeviceConfig.h"
-#include "main/ProgramWindows.h"
-#include "main/TMainForm.h"
-#include "main/TMessageForm.h"
-#include "techniques/EditorTables.h"
-#include "techniques/EditorTexts.h"
-#include "techniques/TWorkForm.h"
-#include "widgets/CustomPlot.h"
-#include "widgets/EventHook.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/EditorTables.h"
+#include "core/techniques/EditorTexts.h"
+#include "ui/main/ProgramWindows.h"
+#include "ui/main/TMainForm.h"
+#include "ui/main/TMessageForm.h"
+#include "ui/techniques/TWorkForm.h"
+#include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/EventHook.h"
 
 #include <QPainter>
 #include <QStyledItemDelegate>

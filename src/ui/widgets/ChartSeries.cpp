@@ -1,4 +1,4 @@
-#include "widgets/ChartSeries.h"
+#include "ui/widgets/ChartSeries.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/CustomPlot.h"
+#include "ui/widgets/CustomPlot.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
-#include "widgets/ChartTitle.h"
+#include "ui/widgets/ChartTitle.h"
 
-#include "widgets/CustomPlot.h"
+#include "ui/widgets/CustomPlot.h"
 
 namespace ovalis::ui {
 

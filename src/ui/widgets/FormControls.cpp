@@ -1,4 +1,4 @@
-#include "widgets/FormControls.h"
+#include "ui/widgets/FormControls.h"
 
 namespace ovalis::ui {
 

@@ -1,6 +1,6 @@
-#include "widgets/MemoDialog.h"
+#include "ui/widgets/MemoDialog.h"
 
-#include "widgets/ProgramWindow.h"
+#include "ui/widgets/ProgramWindow.h"
 
 using namespace Qt::StringLiterals;
 

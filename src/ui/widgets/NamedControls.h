@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/FormControls.h"
-#include "widgets/ProgramWindow.h"
+#include "ui/widgets/FormControls.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QGroupBox>
 #include <QLabel>

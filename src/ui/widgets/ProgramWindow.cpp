@@ -1,4 +1,4 @@
-#include "widgets/ProgramWindow.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QGuiApplication>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "widgets/SaveFileName.h"
+#include "ui/widgets/SaveFileName.h"
 
 #include <QFileDialog>
 

@@ -1,4 +1,4 @@
-#include "widgets/StatusBar.h"
+#include "ui/widgets/StatusBar.h"
 
 namespace ovalis::ui {
 

@@ -1,6 +1,6 @@
-#include "widgets/TColorBox.h"
+#include "ui/widgets/TColorBox.h"
 
-#include "settings/ColourPalette.h"
+#include "core/settings/ColourPalette.h"
 
 #include <QPixmap>
 

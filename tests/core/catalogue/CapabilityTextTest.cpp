@@ -1,6 +1,6 @@
-#include "catalogue/CapabilityText.h"
+#include "core/catalogue/CapabilityText.h"
 
-#include "instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <gtest/gtest.h>
 

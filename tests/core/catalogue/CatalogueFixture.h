@@ -1,9 +1,9 @@
 #pragma once
 
-#include "catalogue/ModelCatalogue.h"
-#include "catalogue/ModelLoadSink.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
+#include "core/catalogue/ModelCatalogue.h"
+#include "core/catalogue/ModelLoadSink.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "catalogue/VirtualInstruments.h"
+#include "core/catalogue/VirtualInstruments.h"
 
 #include "CatalogueFixture.h"
 

@@ -1,6 +1,6 @@
-#include "common/PositionalFile.h"
+#include "core/common/PositionalFile.h"
 
-#include "common/AtomicFile.h"
+#include "core/common/AtomicFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "control/Autosave.h"
+#include "core/control/Autosave.h"
 
 #include <gtest/gtest.h>
 

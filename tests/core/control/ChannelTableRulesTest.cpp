@@ -1,4 +1,4 @@
-#include "control/ChannelTableRules.h"
+#include "core/control/ChannelTableRules.h"
 
 #include <gtest/gtest.h>
 

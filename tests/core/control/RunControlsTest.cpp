@@ -1,4 +1,4 @@
-#include "control/RunControls.h"
+#include "core/control/RunControls.h"
 
 #include <gtest/gtest.h>
 

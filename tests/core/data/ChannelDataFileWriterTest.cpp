@@ -1,12 +1,12 @@
-#include "data/ChannelDataFileWriter.h"
+#include "core/data/ChannelDataFileWriter.h"
 
-#include "common/Cp1251.h"
+#include "core/common/Cp1251.h"
+#include "core/data/ExperimentDataFile.h"
 #include "core/data/TestFiles.h"
-#include "data/ExperimentDataFile.h"
-#include "device/DeviceEventLog.h"
-#include "device/LiveDataStore.h"
-#include "device/SchedulerBlocks.h"
-#include "instrument/DeviceConfig.h"
+#include "core/device/DeviceEventLog.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SchedulerBlocks.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <gtest/gtest.h>
 

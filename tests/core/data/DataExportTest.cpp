@@ -1,9 +1,9 @@
-#include "data/DataExport.h"
+#include "core/data/DataExport.h"
 
-#include "common/Cp1251.h"
+#include "core/common/Cp1251.h"
+#include "core/data/ChannelCompanionFiles.h"
 #include "core/data/TestFiles.h"
-#include "data/ChannelCompanionFiles.h"
-#include "device/LiveDataStore.h"
+#include "core/device/LiveDataStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
+#include "core/data/ExperimentDataFile.h"
 #include "core/data/TestFiles.h"
-#include "data/ExperimentDataFile.h"
-#include "device/JobUpload.h"
-#include "instrument/ProtectiveLimits.h"
-#include "settings/SetupFile.h"
-#include "techniques/ModeParameterFile.h"
+#include "core/device/JobUpload.h"
+#include "core/instrument/ProtectiveLimits.h"
+#include "core/settings/SetupFile.h"
+#include "core/techniques/ModeParameterFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "data/DataFileLines.h"
+#include "core/data/DataFileLines.h"
 
 #include "TestFiles.h"
-#include "data/ExperimentDataFile.h"
+#include "core/data/ExperimentDataFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Its own program: it replaces the allocator of the whole process, so that the reader can be
 // made to run out of memory at each of its allocations in turn.
+#include "core/data/ExperimentDataFile.h"
 #include "core/data/TestFiles.h"
-#include "data/ExperimentDataFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "data/DataImport.h"
+#include "core/data/DataImport.h"
 
-#include "common/Cp1251.h"
+#include "core/common/Cp1251.h"
 
 #include <gtest/gtest.h>
 

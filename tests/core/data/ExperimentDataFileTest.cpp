@@ -1,6 +1,6 @@
-#include "data/ExperimentDataFile.h"
+#include "core/data/ExperimentDataFile.h"
 
-#include "common/AtomicFile.h"
+#include "core/common/AtomicFile.h"
 #include "core/data/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "data/NavigatorEdits.h"
+#include "core/data/NavigatorEdits.h"
 
+#include "core/data/ExperimentDataFile.h"
+#include "core/data/NavigatorView.h"
 #include "core/data/TestFiles.h"
-#include "data/ExperimentDataFile.h"
-#include "data/NavigatorView.h"
-#include "data/WorkFolder.h"
+#include "core/data/WorkFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/AtomicFile.h"
-#include "common/Cp1251.h"
+#include "core/common/AtomicFile.h"
+#include "core/common/Cp1251.h"
 
 #include <gtest/gtest.h>
 

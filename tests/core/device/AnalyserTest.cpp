@@ -1,7 +1,7 @@
-#include "device/Analyser.h"
+#include "core/device/Analyser.h"
 
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
 
 #include <gtest/gtest.h>
 

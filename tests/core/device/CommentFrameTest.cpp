@@ -1,4 +1,4 @@
-#include "device/DeviceCommands.h"
+#include "core/device/DeviceCommands.h"
 
 #include <gtest/gtest.h>
 

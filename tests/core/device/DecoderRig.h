@@ -1,14 +1,14 @@
 #pragma once
 
-#include "device/Analyser.h"
-#include "device/DataRecord.h"
-#include "device/Link.h"
-#include "device/LiveDataStore.h"
-#include "device/RecordDecoder.h"
-#include "device/SchedulerBlocks.h"
-#include "device/SharedState.h"
-#include "instrument/DeviceConfig.h"
-#include "instrument/DeviceConstants.h"
+#include "core/device/Analyser.h"
+#include "core/device/DataRecord.h"
+#include "core/device/Link.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/RecordDecoder.h"
+#include "core/device/SchedulerBlocks.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "device/Encodings.h"
+#include "core/device/Encodings.h"
 
 #include <gtest/gtest.h>
 

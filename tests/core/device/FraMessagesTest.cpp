@@ -1,7 +1,7 @@
-#include "device/FraMessages.h"
+#include "core/device/FraMessages.h"
 
-#include "device/DataRecord.h"
-#include "instrument/DeviceConfig.h"
+#include "core/device/DataRecord.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <gtest/gtest.h>
 

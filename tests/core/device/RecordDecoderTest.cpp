@@ -1,4 +1,4 @@
-#include "device/RecordDecoder.h"
+#include "core/device/RecordDecoder.h"
 
 #include "core/device/DecoderRig.h"
 

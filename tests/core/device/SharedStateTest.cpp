@@ -1,4 +1,4 @@
-#include "device/SharedState.h"
+#include "core/device/SharedState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "device/WorkProgramImage.h"
+#include "core/device/WorkProgramImage.h"
 
-#include "common/AtomicFile.h"
-#include "device/WorkProgramTransmission.h"
+#include "core/common/AtomicFile.h"
+#include "core/device/WorkProgramTransmission.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "instrument/ProtectiveLimits.h"
+#include "core/instrument/ProtectiveLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "live/DiagramPlanner.h"
+#include "core/live/DiagramPlanner.h"
 
+#include "core/device/LiveDataStore.h"
 #include "core/live/LiveStoreFixture.h"
-#include "device/LiveDataStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "live/LiveExports.h"
+#include "core/live/LiveExports.h"
 
+#include "core/device/LiveDataStore.h"
 #include "core/live/LiveStoreFixture.h"
-#include "device/LiveDataStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/LiveDataStore.h"
+#include "core/device/LiveDataStore.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "live/SheetFile.h"
+#include "core/live/SheetFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "service/CalibrationBackupFile.h"
+#include "core/service/CalibrationBackupFile.h"
 
 #include <gtest/gtest.h>
 

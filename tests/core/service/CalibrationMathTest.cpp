@@ -1,6 +1,6 @@
-#include "service/CalibrationMath.h"
+#include "core/service/CalibrationMath.h"
 
-#include "service/TwoRcModel.h"
+#include "core/service/TwoRcModel.h"
 
 #include <gtest/gtest.h>
 

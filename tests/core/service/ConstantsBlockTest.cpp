@@ -1,6 +1,6 @@
-#include "service/ConstantsBlock.h"
+#include "core/service/ConstantsBlock.h"
 
-#include "service/CalibrationCells.h"
+#include "core/service/CalibrationCells.h"
 
 #include <gtest/gtest.h>
 

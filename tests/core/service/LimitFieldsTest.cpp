@@ -1,4 +1,4 @@
-#include "service/LimitFields.h"
+#include "core/service/LimitFields.h"
 
 #include <gtest/gtest.h>
 

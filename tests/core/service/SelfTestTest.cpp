@@ -1,4 +1,4 @@
-#include "service/SelfTest.h"
+#include "core/service/SelfTest.h"
 
 #include "core/service/ServiceFixture.h"
 

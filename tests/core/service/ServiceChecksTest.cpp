@@ -1,4 +1,4 @@
-#include "service/ServiceChecks.h"
+#include "core/service/ServiceChecks.h"
 
 #include "core/service/ServiceFixture.h"
 

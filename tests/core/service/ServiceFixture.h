@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConfig.h"
 
 namespace ovalis::test {
 

@@ -1,4 +1,4 @@
-#include "settings/ColourPalette.h"
+#include "core/settings/ColourPalette.h"
 
 #include <gtest/gtest.h>
 

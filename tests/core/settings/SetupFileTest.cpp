@@ -1,6 +1,6 @@
-#include "settings/SetupFile.h"
+#include "core/settings/SetupFile.h"
 
-#include "common/AtomicFile.h"
+#include "core/common/AtomicFile.h"
 
 #include <gtest/gtest.h>
 

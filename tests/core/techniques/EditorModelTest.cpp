@@ -1,8 +1,8 @@
-#include "common/AtomicFile.h"
-#include "instrument/DeviceConfig.h"
-#include "techniques/EditorCaptions.h"
-#include "techniques/EditorFile.h"
-#include "techniques/OcpWait.h"
+#include "core/common/AtomicFile.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/EditorCaptions.h"
+#include "core/techniques/EditorFile.h"
+#include "core/techniques/OcpWait.h"
 
 #include <gtest/gtest.h>
 

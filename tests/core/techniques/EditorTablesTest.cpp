@@ -1,6 +1,6 @@
-#include "techniques/EditorTables.h"
+#include "core/techniques/EditorTables.h"
 
-#include "techniques/EditorTexts.h"
+#include "core/techniques/EditorTexts.h"
 
 #include <gtest/gtest.h>
 

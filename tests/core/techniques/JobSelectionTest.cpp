@@ -1,4 +1,4 @@
-#include "techniques/JobSelection.h"
+#include "core/techniques/JobSelection.h"
 
 #include <gtest/gtest.h>
 

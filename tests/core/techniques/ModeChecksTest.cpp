@@ -1,8 +1,8 @@
-#include "techniques/ModeChecks.h"
+#include "core/techniques/ModeChecks.h"
 
-#include "instrument/DeviceConfig.h"
-#include "instrument/ProtectiveLimits.h"
-#include "techniques/ModeForecast.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/ProtectiveLimits.h"
+#include "core/techniques/ModeForecast.h"
 
 #include <gtest/gtest.h>
 

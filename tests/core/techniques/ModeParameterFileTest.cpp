@@ -1,8 +1,8 @@
-#include "techniques/ModeParameterFile.h"
+#include "core/techniques/ModeParameterFile.h"
 
-#include "common/AtomicFile.h"
-#include "instrument/DeviceConfig.h"
-#include "techniques/EditorUnits.h"
+#include "core/common/AtomicFile.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/EditorUnits.h"
 
 #include <gtest/gtest.h>
 

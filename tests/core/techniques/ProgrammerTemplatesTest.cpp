@@ -1,7 +1,7 @@
-#include "techniques/ProgrammerTemplates.h"
+#include "core/techniques/ProgrammerTemplates.h"
 
-#include "instrument/DeviceConfig.h"
-#include "techniques/EditorFile.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/EditorFile.h"
 
 #include <gtest/gtest.h>
 

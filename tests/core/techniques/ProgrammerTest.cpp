@@ -1,9 +1,9 @@
-#include "techniques/Programmer.h"
+#include "core/techniques/Programmer.h"
 
-#include "common/AtomicFile.h"
-#include "instrument/DeviceConfig.h"
-#include "techniques/ModeParameterFile.h"
-#include "techniques/Plan.h"
+#include "core/common/AtomicFile.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/techniques/ModeParameterFile.h"
+#include "core/techniques/Plan.h"
 
 #include <gtest/gtest.h>
 

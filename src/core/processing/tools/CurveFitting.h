@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/processing/FitResults.h"
+
+#include <array>
+#include <vector>
+
+namespace ovalis::processing::tools {
+
+/// A row of the normal equations: room for m + 2 columns for a degree m up to 51.
+using NormalRow = std::array<double, FitResults::CoefficientCount>;
+
+/// x to the power k (k >= 0) by k successive multiplications from 1, so 0^0 is 1.
+double TermPower(int k, double x);
+
+/// Fills the augmented (m + 1) x (m + 2) system of the least-squares polynomial of degree m
+/// over the points 0..N of x and y: a[i][l] = sum x^(i+l), a[i][m+1] = sum x^i y.
+void BuildNormalEquations(
+        int N, int m, const double *x, const double *y, std::vector<NormalRow> &a);
+
+/// Solves the system in place by elimination without pivoting and writes c0..cm. False, with
+/// c unchanged, when a pivot is exactly 0 or a coefficient is not finite.
+bool SolveGauss(
+        int m, std::vector<NormalRow> &a, std::array<double, FitResults::CoefficientCount> &c);
+
+/// Least-squares polynomial of degree m over the n points first..first + n - 1 of x and y
+/// (whole point arrays, never changed). Writes the coefficients, R², the maximum and RMS
+/// deviations and, when `verbose`, KU and SK (0 when the RMS deviation is 0). False, with the
+/// fit results unchanged, when the system is singular (fewer than m + 1 distinct x).
+bool FitPolynomialLeastSquares(const std::vector<double> &x, const std::vector<double> &y, int m,
+        int n, int first, FitResults &fit, bool verbose = false);
+
+/// The same fit against log10|x| (0 for x = 0), for the fit and for the residuals.
+bool FitPolynomialLogX(const std::vector<double> &x, const std::vector<double> &y, int m, int n,
+        int first, FitResults &fit, bool verbose = false);
+
+} // namespace ovalis::processing::tools
