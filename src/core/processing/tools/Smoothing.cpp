@@ -15,22 +15,19 @@ namespace {
     constexpr int OutlierWindow = 10;
     constexpr int WaveletOrder = 4;
 
-    void setDcCount(data::StepRecord &step, int count)
+    std::array<std::vector<double> *, 3> seriesOf(data::StepRecord &step, bool ac)
     {
-        step.DcCount = count;
-        const auto size = static_cast<std::size_t>(count) + 2;
-        step.T.resize(size);
-        step.E.resize(size);
-        step.I.resize(size);
+        if (ac)
+            return {&step.F, &step.Re, &step.Im};
+        return {&step.T, &step.E, &step.I};
     }
 
-    void setAcCount(data::StepRecord &step, int count)
+    // A changed count, with the step's arrays of that kind sized to it.
+    void setCount(data::StepRecord &step, bool ac, int count)
     {
-        step.AcCount = count;
-        const auto size = static_cast<std::size_t>(count) + 2;
-        step.F.resize(size);
-        step.Re.resize(size);
-        step.Im.resize(size);
+        (ac ? step.AcCount : step.DcCount) = count;
+        for (std::vector<double> *series : seriesOf(step, ac))
+            series->resize(static_cast<std::size_t>(count) + 2);
     }
 
     double windowMean(const std::vector<double> &values, std::size_t from)
@@ -62,15 +59,11 @@ StepOutcome DeletePointRange(data::StepRecord &step, int first, int last, bool a
     if (last < first)
         return StepOutcome::Unchanged;
     const int removed = last - first + 1;
-    for (std::vector<double> *series :
-            ac ? std::array{&step.F, &step.Re, &step.Im} : std::array{&step.T, &step.E, &step.I}) {
+    for (std::vector<double> *series : seriesOf(step, ac)) {
         auto begin = series->begin();
         std::move(begin + last + 1, begin + n + 1, begin + first);
     }
-    if (ac)
-        setAcCount(step, n - removed);
-    else
-        setDcCount(step, n - removed);
+    setCount(step, ac, n - removed);
     return StepOutcome::Changed;
 }
 
@@ -130,7 +123,7 @@ StepOutcome AverageStepBlocks(data::StepRecord &step, int n)
         step.I[k] = sumI / n;
         step.T[k] = step.T[to - 1];
     }
-    setDcCount(step, groups);
+    setCount(step, false, groups);
     return StepOutcome::Changed;
 }
 
@@ -208,7 +201,7 @@ StepOutcome RemoveStepOutliers(data::StepRecord &step, int threshold)
     const int kept = static_cast<int>(write - 1);
     if (kept == count)
         return StepOutcome::Unchanged;
-    setDcCount(step, kept);
+    setCount(step, false, kept);
     return StepOutcome::Changed;
 }
 
