@@ -72,14 +72,13 @@ void seriesBench(benchmark::State &state, processing::DcDiagramType type, const 
 
 void BM_ChargeSeries(benchmark::State &state)
 {
-    seriesBench(state, processing::DcDiagramType::ChargeTime, ChargeReplica,
-            "Q(t) series, 745 000 points");
+    seriesBench(state, processing::DcDiagramType::Qt, ChargeReplica, "Q(t) series, 745 000 points");
 }
 
 void BM_PotentialSeries(benchmark::State &state)
 {
-    seriesBench(state, processing::DcDiagramType::PotentialTime, PotentialReplica,
-            "E(t) series, 745 000 points");
+    seriesBench(
+            state, processing::DcDiagramType::Et, PotentialReplica, "E(t) series, 745 000 points");
 }
 
 } // namespace

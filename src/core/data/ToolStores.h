@@ -37,6 +37,14 @@ public:
 
     Entry &entry(int block, int cycle, int step) { return m_entries[{block, cycle, step}]; }
 
+    /// Calls `visit(block, cycle, step, entry)` for every entry ever written, in block, cycle,
+    /// step order.
+    template <typename Visit> void forEachEntry(Visit &&visit) const
+    {
+        for (const auto &[key, value] : m_entries)
+            visit(std::get<0>(key), std::get<1>(key), std::get<2>(key), value);
+    }
+
     /// Forgets every entry of the block, as clearing the block requires.
     void clearBlock(int block)
     {

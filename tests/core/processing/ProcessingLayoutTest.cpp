@@ -38,7 +38,7 @@ namespace {
                 chartWidthsForMode(DisplayMode::Dc, {800, 50, 1}, 900), (ChartWidths{800, 50, 1}));
         EXPECT_EQ(chartWidthsForMode(DisplayMode::Ac, {800, 50, 1}, 900), (ChartWidths{1, 50, 50}));
         EXPECT_EQ(chartWidthsForMode(DisplayMode::Ac, {1, 50, 12}, 900), (ChartWidths{1, 50, 12}));
-        EXPECT_EQ(chartWidthsForMode(DisplayMode::Both, {1, 1, 800}, 901),
+        EXPECT_EQ(chartWidthsForMode(DisplayMode::AcDc, {1, 1, 800}, 901),
                 (ChartWidths{450, 50, 450}));
 
         // A split pressed on a chart of 230 pixels or less changes nothing.
@@ -99,7 +99,7 @@ namespace {
 
     TEST(ProcessingLayout, TheWindowPlacesItsControlsFromThePanelSizes)
     {
-        const LayoutPlacement p = layoutProcessingWindow(windowOf(1600, 1000, DisplayMode::Both));
+        const LayoutPlacement p = layoutProcessingWindow(windowOf(1600, 1000, DisplayMode::AcDc));
         // 1600 - 205 - 1 - 215 - 2 = 1177 shared by charts that are both above 200.
         EXPECT_EQ(p.Charts, (ChartWidths{300, 50, 300}));
         EXPECT_EQ(p.PageControl2Width, 1600);
@@ -125,7 +125,7 @@ namespace {
         EXPECT_EQ(p.BevelWidth, 892 - 12);
 
         // At the minimum size, with the side panels open, no width or height goes negative.
-        for (DisplayMode mode : {DisplayMode::Dc, DisplayMode::Ac, DisplayMode::Both}) {
+        for (DisplayMode mode : {DisplayMode::Dc, DisplayMode::Ac, DisplayMode::AcDc}) {
             LayoutInput small = windowOf(1000, 520, mode);
             small.Panel12Width = 30;
             small.Panel10Width = 250;
@@ -135,7 +135,7 @@ namespace {
                          q.StringGrid3Width, q.Memo1Width, q.Memo2Width, q.Memo3Width,
                          q.GroupBox8Width, q.BevelWidth})
                 EXPECT_GE(size, 0);
-            if (mode == DisplayMode::Both)
+            if (mode == DisplayMode::AcDc)
                 EXPECT_EQ(q.Charts, (ChartWidths{164, 50, 164})); // (1000 - 672) / 2
             else
                 EXPECT_EQ(q.Charts, (ChartWidths{300, 50, 300}));

@@ -100,21 +100,20 @@ namespace {
         };
 
         const Case cases[] = {
-                {DcDiagramType::PotentialTime, {x(1), x(2), x(4)}, {500, -200, 100}, "t, мс.",
-                        "Е, мВ"},
-                {DcDiagramType::CurrentTime, {x(1), x(2), x(4)}, {1, 0, -2}, "t, мс.", "I, мА"},
-                {DcDiagramType::PowerTime, {x(1), x(2), x(4)},
-                        {f(0.5e-3 * 1e3), 0, f(-0.2e-3 * 1e3)}, "t, мс.", "P, мВт"},
-                {DcDiagramType::PotentialCurrent, {1, 0, -2}, {500, -200, 100}, "I, мА", "E, мВ"},
-                {DcDiagramType::CurrentPotential, {500, -200, 100}, {1, 0, -2}, "E, мВ", "I, мА"},
-                {DcDiagramType::PowerPotential, {500, -200, 100},
-                        {f(0.5e-3 * 1e3), 0, f(-0.2e-3 * 1e3)}, "E, мВ", "P, мВт"},
+                {DcDiagramType::Et, {x(1), x(2), x(4)}, {500, -200, 100}, "t, мс.", "Е, мВ"},
+                {DcDiagramType::It, {x(1), x(2), x(4)}, {1, 0, -2}, "t, мс.", "I, мА"},
+                {DcDiagramType::Pt, {x(1), x(2), x(4)}, {f(0.5e-3 * 1e3), 0, f(-0.2e-3 * 1e3)},
+                        "t, мс.", "P, мВт"},
+                {DcDiagramType::EI, {1, 0, -2}, {500, -200, 100}, "I, мА", "E, мВ"},
+                {DcDiagramType::IE, {500, -200, 100}, {1, 0, -2}, "E, мВ", "I, мА"},
+                {DcDiagramType::PE, {500, -200, 100}, {f(0.5e-3 * 1e3), 0, f(-0.2e-3 * 1e3)},
+                        "E, мВ", "P, мВт"},
                 // log10 of the magnitude, 0 for no current, and no unit factor.
-                {DcDiagramType::PotentialLogCurrent, {-3, 0, f(std::log10(2e-3))}, {500, -200, 100},
-                        "Log(I, A)", "E, мВ"},
+                {DcDiagramType::ELogI, {-3, 0, f(std::log10(2e-3))}, {500, -200, 100}, "Log(I, A)",
+                        "E, мВ"},
                 // Left rectangles: Q1 = 1 s x 1 mA, Q2 adds 2 s x 0; the last point repeats Q2.
-                {DcDiagramType::ChargeTime, {x(1), x(2), x(2)}, {1, 1, 1}, "t, мс.", "Q, мКл"},
-                {DcDiagramType::ChargePotential, {500, -200, -200}, {1, 1, 1}, "E, мВ", "Q, мКл"},
+                {DcDiagramType::Qt, {x(1), x(2), x(2)}, {1, 1, 1}, "t, мс.", "Q, мКл"},
+                {DcDiagramType::QE, {500, -200, -200}, {1, 1, 1}, "E, мВ", "Q, мКл"},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(static_cast<int>(c.type));
@@ -134,24 +133,23 @@ namespace {
         PlotPoints p;
         // One point under Q(t) and Q(E): shown where it is, at charge 0.
         const data::StepRecord single = makeStep({3}, {0.25}, {5e-3});
-        buildStepPoints(single, 1, DcDiagramType::ChargeTime, si, 1.0, 1, p);
+        buildStepPoints(single, 1, DcDiagramType::Qt, si, 1.0, 1, p);
         EXPECT_EQ(p.X, std::vector<float>{4.0F});
         EXPECT_EQ(p.Y, std::vector<float>{0.0F});
-        buildStepPoints(single, 1, DcDiagramType::ChargePotential, si, 0.0, 1, p);
+        buildStepPoints(single, 1, DcDiagramType::QE, si, 0.0, 1, p);
         EXPECT_EQ(p.X, std::vector<float>{0.25F});
         EXPECT_EQ(p.Y, std::vector<float>{0.0F});
 
         // The time is rounded to single precision before its factor: not the same float as the
         // product taken in double.
         const ProcessingUnits ms = processingUnits({0, 0, 2, 4, 4});
-        buildStepPoints(
-                makeStep({1000.0003425}, {0}, {0}), 1, DcDiagramType::PotentialTime, ms, 0.0, 1, p);
+        buildStepPoints(makeStep({1000.0003425}, {0}, {0}), 1, DcDiagramType::Et, ms, 0.0, 1, p);
         EXPECT_EQ(p.X[0], f(static_cast<double>(f(1000.0003425)) * 1e3));
         EXPECT_NE(p.X[0], f(1000.0003425 * 1e3));
 
         // Thinning keeps points 1, 1 + k, ...; the charge still sums every interval.
         const data::StepRecord ramp = rampStep(10, 10);
-        buildStepPoints(ramp, 10, DcDiagramType::ChargeTime, si, 0.0, 4, p);
+        buildStepPoints(ramp, 10, DcDiagramType::Qt, si, 0.0, 4, p);
         EXPECT_EQ(p.X, (std::vector<float>{0, 4, 8}));
         EXPECT_EQ(p.Y, (std::vector<float>{f(1e-3), f(5e-3), f(9e-3)}));
     }
