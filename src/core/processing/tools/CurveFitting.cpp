@@ -157,11 +157,13 @@ double TermPower(int k, double x)
 
 void BuildNormalEquations(int N, int m, const double *x, const double *y, std::vector<NormalRow> &a)
 {
+    if (m < 0 || m + 2 > FitResults::CoefficientCount)
+        return;
     a.assign(at(m + 1), NormalRow{});
     // Powers by repeated multiplication give the same bits as TermPower, one product a term.
-    std::vector<double> s1(at(m + 1), 0.0);
-    std::vector<double> s2(at(m + 1), 0.0);
-    std::vector<double> s3(at(m + 1), 0.0);
+    NormalRow s1{};
+    NormalRow s2{};
+    NormalRow s3{};
     for (int j = 0; j <= N; ++j) {
         const double xj = x[j];
         const double pm = TermPower(m, xj);
