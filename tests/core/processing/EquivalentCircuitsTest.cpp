@@ -163,7 +163,8 @@ namespace {
         outcome =
                 SimulateEquivalentCircuit(store, 7, 1, 1, *ReadCircuitControls(controls, '.'), '.');
         EXPECT_FALSE(std::as_const(store).block(7).hasCycle(1));
-        EXPECT_EQ(outcome.Label140, "Резонанс R1||C1 при 159.155 Гц, резонанс R2||C2 при 53.588 Гц");
+        EXPECT_EQ(
+                outcome.Label140, "Резонанс R1||C1 при 159.155 Гц, резонанс R2||C2 при 53.588 Гц");
     }
 
     TEST(EquivalentCircuits, TypedValuesUnitsAndTheirRefusal)
