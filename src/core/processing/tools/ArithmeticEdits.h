@@ -112,8 +112,8 @@ struct MultiplyDivideRun
 /// Converts the chosen button's factor; the division by the sweep rate reads none.
 Result<MultiplyDivideRun> ReadMultiplyDivide(
         MultiplyDivideChoice choice, const std::string &factorText, char separator);
-EditRunSummary RunMultiplyDivide(
-        data::OpenDataStore &store, const ScopeWalk &walk, const MultiplyDivideRun &run);
+EditRunSummary RunMultiplyDivide(data::OpenDataStore &store, const ScopeWalk &walk,
+        const MultiplyDivideRun &run, const ToolControl &control = {});
 
 /// The choice of the tab "Сдвиг данных".
 enum class ShiftChoice {
@@ -152,7 +152,8 @@ struct ShiftRun
 
 Result<ShiftRun> ReadShift(const ShiftInput &input, char separator);
 EditRunSummary RunShift(data::OpenDataStore &store, const ScopeWalk &walk, const ShiftRun &run,
-        const FitResults &fit, const FitRanges &ranges, FittedQuantity shown);
+        const FitResults &fit, const FitRanges &ranges, FittedQuantity shown,
+        const ToolControl &control = {});
 
 /// A run of "Вычитание R-омического".
 struct OhmicDropRun
@@ -165,8 +166,8 @@ struct OhmicDropRun
 /// R typed in the resistance display unit (ComboBox21 item index), converted to ohms.
 Result<OhmicDropRun> ReadOhmicDrop(
         const std::string &edit16, int resistanceUnit, bool alsoImpedance, char separator);
-EditRunSummary RunOhmicDrop(
-        data::OpenDataStore &store, const ScopeWalk &walk, const OhmicDropRun &run);
+EditRunSummary RunOhmicDrop(data::OpenDataStore &store, const ScopeWalk &walk,
+        const OhmicDropRun &run, const ToolControl &control = {});
 
 /// Why a fitted curve changed nothing: the DC diagram shows neither "E(t)" nor "I(t)".
 inline constexpr const char *FittedTypeNote =

@@ -88,15 +88,14 @@ Result<DeletionRun> ReadDeletion(
     return run;
 }
 
-EditRunSummary RunDeletion(
-        data::OpenDataStore &store, const ScopeWalk &walk, const DeletionRun &run, FitResults &fit)
+EditRunSummary RunDeletion(data::OpenDataStore &store, const ScopeWalk &walk,
+        const DeletionRun &run, FitResults &fit, const ToolControl &control)
 {
     EditRunSummary summary;
-    walk([&](int block, int cycle, int step) {
-        const PointKind kind = run.Ac ? PointKind::Ac : PointKind::Dc;
-        if (data::StepRecord *s = StepWithPoints(store, block, cycle, step, kind))
-            CountOutcome(summary, DeletePointRange(*s, run.First, run.Last, run.Ac));
-    });
+    ForEachStepWithPoints(store, walk, run.Ac ? PointKind::Ac : PointKind::Dc, control, summary,
+            [&](data::StepRecord &s, int, int, int) {
+                CountOutcome(summary, DeletePointRange(s, run.First, run.Last, run.Ac));
+            });
     fit.FitValid = 0;
     return summary;
 }
@@ -243,7 +242,7 @@ Result<SmoothingRun> ReadSmoothing(
 
 EditRunSummary RunSmoothing(data::OpenDataStore &store, const ScopeWalk &walk,
         const SmoothingRun &run, const FitResults &fit, const FitRanges &ranges,
-        FittedQuantity shown)
+        FittedQuantity shown, const ToolControl &control)
 {
     EditRunSummary summary;
     if (run.Method == SmoothingMethod::FittedCurve && shown == FittedQuantity::Other) {
@@ -251,18 +250,15 @@ EditRunSummary RunSmoothing(data::OpenDataStore &store, const ScopeWalk &walk,
         return summary;
     }
     const FittedCurveSource fitted{fit, ranges, store.Spectra, store.ChebyshevCurves, shown};
-    walk([&](int block, int cycle, int step) {
-        if (!summary.Error.empty())
-            return;
-        data::StepRecord *s = StepWithPoints(store, block, cycle, step, PointKind::Dc);
-        if (s == nullptr)
-            return;
-        try {
-            CountOutcome(summary, SmoothStep(*s, run.N, run.Method, fitted, block, cycle, step));
-        } catch (const WaveletError &e) {
-            summary.Error = e.what();
-        }
-    });
+    ForEachStepWithPoints(store, walk, PointKind::Dc, control, summary,
+            [&](data::StepRecord &s, int block, int cycle, int step) {
+                try {
+                    CountOutcome(
+                            summary, SmoothStep(s, run.N, run.Method, fitted, block, cycle, step));
+                } catch (const WaveletError &e) {
+                    summary.Error = e.what();
+                }
+            });
     if (summary.Unchanged > 0) {
         const std::string reason = run.Method == SmoothingMethod::FittedCurve
                 ? "нет рассчитанной в аппроксимации кривой"
