@@ -77,6 +77,16 @@ std::string UnchangedStepsNote(int count, const std::string &reason)
     return "Оставлено без изменений шагов: " + std::to_string(count) + " (" + reason + ")";
 }
 
+std::optional<StepOutcome> TooShortFor(const data::StepRecord &step, int n)
+{
+    const int count = DcPoints(step);
+    if (count <= 0)
+        return StepOutcome::Empty;
+    if (n < 1 || count <= n)
+        return StepOutcome::Unchanged;
+    return std::nullopt;
+}
+
 StepOutcome ScaleStepCurrent(data::StepRecord &step, double k)
 {
     return scale(step.I, DcPoints(step), k);
@@ -207,11 +217,9 @@ void WindowMeans(const double *x, int count, int n, double *out)
 
 StepOutcome SubtractMovingAverage(data::StepRecord &step, int n)
 {
+    if (const std::optional<StepOutcome> skip = TooShortFor(step, n))
+        return *skip;
     const int count = DcPoints(step);
-    if (count <= 0)
-        return StepOutcome::Empty;
-    if (n < 1 || count <= n)
-        return StepOutcome::Unchanged;
     const int kept = count - n + 1;
     std::vector<double> means(static_cast<std::size_t>(kept));
     for (std::vector<double> *series : {&step.E, &step.I}) {

@@ -7,6 +7,7 @@
 #include "core/processing/FitResults.h"
 #include "core/processing/tools/StepWalk.h"
 
+#include <optional>
 #include <string>
 
 namespace ovalis::processing::tools {
@@ -40,6 +41,10 @@ struct FittedCurveSource
 
 // Per-step routines. Each works on points 1..count of the arrays it names and leaves a step
 // without such points unchanged.
+
+/// Why a step is not averaged over n points: Empty without DC points, Unchanged with n points or
+/// fewer; none when it has more.
+std::optional<StepOutcome> TooShortFor(const data::StepRecord &step, int n);
 
 /// I := k I.
 StepOutcome ScaleStepCurrent(data::StepRecord &step, double k);

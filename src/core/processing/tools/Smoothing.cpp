@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace ovalis::processing::tools {
@@ -102,11 +103,9 @@ EditRunSummary RunDeletion(data::OpenDataStore &store, const ScopeWalk &walk,
 
 StepOutcome AverageStepBlocks(data::StepRecord &step, int n)
 {
+    if (const std::optional<StepOutcome> skip = TooShortFor(step, n))
+        return *skip;
     const int count = DcPoints(step);
-    if (count <= 0)
-        return StepOutcome::Empty;
-    if (n < 1 || count <= n)
-        return StepOutcome::Unchanged;
     const int groups = count / n;
     for (int g = 0; g < groups; ++g) {
         double sumE = 0.0;
@@ -128,11 +127,9 @@ StepOutcome AverageStepBlocks(data::StepRecord &step, int n)
 
 StepOutcome SmoothStepMovingAverage(data::StepRecord &step, int n)
 {
+    if (const std::optional<StepOutcome> skip = TooShortFor(step, n))
+        return *skip;
     const int count = DcPoints(step);
-    if (count <= 0)
-        return StepOutcome::Empty;
-    if (n < 1 || count <= n)
-        return StepOutcome::Unchanged;
     WindowMeans(step.E.data() + 1, count, n, step.E.data() + 1);
     WindowMeans(step.I.data() + 1, count, n, step.I.data() + 1);
     step.DcCount = count - n + 1;
@@ -141,19 +138,13 @@ StepOutcome SmoothStepMovingAverage(data::StepRecord &step, int n)
 
 StepOutcome SmoothStepWavelet(data::StepRecord &step, int n)
 {
+    if (const std::optional<StepOutcome> skip = TooShortFor(step, n))
+        return *skip;
     const int count = DcPoints(step);
-    if (count <= 0)
-        return StepOutcome::Empty;
-    if (count <= n)
-        return StepOutcome::Unchanged;
-    const auto end = static_cast<std::ptrdiff_t>(count) + 1;
-    TVector e(step.E.begin() + 1, step.E.begin() + end);
-    TVector i(step.I.begin() + 1, step.I.begin() + end);
-    // Both are smoothed before either is written, so an error leaves the step whole.
-    WaveletSmooth(e, WaveletOrder, n - 1, e);
-    WaveletSmooth(i, WaveletOrder, n - 1, i);
-    std::copy(e.begin(), e.end(), step.E.begin() + 1);
-    std::copy(i.begin(), i.end(), step.I.begin() + 1);
+    // E and I have the same length, so an error is raised on E, before anything changes.
+    const auto points = static_cast<std::size_t>(count);
+    WaveletSmooth(std::span<double>(step.E.data() + 1, points), WaveletOrder, n - 1);
+    WaveletSmooth(std::span<double>(step.I.data() + 1, points), WaveletOrder, n - 1);
     return StepOutcome::Changed;
 }
 
@@ -207,11 +198,8 @@ StepOutcome RemoveStepOutliers(data::StepRecord &step, int threshold)
 StepOutcome SmoothStep(data::StepRecord &step, int n, SmoothingMethod method,
         const FittedCurveSource &fitted, int block, int cycle, int stepNumber)
 {
-    const int count = DcPoints(step);
-    if (count <= 0)
-        return StepOutcome::Empty;
-    if (count <= n)
-        return StepOutcome::Unchanged;
+    if (const std::optional<StepOutcome> skip = TooShortFor(step, n))
+        return *skip;
     switch (method) {
     case SmoothingMethod::Averaging:
         return AverageStepBlocks(step, n);
