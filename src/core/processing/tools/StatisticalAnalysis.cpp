@@ -27,6 +27,16 @@ namespace {
         return "Слишком мало точек для расчета (" + std::to_string(n) + "): результат не записан";
     }
 
+    /// Lowers M to the lags the range allows; false, with a log line, when fewer than two do.
+    bool lagsFit(int &M, int n, StatisticsOutcome &outcome)
+    {
+        M = lagCount(M, n);
+        if (M >= 2)
+            return true;
+        outcome.Notes.push_back(tooFewNote(n));
+        return false;
+    }
+
     /// Lag values 1..M into X with the lag abscissa of the range, count M - 1.
     void storeLags(const std::vector<double> &values, const std::vector<double> &t, int first,
             data::SpectrumEntry &out)
@@ -46,11 +56,8 @@ namespace {
     {
         StatisticsOutcome outcome;
         const int n = last - first + 1;
-        M = lagCount(M, n);
-        if (M < 2) {
-            outcome.Notes.push_back(tooFewNote(n));
+        if (!lagsFit(M, n, outcome))
             return outcome;
-        }
         const std::vector<double> sums = LaggedProductSums(a, b, n, M);
         std::vector<double> values(at(M));
         for (int i = 1; i <= M; ++i)
@@ -95,11 +102,8 @@ StatisticsOutcome StructureFunction(const std::vector<double> &x, const std::vec
 {
     StatisticsOutcome outcome;
     const int n = last - first + 1;
-    M = lagCount(M, n);
-    if (M < 2) {
-        outcome.Notes.push_back(tooFewNote(n));
+    if (!lagsFit(M, n, outcome))
         return outcome;
-    }
     const double *v = x.data() + first;
     std::vector<double> values(at(M));
     ParallelFor(M, n > 10000 ? threads : 1, [&](int lag) {
