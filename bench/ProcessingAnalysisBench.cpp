@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <random>
@@ -135,52 +136,46 @@ std::string coresLabel(int count)
     return count == 1 ? "one core" : "every core";
 }
 
-void BM_AmplitudeSpectrum(benchmark::State &state)
+/// A spectral method on one core (argument 1) or every core (0) against its replica.
+void spectrumAgainstReplica(benchmark::State &state, const std::string &method,
+        const std::string &timed, const std::function<void(const SpectralSettings &)> &run)
 {
     const int cores = static_cast<int>(state.range(0));
-    const Step &s = step();
     againstReplica(
-            state,
-            [&] {
-                data::SpectrumEntry out;
-                AmplitudeSpectrum(s.e, s.t, Segment, 1, Points, threads(cores), out);
-                benchmark::DoNotOptimize(out.X.data());
-            },
-            SpectraSetup, "amplitude()",
-            "amplitude spectrum, 800 000 points, S 20 000, " + coresLabel(cores),
-            "numpy direct sums", cores == 1 ? ">= 2x" : ">= 5x");
+            state, [&] { run(threads(cores)); }, SpectraSetup, timed,
+            method + ", 800 000 points, S 20 000, " + coresLabel(cores), "numpy direct sums",
+            cores == 1 ? ">= 2x" : ">= 5x");
+}
+
+void BM_AmplitudeSpectrum(benchmark::State &state)
+{
+    const Step &s = step();
+    spectrumAgainstReplica(state, "amplitude spectrum", "amplitude()", [&](const auto &settings) {
+        data::SpectrumEntry out;
+        AmplitudeSpectrum(s.e, s.t, Segment, 1, Points, settings, out);
+        benchmark::DoNotOptimize(out.X.data());
+    });
 }
 
 void BM_PowerSpectralDensity(benchmark::State &state)
 {
-    const int cores = static_cast<int>(state.range(0));
     const Step &s = step();
-    againstReplica(
-            state,
-            [&] {
-                data::SpectrumEntry out;
-                FitResults fit;
-                PowerSpectralDensity(s.e, s.t, Segment, 1, Points, threads(cores), fit, out);
-                benchmark::DoNotOptimize(out.X.data());
-            },
-            SpectraSetup, "psd()", "PSD, 800 000 points, S 20 000, " + coresLabel(cores),
-            "numpy direct sums", cores == 1 ? ">= 2x" : ">= 5x");
+    spectrumAgainstReplica(state, "PSD", "psd()", [&](const auto &settings) {
+        data::SpectrumEntry out;
+        FitResults fit;
+        PowerSpectralDensity(s.e, s.t, Segment, 1, Points, settings, fit, out);
+        benchmark::DoNotOptimize(out.X.data());
+    });
 }
 
 void BM_ImpedanceSpectrum(benchmark::State &state)
 {
-    const int cores = static_cast<int>(state.range(0));
     const Step &s = step();
-    againstReplica(
-            state,
-            [&] {
-                data::StepRecord out;
-                ImpedanceSpectrum(s.e, s.i, s.t, Segment, 1, Points, threads(cores), out);
-                benchmark::DoNotOptimize(out.Re.data());
-            },
-            SpectraSetup, "impedance()",
-            "impedance spectrum, 800 000 points, S 20 000, " + coresLabel(cores),
-            "numpy direct sums", cores == 1 ? ">= 2x" : ">= 5x");
+    spectrumAgainstReplica(state, "impedance spectrum", "impedance()", [&](const auto &settings) {
+        data::StepRecord out;
+        ImpedanceSpectrum(s.e, s.i, s.t, Segment, 1, Points, settings, out);
+        benchmark::DoNotOptimize(out.Re.data());
+    });
 }
 
 void BM_AutoCorrelation(benchmark::State &state)

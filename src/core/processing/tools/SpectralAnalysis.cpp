@@ -188,6 +188,22 @@ namespace {
         return true;
     }
 
+    /// overSegments over the m whole segments of S points from `first`: compute(a, b, inner,
+    /// showDashes) for each, take(result) in order.
+    template <typename Result>
+    bool overWholeSegments(int m, int S, int first, int threads, const ToolControl &control,
+            const std::function<Result(int, int, int, bool)> &compute,
+            const std::function<void(Result &)> &take)
+    {
+        return overSegments<Result>(
+                m, threads, control, [m](int index) { return averagingProgress(index + 1, m); },
+                [&](int index, int inner, bool onCallingThread) {
+                    const int a = first + S * index;
+                    return compute(a, a + S - 1, inner, onCallingThread && index == 0);
+                },
+                [&](int, Result &result) { take(result); });
+    }
+
     enum class Averaged { Amplitude, Density };
 
     SpectralOutcome averagedSpectrum(Averaged kind, const std::vector<double> &x,
@@ -221,13 +237,10 @@ namespace {
         };
 
         const bool density = kind == Averaged::Density;
-        const bool finished = overSegments<Segment>(
-                m, settings.Threads, control,
-                [m](int index) { return averagingProgress(index + 1, m); },
-                [&](int index, int inner, bool onCallingThread) {
+        const bool finished = overWholeSegments<Segment>(
+                m, S, first, settings.Threads, control,
+                [&](int a, int b, int inner, bool showDashes) {
                     Segment one;
-                    const int a = first + S * index;
-                    const int b = a + S - 1;
                     std::vector<double> segment = density && settings.Detrend
                             ? detrended(x, t, a, b, one.fit)
                             : std::vector<double>(x.begin() + a, x.begin() + b + 1);
@@ -235,8 +248,8 @@ namespace {
                     if (settings.Hann)
                         applyHann(segment);
                     bool complete = false;
-                    const FourierSumsResult sums = sumsOf(segment, t, a, grid, inner,
-                            gridChunks(control, onCallingThread && index == 0), complete);
+                    const FourierSumsResult sums = sumsOf(
+                            segment, t, a, grid, inner, gridChunks(control, showDashes), complete);
                     if (!complete)
                         return one;
                     one.values.resize(grid.size());
@@ -247,7 +260,7 @@ namespace {
                     }
                     return one;
                 },
-                [&](int, Segment &one) {
+                [&](Segment &one) {
                     for (std::size_t i = 0; i < grid.size(); ++i) {
                         accX[i] += one.values[i];
                         accF[i] += grid[i];
@@ -735,13 +748,10 @@ SpectralOutcome ImpedanceSpectrum(const std::vector<double> &e, const std::vecto
         std::vector<int> lengths;
     };
 
-    const bool finished = overSegments<Segment>(
-            m, settings.Threads, control,
-            [m](int index) { return averagingProgress(index + 1, m); },
-            [&](int index, int inner, bool onCallingThread) {
+    const bool finished = overWholeSegments<Segment>(
+            m, S, first, settings.Threads, control,
+            [&](int a, int b, int inner, bool showDashes) {
                 Segment one;
-                const int a = first + S * index;
-                const int b = a + S - 1;
                 const std::vector<double> segmentE(e.begin() + a, e.begin() + b + 1);
                 const std::vector<double> segmentD = PrepareSegment(d, a, b, settings.Hann);
                 FourierSumsRequest request;
@@ -755,12 +765,11 @@ SpectralOutcome ImpedanceSpectrum(const std::vector<double> &e, const std::vecto
                 const double duration = t[at(b)] - t[at(a)];
                 for (std::size_t i = 0; i < count; ++i)
                     request.Lengths[i] = wholePeriodLength(S, duration, grid[i]);
-                ComputeFourierSums(
-                        request, one.sums, gridChunks(control, onCallingThread && index == 0));
+                ComputeFourierSums(request, one.sums, gridChunks(control, showDashes));
                 one.lengths = std::move(request.Lengths);
                 return one;
             },
-            [&](int, Segment &one) {
+            [&](Segment &one) {
                 for (std::size_t i = 0; i < count; ++i) {
                     if (one.lengths[i] < 1)
                         continue;
