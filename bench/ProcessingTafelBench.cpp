@@ -15,10 +15,14 @@ namespace {
     using processing::tools::TafelSearchOutcome;
 
     // 2.5 mV steps put about 80 points within the standard 100 mV of the minimum, 1 mV about 200.
-    data::StepRecord curveFor(int windowPoints)
+    // The hardest curve is one where no pair is acceptable: every pair of lines is then tried.
+    enum class Curve { Window80, Window200, NoPair200 };
+
+    data::StepRecord curveFor(Curve curve)
     {
-        const double step = windowPoints == 80 ? 2.5e-3 : 1e-3;
-        return test::sweep({-0.45, 1e-6, 0.06, 0.12, 0.02, step, 0.25, 1, false});
+        const double step = curve == Curve::Window80 ? 2.5e-3 : 1e-3;
+        return test::sweep({-0.45, 1e-6, 0.06, 0.12, 0.02, step, 0.25, 1, false, 0.0,
+                curve == Curve::NoPair200});
     }
 
     TafelSearchOutcome searchOnce(const data::StepRecord &step)
@@ -39,8 +43,8 @@ namespace {
 
     void BM_TafelSearch(benchmark::State &state)
     {
-        const int windowPoints = static_cast<int>(state.range(0));
-        const data::StepRecord step = curveFor(windowPoints);
+        const auto curve = static_cast<Curve>(state.range(0));
+        const data::StepRecord step = curveFor(curve);
         double totalMs = 0.0;
         std::int64_t runs = 0;
         for (auto _ : state) {
@@ -52,25 +56,27 @@ namespace {
             state.SetIterationTime(took.count() / 1e3);
             totalMs += took.count();
             ++runs;
-            if (!outcome.Found)
-                state.SkipWithError("the search found no pair");
+            if (outcome.Found == (curve == Curve::NoPair200))
+                state.SkipWithError("the search did not end as the curve was made for");
         }
         const double oursMs = totalMs / static_cast<double>(runs);
         // The replica is slow; one round at 200 points is enough to place us against it.
-        const double reference = replicaMs(step, windowPoints == 80 ? 3 : 1);
+        const double reference = replicaMs(step, curve == Curve::Window80 ? 3 : 1);
         if (reference < 0.0)
             state.SkipWithError("the Python replica failed");
-        const std::string window = std::to_string(windowPoints);
-        bench::reportAgainstReplica(state, oursMs, reference,
-                "automatic Tafel search, " + window + "-point window", "Python replica",
-                windowPoints == 80 ? ">= 100x" : "< 1000 ms");
+        const char *label[] = {"automatic Tafel search, 80-point window",
+                "automatic Tafel search, 200-point window",
+                "automatic Tafel search, 200-point window, no acceptable pair"};
+        bench::reportAgainstReplica(state, oursMs, reference, label[state.range(0)],
+                "Python replica", curve == Curve::Window80 ? ">= 100x" : "< 1000 ms");
     }
 
 } // namespace
 } // namespace ovalis
 
 BENCHMARK(ovalis::BM_TafelSearch)
-        ->Arg(80)
-        ->Arg(200)
+        ->Arg(0)
+        ->Arg(1)
+        ->Arg(2)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

@@ -20,6 +20,10 @@ struct Polarisation
     double spanV; ///< on each side of ecorr
     unsigned seed;
     bool descending;
+    double resolution = 0.0; ///< A, the step currents are rounded to; 0 keeps them exact
+    /// The two branches add instead of opposing: the current never changes sign, so its
+    /// minimum lies above where the branches' lines cross and no pair of lines is acceptable.
+    bool oneSigned = false;
 };
 
 /// The curve as the DC points of a step, 0.1 s apart.
@@ -33,9 +37,11 @@ inline data::StepRecord sweep(const Polarisation &p)
         const double offset = -p.spanV + p.stepV * k;
         const double e = p.ecorr + (p.descending ? -offset : offset);
         const double eta = e - p.ecorr;
-        const double i = p.icorr
-                * (std::pow(10.0, eta / p.anodic) - std::pow(10.0, -eta / p.cathodic))
+        const double cathodic = std::pow(10.0, -eta / p.cathodic);
+        double i = p.icorr * (std::pow(10.0, eta / p.anodic) + (p.oneSigned ? cathodic : -cathodic))
                 * (1.0 + noise(random));
+        if (p.resolution > 0.0)
+            i = p.resolution * std::nearbyint(i / p.resolution);
         s.appendDcPoint(0.1 * k, e, i);
     }
     return s;

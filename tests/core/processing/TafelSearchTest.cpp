@@ -38,6 +38,9 @@ namespace {
                 {{0.1, 3e-8, 0.04, 0.09, 0.05, 2.5e-3, 0.25, 2, true}, {}},
                 {{-0.2, 5e-5, 0.1, 0.05, 0.01, 2e-3, 0.3, 3, false}, {5.0, 150.0, 5, 8}},
                 {{-0.3, 2e-7, 0.07, 0.07, 0.1, 2.5e-3, 0.2, 4, false}, {1.0, 80.0, 2, 3}},
+                // Currents at a resolution of 1 nA, 1 mV steps: many lines share their R².
+                {{-0.5, 1e-7, 0.05, 0.1, 0.0, 1e-3, 0.2, 5, false, 1e-9}, {3.0, 60.0, 3, 4}},
+                {{-0.45, 1e-6, 0.06, 0.12, 0.0, 2.5e-3, 0.25, 6, false, 0.0, true}, {}},
         };
         return c;
     }
@@ -108,6 +111,10 @@ namespace {
             const TafelSearchOutcome o = search(
                     step, p.settings, {}, [&](const TafelRanges &r) { improvements.push_back(r); });
             expectSameAsReplica(o, ref.at("full" + std::to_string(c)));
+            if (p.oneSigned) {
+                EXPECT_FALSE(o.Found);
+                continue;
+            }
             ASSERT_TRUE(o.Found);
             EXPECT_EQ(improvements.back(), o.Ranges);
             EXPECT_TRUE(o.Finished);
@@ -284,14 +291,14 @@ namespace {
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.typed[0]);
-            const TafelSettingsInput in = ReadTafelSettings(c.typed, '.');
-            ASSERT_TRUE(in.Valid);
-            EXPECT_EQ(TafelSettingsToTexts(ClampTafelSettings(in.Settings), '.'), c.shown);
+            const Result<TafelSettings> in = ReadTafelSettings(c.typed, '.');
+            ASSERT_TRUE(in.ok());
+            EXPECT_EQ(TafelSettingsToTexts(ClampTafelSettings(*in), '.'), c.shown);
         }
-        const TafelSettingsInput bad = ReadTafelSettings({"2", "100", "abc", "4"}, '.');
-        EXPECT_FALSE(bad.Valid);
-        EXPECT_NE(bad.Error.find("abc"), std::string::npos);
-        EXPECT_FALSE(ReadTafelSettings({"1-2", "100", "3", "4"}, '.').Valid);
+        const Result<TafelSettings> bad = ReadTafelSettings({"2", "100", "abc", "4"}, '.');
+        ASSERT_FALSE(bad.ok());
+        EXPECT_NE(bad.message().find("abc"), std::string::npos);
+        EXPECT_FALSE(ReadTafelSettings({"1-2", "100", "3", "4"}, '.').ok());
     }
 
 } // namespace
