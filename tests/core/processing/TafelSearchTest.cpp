@@ -1,5 +1,6 @@
 #include "core/processing/tools/TafelSearch.h"
 
+#include "core/processing/tools/ToolRunner.h"
 #include "support/NumpyReference.h"
 #include "support/PolarisationCurve.h"
 #include "support/TafelSearchReplica.h"
@@ -158,6 +159,14 @@ namespace {
         ASSERT_TRUE(undisturbed.Found);
         EXPECT_EQ(disturbed.Ranges, undisturbed.Ranges);
         EXPECT_EQ(disturbed.BestRSquared, undisturbed.BestRSquared);
+
+        // On the tool frame's worker thread, the same pair.
+        int pumps = 0;
+        const TafelSearchOutcome worker = runWhilePumping<TafelSearchOutcome>(
+                [&plan](const ToolControl &c) { return RunTafelSearch(plan, c); },
+                [&](ToolRunner<TafelSearchOutcome> &) { ++pumps; });
+        EXPECT_EQ(worker.Ranges, undisturbed.Ranges);
+        EXPECT_EQ(worker.BestRSquared, undisturbed.BestRSquared);
     }
 
     TEST(TafelSearch, AStopFromAnotherThreadEndsTheSearchWithNothingFound)
