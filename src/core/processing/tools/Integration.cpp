@@ -23,8 +23,8 @@ namespace {
         return common::FloatToText(common::RoundSignificant3(value), separator);
     }
 
-    // A later point wins a tie; a height that is not a number never wins, and is beaten by any
-    // point that is one.
+    // A later point wins a tie; a height that is not a number never wins, and any number beats
+    // it.
     bool higher(double d, double h)
     {
         return !std::isnan(d) && (std::isnan(h) || std::fabs(d) >= std::fabs(h));
