@@ -107,10 +107,10 @@ void NyquistExtremes::include(PlotPoint p)
     Ymin = std::min(Ymin, p.Y);
 }
 
-PlotSeries mapAcStep(
+PlotPoints mapAcStep(
         AcDiagramType type, const data::StepRecord &step, double kZ, NyquistExtremes &extremes)
 {
-    PlotSeries series;
+    PlotPoints series;
     const int n = std::min({step.AcCount, static_cast<int>(step.F.size()) - 1,
             static_cast<int>(step.Re.size()) - 1, static_cast<int>(step.Im.size()) - 1});
     if (n <= 0)
@@ -122,10 +122,12 @@ PlotSeries mapAcStep(
         const auto p = mapAcPoint(type, step.F[at(k)], step.Re[at(k)], step.Im[at(k)], kZ);
         if (!p)
             continue;
-        series.X.push_back(p->X);
-        series.Y.push_back(p->Y);
+        const float x = static_cast<float>(p->X);
+        const float y = static_cast<float>(p->Y);
+        series.X.push_back(x);
+        series.Y.push_back(y);
         if (plane)
-            extremes.include(*p);
+            extremes.include({x, y});
     }
     return series;
 }
@@ -172,8 +174,9 @@ XfView xfView(XfAnalysisKind kind, const XfUnit &unit, bool tabShown)
     case XfAnalysisKind::ValueDistribution:
         view.X = XfView::Abscissa::Scaled;
         view.ValuePower = 0;
-        view.Titles = {unit.Applies ? "Значение, " + unit.Name : std::string(),
-                "Количество отсчетов", !unit.Applies};
+        view.Titles = {
+                unit.Applies ? "Значение, " + unit.Name : std::string(), "Количество отсчетов"};
+        view.KeepHorizontalTitle = !unit.Applies;
         return view;
     case XfAnalysisKind::ImpedanceOneBlock:
     case XfAnalysisKind::ImpedanceNeighbourBlocks:
@@ -183,9 +186,9 @@ XfView xfView(XfAnalysisKind kind, const XfUnit &unit, bool tabShown)
     return XfView{};
 }
 
-PlotSeries mapXfStep(const XfView &view, const data::SpectrumEntry &entry, const XfUnit &unit)
+PlotPoints mapXfStep(const XfView &view, const data::SpectrumEntry &entry, const XfUnit &unit)
 {
-    PlotSeries series;
+    PlotPoints series;
     const int m = std::min({entry.PointCount, static_cast<int>(entry.X.size()) - 1,
             static_cast<int>(entry.F.size()) - 1});
     if (!view.Applies || m <= 0)
@@ -204,8 +207,8 @@ PlotSeries mapXfStep(const XfView &view, const data::SpectrumEntry &entry, const
         } else if (view.X == XfView::Abscissa::Scaled) {
             x = abscissa * k;
         }
-        series.X.push_back(x);
-        series.Y.push_back(entry.X[at(i)] * valueFactor);
+        series.X.push_back(static_cast<float>(x));
+        series.Y.push_back(static_cast<float>(entry.X[at(i)] * valueFactor));
     }
     return series;
 }

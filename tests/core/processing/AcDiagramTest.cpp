@@ -60,15 +60,15 @@ namespace {
         step.appendAcPoint(1.0, 0.0, -50.0);
         NyquistExtremes extremes;
         EXPECT_FALSE(extremes.hasPoints());
-        const PlotSeries plane = mapAcStep(AcDiagramType::ImRe, step, 1.0, extremes);
-        EXPECT_EQ(plane.X, (std::vector<double>{10.0, 100.0, 0.0}));
+        const PlotPoints plane = mapAcStep(AcDiagramType::ImRe, step, 1.0, extremes);
+        EXPECT_EQ(plane.X, (std::vector<float>{10.0f, 100.0f, 0.0f}));
         EXPECT_EQ(extremes.Xmin, 0.0);
         EXPECT_EQ(extremes.Xmax, 100.0);
         EXPECT_EQ(extremes.Ymin, -50.0);
         EXPECT_EQ(extremes.Ymax, 0.0);
         NyquistExtremes untouched;
-        const PlotSeries logF = mapAcStep(AcDiagramType::ReF, step, 1.0, untouched);
-        EXPECT_EQ(logF.X, (std::vector<double>{2.0, 0.0}));
+        const PlotPoints logF = mapAcStep(AcDiagramType::ReF, step, 1.0, untouched);
+        EXPECT_EQ(logF.X, (std::vector<float>{2.0f, 0.0f}));
         EXPECT_FALSE(untouched.hasPoints());
     }
 
@@ -126,10 +126,10 @@ namespace {
             const XfView view = xfView(kind, microamps, true);
             EXPECT_EQ(view.Titles.Vertical, "Спектр.плотн.мощн., мкА2/Гц");
             EXPECT_EQ(view.Titles.Horizontal, "log(F), Гц");
-            const PlotSeries s = mapXfStep(view, entry, microamps);
+            const PlotPoints s = mapXfStep(view, entry, microamps);
             // The abscissa 0 has no logarithm and is left out.
-            EXPECT_EQ(s.X, std::vector<double>{1.0});
-            EXPECT_EQ(s.Y, std::vector<double>{2.0e12});
+            EXPECT_EQ(s.X, std::vector<float>{1.0f});
+            EXPECT_EQ(s.Y, std::vector<float>{2.0e12f});
         }
         const XfUnit bare{};
         EXPECT_EQ(
@@ -138,9 +138,9 @@ namespace {
                 "Ампл.2, мкА2");
         const XfView distribution = xfView(XfAnalysisKind::ValueDistribution, microamps, true);
         EXPECT_EQ(distribution.Titles.Horizontal, "Значение, мкА");
-        EXPECT_EQ(mapXfStep(distribution, entry, microamps).X, (std::vector<double>{1e7, 0.0}));
-        EXPECT_EQ(mapXfStep(distribution, entry, microamps).Y, (std::vector<double>{2.0, 3.0}));
-        EXPECT_TRUE(xfView(XfAnalysisKind::ValueDistribution, bare, true).Titles.KeepHorizontal);
+        EXPECT_EQ(mapXfStep(distribution, entry, microamps).X, (std::vector<float>{1e7f, 0.0f}));
+        EXPECT_EQ(mapXfStep(distribution, entry, microamps).Y, (std::vector<float>{2.0f, 3.0f}));
+        EXPECT_TRUE(xfView(XfAnalysisKind::ValueDistribution, bare, true).KeepHorizontalTitle);
 
         EXPECT_FALSE(xfView(XfAnalysisKind::VariancePerPeriod, microamps, true).Applies);
         EXPECT_FALSE(tabShowsXfData("Сглаживание"));
