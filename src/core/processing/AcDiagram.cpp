@@ -237,4 +237,75 @@ std::optional<PlotPoint> EqualiseNyquistAxes(
     return std::nullopt;
 }
 
+XfUnit xfUnitFor(DcDiagramType type, const ProcessingUnits &units)
+{
+    if (type == DcDiagramType::PotentialTime)
+        return {true, units.Potential, units.PotentialName};
+    if (type == DcDiagramType::CurrentTime)
+        return {true, units.Current, units.CurrentName};
+    return {};
+}
+
+AcDiagramPlan buildAcDiagram(const data::OpenDataStore &store, const data::DataSelection &selection,
+        const AcDiagramSettings &settings)
+{
+    AcDiagramPlan plan;
+    plan.Type = shownAcType(settings.Type, settings.XfEnabled);
+    const bool xf = plan.Type == AcDiagramType::XF;
+    const XfUnit unit = xfUnitFor(settings.DcType, settings.Units);
+    const XfView view = xfView(settings.AnalysisKind, unit, settings.XfTabShown);
+    if (xf) {
+        plan.Titles = view.Titles;
+        plan.KeepHorizontalTitle = view.KeepHorizontalTitle || !view.Applies;
+    } else {
+        plan.Titles = acAxisTitles(plan.Type, settings.Units.ImpedanceName);
+    }
+    for (int b = 1; b <= store.BlockCount(); ++b) {
+        const data::DataBlock &blk = store.block(b);
+        for (int c = 1; c <= data::MaxCycles; ++c) {
+            if (!blk.hasCycle(c))
+                continue;
+            for (int s = 1; s <= data::MaxSteps; ++s) {
+                const data::StepRecord &step = blk.step(c, s);
+                const data::SpectrumEntry &xfEntry = store.Spectra.at(b, c, s);
+                if (step.AcCount <= 0 && xfEntry.PointCount <= 0)
+                    continue;
+                AcStepSeries series;
+                series.Block = b;
+                series.Cycle = c;
+                series.Step = s;
+                series.Position = step.StepNode;
+                series.ColourIndex = step.ColourIndex;
+                series.Style = acSeriesStyle(s, settings.ComboBox47, settings.ComboBox48,
+                        settings.CheckBox82, settings.ComboBoxEx1);
+                const bool active = b == selection.ActiveBlock && c == selection.ActiveCycle
+                        && s == selection.ActiveStep && settings.CheckBox3;
+                if (step.Shown == 1 && !xf) {
+                    series.Points =
+                            mapAcStep(plan.Type, step, settings.Units.Impedance, plan.Extremes);
+                    series.Drawn = true;
+                    const int k = selection.ActiveAcPoint;
+                    if (active && k >= 1 && k <= step.AcCount && at(k) < step.F.size()
+                            && at(k) < step.Re.size() && at(k) < step.Im.size()) {
+                        plan.ActiveStepPoints = series.Points;
+                        if (const auto p = mapAcPoint(plan.Type, step.F[at(k)], step.Re[at(k)],
+                                    step.Im[at(k)], settings.Units.Impedance))
+                            plan.ActivePoint =
+                                    PlotPoint{static_cast<float>(p->X), static_cast<float>(p->Y)};
+                    }
+                } else if (step.Shown == 1 && view.Applies && xfEntry.PointCount > 0) {
+                    plan.ProcessedResult = true;
+                    series.Points = mapXfStep(view, xfEntry, unit);
+                    series.Drawn = true;
+                    if (active)
+                        plan.ActiveStepPoints = series.Points;
+                }
+                plan.Series.push_back(std::move(series));
+            }
+        }
+    }
+    plan.AspectPoint = EqualiseNyquistAxes(plan.Type, plan.Extremes, settings.Area);
+    return plan;
+}
+
 } // namespace ovalis::processing

@@ -162,5 +162,79 @@ namespace {
         }
     }
 
+    /// Block 1: cycle 1 step 1 shown with impedance points, step 2 hidden, step 3 with X(F)
+    /// points only; block 2: one shown impedance step.
+    data::OpenDataStore impedanceBlocks()
+    {
+        data::OpenDataStore store;
+        int node = 10;
+        for (int b = 1; b <= 2; ++b) {
+            data::DataBlock blk;
+            for (int s = 1; s <= (b == 1 ? 3 : 1); ++s) {
+                data::StepRecord &st = blk.step(1, s);
+                st.StepNode = node++;
+                st.ColourIndex = static_cast<std::uint8_t>(s + b);
+                st.Shown = s == 2 ? 0 : 1;
+                if (s != 3) {
+                    st.appendAcPoint(1000.0, 10.0 * b, -5.0);
+                    st.appendAcPoint(1.0, 100.0 * b, -50.0);
+                }
+            }
+            store.appendBlock(std::move(blk));
+        }
+        data::SpectrumEntry &xf = store.Spectra.entry(1, 1, 3);
+        xf.X = {0.0, 4.0, 0.0};
+        xf.F = {0.0, 100.0, 0.0};
+        xf.PointCount = 1;
+        return store;
+    }
+
+    TEST(AcDiagram, APassDrawsShownStepsAndMarksTheActiveOne)
+    {
+        const data::OpenDataStore store = impedanceBlocks();
+        data::DataSelection selection{1, 1, 1, 1, 2, 0};
+        AcDiagramSettings settings;
+        settings.Type = AcDiagramType::ImRe;
+        settings.CheckBox3 = true;
+        settings.CheckBox82 = true;
+        settings.Area = {400, 400, 0, 0};
+        const AcDiagramPlan plan = buildAcDiagram(store, selection, settings);
+        ASSERT_EQ(plan.Series.size(), 4u);
+        const bool drawn[] = {true, false, true, true};
+        const int positions[] = {10, 11, 12, 13};
+        for (std::size_t k = 0; k < plan.Series.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(plan.Series[k].Drawn, drawn[k]);
+            EXPECT_EQ(plan.Series[k].Position, positions[k]);
+        }
+        EXPECT_TRUE(plan.Series[2].Points.X.empty()); // X(F) points only: not in Im(Re)
+        EXPECT_TRUE(plan.Series[0].Style.SolidLine);
+        EXPECT_FALSE(plan.Series[2].Style.SolidLine);
+        EXPECT_EQ(plan.ActiveStepPoints.X, (std::vector<float>{10.0f, 100.0f}));
+        ASSERT_TRUE(plan.ActivePoint.has_value());
+        EXPECT_EQ(plan.ActivePoint->X, 100.0);
+        // The hidden step's 100..200 Ohm does not count; block 2's does.
+        EXPECT_EQ(plan.Extremes.Xmax, 200.0);
+        EXPECT_EQ(plan.Extremes.Ymin, -50.0);
+        ASSERT_TRUE(plan.AspectPoint.has_value());
+        EXPECT_EQ(plan.Titles.Horizontal, "Re, Ом");
+        EXPECT_FALSE(plan.ProcessedResult);
+
+        settings.Type = AcDiagramType::XF;
+        settings.XfEnabled = true;
+        settings.XfTabShown = true;
+        settings.DcType = DcDiagramType::CurrentTime;
+        const AcDiagramPlan xf = buildAcDiagram(store, selection, settings);
+        EXPECT_TRUE(xf.ProcessedResult);
+        EXPECT_EQ(xf.Series[2].Points.X, std::vector<float>{2.0f});
+        EXPECT_TRUE(xf.Series[0].Points.X.empty());
+        EXPECT_FALSE(xf.ActivePoint.has_value());
+        EXPECT_FALSE(xf.AspectPoint.has_value());
+        EXPECT_EQ(xf.Titles.Vertical, "Амплитуда, А");
+
+        settings.XfEnabled = false;
+        EXPECT_EQ(buildAcDiagram(store, selection, settings).Type, AcDiagramType::ReF);
+    }
+
 } // namespace
 } // namespace ovalis::processing
