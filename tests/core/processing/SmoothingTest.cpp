@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -210,6 +211,33 @@ namespace {
         EXPECT_NE(points(store.block(1).step(1, 1).E, 40), wave);
         EXPECT_EQ(points(store.block(1).step(1, 2).E, 12), range(1, 12));
         EXPECT_EQ(store.block(1).step(1, 3).E, third.E);
+    }
+
+    TEST(Smoothing, AStoppedRunKeepsTheStepsDoneAndReportsItsProgress)
+    {
+        data::OpenDataStore store;
+        for (int s = 1; s <= 3; ++s)
+            store.block(1).step(1, s) = test::dcStep(range(1, 10));
+        std::atomic<bool> stop{false};
+        std::vector<std::string> reports;
+        const ToolControl control{[&](const std::string &status) {
+                                      reports.push_back(status);
+                                      stop = true;
+                                  },
+                &stop};
+        const EditRunSummary summary = RunSmoothing(
+                store,
+                [](const VisitStep &visit) {
+                    for (int s = 1; s <= 3; ++s)
+                        visit(1, 1, s);
+                },
+                *ReadSmoothing(SmoothingMethod::Averaging, "2", ','), {}, {}, FittedQuantity::Other,
+                control);
+        EXPECT_TRUE(summary.Stopped);
+        EXPECT_EQ(summary.Changed, 1);
+        EXPECT_EQ(reports, std::vector<std::string>{"Обработано шагов: 1"});
+        EXPECT_EQ(store.block(1).step(1, 1).DcCount, 5);
+        EXPECT_EQ(store.block(1).step(1, 2).DcCount, 10);
     }
 
     // The outlier removal as the tab describes it: test a point, delete it in place, go on.

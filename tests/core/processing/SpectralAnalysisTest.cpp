@@ -352,23 +352,33 @@ out['Fz'] = Fz; out['re'] = (ce * cd + se * sd) / den; out['im'] = (se * cd - ce
         ASSERT_TRUE(AmplitudeSpectrum(r.x, r.t, 3000, 1, 6000, settings, many).Written);
         EXPECT_EQ(one.X, many.X);
 
-        std::atomic<bool> stop{false};
-        std::vector<std::string> shown;
-        ToolControl control;
-        control.stop = &stop;
-        control.report = [&](const std::string &text) {
-            shown.push_back(text);
-            if (text == "Номер усреднения 2, из 2")
-                stop = true;
-        };
-        data::SpectrumEntry entry;
-        const SpectralOutcome outcome =
-                AmplitudeSpectrum(r.x, r.t, 3000, 1, 6000, settings, entry, control);
-        EXPECT_TRUE(outcome.Stopped);
-        EXPECT_FALSE(outcome.Written);
-        EXPECT_EQ(entry.PointCount, 0);
-        EXPECT_EQ(shown.front(), "Номер усреднения 1, из 2");
-        EXPECT_NE(std::find(shown.begin(), shown.end(), "Идет расчет ->"), shown.end());
+        // One thread reports each segment and the grid's dashes; several report each batch of
+        // segments. A stop seen at a report leaves the entry as it was.
+        for (int count : {1, 4}) {
+            SCOPED_TRACE(count);
+            settings.Threads = count;
+            const std::string stopAt =
+                    count == 1 ? "Номер усреднения 2, из 2" : "Номер усреднения 1, из 2";
+            std::atomic<bool> stop{false};
+            std::vector<std::string> shown;
+            ToolControl control;
+            control.stop = &stop;
+            control.report = [&](const std::string &text) {
+                shown.push_back(text);
+                if (text == stopAt)
+                    stop = true;
+            };
+            data::SpectrumEntry entry;
+            const SpectralOutcome outcome =
+                    AmplitudeSpectrum(r.x, r.t, 3000, 1, 6000, settings, entry, control);
+            EXPECT_TRUE(outcome.Stopped);
+            EXPECT_FALSE(outcome.Written);
+            EXPECT_EQ(entry.PointCount, 0);
+            EXPECT_EQ(shown.front(), "Номер усреднения 1, из 2");
+            if (count == 1) {
+                EXPECT_NE(std::find(shown.begin(), shown.end(), "Идет расчет ->"), shown.end());
+            }
+        }
     }
 
 } // namespace

@@ -51,14 +51,14 @@ namespace {
     }
 
     template <typename Edit>
-    EditRunSummary runOver(
-            data::OpenDataStore &store, const ScopeWalk &walk, PointKind kind, Edit edit)
+    EditRunSummary runOver(data::OpenDataStore &store, const ScopeWalk &walk, PointKind kind,
+            const ToolControl &control, Edit edit)
     {
         EditRunSummary summary;
-        walk([&](int block, int cycle, int step) {
-            if (data::StepRecord *s = StepWithPoints(store, block, cycle, step, kind))
-                CountOutcome(summary, edit(*s, block, cycle, step));
-        });
+        ForEachStepWithPoints(store, walk, kind, control, summary,
+                [&](data::StepRecord &s, int block, int cycle, int step) {
+                    CountOutcome(summary, edit(s, block, cycle, step));
+                });
         return summary;
     }
 
@@ -75,6 +75,16 @@ void CountOutcome(EditRunSummary &summary, StepOutcome outcome)
 std::string UnchangedStepsNote(int count, const std::string &reason)
 {
     return "Оставлено без изменений шагов: " + std::to_string(count) + " (" + reason + ")";
+}
+
+std::optional<StepOutcome> TooShortFor(const data::StepRecord &step, int n)
+{
+    const int count = DcPoints(step);
+    if (count <= 0)
+        return StepOutcome::Empty;
+    if (n < 1 || count <= n)
+        return StepOutcome::Unchanged;
+    return std::nullopt;
 }
 
 StepOutcome ScaleStepCurrent(data::StepRecord &step, double k)
@@ -207,11 +217,9 @@ void WindowMeans(const double *x, int count, int n, double *out)
 
 StepOutcome SubtractMovingAverage(data::StepRecord &step, int n)
 {
+    if (const std::optional<StepOutcome> skip = TooShortFor(step, n))
+        return *skip;
     const int count = DcPoints(step);
-    if (count <= 0)
-        return StepOutcome::Empty;
-    if (n < 1 || count <= n)
-        return StepOutcome::Unchanged;
     const int kept = count - n + 1;
     std::vector<double> means(static_cast<std::size_t>(kept));
     for (std::vector<double> *series : {&step.E, &step.I}) {
@@ -270,30 +278,31 @@ Result<MultiplyDivideRun> ReadMultiplyDivide(
     return run;
 }
 
-EditRunSummary RunMultiplyDivide(
-        data::OpenDataStore &store, const ScopeWalk &walk, const MultiplyDivideRun &run)
+EditRunSummary RunMultiplyDivide(data::OpenDataStore &store, const ScopeWalk &walk,
+        const MultiplyDivideRun &run, const ToolControl &control)
 {
     const double k = run.Factor;
     const PointKind kind =
             run.Choice == MultiplyDivideChoice::ScaleImpedance ? PointKind::Ac : PointKind::Dc;
     int reverse = 0;
-    EditRunSummary summary = runOver(store, walk, kind, [&](data::StepRecord &s, int, int, int) {
-        switch (run.Choice) {
-        case MultiplyDivideChoice::ScaleCurrent:
-            return ScaleStepCurrent(s, k);
-        case MultiplyDivideChoice::DivideBySweepRate:
-            if (s.ScanRate < 0.0)
-                ++reverse;
-            return DivideCurrentBySweepRate(s);
-        case MultiplyDivideChoice::ScalePotential:
-            return ScaleStepPotential(s, k);
-        case MultiplyDivideChoice::ScaleImpedance:
-            return ScaleStepImpedance(s, k);
-        case MultiplyDivideChoice::ScaleTime:
-            return ScaleStepTime(s, k);
-        }
-        return StepOutcome::Empty;
-    });
+    EditRunSummary summary =
+            runOver(store, walk, kind, control, [&](data::StepRecord &s, int, int, int) {
+                switch (run.Choice) {
+                case MultiplyDivideChoice::ScaleCurrent:
+                    return ScaleStepCurrent(s, k);
+                case MultiplyDivideChoice::DivideBySweepRate:
+                    if (s.ScanRate < 0.0)
+                        ++reverse;
+                    return DivideCurrentBySweepRate(s);
+                case MultiplyDivideChoice::ScalePotential:
+                    return ScaleStepPotential(s, k);
+                case MultiplyDivideChoice::ScaleImpedance:
+                    return ScaleStepImpedance(s, k);
+                case MultiplyDivideChoice::ScaleTime:
+                    return ScaleStepTime(s, k);
+                }
+                return StepOutcome::Empty;
+            });
     if (summary.Unchanged > 0)
         summary.Note = UnchangedStepsNote(summary.Unchanged, "скорость развертки равна 0");
     if (reverse > 0) {
@@ -337,7 +346,8 @@ Result<ShiftRun> ReadShift(const ShiftInput &input, char separator)
 }
 
 EditRunSummary RunShift(data::OpenDataStore &store, const ScopeWalk &walk, const ShiftRun &run,
-        const FitResults &fit, const FitRanges &ranges, FittedQuantity shown)
+        const FitResults &fit, const FitRanges &ranges, FittedQuantity shown,
+        const ToolControl &control)
 {
     if (run.Choice == ShiftChoice::SubtractFit && shown == FittedQuantity::Other) {
         EditRunSummary nothing;
@@ -346,8 +356,8 @@ EditRunSummary RunShift(data::OpenDataStore &store, const ScopeWalk &walk, const
     }
     const PointKind kind =
             run.Choice == ShiftChoice::SubtractInductance ? PointKind::Ac : PointKind::Dc;
-    EditRunSummary summary =
-            runOver(store, walk, kind, [&](data::StepRecord &s, int block, int cycle, int step) {
+    EditRunSummary summary = runOver(
+            store, walk, kind, control, [&](data::StepRecord &s, int block, int cycle, int step) {
                 switch (run.Choice) {
                 case ShiftChoice::AddCurrent:
                     return ShiftStepCurrent(s, run.Shift);
@@ -388,10 +398,10 @@ Result<OhmicDropRun> ReadOhmicDrop(
             ResistanceFromDisplayUnit(r->Value, resistanceUnit), r->Text, alsoImpedance};
 }
 
-EditRunSummary RunOhmicDrop(
-        data::OpenDataStore &store, const ScopeWalk &walk, const OhmicDropRun &run)
+EditRunSummary RunOhmicDrop(data::OpenDataStore &store, const ScopeWalk &walk,
+        const OhmicDropRun &run, const ToolControl &control)
 {
-    return runOver(store, walk, run.AlsoImpedance ? PointKind::DcOrAc : PointKind::Dc,
+    return runOver(store, walk, run.AlsoImpedance ? PointKind::DcOrAc : PointKind::Dc, control,
             [&](data::StepRecord &s, int, int, int) {
                 return SubtractOhmicDrop(s, run.Ohm, run.AlsoImpedance);
             });

@@ -7,6 +7,7 @@
 #include "core/processing/FitResults.h"
 #include "core/processing/tools/StepWalk.h"
 
+#include <optional>
 #include <string>
 
 namespace ovalis::processing::tools {
@@ -40,6 +41,10 @@ struct FittedCurveSource
 
 // Per-step routines. Each works on points 1..count of the arrays it names and leaves a step
 // without such points unchanged.
+
+/// Why a step is not averaged over n points: Empty without DC points, Unchanged with n points or
+/// fewer; none when it has more.
+std::optional<StepOutcome> TooShortFor(const data::StepRecord &step, int n);
 
 /// I := k I.
 StepOutcome ScaleStepCurrent(data::StepRecord &step, double k);
@@ -112,8 +117,8 @@ struct MultiplyDivideRun
 /// Converts the chosen button's factor; the division by the sweep rate reads none.
 Result<MultiplyDivideRun> ReadMultiplyDivide(
         MultiplyDivideChoice choice, const std::string &factorText, char separator);
-EditRunSummary RunMultiplyDivide(
-        data::OpenDataStore &store, const ScopeWalk &walk, const MultiplyDivideRun &run);
+EditRunSummary RunMultiplyDivide(data::OpenDataStore &store, const ScopeWalk &walk,
+        const MultiplyDivideRun &run, const ToolControl &control = {});
 
 /// The choice of the tab "Сдвиг данных".
 enum class ShiftChoice {
@@ -152,7 +157,8 @@ struct ShiftRun
 
 Result<ShiftRun> ReadShift(const ShiftInput &input, char separator);
 EditRunSummary RunShift(data::OpenDataStore &store, const ScopeWalk &walk, const ShiftRun &run,
-        const FitResults &fit, const FitRanges &ranges, FittedQuantity shown);
+        const FitResults &fit, const FitRanges &ranges, FittedQuantity shown,
+        const ToolControl &control = {});
 
 /// A run of "Вычитание R-омического".
 struct OhmicDropRun
@@ -165,8 +171,8 @@ struct OhmicDropRun
 /// R typed in the resistance display unit (ComboBox21 item index), converted to ohms.
 Result<OhmicDropRun> ReadOhmicDrop(
         const std::string &edit16, int resistanceUnit, bool alsoImpedance, char separator);
-EditRunSummary RunOhmicDrop(
-        data::OpenDataStore &store, const ScopeWalk &walk, const OhmicDropRun &run);
+EditRunSummary RunOhmicDrop(data::OpenDataStore &store, const ScopeWalk &walk,
+        const OhmicDropRun &run, const ToolControl &control = {});
 
 /// Why a fitted curve changed nothing: the DC diagram shows neither "E(t)" nor "I(t)".
 inline constexpr const char *FittedTypeNote =

@@ -29,8 +29,8 @@ struct DeletionRun
 Result<DeletionRun> ReadDeletion(
         const std::string &edit14, const std::string &edit15, bool ac, char separator);
 /// Deletes the range in every step of the scope and clears the fit-valid flag.
-EditRunSummary RunDeletion(
-        data::OpenDataStore &store, const ScopeWalk &walk, const DeletionRun &run, FitResults &fit);
+EditRunSummary RunDeletion(data::OpenDataStore &store, const ScopeWalk &walk,
+        const DeletionRun &run, FitResults &fit, const ToolControl &control = {});
 
 /// The method of the tab "Сглаживание".
 enum class SmoothingMethod {
@@ -78,6 +78,6 @@ Result<SmoothingRun> ReadSmoothing(
 /// in the summary's Error; the steps smoothed before it stay smoothed.
 EditRunSummary RunSmoothing(data::OpenDataStore &store, const ScopeWalk &walk,
         const SmoothingRun &run, const FitResults &fit, const FitRanges &ranges,
-        FittedQuantity shown);
+        FittedQuantity shown, const ToolControl &control = {});
 
 } // namespace ovalis::processing::tools

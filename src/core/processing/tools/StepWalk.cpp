@@ -43,4 +43,24 @@ data::StepRecord *StepWithPoints(
     return wanted ? &store.block(block).step(cycle, step) : nullptr;
 }
 
+void ForEachStepWithPoints(data::OpenDataStore &store, const ScopeWalk &walk, PointKind kind,
+        const ToolControl &control, EditRunSummary &summary,
+        const std::function<void(data::StepRecord &, int block, int cycle, int step)> &edit)
+{
+    int done = 0;
+    walk([&](int block, int cycle, int step) {
+        if (summary.Stopped || !summary.Error.empty())
+            return;
+        data::StepRecord *s = StepWithPoints(store, block, cycle, step, kind);
+        if (s == nullptr)
+            return;
+        if (control.stopped()) {
+            summary.Stopped = true;
+            return;
+        }
+        edit(*s, block, cycle, step);
+        control.progress("Обработано шагов: " + std::to_string(++done));
+    });
+}
+
 } // namespace ovalis::processing::tools

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
+#include "core/processing/tools/ToolControl.h"
 
 #include <functional>
 #include <string>
@@ -37,6 +38,13 @@ struct EditRunSummary
     int Unchanged = 0; ///< steps with data that the tool's rule left as they were
     std::string Note; ///< a line on the steps left unchanged, empty when there are none
     std::string Error; ///< what ended the run early; the steps already changed stay changed
+    bool Stopped = false; ///< the user stopped the run; the steps already changed stay changed
 };
+
+/// Visits the steps of `walk` that hold points of `kind`, handing each to `edit`, until the
+/// control asks to stop; reports the steps done so far as the run's progress.
+void ForEachStepWithPoints(data::OpenDataStore &store, const ScopeWalk &walk, PointKind kind,
+        const ToolControl &control, EditRunSummary &summary,
+        const std::function<void(data::StepRecord &, int block, int cycle, int step)> &edit);
 
 } // namespace ovalis::processing::tools
