@@ -2,7 +2,6 @@
 
 #include "core/data/DataBlock.h"
 #include "core/data/ToolStores.h"
-#include "core/processing/ProcessingSeries.h"
 
 #include <cstdint>
 #include <optional>
@@ -52,6 +51,13 @@ struct PlotPoint
 /// frequency at or below 0 on a logarithmic axis, for the hidden types and for "X (F)".
 std::optional<PlotPoint> mapAcPoint(AcDiagramType type, double f, double re, double im, double kZ);
 
+/// The titles of a chart's two axes.
+struct AxisTitles
+{
+    std::string Horizontal;
+    std::string Vertical;
+};
+
 /// The axis titles of an impedance type; empty for the hidden types and "X (F)".
 AxisTitles acAxisTitles(AcDiagramType type, std::string_view impedanceUnit);
 
@@ -69,11 +75,6 @@ struct NyquistExtremes
     /// False until a point has been included.
     bool hasPoints() const { return Xmax >= Xmin && Ymax >= Ymin; }
 };
-
-/// The impedance points 1..AcCount of a step in the type's coordinates, in their stored order
-/// and the plot's single precision; the impedance plane's plotted points also widen `extremes`.
-PlotPoints mapAcStep(
-        AcDiagramType type, const data::StepRecord &step, double kZ, NyquistExtremes &extremes);
 
 /// The analysis kinds whose results the X(F) type can show (the methods of the analysis tab).
 enum class XfAnalysisKind : std::uint8_t {
@@ -119,10 +120,6 @@ struct XfView
 /// The view of an analysis kind; a kind without one, or `tabShown` false, does not apply.
 XfView xfView(XfAnalysisKind kind, const XfUnit &unit, bool tabShown);
 
-/// The X(F) points 1..count of a step in the view's coordinates; abscissas at or below 0 are
-/// left out of a logarithmic axis.
-PlotPoints mapXfStep(const XfView &view, const data::SpectrumEntry &entry, const XfUnit &unit);
-
 /// The fixed style of a step's series, set when the series is created.
 struct AcSeriesStyle
 {
@@ -151,62 +148,5 @@ struct PlotArea
 /// for a plotting area of no width or height.
 std::optional<PlotPoint> EqualiseNyquistAxes(
         AcDiagramType type, const NyquistExtremes &extremes, const PlotArea &area);
-
-/// The impedance chart's fixed series: the aspect point (0), the active step's points (1), the
-/// active point (2) and the overlay (3..5); series beyond `KeptAcSeriesCount` are removed at
-/// the start of every pass and made again when a step needs them.
-inline constexpr int FixedAcSeriesCount = 6;
-inline constexpr int KeptAcSeriesCount = 10;
-
-/// The controls the impedance chart reads.
-struct AcDiagramSettings
-{
-    AcDiagramType Type = AcDiagramType::ReF; ///< the selected type
-    bool XfEnabled = false; ///< `RadioButton21` enabled
-    ProcessingUnits Units;
-    DcDiagramType DcType = DcDiagramType::PotentialTime;
-    XfAnalysisKind AnalysisKind = XfAnalysisKind::AmplitudeSpectrum; ///< on the "Анализ" tab
-    bool XfTabShown = false; ///< `tabShowsXfData` of the tool tab shown
-    int ComboBox47 = 1; ///< the chosen step numbers 1..10
-    int ComboBox48 = 2;
-    bool CheckBox82 = false; ///< "Показать AC без маркеров шаги"
-    int ComboBoxEx1 = 0; ///< the line-width item
-    bool CheckBox3 = false; ///< "Выделять активный шаг"
-    PlotArea Area; ///< the plotting area as last laid out
-};
-
-/// One step's series of the impedance chart.
-struct AcStepSeries
-{
-    int Block = 0;
-    int Cycle = 0;
-    int Step = 0;
-    int Position = 0; ///< the step's tree number
-    std::uint8_t ColourIndex = 0;
-    bool Drawn = false; ///< false for a hidden step: coloured, nothing drawn
-    AcSeriesStyle Style; ///< used only when the series is created in this pass
-    PlotPoints Points;
-};
-
-/// Everything the impedance chart shows after one pass.
-struct AcDiagramPlan
-{
-    AcDiagramType Type = AcDiagramType::ReF; ///< the type shown ("X (F)" falls back when disabled)
-    std::vector<AcStepSeries> Series; ///< in block, cycle, step order
-    AxisTitles Titles;
-    bool KeepHorizontalTitle = false;
-    bool ProcessedResult = false; ///< the title becomes "Результат обработки"
-    PlotPoints ActiveStepPoints; ///< `Series4`
-    std::optional<PlotPoint> ActivePoint; ///< `Series5`, never in "X (F)"
-    NyquistExtremes Extremes;
-    std::optional<PlotPoint> AspectPoint; ///< `Series3`
-};
-
-/// The X(F) factor and unit of the DC type: potential under "E(t)", current under "I(t)".
-XfUnit xfUnitFor(DcDiagramType type, const ProcessingUnits &units);
-
-/// Builds the impedance chart of the open blocks for one pass. The hidden types draw nothing.
-AcDiagramPlan buildAcDiagram(const data::OpenDataStore &store, const data::DataSelection &selection,
-        const AcDiagramSettings &settings);
 
 } // namespace ovalis::processing

@@ -1,5 +1,7 @@
 #include "core/processing/AcDiagram.h"
 
+#include "core/processing/AcDiagramPass.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -223,7 +225,7 @@ namespace {
         settings.Type = AcDiagramType::XF;
         settings.XfEnabled = true;
         settings.XfTabShown = true;
-        settings.DcType = DcDiagramType::CurrentTime;
+        settings.DcType = DcDiagramType::It;
         const AcDiagramPlan xf = buildAcDiagram(store, selection, settings);
         EXPECT_TRUE(xf.ProcessedResult);
         EXPECT_EQ(xf.Series[2].Points.X, std::vector<float>{2.0f});

@@ -47,8 +47,7 @@ namespace {
     {
         OpenDataStore store = oneStep({{0.0, 0.0, 0.0}, {1.0, 1.0, 0.0}, {2.0, 0.0, 0.0}});
         FitState fit;
-        ApproximationSettings s =
-                settingsFor(ApproximationMethod::Line, DcDiagramType::PotentialTime);
+        ApproximationSettings s = settingsFor(ApproximationMethod::Line, DcDiagramType::Et);
         s.Verbose = true;
         const ApproximationResult r = run(store, fit, s);
         EXPECT_EQ(r.Memo,
@@ -79,15 +78,14 @@ namespace {
 
         // The residuals are rounding noise, so the RMS line is checked by its words only.
         const Case cases[] = {
-                {DcDiagramType::CurrentPotential, DisplayMode::Both,
+                {DcDiagramType::IE, DisplayMode::AcDc,
                         {"Аппроксимация прямой:", "Уравнение: Y = 0,001 * X + 0,0005",
                                 "Достоверность аппроксимации R^2: 1", "R поляризационное 1000Ом"}},
-                {DcDiagramType::PotentialCurrent, DisplayMode::Dc,
+                {DcDiagramType::EI, DisplayMode::Dc,
                         {"Аппроксимация прямой:", "Уравнение: Y = 1000 * X - 0,5",
                                 "Достоверность аппроксимации R^2: 1", "R поляризационное 1000Ом"}},
                 // In mode "AC" no DC line is fitted at all.
-                {DcDiagramType::CurrentPotential, DisplayMode::Ac,
-                        {"Аппрокс.Bl:1, Cy:1, St: 1", ""}},
+                {DcDiagramType::IE, DisplayMode::Ac, {"Аппрокс.Bl:1, Cy:1, St: 1", ""}},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(static_cast<int>(c.mode));
@@ -109,7 +107,7 @@ namespace {
         OpenDataStore flat = oneStep({{0.0, 0.1, 1e-3}, {1.0, 0.2, 1e-3}, {2.0, 0.3, 1e-3}});
         FitState fit;
         const ApproximationResult r = ComputeApproximation(
-                flat, fit, settingsFor(ApproximationMethod::Line, DcDiagramType::CurrentPotential));
+                flat, fit, settingsFor(ApproximationMethod::Line, DcDiagramType::IE));
         EXPECT_EQ(r.Memo.at(4), "R поляризационное 999999Ом");
     }
 
@@ -119,22 +117,22 @@ namespace {
         const std::vector<std::array<double, 3>> points{
                 {0.0, 0.0, 1.0}, {1.0, 1.0, 1.0}, {2.0, 2.0, 1.0}, {3.0, 3.0, 1.0}};
         const std::pair<DcDiagramType, const char *> cases[] = {
-                {DcDiagramType::ChargeTime, "Уравнение: Y = 1 * X + 1"},
-                {DcDiagramType::ChargePotential, "Уравнение: Y = 1 * X + 1"},
-                {DcDiagramType::PowerTime, "Уравнение: Y = 1 * X - 0"},
-                {DcDiagramType::PowerPotential, "Уравнение: Y = 1 * X - 0"},
-                {DcDiagramType::PotentialLogCurrent, "log10|I| all 0"},
+                {DcDiagramType::Qt, "Уравнение: Y = 1 * X + 1"},
+                {DcDiagramType::QE, "Уравнение: Y = 1 * X + 1"},
+                {DcDiagramType::Pt, "Уравнение: Y = 1 * X - 0"},
+                {DcDiagramType::PE, "Уравнение: Y = 1 * X - 0"},
+                {DcDiagramType::ELogI, "log10|I| all 0"},
         };
         for (const auto &[type, equation] : cases) {
             SCOPED_TRACE(equation);
             OpenDataStore store = oneStep(points);
             FitState fit;
             ApproximationSettings s = settingsFor(ApproximationMethod::Line, type);
-            s.AllData = type == DcDiagramType::PotentialLogCurrent;
+            s.AllData = type == DcDiagramType::ELogI;
             s.FirstPoint = 1;
             s.LastPoint = 3;
             const ApproximationResult r = ComputeApproximation(store, fit, s);
-            if (type == DcDiagramType::PotentialLogCurrent) {
+            if (type == DcDiagramType::ELogI) {
                 // log10|I| is 0 at every point: no line.
                 EXPECT_EQ(r.Message, std::string(SingularFitMessage));
                 continue;
@@ -158,8 +156,7 @@ namespace {
         store.appendBlock(std::move(blk));
         FitState fit;
 
-        ApproximationSettings line =
-                settingsFor(ApproximationMethod::Line, DcDiagramType::PotentialTime);
+        ApproximationSettings line = settingsFor(ApproximationMethod::Line, DcDiagramType::Et);
         line.Mode = DisplayMode::Ac;
         line.AcType = AcDiagramType::ImRe;
         EXPECT_EQ(ComputeApproximation(store, fit, line).Memo,
@@ -167,8 +164,7 @@ namespace {
                         "Пересечение Y в: 2 Ом", "Наклон: 0 грд.", "Уравнение: Y = 0 * X + 2",
                         "Достоверность аппроксимации R^2: 0"}));
 
-        ApproximationSettings circle =
-                settingsFor(ApproximationMethod::Circle, DcDiagramType::PotentialTime);
+        ApproximationSettings circle = settingsFor(ApproximationMethod::Circle, DcDiagramType::Et);
         circle.AcType = AcDiagramType::ImRe;
         circle.Mode = DisplayMode::Ac;
         circle.Active = {1, 1, 2};
@@ -205,8 +201,7 @@ namespace {
         OpenDataStore store;
         store.appendBlock(cubicBlock(2, 20));
         FitState fit;
-        ApproximationSettings s =
-                settingsFor(ApproximationMethod::Polynomial, DcDiagramType::PotentialTime);
+        ApproximationSettings s = settingsFor(ApproximationMethod::Polynomial, DcDiagramType::Et);
         s.Degree = 3.4;
         s.Scope = ProcessingScope::ActiveBlock;
         const ApproximationResult r = run(store, fit, s);
@@ -279,7 +274,7 @@ namespace {
                 {"a polynomial of E(I) fits nothing",
                         [](ApproximationSettings &s) {
                             s.Method = ApproximationMethod::Polynomial;
-                            s.DcType = DcDiagramType::PotentialCurrent;
+                            s.DcType = DcDiagramType::EI;
                             s.Scope = ProcessingScope::ActiveBlock;
                         },
                         [](const ApproximationResult &r, const OpenDataStore &st,
@@ -358,8 +353,7 @@ namespace {
             store.appendBlock(cubicBlock(1, 30));
             FitState fit;
             fit.Choices.SubtractSelected = true;
-            ApproximationSettings s =
-                    settingsFor(ApproximationMethod::Line, DcDiagramType::PotentialTime);
+            ApproximationSettings s = settingsFor(ApproximationMethod::Line, DcDiagramType::Et);
             c.setup(s);
             const ApproximationResult r = run(store, fit, s);
             c.check(r, store, fit);
@@ -372,8 +366,7 @@ namespace {
         for (int b = 0; b < 3; ++b)
             store.appendBlock(cubicBlock(5, 2000));
         FitState fit;
-        ApproximationSettings s =
-                settingsFor(ApproximationMethod::Chebyshev, DcDiagramType::PotentialTime);
+        ApproximationSettings s = settingsFor(ApproximationMethod::Chebyshev, DcDiagramType::Et);
         s.Degree = 12;
         s.Normalise = true;
         s.Scope = ProcessingScope::AllBlocks;
@@ -402,7 +395,7 @@ namespace {
         EXPECT_TRUE(v.AcDeletionEnabled);
         EXPECT_FALSE(v.DcDeletionEnabled);
         in.Method = ApproximationMethod::Polynomial;
-        in.Mode = DisplayMode::Both;
+        in.Mode = DisplayMode::AcDc;
         v = UpdateApproximationControls(in);
         EXPECT_EQ(v.RedTypes.size(), 13u);
         EXPECT_EQ(std::count(v.RedTypes.begin(), v.RedTypes.end(), "RadioButton1"), 0);

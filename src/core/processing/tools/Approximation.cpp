@@ -156,24 +156,24 @@ namespace {
         const int n = range.last - range.first + 1;
         const int first = range.first;
         switch (s.DcType) {
-        case DcDiagramType::PotentialTime:
+        case DcDiagramType::Et:
             return FitPolynomialLeastSquares(st.T, st.E, 1, n, first, fit, s.Verbose);
-        case DcDiagramType::CurrentTime:
+        case DcDiagramType::It:
             return FitPolynomialLeastSquares(st.T, st.I, 1, n, first, fit, s.Verbose);
-        case DcDiagramType::CurrentPotential:
+        case DcDiagramType::IE:
             return FitPolynomialLeastSquares(st.E, st.I, 1, n, first, fit, s.Verbose);
-        case DcDiagramType::PotentialCurrent:
+        case DcDiagramType::EI:
             return FitPolynomialLeastSquares(st.I, st.E, 1, n, first, fit, s.Verbose);
-        case DcDiagramType::PotentialLogCurrent:
+        case DcDiagramType::ELogI:
             return FitPolynomialLogX(st.I, st.E, 1, n, first, fit, s.Verbose);
-        case DcDiagramType::PowerTime:
+        case DcDiagramType::Pt:
             return FitPolynomialLeastSquares(st.T, power(st, count), 1, n, first, fit, s.Verbose);
-        case DcDiagramType::PowerPotential:
+        case DcDiagramType::PE:
             return FitPolynomialLeastSquares(st.E, power(st, count), 1, n, first, fit, s.Verbose);
-        case DcDiagramType::ChargeTime:
+        case DcDiagramType::Qt:
             return FitPolynomialLeastSquares(
                     st.T, runningCharge(st, count), 1, n, first, fit, s.Verbose);
-        case DcDiagramType::ChargePotential:
+        case DcDiagramType::QE:
             return FitPolynomialLeastSquares(
                     st.E, runningCharge(st, count), 1, n, first, fit, s.Verbose);
         }
@@ -227,7 +227,7 @@ namespace {
 
     bool showsEorI(DcDiagramType type)
     {
-        return type == DcDiagramType::PotentialTime || type == DcDiagramType::CurrentTime;
+        return type == DcDiagramType::Et || type == DcDiagramType::It;
     }
 
     data::SpectrumEntry coefficientEntry(const FitResults &fit, int degree)
@@ -286,7 +286,7 @@ namespace {
         const bool polynomial = s.Method == ApproximationMethod::Polynomial;
         const bool chebyshev = s.Method == ApproximationMethod::Chebyshev;
         if ((polynomial || chebyshev) && showsEorI(s.DcType)) {
-            const std::vector<double> &y = s.DcType == DcDiagramType::PotentialTime ? st->E : st->I;
+            const std::vector<double> &y = s.DcType == DcDiagramType::Et ? st->E : st->I;
             if (n - 1 < degree)
                 r.Message = std::string(DegreeTooHighMessage);
             FitResults &fit = r.Fit.Results;
@@ -373,10 +373,10 @@ ApproximationResult ComputeApproximation(const data::OpenDataStore &store, const
         } else {
             equationLines(r, fmt, true, s.Verbose);
             const double a = results.Coefficients[1];
-            if (s.DcType == DcDiagramType::CurrentPotential)
+            if (s.DcType == DcDiagramType::IE)
                 r.Memo.push_back("R поляризационное "
                         + (a == 0.0 ? fmt.plain(NoSlopeValue) : fmt.num(1.0 / a)) + "Ом");
-            else if (s.DcType == DcDiagramType::PotentialCurrent)
+            else if (s.DcType == DcDiagramType::EI)
                 r.Memo.push_back("R поляризационное " + fmt.num(a) + "Ом");
         }
     }

@@ -39,7 +39,7 @@ struct ApproximationSettings
     bool AllData = false; ///< `CheckBox57`
     double Degree = 0.0; ///< `Edit19`
     bool Normalise = false; ///< `CheckBox60`
-    DcDiagramType DcType = DcDiagramType::PotentialTime;
+    DcDiagramType DcType = DcDiagramType::Et;
     AcDiagramType AcType = AcDiagramType::ReF;
     DisplayMode Mode = DisplayMode::Dc;
     bool Verbose = false; ///< `VerboseLog` = 1

@@ -2,8 +2,6 @@
 
 #include "core/common/Result.h"
 #include "core/processing/FitResults.h"
-#include "core/processing/ProcessingLayout.h"
-#include "core/processing/ProcessingSeries.h"
 
 #include <array>
 #include <cstdint>
@@ -12,6 +10,13 @@
 #include <string_view>
 
 namespace ovalis::processing::tools {
+
+/// The DC diagram type shown when a tool runs (`RadioButton1` .. `RadioButton12`,
+/// `RadioButton111`).
+enum class DcDiagramType : std::uint8_t { Et, It, Qt, Pt, EI, IE, QE, PE, ELogI };
+
+/// `ProcessingDisplayMode`: 0 DC diagram only, 1 impedance diagram only, 2 both.
+enum class DisplayMode : std::uint8_t { Dc = 0, Ac = 1, AcDc = 2 };
 
 /// Status-bar panel 2 while a tool runs and once it has ended.
 constexpr std::string_view RunningStatus = "Идет расчет";
