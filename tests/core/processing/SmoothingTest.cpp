@@ -1,5 +1,7 @@
 #include "core/processing/tools/Smoothing.h"
 
+#include "core/processing/tools/ProcessingScope.h"
+#include "core/processing/tools/UndoStore.h"
 #include "support/StepFixtures.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +240,100 @@ namespace {
         EXPECT_EQ(reports, std::vector<std::string>{"Обработано шагов: 1"});
         EXPECT_EQ(store.block(1).step(1, 1).DcCount, 5);
         EXPECT_EQ(store.block(1).step(1, 2).DcCount, 10);
+    }
+
+    TEST(EditingRuns, EachRunIsUndoneWhole)
+    {
+        std::vector<double> wave(64);
+        for (std::size_t k = 0; k < wave.size(); ++k)
+            wave[k] = 1.0 + 0.5 * std::sin(0.4 * static_cast<double>(k)) + (k == 30 ? 40.0 : 0.0);
+        data::OpenDataStore store;
+        for (int b : {1, 3}) {
+            for (int s : {1, 2}) {
+                data::StepRecord &step = store.block(b).step(1, s);
+                step = test::dcStep(wave, wave);
+                for (int k = 1; k <= 5; ++k)
+                    step.appendAcPoint(10.0 * k, 100.0 / k, 20.0 * k);
+                step.ScanRate = -0.05;
+            }
+        }
+        const data::OpenDataStore &before = store;
+        const auto copyOf = [](const data::OpenDataStore &from) {
+            std::vector<data::StepRecord> steps;
+            for (int b : {1, 3})
+                for (int s : {1, 2})
+                    steps.push_back(from.block(b).step(1, s));
+            return steps;
+        };
+        const std::vector<data::StepRecord> original = copyOf(before);
+        const ScopeWalk all = scopeWalk(ProcessingScope::AllBlocks, {1, 1, 1});
+        FitResults fit;
+        const std::function<EditRunSummary()> runs[] = {
+                [&] {
+                    return RunMultiplyDivide(store, all,
+                            *ReadMultiplyDivide(MultiplyDivideChoice::DivideBySweepRate, "", ','));
+                },
+                [&] {
+                    return RunMultiplyDivide(store, all,
+                            *ReadMultiplyDivide(MultiplyDivideChoice::ScaleImpedance, "2", ','));
+                },
+                [&] {
+                    return RunShift(store, all,
+                            *ReadShift({ShiftChoice::SubtractMovingAverage, "", "", "5", "", 0, 0},
+                                    ','),
+                            fit, {}, FittedQuantity::Other);
+                },
+                [&] {
+                    return RunShift(store, all,
+                            *ReadShift(
+                                    {ShiftChoice::SubtractInductance, "", "", "5", "3", 0, 0}, ','),
+                            fit, {}, FittedQuantity::Other);
+                },
+                [&] { return RunOhmicDrop(store, all, *ReadOhmicDrop("5", 4, true, ',')); },
+                [&] { return RunDeletion(store, all, *ReadDeletion("3", "8", false, ','), fit); },
+                [&] { return RunDeletion(store, all, *ReadDeletion("2", "2", true, ','), fit); },
+                [&] {
+                    return RunSmoothing(store, all,
+                            *ReadSmoothing(SmoothingMethod::Averaging, "3", ','), fit, {},
+                            FittedQuantity::Other);
+                },
+                [&] {
+                    return RunSmoothing(store, all,
+                            *ReadSmoothing(SmoothingMethod::MovingAverage, "4", ','), fit, {},
+                            FittedQuantity::Other);
+                },
+                [&] {
+                    return RunSmoothing(store, all,
+                            *ReadSmoothing(SmoothingMethod::Wavelet, "3", ','), fit, {},
+                            FittedQuantity::Other);
+                },
+                [&] {
+                    return RunSmoothing(store, all,
+                            *ReadSmoothing(SmoothingMethod::Outliers, "2", ','), fit, {},
+                            FittedQuantity::Other);
+                },
+        };
+        UndoStore undo;
+        for (std::size_t k = 0; k < std::size(runs); ++k) {
+            SCOPED_TRACE(k);
+            undo.TakeUndoSnapshot(store);
+            const EditRunSummary summary = runs[k]();
+            EXPECT_EQ(summary.Changed, 4);
+            ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+            const std::vector<data::StepRecord> restored = copyOf(before);
+            for (std::size_t s = 0; s < original.size(); ++s) {
+                SCOPED_TRACE(s);
+                const data::StepRecord &a = restored[s];
+                const data::StepRecord &b = original[s];
+                ASSERT_EQ(a.DcCount, b.DcCount);
+                ASSERT_EQ(a.AcCount, b.AcCount);
+                EXPECT_EQ(points(a.T, a.DcCount), points(b.T, b.DcCount));
+                EXPECT_EQ(points(a.E, a.DcCount), points(b.E, b.DcCount));
+                EXPECT_EQ(points(a.I, a.DcCount), points(b.I, b.DcCount));
+                EXPECT_EQ(points(a.Re, a.AcCount), points(b.Re, b.AcCount));
+                EXPECT_EQ(points(a.Im, a.AcCount), points(b.Im, b.AcCount));
+            }
+        }
     }
 
     // The outlier removal as the tab describes it: test a point, delete it in place, go on.
