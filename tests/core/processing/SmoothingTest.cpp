@@ -1,6 +1,7 @@
 #include "core/processing/tools/Smoothing.h"
 
 #include "core/processing/tools/ProcessingScope.h"
+#include "core/processing/tools/ToolRunner.h"
 #include "core/processing/tools/UndoStore.h"
 #include "support/StepFixtures.h"
 
@@ -332,6 +333,62 @@ namespace {
                 EXPECT_EQ(points(a.I, a.DcCount), points(b.I, b.DcCount));
                 EXPECT_EQ(points(a.Re, a.AcCount), points(b.Re, b.AcCount));
                 EXPECT_EQ(points(a.Im, a.AcCount), points(b.Im, b.AcCount));
+            }
+        }
+    }
+
+    TEST(EditingRuns, ARunOnAWorkerOverCopiesEqualsTheRunInPlace)
+    {
+        std::mt19937_64 random(17);
+        std::normal_distribution<double> noise(0.0, 1.0);
+        data::OpenDataStore inPlace;
+        for (int b : {1, 2}) {
+            for (int s = 1; s <= 3; ++s) {
+                std::vector<double> e(200 * static_cast<std::size_t>(s)), i(e.size());
+                for (std::size_t k = 0; k < e.size(); ++k) {
+                    e[k] = 0.3 + 0.01 * noise(random) + (k % 53 == 0 ? 5.0 : 0.0);
+                    i[k] = 1e-6 * (1.0 + noise(random));
+                }
+                inPlace.block(b).step(2, s) = test::dcStep(e, i);
+            }
+        }
+        data::OpenDataStore onCopies;
+        for (int b : {1, 2})
+            for (int s = 1; s <= 3; ++s)
+                onCopies.block(b).step(2, s) = inPlace.block(b).step(2, s);
+        const data::StepRecord untouched = onCopies.block(2).step(2, 3);
+
+        const ScopeWalk all = scopeWalk(ProcessingScope::AllBlocks, {1, 1, 1});
+        const FitResults fit;
+        const FitRanges ranges;
+        for (SmoothingMethod method : {SmoothingMethod::Wavelet, SmoothingMethod::Outliers,
+                     SmoothingMethod::MovingAverage, SmoothingMethod::Averaging}) {
+            SCOPED_TRACE(static_cast<int>(method));
+            const SmoothingRun run = *ReadSmoothing(method, "4", ',');
+            const EditRunSummary expected =
+                    RunSmoothing(inPlace, all, run, fit, ranges, FittedQuantity::Other);
+            const FittedCurveSource fitted{
+                    fit, ranges, onCopies.Spectra, onCopies.ChebyshevCurves, FittedQuantity::Other};
+            const EditPass pass = SmoothingPass(run, fitted);
+            ToolRunner<EditedSteps> runner([&](const ToolControl &control) {
+                return ComputeEditPass(onCopies, all, pass, control);
+            });
+            EditedSteps edited = runner.take();
+            if (method == SmoothingMethod::Wavelet) {
+                EXPECT_EQ(onCopies.block(2).step(2, 3).E, untouched.E); // nothing applied yet
+            }
+            const EditRunSummary summary = ApplyEditedSteps(onCopies, std::move(edited));
+            EXPECT_EQ(summary.Changed, expected.Changed);
+            EXPECT_EQ(summary.Unchanged, expected.Unchanged);
+            for (int b : {1, 2}) {
+                for (int s = 1; s <= 3; ++s) {
+                    const data::StepRecord &x = inPlace.block(b).step(2, s);
+                    const data::StepRecord &y = onCopies.block(b).step(2, s);
+                    ASSERT_EQ(x.DcCount, y.DcCount);
+                    EXPECT_EQ(points(x.T, x.DcCount), points(y.T, y.DcCount));
+                    EXPECT_EQ(points(x.E, x.DcCount), points(y.E, y.DcCount));
+                    EXPECT_EQ(points(x.I, x.DcCount), points(y.I, y.DcCount));
+                }
             }
         }
     }
