@@ -269,6 +269,12 @@ namespace {
         const std::vector<data::StepRecord> original = copyOf(before);
         const ScopeWalk all = scopeWalk(ProcessingScope::AllBlocks, {1, 1, 1});
         FitResults fit;
+        const auto smooth = [&](SmoothingMethod method, const char *n) {
+            return [&, method, n] {
+                return RunSmoothing(
+                        store, all, *ReadSmoothing(method, n, ','), fit, {}, FittedQuantity::Other);
+            };
+        };
         const std::function<EditRunSummary()> runs[] = {
                 [&] {
                     return RunMultiplyDivide(store, all,
@@ -293,26 +299,10 @@ namespace {
                 [&] { return RunOhmicDrop(store, all, *ReadOhmicDrop("5", 4, true, ',')); },
                 [&] { return RunDeletion(store, all, *ReadDeletion("3", "8", false, ','), fit); },
                 [&] { return RunDeletion(store, all, *ReadDeletion("2", "2", true, ','), fit); },
-                [&] {
-                    return RunSmoothing(store, all,
-                            *ReadSmoothing(SmoothingMethod::Averaging, "3", ','), fit, {},
-                            FittedQuantity::Other);
-                },
-                [&] {
-                    return RunSmoothing(store, all,
-                            *ReadSmoothing(SmoothingMethod::MovingAverage, "4", ','), fit, {},
-                            FittedQuantity::Other);
-                },
-                [&] {
-                    return RunSmoothing(store, all,
-                            *ReadSmoothing(SmoothingMethod::Wavelet, "3", ','), fit, {},
-                            FittedQuantity::Other);
-                },
-                [&] {
-                    return RunSmoothing(store, all,
-                            *ReadSmoothing(SmoothingMethod::Outliers, "2", ','), fit, {},
-                            FittedQuantity::Other);
-                },
+                smooth(SmoothingMethod::Averaging, "3"),
+                smooth(SmoothingMethod::MovingAverage, "4"),
+                smooth(SmoothingMethod::Wavelet, "3"),
+                smooth(SmoothingMethod::Outliers, "2"),
         };
         UndoStore undo;
         for (std::size_t k = 0; k < std::size(runs); ++k) {
