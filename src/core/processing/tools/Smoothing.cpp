@@ -89,14 +89,20 @@ Result<DeletionRun> ReadDeletion(
     return run;
 }
 
+EditPass DeletionPass(const DeletionRun &run)
+{
+    EditPass pass;
+    pass.Kind = run.Ac ? PointKind::Ac : PointKind::Dc;
+    pass.Edit = [run](data::StepRecord &s, StepAddress, EditRunSummary &summary) {
+        CountOutcome(summary, DeletePointRange(s, run.First, run.Last, run.Ac));
+    };
+    return pass;
+}
+
 EditRunSummary RunDeletion(data::OpenDataStore &store, const ScopeWalk &walk,
         const DeletionRun &run, FitResults &fit, const ToolControl &control)
 {
-    EditRunSummary summary;
-    ForEachStepWithPoints(store, walk, run.Ac ? PointKind::Ac : PointKind::Dc, control, summary,
-            [&](data::StepRecord &s, int, int, int) {
-                CountOutcome(summary, DeletePointRange(s, run.First, run.Last, run.Ac));
-            });
+    EditRunSummary summary = RunEditPass(store, walk, DeletionPass(run), control);
     fit.FitValid = 0;
     return summary;
 }
@@ -228,34 +234,41 @@ Result<SmoothingRun> ReadSmoothing(
     return SmoothingRun{method, static_cast<int>(n->Value), n->Text};
 }
 
-EditRunSummary RunSmoothing(data::OpenDataStore &store, const ScopeWalk &walk,
-        const SmoothingRun &run, const FitResults &fit, const FitRanges &ranges,
-        FittedQuantity shown, const ToolControl &control)
+EditPass SmoothingPass(const SmoothingRun &run, const FittedCurveSource &fitted)
 {
-    EditRunSummary summary;
-    if (run.Method == SmoothingMethod::FittedCurve && shown == FittedQuantity::Other) {
-        summary.Note = FittedTypeNote;
-        return summary;
+    EditPass pass;
+    if (run.Method == SmoothingMethod::FittedCurve && fitted.Shown == FittedQuantity::Other) {
+        pass.Edit = [](data::StepRecord &, StepAddress, EditRunSummary &) {};
+        pass.Finish = [](EditRunSummary &summary) { summary.Note = FittedTypeNote; };
+        return pass;
     }
-    const FittedCurveSource fitted{fit, ranges, store.Spectra, store.ChebyshevCurves, shown};
-    ForEachStepWithPoints(store, walk, PointKind::Dc, control, summary,
-            [&](data::StepRecord &s, int block, int cycle, int step) {
-                try {
-                    CountOutcome(
-                            summary, SmoothStep(s, run.N, run.Method, fitted, block, cycle, step));
-                } catch (const WaveletError &e) {
-                    summary.Error = e.what();
-                }
-            });
-    if (summary.Unchanged > 0) {
+    pass.Edit = [run, &fitted](data::StepRecord &s, StepAddress at, EditRunSummary &summary) {
+        try {
+            CountOutcome(
+                    summary, SmoothStep(s, run.N, run.Method, fitted, at.Block, at.Cycle, at.Step));
+        } catch (const WaveletError &e) {
+            summary.Error = e.what();
+        }
+    };
+    pass.Finish = [run](EditRunSummary &summary) {
+        if (summary.Unchanged == 0)
+            return;
         const std::string reason = run.Method == SmoothingMethod::FittedCurve
                 ? "нет рассчитанной в аппроксимации кривой"
                 : run.Method == SmoothingMethod::Outliers
                 ? "выбросов не найдено или точек не больше, чем " + std::to_string(run.N)
                 : "точек не больше, чем " + std::to_string(run.N);
         summary.Note = UnchangedStepsNote(summary.Unchanged, reason);
-    }
-    return summary;
+    };
+    return pass;
+}
+
+EditRunSummary RunSmoothing(data::OpenDataStore &store, const ScopeWalk &walk,
+        const SmoothingRun &run, const FitResults &fit, const FitRanges &ranges,
+        FittedQuantity shown, const ToolControl &control)
+{
+    const FittedCurveSource fitted{fit, ranges, store.Spectra, store.ChebyshevCurves, shown};
+    return RunEditPass(store, walk, SmoothingPass(run, fitted), control);
 }
 
 } // namespace ovalis::processing::tools

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
-#include "core/processing/tools/ToolControl.h"
 
 #include <functional>
-#include <string>
 
 namespace ovalis::processing::tools {
 
@@ -25,26 +23,13 @@ enum class PointKind {
 /// use, so a scope of all 100 blocks costs nothing for the empty ones.
 data::StepRecord *StepWithPoints(
         data::OpenDataStore &store, int block, int cycle, int step, PointKind kind);
+/// The same for reading.
+const data::StepRecord *StepWithPoints(
+        const data::OpenDataStore &store, int block, int cycle, int step, PointKind kind);
 
 /// The DC points a step's arrays really hold: its count, never more than t, E and I carry.
 int DcPoints(const data::StepRecord &step);
 /// The AC points a step's arrays really hold: its count, never more than F, Re and Im carry.
 int AcPoints(const data::StepRecord &step);
-
-/// What an editing run tells the user besides "Расчет закончен".
-struct EditRunSummary
-{
-    int Changed = 0; ///< steps whose data changed
-    int Unchanged = 0; ///< steps with data that the tool's rule left as they were
-    std::string Note; ///< a line on the steps left unchanged, empty when there are none
-    std::string Error; ///< what ended the run early; the steps already changed stay changed
-    bool Stopped = false; ///< the user stopped the run; the steps already changed stay changed
-};
-
-/// Visits the steps of `walk` that hold points of `kind`, handing each to `edit`, until the
-/// control asks to stop; reports the steps done so far as the run's progress.
-void ForEachStepWithPoints(data::OpenDataStore &store, const ScopeWalk &walk, PointKind kind,
-        const ToolControl &control, EditRunSummary &summary,
-        const std::function<void(data::StepRecord &, int block, int cycle, int step)> &edit);
 
 } // namespace ovalis::processing::tools
