@@ -315,6 +315,16 @@ out['Fz'] = Fz; out['re'] = (ce * cd + se * sd) / den; out['im'] = (se * cd - ce
         EXPECT_FALSE(SlidingPowerSpectralDensity(r.x, r.t, 99, 1, 100, {}, fit, entry).Written);
         EXPECT_TRUE(WaveletSpectrum(r.x, r.t, 1, 125, {}).X.empty());
         EXPECT_EQ(WaveletSpectrum(r.x, r.t, 1, 126, {}).X.size(), 1u);
+        // A constant current has nothing to divide by: every frequency is skipped and counted.
+        for (double level : {0.5, 1e-3}) {
+            data::StepRecord cell;
+            const std::vector<double> constant(r.x.size(), level);
+            const SpectralOutcome z = ImpedanceSpectrum(r.x, constant, r.t, 500, 1, 1000, {}, cell);
+            EXPECT_FALSE(z.Written);
+            EXPECT_EQ(cell.AcCount, 0);
+            ASSERT_EQ(z.Notes.size(), 1u);
+            EXPECT_EQ(z.Notes[0].rfind("Пропущено частот", 0), 0u);
+        }
         EXPECT_FALSE(VariancePerPeriod(r.x, r.t, 2, 1, 1000, {}, entry).Written);
         EXPECT_EQ(entry.X, untouched.X);
         ASSERT_TRUE(VariancePerPeriod(r.x, r.t, 3, 1, 1000, {}, entry).Written);
