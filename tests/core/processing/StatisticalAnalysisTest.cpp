@@ -279,8 +279,23 @@ out['hist'], _ = np.histogram(x, bins=edges); out['edges'] = edges[:-1]; out['va
                 EXPECT_EQ(memo[memo.size() - 2].rfind(c.note, 0), 0u) << memo[memo.size() - 2];
             }
         }
-        // A step without points, or numbers outside the store, are left alone.
+        // A step without points, or numbers outside the store, are left alone; a count beyond
+        // the arrays is read as the points they carry.
         data::OpenDataStore store = storeWithSteps();
+        store.block(1).step(1, 3).DcCount = 5000;
+        for (AnalysisMethod method : {AnalysisMethod::AutoCorrelation,
+                     AnalysisMethod::AmplitudeSpectrum, AnalysisMethod::ImpedanceOneBlock}) {
+            AnalysisSettings all;
+            all.Method = method;
+            all.AllPoints = true;
+            all.SegmentLength = 20000;
+            std::vector<std::string> lines;
+            FitResults unused;
+            EXPECT_TRUE(AnalyseStep(store, unused, all, 1, 1, 3, lines).HadPoints);
+        }
+        // The last of them, the amplitude spectrum, kept the 15 harmonics of the 30 points.
+        EXPECT_EQ(store.Spectra.at(1, 1, 3).PointCount, 15);
+        EXPECT_GT(store.block(1).step(1, 3).AcCount, 0);
         FitResults fit;
         std::vector<std::string> memo;
         EXPECT_FALSE(AnalyseStep(store, fit, {}, 1, 1, 4, memo).HadPoints);

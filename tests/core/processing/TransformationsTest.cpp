@@ -379,6 +379,18 @@ out['cyc'] = v
         // Walking every slot of the scope took no memory for the empty blocks and cycles.
         EXPECT_FALSE(store.block(2).hasCycle(4));
 
+        // A count beyond the arrays is read as the points they carry.
+        data::StepRecord &overstated = store.block(2).step(3, 6);
+        setDc(overstated, ramp(8, -1.0));
+        overstated.DcCount = 1000;
+        for (Transformation method : {Transformation::Power, Transformation::ConvolutionHighPass,
+                     Transformation::RecursiveHighPass, Transformation::AverageEAndI}) {
+            settings.Method = method;
+            settings.ConvolutionPoints = 3;
+            RunTransformation(store, settings, oneStep(2, 3, 6));
+        }
+        EXPECT_EQ(overstated.DcCount, 5);
+
         settings.Method = Transformation::AverageFrequencies;
         settings.AverageK = 0.0;
         EXPECT_NE(TransformRefusal(store, settings), "");

@@ -107,10 +107,12 @@ StepAnalysis AnalyseStep(data::OpenDataStore &store, FitResults &fit,
 {
     StepAnalysis result;
     const data::StepRecord *record = stepAt(store, block, cycle, step);
-    if (record == nullptr || record->DcCount <= 0)
+    // The count, never more than the arrays carry, bounds every index the methods read.
+    const int points = record == nullptr ? 0 : DcPoints(*record);
+    if (points <= 0)
         return result;
-    const AnalysisRange range = AnalysisRangeFor(settings, record->DcCount);
-    const int S = AnalysisSegmentFor(settings, record->DcCount);
+    const AnalysisRange range = AnalysisRangeFor(settings, points);
+    const int S = AnalysisSegmentFor(settings, points);
     const int first = range.First;
     const int last = range.Last;
     const AnalysisMethod method = settings.Method;
@@ -149,7 +151,7 @@ StepAnalysis AnalyseStep(data::OpenDataStore &store, FitResults &fit,
             break;
         case AnalysisMethod::ImpedanceNeighbourBlocks: {
             const data::StepRecord *next = stepAt(store, block + 1, cycle, step);
-            if (next == nullptr || next->DcCount < last) {
+            if (next == nullptr || DcPoints(*next) < last) {
                 outcome.Notes.emplace_back("Нет шага " + std::to_string(step) + " цикла "
                         + std::to_string(cycle) + " в блоке " + std::to_string(block + 1) + " с "
                         + std::to_string(last) + " точками: шаг пропущен");
@@ -210,16 +212,14 @@ StepAnalysis AnalyseStep(data::OpenDataStore &store, FitResults &fit,
 }
 
 AnalysisRunResult RunAnalysis(data::OpenDataStore &store, FitResults &fit,
-        AnalysisSettings settings,
-        const std::function<void(const std::function<void(int, int, int)> &)> &forEachStep,
-        const ToolControl &control)
+        AnalysisSettings settings, const ScopeWalk &forEachStep, const ToolControl &control)
 {
     AnalysisRunResult run;
     const data::DataSelection &active = store.Selection;
     const data::StepRecord *activeStep =
             stepAt(store, active.ActiveBlock, active.ActiveCycle, active.ActiveStep);
     const AnalysisRange range =
-            AnalysisRangeFor(settings, activeStep == nullptr ? 0 : activeStep->DcCount);
+            AnalysisRangeFor(settings, activeStep == nullptr ? 0 : DcPoints(*activeStep));
     run.FirstPointText = range.First;
     run.LastPointText = range.Last;
     // Each step reads the edits back, so it starts from the range as written there.
@@ -230,7 +230,7 @@ AnalysisRunResult RunAnalysis(data::OpenDataStore &store, FitResults &fit,
         if (run.Stopped)
             return;
         const data::StepRecord *record = stepAt(store, block, cycle, step);
-        if (record != nullptr && record->DcCount > 0)
+        if (record != nullptr && DcPoints(*record) > 0)
             run.Memo2.push_back("Идет Анализ Bl:" + std::to_string(block)
                     + ", Cy:" + std::to_string(cycle) + ", St: " + std::to_string(step));
         const StepAnalysis one =

@@ -3,9 +3,9 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/FitResults.h"
 #include "core/processing/tools/SpectralAnalysis.h"
+#include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/ToolControl.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,9 +91,7 @@ struct AnalysisRunResult
 /// step `forEachStep` visits (the tab's scope, block outermost), then the fit-valid flag set
 /// so the overlay drops any drawn fit. Stops between steps when the user stops it.
 AnalysisRunResult RunAnalysis(data::OpenDataStore &store, FitResults &fit,
-        AnalysisSettings settings,
-        const std::function<void(const std::function<void(int, int, int)> &)> &forEachStep,
-        const ToolControl &control = {});
+        AnalysisSettings settings, const ScopeWalk &forEachStep, const ToolControl &control = {});
 
 /// What "Диаграмма" selects for a method.
 enum class AnalysisDiagram { XOfF, ImOfRe, DisplayModeOnly };

@@ -741,6 +741,7 @@ SpectralOutcome ImpedanceSpectrum(const std::vector<double> &e, const std::vecto
     const std::size_t count = grid.size();
     std::vector<double> ce(count, 0.0), se(count, 0.0), cd(count, 0.0), sd(count, 0.0);
     std::vector<int> contributions(count, 0);
+    int skippedInSegments = 0;
 
     struct Segment
     {
@@ -771,8 +772,10 @@ SpectralOutcome ImpedanceSpectrum(const std::vector<double> &e, const std::vecto
             },
             [&](Segment &one) {
                 for (std::size_t i = 0; i < count; ++i) {
-                    if (one.lengths[i] < 1)
+                    if (one.lengths[i] < 1) {
+                        ++skippedInSegments;
                         continue;
+                    }
                     ce[i] += one.sums.Cx[i];
                     se[i] += one.sums.Sx[i];
                     cd[i] += one.sums.Cy[i];
@@ -785,7 +788,12 @@ SpectralOutcome ImpedanceSpectrum(const std::vector<double> &e, const std::vecto
         return outcome;
     }
     std::vector<double> f, re, im;
-    int skipped = 0;
+    double denominatorScale = 0.0;
+    for (int k = first; k < first + m * S; ++k)
+        denominatorScale += std::fabs(d[at(k)]);
+    denominatorScale /= real(m);
+    // Segments without a whole period of a frequency, then frequencies left without a value.
+    int skipped = skippedInSegments;
     for (std::size_t i = 0; i < count; ++i) {
         if (contributions[i] == 0) {
             ++skipped;
@@ -794,7 +802,9 @@ SpectralOutcome ImpedanceSpectrum(const std::vector<double> &e, const std::vecto
         const double k = real(contributions[i]);
         const double c1 = ce[i] / k, s1 = se[i] / k, c2 = cd[i] / k, s2 = sd[i] / k;
         const double denominator = c2 * c2 + s2 * s2;
-        if (denominator == 0.0 || !std::isfinite(denominator)) {
+        // A constant record keeps only the rounding of its mean removal: sums that small
+        // against the record itself count as vanished.
+        if (!(std::sqrt(denominator) > 1e-12 * denominatorScale)) {
             ++skipped;
             continue;
         }

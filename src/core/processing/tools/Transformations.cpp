@@ -4,6 +4,7 @@
 #include "core/processing/FitResults.h"
 #include "core/processing/tools/CurveFitting.h"
 #include "core/processing/tools/FourierSums.h"
+#include "core/processing/tools/StepWalk.h"
 
 #include <algorithm>
 #include <charconv>
@@ -36,7 +37,7 @@ namespace {
     bool hasDcPoints(const data::OpenDataStore &store, int block, int cycle, int step)
     {
         return block >= 1 && block <= data::OpenDataStore::MaxBlocks && data::isCycle(cycle)
-                && data::isStep(step) && store.block(block).step(cycle, step).DcCount > 0;
+                && data::isStep(step) && DcPoints(store.block(block).step(cycle, step)) > 0;
     }
 
     std::string unchangedNote(int count, const char *why)
@@ -51,7 +52,7 @@ namespace {
     {
         if (kind.Values == nullptr)
             return;
-        const int count = std::min(*kind.Count, static_cast<int>(kind.Values->size()) - 1);
+        const int count = KindPoints(kind);
         int kept = 0;
         for (int i = 1; i <= count; ++i) {
             double &v = (*kind.Values)[at(i)];
@@ -65,7 +66,7 @@ namespace {
     void copyKind(data::StepRecord &step, data::SpectrumEntry &xf, DataKind source, DataKind target)
     {
         const DataKindArrays from = DataKindOf(step, xf, source);
-        const int n = *from.Count;
+        const int n = KindPoints(from);
         if (n <= 0)
             return;
         const std::vector<double> values(from.Values->begin() + 1, from.Values->begin() + 1 + n);
@@ -95,7 +96,7 @@ namespace {
 
     void averageOverFrequencies(data::SpectrumEntry &xf, int K, double tolerance)
     {
-        const int n = xf.PointCount;
+        const int n = KindPoints({&xf.X, &xf.F, &xf.PointCount});
         int j = 0;
         int run = 0;
         double sumX = 0.0;
@@ -129,7 +130,7 @@ namespace {
 
     void convolutionHighPass(data::StepRecord &step, int N)
     {
-        const int n = step.DcCount;
+        const int n = DcPoints(step);
         const int L = 10 * N;
         const int low = roundToInt(0.45 * L);
         const int middle = roundToInt(0.5 * L);
@@ -165,7 +166,8 @@ namespace {
         std::vector<double> &E = step.E;
         double previousInput = E[1];
         double previousOutput = E[1];
-        for (int k = 2; k <= step.DcCount; ++k) {
+        const int n = DcPoints(step);
+        for (int k = 2; k <= n; ++k) {
             const double input = E[at(k)];
             const double output = a0 * input + a1 * previousInput + b1 * previousOutput;
             E[at(k)] = output;
@@ -177,7 +179,7 @@ namespace {
     void subtractCapacitance(DataKindArrays kind, double pf, std::vector<std::string> &memo)
     {
         int kept = 0;
-        for (int i = 1; i <= *kind.Count; ++i) {
+        for (int i = 1; i <= KindPoints(kind); ++i) {
             const double f = (*kind.Abscissa)[at(i)];
             double &v = (*kind.Values)[at(i)];
             const double xc = 1.0 / (2.0 * std::numbers::pi * f * pf * 1e-12);
@@ -193,7 +195,7 @@ namespace {
 
     void kramersKronig(data::StepRecord &step)
     {
-        const int n = step.AcCount;
+        const int n = AcPoints(step);
         const std::vector<double> &F = step.F;
         const std::vector<double> &Re = step.Re;
         std::vector<double> im(at(n + 1), 0.0);
@@ -211,13 +213,15 @@ namespace {
             }
             im[at(i)] = 2.0 * s * F[at(i)] / std::numbers::pi;
         });
+        if (step.Im.size() < im.size())
+            step.Im.resize(im.size(), 0.0);
         std::copy(im.begin() + 1, im.end(), step.Im.begin() + 1);
     }
 
     void filterOutliers(DataKindArrays kind, int w)
     {
         std::vector<double> &x = *kind.Values;
-        for (int s = 1; s <= *kind.Count - w; ++s) {
+        for (int s = 1; s <= KindPoints(kind) - w; ++s) {
             double sum = 0.0;
             for (int k = s; k < s + w; ++k)
                 sum += x[at(k)];
@@ -252,7 +256,7 @@ namespace {
             }
             return &it->second;
         };
-        for (int i = 1; i <= *kind.Count; ++i) {
+        for (int i = 1; i <= KindPoints(kind); ++i) {
             const double u = (*kind.Abscissa)[at(i)];
             double &v = (*kind.Values)[at(i)];
             if (u <= xr[1])
@@ -287,7 +291,7 @@ namespace {
     {
         data::StepRecord copy = store.block(1).step(cycle, step);
         data::SpectrumEntry xf = spectrumAt(store, 1, cycle, step);
-        return *DataKindOf(copy, xf, kind).Count;
+        return KindPoints(DataKindOf(copy, xf, kind));
     }
 
 } // namespace
@@ -311,6 +315,15 @@ DataKindArrays DataKindOf(data::StepRecord &step, data::SpectrumEntry &spectrum,
         return {&step.Im, &step.F, &step.AcCount};
     }
     return {};
+}
+
+int KindPoints(const DataKindArrays &kind)
+{
+    int count = *kind.Count;
+    count = std::min(count, static_cast<int>(kind.Values->size()) - 1);
+    if (kind.Abscissa != nullptr)
+        count = std::min(count, static_cast<int>(kind.Abscissa->size()) - 1);
+    return std::max(count, 0);
 }
 
 int PlainInteger(std::string_view text)
@@ -413,7 +426,7 @@ void TransformStep(data::OpenDataStore &store, const TransformSettings &settings
         data::SpectrumEntry &referenceXf = store.Spectra.entry(1, 1, 1);
         const DataKindArrays ref = DataKindOf(reference, referenceXf, settings.ReferenceStepKind);
         const DataKindArrays own = kind(settings.ReferenceStepKind);
-        const int count = std::min(*own.Count, *ref.Count);
+        const int count = std::min(KindPoints(own), KindPoints(ref));
         for (int i = 1; i <= count; ++i)
             (*own.Values)[at(i)] -= (*ref.Values)[at(i)];
         break;
@@ -430,9 +443,9 @@ void TransformStep(data::OpenDataStore &store, const TransformSettings &settings
                 "отрицательная степень нуля", memo);
         break;
     case Transformation::ConvolutionHighPass:
-        if (settings.ConvolutionPoints < 1 || settings.ConvolutionPoints >= record.DcCount) {
+        if (settings.ConvolutionPoints < 1 || settings.ConvolutionPoints >= DcPoints(record)) {
             memo.push_back("Число точек фильтра " + std::to_string(settings.ConvolutionPoints)
-                    + " должно быть от 1 до " + std::to_string(record.DcCount - 1)
+                    + " должно быть от 1 до " + std::to_string(DcPoints(record) - 1)
                     + ": шаг пропущен");
             break;
         }
@@ -445,7 +458,7 @@ void TransformStep(data::OpenDataStore &store, const TransformSettings &settings
         subtractCapacitance(kind(settings.CapacitanceKind), settings.CapacitancePf, memo);
         break;
     case Transformation::KramersKronig:
-        if (record.AcCount > 0)
+        if (AcPoints(record) > 0)
             kramersKronig(record);
         break;
     case Transformation::Power10:
@@ -458,7 +471,7 @@ void TransformStep(data::OpenDataStore &store, const TransformSettings &settings
                 "", memo);
         break;
     case Transformation::AverageEAndI:
-        for (int i = 1; i <= record.DcCount; ++i)
+        for (int i = 1; i <= DcPoints(record); ++i)
             record.E[at(i)] = (record.E[at(i)] + record.I[at(i)]) / 2.0;
         break;
     case Transformation::SetActivePoint: {
@@ -466,7 +479,7 @@ void TransformStep(data::OpenDataStore &store, const TransformSettings &settings
         if (k == DataKind::T || k == DataKind::XfF)
             break;
         const DataKindArrays arrays = kind(k);
-        if (active.ActivePoint >= 1 && *arrays.Count >= active.ActivePoint)
+        if (active.ActivePoint >= 1 && KindPoints(arrays) >= active.ActivePoint)
             (*arrays.Values)[at(active.ActivePoint)] = settings.PointValue;
         break;
     }
@@ -482,13 +495,13 @@ void TransformStep(data::OpenDataStore &store, const TransformSettings &settings
         data::StepRecord &reference = store.block(1).step(1, step);
         data::SpectrumEntry &referenceXf = store.Spectra.entry(1, 1, step);
         const DataKindArrays ref = DataKindOf(reference, referenceXf, settings.ReferenceCycleKind);
-        if (*ref.Count <= 0) {
+        if (KindPoints(ref) <= 0) {
             memo.push_back(
                     "Нет данных шага " + std::to_string(step) + " цикла 1 блока 1: шаг пропущен");
             break;
         }
         subtractReferenceByAbscissa(
-                kind(settings.ReferenceCycleKind), *ref.Abscissa, *ref.Values, *ref.Count);
+                kind(settings.ReferenceCycleKind), *ref.Abscissa, *ref.Values, KindPoints(ref));
         break;
     }
     case Transformation::ZeroStep:
@@ -506,9 +519,8 @@ void TransformStep(data::OpenDataStore &store, const TransformSettings &settings
     }
 }
 
-std::vector<std::string> RunTransformation(data::OpenDataStore &store,
-        const TransformSettings &settings,
-        const std::function<void(const std::function<void(int, int, int)> &)> &forEachStep)
+std::vector<std::string> RunTransformation(
+        data::OpenDataStore &store, const TransformSettings &settings, const ScopeWalk &forEachStep)
 {
     std::vector<std::string> memo;
     const data::DataSelection active = store.Selection;

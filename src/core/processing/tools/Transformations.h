@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
+#include "core/processing/tools/StepWalk.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +31,9 @@ struct DataKindArrays
 
 /// The arrays of `kind` in a step and its X(F) entry.
 DataKindArrays DataKindOf(data::StepRecord &step, data::SpectrumEntry &spectrum, DataKind kind);
+
+/// The points a kind really holds: its count, never more than its arrays carry.
+int KindPoints(const DataKindArrays &kind);
 
 /// The twenty transformations, in the order of the tab's list.
 enum class Transformation {
@@ -104,7 +107,6 @@ void TransformStep(data::OpenDataStore &store, const TransformSettings &settings
 /// The run after the snapshot: each visited step with DC points gets its log line and the
 /// transformation. Returns the lines to append to the analysis log.
 std::vector<std::string> RunTransformation(data::OpenDataStore &store,
-        const TransformSettings &settings,
-        const std::function<void(const std::function<void(int, int, int)> &)> &forEachStep);
+        const TransformSettings &settings, const ScopeWalk &forEachStep);
 
 } // namespace ovalis::processing::tools
