@@ -8,11 +8,6 @@ namespace ovalis::processing {
 
 namespace {
 
-    std::size_t at(int i)
-    {
-        return static_cast<std::size_t>(i);
-    }
-
     bool onFrequencyAxis(AcDiagramType type)
     {
         return type == AcDiagramType::ReF || type == AcDiagramType::ImF
@@ -25,11 +20,6 @@ namespace {
         if (unit.Applies)
             title += ", " + unit.Name + std::string(suffix);
         return title;
-    }
-
-    double power(double factor, int k)
-    {
-        return k == 0 ? 1.0 : k == 1 ? factor : factor * factor;
     }
 
 } // namespace
@@ -107,29 +97,6 @@ void NyquistExtremes::include(PlotPoint p)
     Ymin = std::min(Ymin, p.Y);
 }
 
-PlotSeries mapAcStep(
-        AcDiagramType type, const data::StepRecord &step, double kZ, NyquistExtremes &extremes)
-{
-    PlotSeries series;
-    const int n = std::min({step.AcCount, static_cast<int>(step.F.size()) - 1,
-            static_cast<int>(step.Re.size()) - 1, static_cast<int>(step.Im.size()) - 1});
-    if (n <= 0)
-        return series;
-    series.X.reserve(at(n));
-    series.Y.reserve(at(n));
-    const bool plane = isImpedancePlane(type);
-    for (int k = 1; k <= n; ++k) {
-        const auto p = mapAcPoint(type, step.F[at(k)], step.Re[at(k)], step.Im[at(k)], kZ);
-        if (!p)
-            continue;
-        series.X.push_back(p->X);
-        series.Y.push_back(p->Y);
-        if (plane)
-            extremes.include(*p);
-    }
-    return series;
-}
-
 bool tabShowsXfData(std::string_view tabCaption)
 {
     constexpr std::array<std::string_view, 5> tabs{
@@ -172,8 +139,9 @@ XfView xfView(XfAnalysisKind kind, const XfUnit &unit, bool tabShown)
     case XfAnalysisKind::ValueDistribution:
         view.X = XfView::Abscissa::Scaled;
         view.ValuePower = 0;
-        view.Titles = {unit.Applies ? "Значение, " + unit.Name : std::string(),
-                "Количество отсчетов", !unit.Applies};
+        view.Titles = {
+                unit.Applies ? "Значение, " + unit.Name : std::string(), "Количество отсчетов"};
+        view.KeepHorizontalTitle = !unit.Applies;
         return view;
     case XfAnalysisKind::ImpedanceOneBlock:
     case XfAnalysisKind::ImpedanceNeighbourBlocks:
@@ -181,33 +149,6 @@ XfView xfView(XfAnalysisKind kind, const XfUnit &unit, bool tabShown)
         break;
     }
     return XfView{};
-}
-
-PlotSeries mapXfStep(const XfView &view, const data::SpectrumEntry &entry, const XfUnit &unit)
-{
-    PlotSeries series;
-    const int m = std::min({entry.PointCount, static_cast<int>(entry.X.size()) - 1,
-            static_cast<int>(entry.F.size()) - 1});
-    if (!view.Applies || m <= 0)
-        return series;
-    const double k = unit.Applies ? unit.Factor : 1.0;
-    const double valueFactor = power(k, view.ValuePower);
-    series.X.reserve(at(m));
-    series.Y.reserve(at(m));
-    for (int i = 1; i <= m; ++i) {
-        const double abscissa = entry.F[at(i)];
-        double x = abscissa;
-        if (view.X == XfView::Abscissa::Log10) {
-            if (!(abscissa > 0.0))
-                continue;
-            x = std::log10(abscissa);
-        } else if (view.X == XfView::Abscissa::Scaled) {
-            x = abscissa * k;
-        }
-        series.X.push_back(x);
-        series.Y.push_back(entry.X[at(i)] * valueFactor);
-    }
-    return series;
 }
 
 AcSeriesStyle acSeriesStyle(

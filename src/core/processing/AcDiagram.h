@@ -51,11 +51,11 @@ struct PlotPoint
 /// frequency at or below 0 on a logarithmic axis, for the hidden types and for "X (F)".
 std::optional<PlotPoint> mapAcPoint(AcDiagramType type, double f, double re, double im, double kZ);
 
+/// The titles of a chart's two axes.
 struct AxisTitles
 {
     std::string Horizontal;
     std::string Vertical;
-    bool KeepHorizontal = false; ///< leave the horizontal title as it was
 };
 
 /// The axis titles of an impedance type; empty for the hidden types and "X (F)".
@@ -75,18 +75,6 @@ struct NyquistExtremes
     /// False until a point has been included.
     bool hasPoints() const { return Xmax >= Xmin && Ymax >= Ymin; }
 };
-
-/// A step's points in chart coordinates, in their stored order.
-struct PlotSeries
-{
-    std::vector<double> X;
-    std::vector<double> Y;
-};
-
-/// The impedance points 1..AcCount of a step in the type's coordinates; the impedance plane's
-/// points also widen `extremes`.
-PlotSeries mapAcStep(
-        AcDiagramType type, const data::StepRecord &step, double kZ, NyquistExtremes &extremes);
 
 /// The analysis kinds whose results the X(F) type can show (the methods of the analysis tab).
 enum class XfAnalysisKind : std::uint8_t {
@@ -126,14 +114,11 @@ struct XfView
     Abscissa X = Abscissa::Log10;
     int ValuePower = 1; ///< the value is multiplied by the factor to this power (0, 1 or 2)
     AxisTitles Titles;
+    bool KeepHorizontalTitle = false; ///< leave the horizontal title as it was
 };
 
 /// The view of an analysis kind; a kind without one, or `tabShown` false, does not apply.
 XfView xfView(XfAnalysisKind kind, const XfUnit &unit, bool tabShown);
-
-/// The X(F) points 1..count of a step in the view's coordinates; abscissas at or below 0 are
-/// left out of a logarithmic axis.
-PlotSeries mapXfStep(const XfView &view, const data::SpectrumEntry &entry, const XfUnit &unit);
 
 /// The fixed style of a step's series, set when the series is created.
 struct AcSeriesStyle

@@ -31,7 +31,7 @@ ChartWidths chartWidthsForMode(DisplayMode mode, ChartWidths current, int availa
         if (w.Chart3 < 10 || w.Chart1 > 1)
             w = {1, 50, 50};
         break;
-    case DisplayMode::Both:
+    case DisplayMode::AcDc:
         if (w.Chart1 == 1 || w.Chart3 == 1) {
             w.Chart1 = size(available) / 2;
             w.Chart3 = size(available) / 2;
@@ -81,7 +81,7 @@ LayoutPlacement layoutProcessingWindow(const LayoutInput &in)
     LayoutPlacement p;
     p.PageControl2Width = size(in.Panel12Width);
     p.Charts = in.Charts;
-    if (in.Mode == DisplayMode::Both) {
+    if (in.Mode == DisplayMode::AcDc) {
         p.Charts = sideBySideWidths(in.Charts,
                 availableChartWidth(in.ClientWidth, in.Panel6Width, in.Panel10Width, in.Panel7Width,
                         in.Panel11Width));

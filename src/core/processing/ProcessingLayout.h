@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/processing/tools/ToolFrame.h"
+
 namespace ovalis::processing {
 
-/// `ProcessingDisplayMode`: what the chart area shows.
-enum class DisplayMode { Dc = 0, Ac = 1, Both = 2 };
+using tools::DisplayMode;
 
 /// The width the two charts share side by side: the client width less the side panels.
 int availableChartWidth(

@@ -14,7 +14,7 @@ namespace {
 
     bool isChargeType(DcDiagramType type)
     {
-        return type == DcDiagramType::ChargeTime || type == DcDiagramType::ChargePotential;
+        return type == DcDiagramType::Qt || type == DcDiagramType::QE;
     }
 
     float logMagnitude(double current)
@@ -70,23 +70,23 @@ AxisTitles dcAxisTitles(DcDiagramType type, const ProcessingUnits &units)
     const std::string charge = "Q, " + units.ChargeName;
     const std::string power = "P, " + units.PowerName;
     switch (type) {
-    case DcDiagramType::PotentialTime:
+    case DcDiagramType::Et:
         return {time, CyrillicE + units.PotentialName};
-    case DcDiagramType::CurrentTime:
+    case DcDiagramType::It:
         return {time, current};
-    case DcDiagramType::ChargeTime:
+    case DcDiagramType::Qt:
         return {time, charge};
-    case DcDiagramType::PowerTime:
+    case DcDiagramType::Pt:
         return {time, power};
-    case DcDiagramType::PotentialCurrent:
+    case DcDiagramType::EI:
         return {current, potential};
-    case DcDiagramType::CurrentPotential:
+    case DcDiagramType::IE:
         return {potential, current};
-    case DcDiagramType::ChargePotential:
+    case DcDiagramType::QE:
         return {potential, charge};
-    case DcDiagramType::PotentialLogCurrent:
+    case DcDiagramType::ELogI:
         return {"Log(I, A)", potential};
-    case DcDiagramType::PowerPotential:
+    case DcDiagramType::PE:
         break;
     }
     return {potential, power};
@@ -112,7 +112,7 @@ void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
     };
 
     if (isChargeType(type)) {
-        const bool overTime = type == DcDiagramType::ChargeTime;
+        const bool overTime = type == DcDiagramType::Qt;
         const double kQ = units.Charge;
         const auto count = static_cast<std::size_t>((n - 1) / k + 1);
         out.X.resize(count);
@@ -138,43 +138,43 @@ void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
     }
 
     switch (type) {
-    case DcDiagramType::PotentialTime:
+    case DcDiagramType::Et:
         emit(n, k, out, [&](std::size_t i) {
             return std::pair{timeX(i), static_cast<float>(e[i] * kE)};
         });
         break;
-    case DcDiagramType::CurrentTime:
+    case DcDiagramType::It:
         emit(n, k, out, [&](std::size_t i) {
             return std::pair{timeX(i), static_cast<float>(c[i] * kI)};
         });
         break;
-    case DcDiagramType::PowerTime:
+    case DcDiagramType::Pt:
         emit(n, k, out, [&](std::size_t i) {
             return std::pair{timeX(i), static_cast<float>(e[i] * c[i] * kI)};
         });
         break;
-    case DcDiagramType::PotentialCurrent:
+    case DcDiagramType::EI:
         emit(n, k, out, [&](std::size_t i) {
             return std::pair{static_cast<float>(c[i] * kI), static_cast<float>(e[i] * kE)};
         });
         break;
-    case DcDiagramType::CurrentPotential:
+    case DcDiagramType::IE:
         emit(n, k, out, [&](std::size_t i) {
             return std::pair{static_cast<float>(e[i] * kE), static_cast<float>(c[i] * kI)};
         });
         break;
-    case DcDiagramType::PotentialLogCurrent:
+    case DcDiagramType::ELogI:
         emit(n, k, out, [&](std::size_t i) {
             return std::pair{logMagnitude(c[i]), static_cast<float>(e[i] * kE)};
         });
         break;
-    case DcDiagramType::PowerPotential:
+    case DcDiagramType::PE:
         emit(n, k, out, [&](std::size_t i) {
             return std::pair{static_cast<float>(e[i] * kE), static_cast<float>(e[i] * c[i] * kI)};
         });
         break;
-    case DcDiagramType::ChargeTime:
-    case DcDiagramType::ChargePotential:
+    case DcDiagramType::Qt:
+    case DcDiagramType::QE:
         break;
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
+#include "core/processing/AcDiagram.h"
 #include "core/processing/ProcessingTitle.h"
 #include "core/processing/ProcessingUnits.h"
+#include "core/processing/tools/ToolFrame.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,18 +13,9 @@
 
 namespace ovalis::processing {
 
-/// The DC diagram types, in the order of their choices on the top bar.
-enum class DcDiagramType {
-    PotentialTime, ///< E(t), RadioButton1
-    CurrentTime, ///< I(t), RadioButton2
-    ChargeTime, ///< Q(t), RadioButton7
-    PowerTime, ///< P(t), RadioButton8
-    PotentialCurrent, ///< E(I), RadioButton9
-    CurrentPotential, ///< I(E), RadioButton10
-    ChargePotential, ///< Q(E), RadioButton11
-    PotentialLogCurrent, ///< E(log(I)), RadioButton111
-    PowerPotential, ///< P(E), RadioButton12
-};
+/// The DC diagram types, shared with the tools: E(t), I(t), Q(t), P(t), E(I), I(E), Q(E), P(E),
+/// E(log(I)).
+using tools::DcDiagramType;
 
 /// How steps are laid out along the time axis.
 enum class TimeSeparation {
@@ -36,19 +29,13 @@ enum class TimeSeparation {
 /// come after them.
 inline constexpr int FixedDcSeriesCount = 4;
 
-struct AxisTitles
-{
-    std::string Horizontal;
-    std::string Vertical;
-};
-
 /// The axis titles of a type; only E(t)'s potential title starts with the Cyrillic "Е".
 AxisTitles dcAxisTitles(DcDiagramType type, const ProcessingUnits &units);
 
 /// The controls the DC diagram reads.
 struct DcDiagramSettings
 {
-    DcDiagramType Type = DcDiagramType::PotentialTime;
+    DcDiagramType Type = DcDiagramType::Et;
     TimeSeparation Separation = TimeSeparation::AllFromZero;
     ProcessingUnits Units;
     int ComboBoxEx1 = 0; ///< line width item 0..8: pens of width 1..9

@@ -1,5 +1,7 @@
 #include "core/processing/AcDiagram.h"
 
+#include "core/processing/AcDiagramPass.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,15 +62,15 @@ namespace {
         step.appendAcPoint(1.0, 0.0, -50.0);
         NyquistExtremes extremes;
         EXPECT_FALSE(extremes.hasPoints());
-        const PlotSeries plane = mapAcStep(AcDiagramType::ImRe, step, 1.0, extremes);
-        EXPECT_EQ(plane.X, (std::vector<double>{10.0, 100.0, 0.0}));
+        const PlotPoints plane = mapAcStep(AcDiagramType::ImRe, step, 1.0, extremes);
+        EXPECT_EQ(plane.X, (std::vector<float>{10.0f, 100.0f, 0.0f}));
         EXPECT_EQ(extremes.Xmin, 0.0);
         EXPECT_EQ(extremes.Xmax, 100.0);
         EXPECT_EQ(extremes.Ymin, -50.0);
         EXPECT_EQ(extremes.Ymax, 0.0);
         NyquistExtremes untouched;
-        const PlotSeries logF = mapAcStep(AcDiagramType::ReF, step, 1.0, untouched);
-        EXPECT_EQ(logF.X, (std::vector<double>{2.0, 0.0}));
+        const PlotPoints logF = mapAcStep(AcDiagramType::ReF, step, 1.0, untouched);
+        EXPECT_EQ(logF.X, (std::vector<float>{2.0f, 0.0f}));
         EXPECT_FALSE(untouched.hasPoints());
     }
 
@@ -126,10 +128,10 @@ namespace {
             const XfView view = xfView(kind, microamps, true);
             EXPECT_EQ(view.Titles.Vertical, "Спектр.плотн.мощн., мкА2/Гц");
             EXPECT_EQ(view.Titles.Horizontal, "log(F), Гц");
-            const PlotSeries s = mapXfStep(view, entry, microamps);
+            const PlotPoints s = mapXfStep(view, entry, microamps);
             // The abscissa 0 has no logarithm and is left out.
-            EXPECT_EQ(s.X, std::vector<double>{1.0});
-            EXPECT_EQ(s.Y, std::vector<double>{2.0e12});
+            EXPECT_EQ(s.X, std::vector<float>{1.0f});
+            EXPECT_EQ(s.Y, std::vector<float>{2.0e12f});
         }
         const XfUnit bare{};
         EXPECT_EQ(
@@ -138,9 +140,9 @@ namespace {
                 "Ампл.2, мкА2");
         const XfView distribution = xfView(XfAnalysisKind::ValueDistribution, microamps, true);
         EXPECT_EQ(distribution.Titles.Horizontal, "Значение, мкА");
-        EXPECT_EQ(mapXfStep(distribution, entry, microamps).X, (std::vector<double>{1e7, 0.0}));
-        EXPECT_EQ(mapXfStep(distribution, entry, microamps).Y, (std::vector<double>{2.0, 3.0}));
-        EXPECT_TRUE(xfView(XfAnalysisKind::ValueDistribution, bare, true).Titles.KeepHorizontal);
+        EXPECT_EQ(mapXfStep(distribution, entry, microamps).X, (std::vector<float>{1e7f, 0.0f}));
+        EXPECT_EQ(mapXfStep(distribution, entry, microamps).Y, (std::vector<float>{2.0f, 3.0f}));
+        EXPECT_TRUE(xfView(XfAnalysisKind::ValueDistribution, bare, true).KeepHorizontalTitle);
 
         EXPECT_FALSE(xfView(XfAnalysisKind::VariancePerPeriod, microamps, true).Applies);
         EXPECT_FALSE(tabShowsXfData("Сглаживание"));
@@ -160,6 +162,80 @@ namespace {
             EXPECT_EQ(ticked.MarkerSize, s <= 2 ? 0 : 5);
             EXPECT_FALSE(acSeriesStyle(s, 1, 2, false, 2).SolidLine);
         }
+    }
+
+    /// Block 1: cycle 1 step 1 shown with impedance points, step 2 hidden, step 3 with X(F)
+    /// points only; block 2: one shown impedance step.
+    data::OpenDataStore impedanceBlocks()
+    {
+        data::OpenDataStore store;
+        int node = 10;
+        for (int b = 1; b <= 2; ++b) {
+            data::DataBlock blk;
+            for (int s = 1; s <= (b == 1 ? 3 : 1); ++s) {
+                data::StepRecord &st = blk.step(1, s);
+                st.StepNode = node++;
+                st.ColourIndex = static_cast<std::uint8_t>(s + b);
+                st.Shown = s == 2 ? 0 : 1;
+                if (s != 3) {
+                    st.appendAcPoint(1000.0, 10.0 * b, -5.0);
+                    st.appendAcPoint(1.0, 100.0 * b, -50.0);
+                }
+            }
+            store.appendBlock(std::move(blk));
+        }
+        data::SpectrumEntry &xf = store.Spectra.entry(1, 1, 3);
+        xf.X = {0.0, 4.0, 0.0};
+        xf.F = {0.0, 100.0, 0.0};
+        xf.PointCount = 1;
+        return store;
+    }
+
+    TEST(AcDiagram, APassDrawsShownStepsAndMarksTheActiveOne)
+    {
+        const data::OpenDataStore store = impedanceBlocks();
+        data::DataSelection selection{1, 1, 1, 1, 2, 0};
+        AcDiagramSettings settings;
+        settings.Type = AcDiagramType::ImRe;
+        settings.CheckBox3 = true;
+        settings.CheckBox82 = true;
+        settings.Area = {400, 400, 0, 0};
+        const AcDiagramPlan plan = buildAcDiagram(store, selection, settings);
+        ASSERT_EQ(plan.Series.size(), 4u);
+        const bool drawn[] = {true, false, true, true};
+        const int positions[] = {10, 11, 12, 13};
+        for (std::size_t k = 0; k < plan.Series.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(plan.Series[k].Drawn, drawn[k]);
+            EXPECT_EQ(plan.Series[k].Position, positions[k]);
+        }
+        EXPECT_TRUE(plan.Series[2].Points.X.empty()); // X(F) points only: not in Im(Re)
+        EXPECT_TRUE(plan.Series[0].Style.SolidLine);
+        EXPECT_FALSE(plan.Series[2].Style.SolidLine);
+        EXPECT_EQ(plan.ActiveStepPoints.X, (std::vector<float>{10.0f, 100.0f}));
+        ASSERT_TRUE(plan.ActivePoint.has_value());
+        EXPECT_EQ(plan.ActivePoint->X, 100.0);
+        // The hidden step's 100..200 Ohm does not count; block 2's does.
+        EXPECT_EQ(plan.Extremes.Xmax, 200.0);
+        EXPECT_EQ(plan.Extremes.Ymin, -50.0);
+        ASSERT_TRUE(plan.AspectPoint.has_value());
+        EXPECT_EQ(plan.Titles.Horizontal, "Re, Ом");
+        EXPECT_FALSE(plan.ProcessedResult);
+
+        settings.Type = AcDiagramType::XF;
+        settings.XfEnabled = true;
+        settings.XfTabShown = true;
+        settings.DcType = DcDiagramType::It;
+        const AcDiagramPlan xf = buildAcDiagram(store, selection, settings);
+        EXPECT_TRUE(xf.ProcessedResult);
+        EXPECT_EQ(xf.Series[2].Points.X, std::vector<float>{2.0f});
+        EXPECT_TRUE(xf.Series[0].Points.X.empty());
+        EXPECT_FALSE(xf.ActivePoint.has_value());
+        EXPECT_FALSE(xf.AspectPoint.has_value());
+        EXPECT_EQ(xf.Titles.Vertical, "Амплитуда, А");
+
+        settings.XfEnabled = false;
+        EXPECT_EQ(buildAcDiagram(store, selection, settings).Type, AcDiagramType::ReF);
     }
 
 } // namespace

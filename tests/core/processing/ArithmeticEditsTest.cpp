@@ -140,6 +140,34 @@ namespace {
         }
     }
 
+    TEST(ArithmeticEdits, SteppersRoundStepAndClamp)
+    {
+        struct Case
+        {
+            const char *typed;
+            int delta, min, max;
+            const char *result;
+        };
+
+        const Case cases[] = {
+                {"4,5", +1, 1, 820000, "5"}, // halves go to the even neighbour first
+                {"820000", +1, 1, 820000, "820000"},
+                {"1", -1, 1, 820000, "1"},
+                {"", -1, 1, 820000, "1"},
+                {"100", +1, 2, 100, "100"}, // the smoothing strength
+                {"50", +1, 2, 10, "10"}, // its wavelet and outlier limit
+                {"2", -1, 2, 100, "2"},
+                {"150", -1, 2, 100, "149"},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.typed);
+            Result<std::string> text = StepTypedCount(c.typed, c.delta, c.min, c.max, ',');
+            ASSERT_TRUE(text.ok());
+            EXPECT_EQ(*text, c.result);
+        }
+        EXPECT_FALSE(StepTypedCount("1-2", 1, 1, 100, ',').ok());
+    }
+
     // A scope of the listed steps, in order.
     ScopeWalk over(std::vector<std::tuple<int, int, int>> steps)
     {

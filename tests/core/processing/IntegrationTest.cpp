@@ -170,16 +170,28 @@ namespace {
         EXPECT_DOUBLE_EQ(r.PeakHeight, 2e-3);
 
         IntegrationSettings s = inMilli(1, 4, Kind::Zero, 7.0);
-        s.CurrentDiagramShown = false;
+        s.Diagram = DcDiagramType::Et;
         const IntegrationResult none = IntegrateCurrent(data::StepRecord{}, s);
         EXPECT_FALSE(none.Computed);
         EXPECT_TRUE(none.Warning);
         EXPECT_EQ(none.LevelText, "7");
-        s.CurrentDiagramShown = true;
-        s.DcDisplayed = false;
-        EXPECT_TRUE(IntegrateCurrent(step, s).Warning);
-        s.DcDisplayed = true;
-        EXPECT_FALSE(IntegrateCurrent(step, s).Warning);
+
+        struct Shown
+        {
+            DcDiagramType diagram;
+            DisplayMode mode;
+            bool warning;
+        };
+
+        for (const Shown c : {Shown{DcDiagramType::It, DisplayMode::Dc, false},
+                     Shown{DcDiagramType::IE, DisplayMode::AcDc, false},
+                     Shown{DcDiagramType::It, DisplayMode::Ac, true},
+                     Shown{DcDiagramType::ELogI, DisplayMode::Dc, true},
+                     Shown{DcDiagramType::Qt, DisplayMode::Dc, true}}) {
+            s.Diagram = c.diagram;
+            s.Mode = c.mode;
+            EXPECT_EQ(IntegrateCurrent(step, s).Warning, c.warning);
+        }
     }
 
     TEST(Integration, AreasAndPeaksAgreeWithNumpyOnANoisyCurve)
@@ -222,34 +234,6 @@ namespace {
             EXPECT_EQ(r.PeakPoint, static_cast<int>(ref.at("peak" + std::to_string(n))[0]));
             EXPECT_NEAR(r.PeakHeight, ref.at("peak" + std::to_string(n))[1], 1e-17);
         }
-    }
-
-    TEST(PointEdits, SteppersRoundAndStayWithinTheirLimits)
-    {
-        struct Case
-        {
-            double typed;
-            int lowest, highest, up, down;
-        };
-
-        const Case cases[] = {
-                {820000, 1, PointStepperLimit, 820000, 819999},
-                {1, 1, PointStepperLimit, 2, 1},
-                {0, 1, PointStepperLimit, 1, 1},
-                {2.5, 1, PointStepperLimit, 3, 1}, // 2.5 rounds to 2
-                {3.5, 1, PointStepperLimit, 5, 3}, // 3.5 rounds to 4
-                {50, 2, 50, 50, 49},
-                {3, 2, 50, 4, 2},
-                {2, 2, 100, 3, 2},
-        };
-        for (const Case &c : cases) {
-            SCOPED_TRACE(c.typed);
-            EXPECT_EQ(SteppedUp(c.typed, c.highest), c.up);
-            EXPECT_EQ(SteppedDown(c.typed, c.lowest), c.down);
-        }
-        EXPECT_EQ(RoundToPoint(1e300, 1, 500), 500);
-        EXPECT_EQ(RoundToPoint(-1e300, 1, 500), 1);
-        EXPECT_EQ(SteppedUp(1e300, PointStepperLimit), PointStepperLimit);
     }
 
     TEST(PointEdits, OnlyAFinishedNumberAsksForARedraw)

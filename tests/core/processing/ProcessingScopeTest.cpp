@@ -45,6 +45,12 @@ namespace {
             EXPECT_EQ(seen.back(), c.last);
             for (std::size_t i = 1; i < seen.size(); ++i)
                 ASSERT_TRUE(before(seen[i - 1], seen[i])) << i;
+            // The tools that take a ScopeWalk see the same steps in the same order.
+            Steps walked;
+            scopeWalk(static_cast<ProcessingScope>(c.option), active)([&](int b, int cy, int s) {
+                walked.push_back({b, cy, s});
+            });
+            EXPECT_EQ(walked, seen);
         }
         for (int option : {0, 6}) {
             int visits = 0;

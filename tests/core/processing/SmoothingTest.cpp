@@ -1,9 +1,13 @@
 #include "core/processing/tools/Smoothing.h"
 
+#include "core/processing/tools/ProcessingScope.h"
+#include "core/processing/tools/ToolRunner.h"
+#include "core/processing/tools/UndoStore.h"
 #include "support/StepFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -210,6 +214,173 @@ namespace {
         EXPECT_NE(points(store.block(1).step(1, 1).E, 40), wave);
         EXPECT_EQ(points(store.block(1).step(1, 2).E, 12), range(1, 12));
         EXPECT_EQ(store.block(1).step(1, 3).E, third.E);
+    }
+
+    TEST(Smoothing, AStoppedRunKeepsTheStepsDoneAndReportsItsProgress)
+    {
+        data::OpenDataStore store;
+        for (int s = 1; s <= 3; ++s)
+            store.block(1).step(1, s) = test::dcStep(range(1, 10));
+        std::atomic<bool> stop{false};
+        std::vector<std::string> reports;
+        const ToolControl control{[&](const std::string &status) {
+                                      reports.push_back(status);
+                                      stop = true;
+                                  },
+                &stop};
+        const EditRunSummary summary = RunSmoothing(
+                store,
+                [](const VisitStep &visit) {
+                    for (int s = 1; s <= 3; ++s)
+                        visit(1, 1, s);
+                },
+                *ReadSmoothing(SmoothingMethod::Averaging, "2", ','), {}, {}, FittedQuantity::Other,
+                control);
+        EXPECT_TRUE(summary.Stopped);
+        EXPECT_EQ(summary.Changed, 1);
+        EXPECT_EQ(reports, std::vector<std::string>{"Обработано шагов: 1"});
+        EXPECT_EQ(store.block(1).step(1, 1).DcCount, 5);
+        EXPECT_EQ(store.block(1).step(1, 2).DcCount, 10);
+    }
+
+    TEST(EditingRuns, EachRunIsUndoneWhole)
+    {
+        std::vector<double> wave(64);
+        for (std::size_t k = 0; k < wave.size(); ++k)
+            wave[k] = 1.0 + 0.5 * std::sin(0.4 * static_cast<double>(k)) + (k == 30 ? 40.0 : 0.0);
+        data::OpenDataStore store;
+        for (int b : {1, 3}) {
+            for (int s : {1, 2}) {
+                data::StepRecord &step = store.block(b).step(1, s);
+                step = test::dcStep(wave, wave);
+                for (int k = 1; k <= 5; ++k)
+                    step.appendAcPoint(10.0 * k, 100.0 / k, 20.0 * k);
+                step.ScanRate = -0.05;
+            }
+        }
+        const data::OpenDataStore &before = store;
+        const auto copyOf = [](const data::OpenDataStore &from) {
+            std::vector<data::StepRecord> steps;
+            for (int b : {1, 3})
+                for (int s : {1, 2})
+                    steps.push_back(from.block(b).step(1, s));
+            return steps;
+        };
+        const std::vector<data::StepRecord> original = copyOf(before);
+        const ScopeWalk all = scopeWalk(ProcessingScope::AllBlocks, {1, 1, 1});
+        FitResults fit;
+        const auto smooth = [&](SmoothingMethod method, const char *n) {
+            return [&, method, n] {
+                return RunSmoothing(
+                        store, all, *ReadSmoothing(method, n, ','), fit, {}, FittedQuantity::Other);
+            };
+        };
+        const std::function<EditRunSummary()> runs[] = {
+                [&] {
+                    return RunMultiplyDivide(store, all,
+                            *ReadMultiplyDivide(MultiplyDivideChoice::DivideBySweepRate, "", ','));
+                },
+                [&] {
+                    return RunMultiplyDivide(store, all,
+                            *ReadMultiplyDivide(MultiplyDivideChoice::ScaleImpedance, "2", ','));
+                },
+                [&] {
+                    return RunShift(store, all,
+                            *ReadShift({ShiftChoice::SubtractMovingAverage, "", "", "5", "", 0, 0},
+                                    ','),
+                            fit, {}, FittedQuantity::Other);
+                },
+                [&] {
+                    return RunShift(store, all,
+                            *ReadShift(
+                                    {ShiftChoice::SubtractInductance, "", "", "5", "3", 0, 0}, ','),
+                            fit, {}, FittedQuantity::Other);
+                },
+                [&] { return RunOhmicDrop(store, all, *ReadOhmicDrop("5", 4, true, ',')); },
+                [&] { return RunDeletion(store, all, *ReadDeletion("3", "8", false, ','), fit); },
+                [&] { return RunDeletion(store, all, *ReadDeletion("2", "2", true, ','), fit); },
+                smooth(SmoothingMethod::Averaging, "3"),
+                smooth(SmoothingMethod::MovingAverage, "4"),
+                smooth(SmoothingMethod::Wavelet, "3"),
+                smooth(SmoothingMethod::Outliers, "2"),
+        };
+        UndoStore undo;
+        for (std::size_t k = 0; k < std::size(runs); ++k) {
+            SCOPED_TRACE(k);
+            undo.TakeUndoSnapshot(store);
+            const EditRunSummary summary = runs[k]();
+            EXPECT_EQ(summary.Changed, 4);
+            ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+            const std::vector<data::StepRecord> restored = copyOf(before);
+            for (std::size_t s = 0; s < original.size(); ++s) {
+                SCOPED_TRACE(s);
+                const data::StepRecord &a = restored[s];
+                const data::StepRecord &b = original[s];
+                ASSERT_EQ(a.DcCount, b.DcCount);
+                ASSERT_EQ(a.AcCount, b.AcCount);
+                EXPECT_EQ(points(a.T, a.DcCount), points(b.T, b.DcCount));
+                EXPECT_EQ(points(a.E, a.DcCount), points(b.E, b.DcCount));
+                EXPECT_EQ(points(a.I, a.DcCount), points(b.I, b.DcCount));
+                EXPECT_EQ(points(a.Re, a.AcCount), points(b.Re, b.AcCount));
+                EXPECT_EQ(points(a.Im, a.AcCount), points(b.Im, b.AcCount));
+            }
+        }
+    }
+
+    TEST(EditingRuns, ARunOnAWorkerOverCopiesEqualsTheRunInPlace)
+    {
+        std::mt19937_64 random(17);
+        std::normal_distribution<double> noise(0.0, 1.0);
+        data::OpenDataStore inPlace;
+        for (int b : {1, 2}) {
+            for (int s = 1; s <= 3; ++s) {
+                std::vector<double> e(200 * static_cast<std::size_t>(s)), i(e.size());
+                for (std::size_t k = 0; k < e.size(); ++k) {
+                    e[k] = 0.3 + 0.01 * noise(random) + (k % 53 == 0 ? 5.0 : 0.0);
+                    i[k] = 1e-6 * (1.0 + noise(random));
+                }
+                inPlace.block(b).step(2, s) = test::dcStep(e, i);
+            }
+        }
+        data::OpenDataStore onCopies;
+        for (int b : {1, 2})
+            for (int s = 1; s <= 3; ++s)
+                onCopies.block(b).step(2, s) = inPlace.block(b).step(2, s);
+        const data::StepRecord untouched = onCopies.block(2).step(2, 3);
+
+        const ScopeWalk all = scopeWalk(ProcessingScope::AllBlocks, {1, 1, 1});
+        const FitResults fit;
+        const FitRanges ranges;
+        for (SmoothingMethod method : {SmoothingMethod::Wavelet, SmoothingMethod::Outliers,
+                     SmoothingMethod::MovingAverage, SmoothingMethod::Averaging}) {
+            SCOPED_TRACE(static_cast<int>(method));
+            const SmoothingRun run = *ReadSmoothing(method, "4", ',');
+            const EditRunSummary expected =
+                    RunSmoothing(inPlace, all, run, fit, ranges, FittedQuantity::Other);
+            const FittedCurveSource fitted{
+                    fit, ranges, onCopies.Spectra, onCopies.ChebyshevCurves, FittedQuantity::Other};
+            const EditPass pass = SmoothingPass(run, fitted);
+            ToolRunner<EditedSteps> runner([&](const ToolControl &control) {
+                return ComputeEditPass(onCopies, all, pass, control);
+            });
+            EditedSteps edited = runner.take();
+            if (method == SmoothingMethod::Wavelet) {
+                EXPECT_EQ(onCopies.block(2).step(2, 3).E, untouched.E); // nothing applied yet
+            }
+            const EditRunSummary summary = ApplyEditedSteps(onCopies, std::move(edited));
+            EXPECT_EQ(summary.Changed, expected.Changed);
+            EXPECT_EQ(summary.Unchanged, expected.Unchanged);
+            for (int b : {1, 2}) {
+                for (int s = 1; s <= 3; ++s) {
+                    const data::StepRecord &x = inPlace.block(b).step(2, s);
+                    const data::StepRecord &y = onCopies.block(b).step(2, s);
+                    ASSERT_EQ(x.DcCount, y.DcCount);
+                    EXPECT_EQ(points(x.T, x.DcCount), points(y.T, y.DcCount));
+                    EXPECT_EQ(points(x.E, x.DcCount), points(y.E, y.DcCount));
+                    EXPECT_EQ(points(x.I, x.DcCount), points(y.I, y.DcCount));
+                }
+            }
+        }
     }
 
     // The outlier removal as the tab describes it: test a point, delete it in place, go on.

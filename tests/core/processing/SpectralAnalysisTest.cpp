@@ -175,6 +175,57 @@ out['Fz'] = Fz; out['re'] = (ce * cd + se * sd) / den; out['im'] = (se * cd - ce
         }
     }
 
+    TEST(SpectralAnalysis, WaveletAndVarianceAgreeWithNumpy)
+    {
+        OVALIS_REQUIRE_PYTHON("numpy");
+        for (bool uniform : {true, false}) {
+            SCOPED_TRACE(uniform ? "uniform stamps" : "jittered stamps");
+            const Record r = noisyRecord(1300, uniform, 9);
+            const int first = 51, last = 1250, S = 600, P = 40;
+            const auto ref = test::runPythonReference(R"(
+x = inp['x']; t = inp['t']; first, last, S, P = [int(v) for v in inp['p']]
+def wavelet(a, b):
+    q = b - a + 1; dt = (t[b] - t[a]) / (b - a); prev = 1e7; F = []; X = []
+    for m in range(13, q - 113 + 1):
+        f = 6 / (t[a + m] - t[a])
+        if not prev / f > 1.03: continue
+        hs = list(range(100, q - m, 100)); s0 = a + hs[0] - 1
+        v = np.arange(1, m + 2); u = 4.5 * ((v - 1) / (m - 1) - 0.5); g = 1.8825 * np.exp(-u * u)
+        ph = 2 * np.pi * f * t[s0:s0 + m + 1]; KS = g * np.sin(ph); KC = g * np.cos(ph); acc = 0.0
+        for h in hs:
+            s = a + h - 1; tt = t[s:s + m + 1]; xx = x[s:s + m + 1]
+            c1, c0 = np.polyfit(tt, xx, 1); res = xx - c0 - c1 * tt
+            acc += ((res @ KC) ** 2 + (res @ KS) ** 2) / (m + 1)
+        F.append(f); X.append(2 * dt * acc / len(hs)); prev = f
+    return np.array(F), np.array(X)
+n = last - first + 1; segs = [wavelet(first + S * i, first + S * (i + 1) - 1) for i in range(n // S)]
+k = min(len(f) for f, _ in segs)
+out['wF'] = segs[-1][0][:k]; out['wX'] = sum(X[:k] for _, X in segs) / len(segs)
+F = []; X = []
+for p in range(3, P + 1):
+    vs = []
+    for i in range(n // p):
+        s = first + p * i; tt = t[s:s + p]; xx = x[s:s + p]
+        res = xx - np.polyval(np.polyfit(tt, xx, 1), tt); vs.append(((res - res.mean()) ** 2).mean())
+    T = t[first + p - 1] - t[first]; F.append(1 / T); X.append(np.mean(vs) * T)
+out['vF'] = F; out['vX'] = X
+)",
+                    {{"x", r.x}, {"t", r.t},
+                            {"p", {double(first), double(last), double(S), double(P)}}});
+            ASSERT_FALSE(ref.empty());
+            SpectralSettings settings;
+            settings.Threads = 3;
+            data::SpectrumEntry entry;
+            ASSERT_TRUE(
+                    WaveletSpectrumOverSegments(r.x, r.t, S, first, last, settings, entry).Written);
+            expectClose(used(entry.F, entry.PointCount), ref.at("wF"), "wavelet frequencies");
+            expectClose(used(entry.X, entry.PointCount), ref.at("wX"), "wavelet PSD");
+            ASSERT_TRUE(VariancePerPeriod(r.x, r.t, P, first, last, settings, entry).Written);
+            expectClose(used(entry.F, entry.PointCount), ref.at("vF"), "variance frequencies");
+            expectClose(used(entry.X, entry.PointCount), ref.at("vX"), "variance");
+        }
+    }
+
     Record sine(int n, double amplitude, double f, double dt = 1e-3)
     {
         Record r;
@@ -315,6 +366,16 @@ out['Fz'] = Fz; out['re'] = (ce * cd + se * sd) / den; out['im'] = (se * cd - ce
         EXPECT_FALSE(SlidingPowerSpectralDensity(r.x, r.t, 99, 1, 100, {}, fit, entry).Written);
         EXPECT_TRUE(WaveletSpectrum(r.x, r.t, 1, 125, {}).X.empty());
         EXPECT_EQ(WaveletSpectrum(r.x, r.t, 1, 126, {}).X.size(), 1u);
+        // A constant current has nothing to divide by: every frequency is skipped and counted.
+        for (double level : {0.5, 1e-3}) {
+            data::StepRecord cell;
+            const std::vector<double> constant(r.x.size(), level);
+            const SpectralOutcome z = ImpedanceSpectrum(r.x, constant, r.t, 500, 1, 1000, {}, cell);
+            EXPECT_FALSE(z.Written);
+            EXPECT_EQ(cell.AcCount, 0);
+            ASSERT_EQ(z.Notes.size(), 1u);
+            EXPECT_EQ(z.Notes[0].rfind("Пропущено частот", 0), 0u);
+        }
         EXPECT_FALSE(VariancePerPeriod(r.x, r.t, 2, 1, 1000, {}, entry).Written);
         EXPECT_EQ(entry.X, untouched.X);
         ASSERT_TRUE(VariancePerPeriod(r.x, r.t, 3, 1, 1000, {}, entry).Written);
@@ -352,23 +413,33 @@ out['Fz'] = Fz; out['re'] = (ce * cd + se * sd) / den; out['im'] = (se * cd - ce
         ASSERT_TRUE(AmplitudeSpectrum(r.x, r.t, 3000, 1, 6000, settings, many).Written);
         EXPECT_EQ(one.X, many.X);
 
-        std::atomic<bool> stop{false};
-        std::vector<std::string> shown;
-        ToolControl control;
-        control.stop = &stop;
-        control.report = [&](const std::string &text) {
-            shown.push_back(text);
-            if (text == "Номер усреднения 2, из 2")
-                stop = true;
-        };
-        data::SpectrumEntry entry;
-        const SpectralOutcome outcome =
-                AmplitudeSpectrum(r.x, r.t, 3000, 1, 6000, settings, entry, control);
-        EXPECT_TRUE(outcome.Stopped);
-        EXPECT_FALSE(outcome.Written);
-        EXPECT_EQ(entry.PointCount, 0);
-        EXPECT_EQ(shown.front(), "Номер усреднения 1, из 2");
-        EXPECT_NE(std::find(shown.begin(), shown.end(), "Идет расчет ->"), shown.end());
+        // One thread reports each segment and the grid's dashes; several report each batch of
+        // segments. A stop seen at a report leaves the entry as it was.
+        for (int count : {1, 4}) {
+            SCOPED_TRACE(count);
+            settings.Threads = count;
+            const std::string stopAt =
+                    count == 1 ? "Номер усреднения 2, из 2" : "Номер усреднения 1, из 2";
+            std::atomic<bool> stop{false};
+            std::vector<std::string> shown;
+            ToolControl control;
+            control.stop = &stop;
+            control.report = [&](const std::string &text) {
+                shown.push_back(text);
+                if (text == stopAt)
+                    stop = true;
+            };
+            data::SpectrumEntry entry;
+            const SpectralOutcome outcome =
+                    AmplitudeSpectrum(r.x, r.t, 3000, 1, 6000, settings, entry, control);
+            EXPECT_TRUE(outcome.Stopped);
+            EXPECT_FALSE(outcome.Written);
+            EXPECT_EQ(entry.PointCount, 0);
+            EXPECT_EQ(shown.front(), "Номер усреднения 1, из 2");
+            if (count == 1) {
+                EXPECT_NE(std::find(shown.begin(), shown.end(), "Идет расчет ->"), shown.end());
+            }
+        }
     }
 
 } // namespace

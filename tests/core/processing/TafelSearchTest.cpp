@@ -1,6 +1,8 @@
 #include "core/processing/tools/TafelSearch.h"
 
+#include "core/processing/tools/ToolRunner.h"
 #include "support/NumpyReference.h"
+#include "support/PolarisationCurve.h"
 #include "support/TafelSearchReplica.h"
 
 #include <gtest/gtest.h>
@@ -15,39 +17,10 @@
 namespace ovalis::processing::tools {
 namespace {
 
-    /// A polarisation curve: Butler–Volmer kinetics with multiplicative noise, swept across the
-    /// corrosion potential at a constant potential step.
-    struct Polarisation
+    struct Polarisation : test::Polarisation
     {
-        double ecorr; ///< V
-        double icorr; ///< A
-        double anodic; ///< V per decade
-        double cathodic; ///< V per decade
-        double noise; ///< relative
-        double stepV;
-        double spanV; ///< on each side of ecorr
-        unsigned seed;
-        bool descending;
         TafelSettings settings;
     };
-
-    data::StepRecord sweep(const Polarisation &p)
-    {
-        std::mt19937_64 random(p.seed);
-        std::normal_distribution<double> noise(0.0, p.noise);
-        const int points = static_cast<int>(std::lround(2.0 * p.spanV / p.stepV)) + 1;
-        data::StepRecord s;
-        for (int k = 0; k < points; ++k) {
-            const double offset = -p.spanV + p.stepV * k;
-            const double e = p.ecorr + (p.descending ? -offset : offset);
-            const double eta = e - p.ecorr;
-            const double i = p.icorr
-                    * (std::pow(10.0, eta / p.anodic) - std::pow(10.0, -eta / p.cathodic))
-                    * (1.0 + noise(random));
-            s.appendDcPoint(0.1 * k, e, i);
-        }
-        return s;
-    }
 
     TafelSearchOutcome search(const data::StepRecord &step, const TafelSettings &settings,
             const ToolControl &control = {},
@@ -62,10 +35,13 @@ namespace {
     {
         static const std::vector<Polarisation> c = {
                 // About 80 points within 100 mV of the minimum.
-                {-0.45, 1e-6, 0.06, 0.12, 0.02, 2.5e-3, 0.25, 1, false, {}},
-                {0.1, 3e-8, 0.04, 0.09, 0.05, 2.5e-3, 0.25, 2, true, {}},
-                {-0.2, 5e-5, 0.1, 0.05, 0.01, 2e-3, 0.3, 3, false, {5.0, 150.0, 5, 8}},
-                {-0.3, 2e-7, 0.07, 0.07, 0.1, 2.5e-3, 0.2, 4, false, {1.0, 80.0, 2, 3}},
+                {{-0.45, 1e-6, 0.06, 0.12, 0.02, 2.5e-3, 0.25, 1, false}, {}},
+                {{0.1, 3e-8, 0.04, 0.09, 0.05, 2.5e-3, 0.25, 2, true}, {}},
+                {{-0.2, 5e-5, 0.1, 0.05, 0.01, 2e-3, 0.3, 3, false}, {5.0, 150.0, 5, 8}},
+                {{-0.3, 2e-7, 0.07, 0.07, 0.1, 2.5e-3, 0.2, 4, false}, {1.0, 80.0, 2, 3}},
+                // Currents at a resolution of 1 nA, 1 mV steps: many lines share their R².
+                {{-0.5, 1e-7, 0.05, 0.1, 0.0, 1e-3, 0.2, 5, false, 1e-9}, {3.0, 60.0, 3, 4}},
+                {{-0.45, 1e-6, 0.06, 0.12, 0.0, 2.5e-3, 0.25, 6, false, 0.0, true}, {}},
         };
         return c;
     }
@@ -119,7 +95,7 @@ namespace {
         test::ReferenceArrays inputs;
         std::string script = test::TafelSearchReplicaPy;
         for (std::size_t c = 0; c < curves().size(); ++c) {
-            const data::StepRecord s = sweep(curves()[c]);
+            const data::StepRecord s = test::sweep(curves()[c]);
             inputs["E" + std::to_string(c)] = s.E;
             inputs["I" + std::to_string(c)] = s.I;
             script += replicaCall(c, "full" + std::to_string(c), "None");
@@ -131,11 +107,15 @@ namespace {
         for (std::size_t c = 0; c < curves().size(); ++c) {
             SCOPED_TRACE(c);
             const Polarisation &p = curves()[c];
-            const data::StepRecord step = sweep(p);
+            const data::StepRecord step = test::sweep(p);
             std::vector<TafelRanges> improvements;
             const TafelSearchOutcome o = search(
                     step, p.settings, {}, [&](const TafelRanges &r) { improvements.push_back(r); });
             expectSameAsReplica(o, ref.at("full" + std::to_string(c)));
+            if (p.oneSigned) {
+                EXPECT_FALSE(o.Found);
+                continue;
+            }
             ASSERT_TRUE(o.Found);
             EXPECT_EQ(improvements.back(), o.Ranges);
             EXPECT_TRUE(o.Finished);
@@ -148,7 +128,7 @@ namespace {
         }
 
         // Stopped while the second first-line start begins: the best of the first start stays.
-        const data::StepRecord step = sweep(curves()[0]);
+        const data::StepRecord step = test::sweep(curves()[0]);
         const data::StepRecord before = step;
         std::atomic<bool> stop{false};
         int reports = 0;
@@ -167,7 +147,7 @@ namespace {
 
     TEST(TafelSearch, WorksOnItsCopyWhateverHappensToTheStep)
     {
-        data::StepRecord step = sweep(curves()[0]);
+        data::StepRecord step = test::sweep(curves()[0]);
         const TafelSearchOutcome undisturbed = search(step, {});
         const TafelSearchPlan plan = PlanTafelSearch(CopyTafelCurve(step), {}, 1.0, false, ',');
         const ToolControl control{[&](const std::string &) {
@@ -179,11 +159,19 @@ namespace {
         ASSERT_TRUE(undisturbed.Found);
         EXPECT_EQ(disturbed.Ranges, undisturbed.Ranges);
         EXPECT_EQ(disturbed.BestRSquared, undisturbed.BestRSquared);
+
+        // On the tool frame's worker thread, the same pair.
+        int pumps = 0;
+        const TafelSearchOutcome worker = runWhilePumping<TafelSearchOutcome>(
+                [&plan](const ToolControl &c) { return RunTafelSearch(plan, c); },
+                [&](ToolRunner<TafelSearchOutcome> &) { ++pumps; });
+        EXPECT_EQ(worker.Ranges, undisturbed.Ranges);
+        EXPECT_EQ(worker.BestRSquared, undisturbed.BestRSquared);
     }
 
     TEST(TafelSearch, AStopFromAnotherThreadEndsTheSearchWithNothingFound)
     {
-        const data::StepRecord step = sweep(curves()[0]);
+        const data::StepRecord step = test::sweep(curves()[0]);
         const TafelSearchPlan plan = PlanTafelSearch(CopyTafelCurve(step), {}, 1.0, false, ',');
         std::atomic<bool> stop{false};
         std::promise<std::string> firstReport;
@@ -312,14 +300,14 @@ namespace {
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.typed[0]);
-            const TafelSettingsInput in = ReadTafelSettings(c.typed, '.');
-            ASSERT_TRUE(in.Valid);
-            EXPECT_EQ(TafelSettingsToTexts(ClampTafelSettings(in.Settings), '.'), c.shown);
+            const Result<TafelSettings> in = ReadTafelSettings(c.typed, '.');
+            ASSERT_TRUE(in.ok());
+            EXPECT_EQ(TafelSettingsToTexts(ClampTafelSettings(*in), '.'), c.shown);
         }
-        const TafelSettingsInput bad = ReadTafelSettings({"2", "100", "abc", "4"}, '.');
-        EXPECT_FALSE(bad.Valid);
-        EXPECT_NE(bad.Error.find("abc"), std::string::npos);
-        EXPECT_FALSE(ReadTafelSettings({"1-2", "100", "3", "4"}, '.').Valid);
+        const Result<TafelSettings> bad = ReadTafelSettings({"2", "100", "abc", "4"}, '.');
+        ASSERT_FALSE(bad.ok());
+        EXPECT_NE(bad.message().find("abc"), std::string::npos);
+        EXPECT_FALSE(ReadTafelSettings({"1-2", "100", "3", "4"}, '.').ok());
     }
 
 } // namespace

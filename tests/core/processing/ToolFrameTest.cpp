@@ -1,7 +1,5 @@
 #include "core/processing/tools/ToolFrame.h"
 
-#include "core/common/NumericHelpers.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -29,45 +27,6 @@ namespace {
             EXPECT_EQ(groups[k].LastText, expected[k].LastText);
             EXPECT_EQ(groups[k].ControlsEnabled, expected[k].ControlsEnabled);
         }
-    }
-
-    TEST(ToolFrame, SteppersRoundStepAndStopAtTheirBounds)
-    {
-        struct Case
-        {
-            const char *text;
-            int delta;
-            int range;
-            int degree;
-        };
-
-        const Case cases[] = {
-                {"10", 1, 11, 11},
-                {"10", -1, 9, 9},
-                {"2,5", 1, 3, 3}, // 2.5 rounds to the even 2
-                {"3.5", -1, 3, 3}, // 3.5 rounds to 4
-                {"1", -1, 1, 0},
-                {"0", -1, 1, 0},
-                {"820000", 1, 820000, 50},
-                {"50", 1, 51, 50},
-                {"", 1, 1, 1},
-                {"-7", 1, -6, -6},
-        };
-        for (const Case &c : cases) {
-            SCOPED_TRACE(c.text);
-            EXPECT_EQ(stepPointRange(c.text, c.delta, ','), c.range);
-            EXPECT_EQ(stepDegree(c.text, c.delta, ','), c.degree);
-        }
-        EXPECT_THROW(stepPointRange("1-2", 1, ','), common::ConversionError);
-    }
-
-    TEST(ToolFrame, TypedValuesAreDividedByTheirUnitFactor)
-    {
-        EXPECT_DOUBLE_EQ(2.0 / resistanceUnitFactor(5), 0.002); // "мОм"
-        EXPECT_DOUBLE_EQ(2.0 / resistanceUnitFactor(3), 2000.0); // "КОм"
-        EXPECT_DOUBLE_EQ(5.0 / currentUnitFactor(2), 5e-6);
-        EXPECT_DOUBLE_EQ(5.0 / potentialUnitFactor(1), 5e-3);
-        EXPECT_EQ(currentUnitFactor(9), 1.0);
     }
 
     TEST(ToolFrame, StaleFitEventsClearTheFlagAndSomeTakeTheFittedPolynomialAway)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace ovalis::processing::tools {
 
@@ -50,31 +51,24 @@ namespace {
         return {std::max(range.First, 1), std::min(range.Last, count)};
     }
 
-    template <typename Edit>
-    EditRunSummary runOver(
-            data::OpenDataStore &store, const ScopeWalk &walk, PointKind kind, Edit edit)
+    // An edit that counts the outcome of a per-step routine.
+    template <typename Routine> auto counted(Routine routine)
     {
-        EditRunSummary summary;
-        walk([&](int block, int cycle, int step) {
-            if (data::StepRecord *s = StepWithPoints(store, block, cycle, step, kind))
-                CountOutcome(summary, edit(*s, block, cycle, step));
-        });
-        return summary;
+        return [routine](data::StepRecord &step, StepAddress at, EditRunSummary &summary) {
+            CountOutcome(summary, routine(step, at));
+        };
     }
 
 } // namespace
 
-void CountOutcome(EditRunSummary &summary, StepOutcome outcome)
+std::optional<StepOutcome> TooShortFor(const data::StepRecord &step, int n)
 {
-    if (outcome == StepOutcome::Changed)
-        ++summary.Changed;
-    else if (outcome == StepOutcome::Unchanged)
-        ++summary.Unchanged;
-}
-
-std::string UnchangedStepsNote(int count, const std::string &reason)
-{
-    return "Оставлено без изменений шагов: " + std::to_string(count) + " (" + reason + ")";
+    const int count = DcPoints(step);
+    if (count <= 0)
+        return StepOutcome::Empty;
+    if (n < 1 || count <= n)
+        return StepOutcome::Unchanged;
+    return std::nullopt;
 }
 
 StepOutcome ScaleStepCurrent(data::StepRecord &step, double k)
@@ -207,11 +201,9 @@ void WindowMeans(const double *x, int count, int n, double *out)
 
 StepOutcome SubtractMovingAverage(data::StepRecord &step, int n)
 {
+    if (const std::optional<StepOutcome> skip = TooShortFor(step, n))
+        return *skip;
     const int count = DcPoints(step);
-    if (count <= 0)
-        return StepOutcome::Empty;
-    if (n < 1 || count <= n)
-        return StepOutcome::Unchanged;
     const int kept = count - n + 1;
     std::vector<double> means(static_cast<std::size_t>(kept));
     for (std::vector<double> *series : {&step.E, &step.I}) {
@@ -270,20 +262,20 @@ Result<MultiplyDivideRun> ReadMultiplyDivide(
     return run;
 }
 
-EditRunSummary RunMultiplyDivide(
-        data::OpenDataStore &store, const ScopeWalk &walk, const MultiplyDivideRun &run)
+EditPass MultiplyDividePass(const MultiplyDivideRun &run)
 {
     const double k = run.Factor;
-    const PointKind kind =
-            run.Choice == MultiplyDivideChoice::ScaleImpedance ? PointKind::Ac : PointKind::Dc;
-    int reverse = 0;
-    EditRunSummary summary = runOver(store, walk, kind, [&](data::StepRecord &s, int, int, int) {
-        switch (run.Choice) {
+    const MultiplyDivideChoice choice = run.Choice;
+    auto reverse = std::make_shared<int>(0);
+    EditPass pass;
+    pass.Kind = choice == MultiplyDivideChoice::ScaleImpedance ? PointKind::Ac : PointKind::Dc;
+    pass.Edit = counted([=](data::StepRecord &s, StepAddress) {
+        switch (choice) {
         case MultiplyDivideChoice::ScaleCurrent:
             return ScaleStepCurrent(s, k);
         case MultiplyDivideChoice::DivideBySweepRate:
             if (s.ScanRate < 0.0)
-                ++reverse;
+                ++*reverse;
             return DivideCurrentBySweepRate(s);
         case MultiplyDivideChoice::ScalePotential:
             return ScaleStepPotential(s, k);
@@ -294,15 +286,23 @@ EditRunSummary RunMultiplyDivide(
         }
         return StepOutcome::Empty;
     });
-    if (summary.Unchanged > 0)
-        summary.Note = UnchangedStepsNote(summary.Unchanged, "скорость развертки равна 0");
-    if (reverse > 0) {
-        if (!summary.Note.empty())
-            summary.Note += "; ";
-        summary.Note += "Ток разделен на модуль отрицательной скорости развертки в шагах: "
-                + std::to_string(reverse);
-    }
-    return summary;
+    pass.Finish = [reverse](EditRunSummary &summary) {
+        if (summary.Unchanged > 0)
+            summary.Note = UnchangedStepsNote(summary.Unchanged, "скорость развертки равна 0");
+        if (*reverse > 0) {
+            if (!summary.Note.empty())
+                summary.Note += "; ";
+            summary.Note += "Ток разделен на модуль отрицательной скорости развертки в шагах: "
+                    + std::to_string(*reverse);
+        }
+    };
+    return pass;
+}
+
+EditRunSummary RunMultiplyDivide(data::OpenDataStore &store, const ScopeWalk &walk,
+        const MultiplyDivideRun &run, const ToolControl &control)
+{
+    return RunEditPass(store, walk, MultiplyDividePass(run), control);
 }
 
 Result<ShiftRun> ReadShift(const ShiftInput &input, char separator)
@@ -336,46 +336,55 @@ Result<ShiftRun> ReadShift(const ShiftInput &input, char separator)
     return run;
 }
 
-EditRunSummary RunShift(data::OpenDataStore &store, const ScopeWalk &walk, const ShiftRun &run,
-        const FitResults &fit, const FitRanges &ranges, FittedQuantity shown)
+EditPass ShiftPass(const ShiftRun &run, const FittedCurveSource &fitted)
 {
-    if (run.Choice == ShiftChoice::SubtractFit && shown == FittedQuantity::Other) {
-        EditRunSummary nothing;
-        nothing.Note = FittedTypeNote;
-        return nothing;
+    EditPass pass;
+    pass.Kind = run.Choice == ShiftChoice::SubtractInductance ? PointKind::Ac : PointKind::Dc;
+    if (run.Choice == ShiftChoice::SubtractFit && fitted.Shown == FittedQuantity::Other) {
+        pass.Edit = [](data::StepRecord &, StepAddress, EditRunSummary &) {};
+        pass.Finish = [](EditRunSummary &summary) { summary.Note = FittedTypeNote; };
+        return pass;
     }
-    const PointKind kind =
-            run.Choice == ShiftChoice::SubtractInductance ? PointKind::Ac : PointKind::Dc;
-    EditRunSummary summary =
-            runOver(store, walk, kind, [&](data::StepRecord &s, int block, int cycle, int step) {
-                switch (run.Choice) {
-                case ShiftChoice::AddCurrent:
-                    return ShiftStepCurrent(s, run.Shift);
-                case ShiftChoice::AddPotential:
-                    return ShiftStepPotential(s, run.Shift);
-                case ShiftChoice::SubtractFit:
-                    if (fit.Method < 4)
-                        return SubtractFittedPolynomial(s, shown, fit,
-                                ranges.at(block, cycle, step),
-                                store.Spectra.at(block, cycle, step));
-                    if (fit.Method == 4)
-                        return SubtractFittedChebyshev(s, shown, ranges.at(block, cycle, step),
-                                store.ChebyshevCurves.at(block, cycle, step));
-                    return StepOutcome::Unchanged;
-                case ShiftChoice::SubtractMovingAverage:
-                    return SubtractMovingAverage(s, run.Points);
-                case ShiftChoice::SubtractInductance:
-                    return SubtractInductance(s, run.Microhenry);
-                }
-                return StepOutcome::Empty;
-            });
-    if (summary.Unchanged > 0) {
-        const std::string reason = run.Choice == ShiftChoice::SubtractMovingAverage
-                ? "точек не больше, чем " + std::to_string(run.Points)
+    pass.Edit = counted([run, &fitted](data::StepRecord &s, StepAddress at) {
+        switch (run.Choice) {
+        case ShiftChoice::AddCurrent:
+            return ShiftStepCurrent(s, run.Shift);
+        case ShiftChoice::AddPotential:
+            return ShiftStepPotential(s, run.Shift);
+        case ShiftChoice::SubtractFit: {
+            const FitRange &range = fitted.Ranges.at(at.Block, at.Cycle, at.Step);
+            if (fitted.Fit.Method < 4)
+                return SubtractFittedPolynomial(s, fitted.Shown, fitted.Fit, range,
+                        fitted.Coefficients.at(at.Block, at.Cycle, at.Step));
+            if (fitted.Fit.Method == 4)
+                return SubtractFittedChebyshev(
+                        s, fitted.Shown, range, fitted.Curves.at(at.Block, at.Cycle, at.Step));
+            return StepOutcome::Unchanged;
+        }
+        case ShiftChoice::SubtractMovingAverage:
+            return SubtractMovingAverage(s, run.Points);
+        case ShiftChoice::SubtractInductance:
+            return SubtractInductance(s, run.Microhenry);
+        }
+        return StepOutcome::Empty;
+    });
+    pass.Finish = [choice = run.Choice, points = run.Points](EditRunSummary &summary) {
+        if (summary.Unchanged == 0)
+            return;
+        const std::string reason = choice == ShiftChoice::SubtractMovingAverage
+                ? "точек не больше, чем " + std::to_string(points)
                 : "нет рассчитанной в аппроксимации кривой";
         summary.Note = UnchangedStepsNote(summary.Unchanged, reason);
-    }
-    return summary;
+    };
+    return pass;
+}
+
+EditRunSummary RunShift(data::OpenDataStore &store, const ScopeWalk &walk, const ShiftRun &run,
+        const FitResults &fit, const FitRanges &ranges, FittedQuantity shown,
+        const ToolControl &control)
+{
+    const FittedCurveSource fitted{fit, ranges, store.Spectra, store.ChebyshevCurves, shown};
+    return RunEditPass(store, walk, ShiftPass(run, fitted), control);
 }
 
 Result<OhmicDropRun> ReadOhmicDrop(
@@ -388,13 +397,20 @@ Result<OhmicDropRun> ReadOhmicDrop(
             ResistanceFromDisplayUnit(r->Value, resistanceUnit), r->Text, alsoImpedance};
 }
 
-EditRunSummary RunOhmicDrop(
-        data::OpenDataStore &store, const ScopeWalk &walk, const OhmicDropRun &run)
+EditPass OhmicDropPass(const OhmicDropRun &run)
 {
-    return runOver(store, walk, run.AlsoImpedance ? PointKind::DcOrAc : PointKind::Dc,
-            [&](data::StepRecord &s, int, int, int) {
-                return SubtractOhmicDrop(s, run.Ohm, run.AlsoImpedance);
-            });
+    EditPass pass;
+    pass.Kind = run.AlsoImpedance ? PointKind::DcOrAc : PointKind::Dc;
+    pass.Edit = counted([run](data::StepRecord &s, StepAddress) {
+        return SubtractOhmicDrop(s, run.Ohm, run.AlsoImpedance);
+    });
+    return pass;
+}
+
+EditRunSummary RunOhmicDrop(data::OpenDataStore &store, const ScopeWalk &walk,
+        const OhmicDropRun &run, const ToolControl &control)
+{
+    return RunEditPass(store, walk, OhmicDropPass(run), control);
 }
 
 } // namespace ovalis::processing::tools

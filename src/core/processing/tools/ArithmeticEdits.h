@@ -5,8 +5,10 @@
 #include "core/data/OpenDataStore.h"
 #include "core/data/ToolStores.h"
 #include "core/processing/FitResults.h"
+#include "core/processing/tools/EditPass.h"
 #include "core/processing/tools/StepWalk.h"
 
+#include <optional>
 #include <string>
 
 namespace ovalis::processing::tools {
@@ -17,13 +19,6 @@ enum class FittedQuantity {
     Other,
     Potential, ///< "E(t)"
     Current, ///< "I(t)"
-};
-
-/// What a per-step routine did to one step.
-enum class StepOutcome {
-    Empty, ///< the step holds none of the points the routine works on
-    Changed,
-    Unchanged, ///< the step has data, but the routine's rule leaves it as it is
 };
 
 /// The fit of the approximation tab that the subtraction and the smoothing by the fitted curve
@@ -40,6 +35,10 @@ struct FittedCurveSource
 
 // Per-step routines. Each works on points 1..count of the arrays it names and leaves a step
 // without such points unchanged.
+
+/// Why a step is not averaged over n points: Empty without DC points, Unchanged with n points or
+/// fewer; none when it has more.
+std::optional<StepOutcome> TooShortFor(const data::StepRecord &step, int n);
 
 /// I := k I.
 StepOutcome ScaleStepCurrent(data::StepRecord &step, double k);
@@ -112,8 +111,10 @@ struct MultiplyDivideRun
 /// Converts the chosen button's factor; the division by the sweep rate reads none.
 Result<MultiplyDivideRun> ReadMultiplyDivide(
         MultiplyDivideChoice choice, const std::string &factorText, char separator);
-EditRunSummary RunMultiplyDivide(
-        data::OpenDataStore &store, const ScopeWalk &walk, const MultiplyDivideRun &run);
+/// The run's pass over each step, for RunEditPass or ComputeEditPass.
+EditPass MultiplyDividePass(const MultiplyDivideRun &run);
+EditRunSummary RunMultiplyDivide(data::OpenDataStore &store, const ScopeWalk &walk,
+        const MultiplyDivideRun &run, const ToolControl &control = {});
 
 /// The choice of the tab "Сдвиг данных".
 enum class ShiftChoice {
@@ -151,8 +152,11 @@ struct ShiftRun
 };
 
 Result<ShiftRun> ReadShift(const ShiftInput &input, char separator);
+/// The run's pass; `fitted` (the fit and the stores it names) must outlive it.
+EditPass ShiftPass(const ShiftRun &run, const FittedCurveSource &fitted);
 EditRunSummary RunShift(data::OpenDataStore &store, const ScopeWalk &walk, const ShiftRun &run,
-        const FitResults &fit, const FitRanges &ranges, FittedQuantity shown);
+        const FitResults &fit, const FitRanges &ranges, FittedQuantity shown,
+        const ToolControl &control = {});
 
 /// A run of "Вычитание R-омического".
 struct OhmicDropRun
@@ -165,16 +169,12 @@ struct OhmicDropRun
 /// R typed in the resistance display unit (ComboBox21 item index), converted to ohms.
 Result<OhmicDropRun> ReadOhmicDrop(
         const std::string &edit16, int resistanceUnit, bool alsoImpedance, char separator);
-EditRunSummary RunOhmicDrop(
-        data::OpenDataStore &store, const ScopeWalk &walk, const OhmicDropRun &run);
+EditPass OhmicDropPass(const OhmicDropRun &run);
+EditRunSummary RunOhmicDrop(data::OpenDataStore &store, const ScopeWalk &walk,
+        const OhmicDropRun &run, const ToolControl &control = {});
 
 /// Why a fitted curve changed nothing: the DC diagram shows neither "E(t)" nor "I(t)".
 inline constexpr const char *FittedTypeNote =
         "Расчитанная в аппроксимации кривая применяется только к диаграммам E(t) и I(t)";
-
-/// Counts a step's outcome into a run's summary.
-void CountOutcome(EditRunSummary &summary, StepOutcome outcome);
-/// The line on steps left unchanged: their count and why.
-std::string UnchangedStepsNote(int count, const std::string &reason);
 
 } // namespace ovalis::processing::tools

@@ -86,7 +86,8 @@ void AverageArrays(
     for (const int s : steps)
         series.push_back(seriesOf(view, block, cycle, s, settings.Kind));
     const int count = seriesOf(view, block, cycle, 1, settings.Kind).count;
-
+    if (count < 1)
+        return; // and no spectrum entry is made for a step without one
     // Only step 1 is written, each point after it was read, so one pass does.
     std::vector<double> &target = valuesToWrite(store, block, cycle, settings.Kind);
     for (int i = 1; i <= count && static_cast<std::size_t>(i) < target.size(); ++i) {

@@ -58,8 +58,9 @@ struct ArrayAveragingOutcome
 ArrayAveragingOutcome RunArrayAveraging(
         data::OpenDataStore &store, const ArrayAveragingSettings &settings);
 
-/// The status shown while "По циклам Re" begins.
+/// The status shown while "По циклам Re" begins, and the pause after it shows the point count.
 constexpr std::string_view ReAveragingStartText = "Расчет...";
+constexpr int ReAveragingPauseMs = 100;
 
 /// The number of impedance points of block 1 at (cycle, step), which "По циклам Re" averages.
 int ReAveragingPointCount(const data::OpenDataStore &store, int cycle, int step);

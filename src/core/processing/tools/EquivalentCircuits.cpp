@@ -128,7 +128,8 @@ int SimulateIntoImpedance(data::StepRecord &step, const CircuitSettings &setting
             continue;
         }
         step.Re[p] = logged(z.real(), settings, true);
-        step.Im[p] = logged(-z.imag(), settings, false);
+        // Adding 0 keeps a resistive point's reversed part from reading "-0".
+        step.Im[p] = logged(-z.imag() + 0.0, settings, false);
     }
     return skipped;
 }

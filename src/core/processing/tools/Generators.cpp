@@ -1,5 +1,7 @@
 #include "core/processing/tools/Generators.h"
 
+#include "core/processing/tools/StepWalk.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,15 +9,6 @@
 namespace ovalis::processing::tools {
 
 namespace {
-
-    // Points 1..n that every DC array holds.
-    std::size_t heldPoints(const data::StepRecord &step)
-    {
-        const std::size_t held = std::min({step.T.size(), step.E.size(), step.I.size()});
-        if (step.DcCount < 1 || held < 2)
-            return 0;
-        return std::min(static_cast<std::size_t>(step.DcCount), held - 1);
-    }
 
     double sine(const SineSettings &s, double t)
     {
@@ -26,7 +19,7 @@ namespace {
 
 void CreateSine(data::StepRecord &step, const SineSettings &settings)
 {
-    const std::size_t n = heldPoints(step);
+    const auto n = static_cast<std::size_t>(DcPoints(step));
     for (std::size_t i = 1; i <= n; ++i)
         step.E[i] = sine(settings, step.T[i]);
     for (std::size_t i = 1; i <= n; ++i)
@@ -35,7 +28,7 @@ void CreateSine(data::StepRecord &step, const SineSettings &settings)
 
 void AddSine(data::StepRecord &step, const SineSettings &settings)
 {
-    const std::size_t n = heldPoints(step);
+    const auto n = static_cast<std::size_t>(DcPoints(step));
     for (std::size_t i = 1; i <= n; ++i)
         step.E[i] += sine(settings, step.T[i]);
 }

@@ -3,6 +3,7 @@
 #include "core/common/NumericHelpers.h"
 #include "core/processing/LeastSquares.h"
 #include "core/processing/tools/PointEdits.h"
+#include "core/processing/tools/StepWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,8 @@ namespace {
         return common::FloatToText(common::RoundSignificant3(value), separator);
     }
 
-    // A later point wins a tie; a height that is not a number never wins, and is beaten by any
-    // point that is one.
+    // A later point wins a tie; a height that is not a number never wins, and any number beats
+    // it.
     bool higher(double d, double h)
     {
         return !std::isnan(d) && (std::isnan(h) || std::fabs(d) >= std::fabs(h));
@@ -66,13 +67,12 @@ IntegrationResult IntegrateCurrent(
 {
     IntegrationResult r;
     const char sep = settings.Separator;
-    r.Warning = !settings.CurrentDiagramShown || !settings.DcDisplayed;
+    r.Warning = (settings.Diagram != DcDiagramType::It && settings.Diagram != DcDiagramType::IE)
+            || settings.Mode == DisplayMode::Ac;
     r.LevelText = common::FloatToText(settings.LevelTyped, sep);
     const double level = settings.LevelTyped / settings.CurrentFactor;
 
-    // A count beyond what the arrays hold is read as far as they go.
-    const std::size_t held = std::min({step.T.size(), step.E.size(), step.I.size()});
-    const int n = std::min(step.DcCount, static_cast<int>(held) - 1);
+    const int n = DcPoints(step);
     if (n < 1)
         return r;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/DataBlock.h"
+#include "core/processing/tools/ToolFrame.h"
 
 #include <string>
 #include <vector>
@@ -48,8 +49,8 @@ struct IntegrationSettings
     double ChargeFactor = 1.0; ///< ComboBox17: display value per coulomb
     double PotentialFactor = 1.0; ///< ComboBox16: display value per volt
     std::string PotentialUnit = "В"; ///< text of ComboBox16
-    bool CurrentDiagramShown = true; ///< "I(t)" or "I(E)" is the DC diagram type
-    bool DcDisplayed = true; ///< display mode "DC" or "AC+DC"
+    DcDiagramType Diagram = DcDiagramType::It; ///< the DC diagram type shown
+    DisplayMode Mode = DisplayMode::Dc; ///< the display mode
     char Separator = ','; ///< the regional decimal separator of the texts
 };
 

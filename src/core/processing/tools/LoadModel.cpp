@@ -43,32 +43,48 @@ namespace {
 
     enum class Unit { None, Resistance, Divided };
 
+    using P = LoadModelParameters;
+
     struct Typed
     {
         const char *name;
         std::string LoadModelControls::*text;
         int LoadModelControls::*unit; // null: no unit list
         Unit kind;
+        double &(*into)(P &);
     };
 
     // The typed values in the order of the edits in the file.
-    const Typed TypedValues[] = {{"Load", &C::Edit69, nullptr, Unit::None},
-            {"R1", &C::Edit71, &C::ComboBox54, Unit::Resistance},
-            {"C1", &C::Edit72, &C::ComboBox56, Unit::Divided},
-            {"P1", &C::Edit76, nullptr, Unit::None},
-            {"I noise 1", &C::Edit70, &C::ComboBox53, Unit::Divided},
-            {"R2", &C::Edit73, &C::ComboBox55, Unit::Resistance},
-            {"C2", &C::Edit74, &C::ComboBox57, Unit::Divided},
-            {"P2", &C::Edit77, nullptr, Unit::None},
-            {"R5", &C::Edit78, &C::ComboBox58, Unit::Resistance},
-            {"R3", &C::Edit79, &C::ComboBox59, Unit::Resistance},
-            {"C3", &C::Edit80, &C::ComboBox61, Unit::Divided},
-            {"P3", &C::Edit84, nullptr, Unit::None},
-            {"I noise 2", &C::Edit75, &C::ComboBox64, Unit::Divided},
-            {"R4", &C::Edit81, &C::ComboBox60, Unit::Resistance},
-            {"C4", &C::Edit82, &C::ComboBox62, Unit::Divided},
-            {"P4", &C::Edit85, nullptr, Unit::None},
-            {"R6", &C::Edit86, &C::ComboBox63, Unit::Resistance}};
+    const Typed TypedValues[] = {
+            {"Load", &C::Edit69, nullptr, Unit::None, [](P &p) -> double & { return p.RL; }},
+            {"R1", &C::Edit71, &C::ComboBox54, Unit::Resistance,
+                    [](P &p) -> double & { return p.R[0]; }},
+            {"C1", &C::Edit72, &C::ComboBox56, Unit::Divided,
+                    [](P &p) -> double & { return p.C[0]; }},
+            {"P1", &C::Edit76, nullptr, Unit::None, [](P &p) -> double & { return p.P[0]; }},
+            {"I noise 1", &C::Edit70, &C::ComboBox53, Unit::Divided,
+                    [](P &p) -> double & { return p.In1; }},
+            {"R2", &C::Edit73, &C::ComboBox55, Unit::Resistance,
+                    [](P &p) -> double & { return p.R[1]; }},
+            {"C2", &C::Edit74, &C::ComboBox57, Unit::Divided,
+                    [](P &p) -> double & { return p.C[1]; }},
+            {"P2", &C::Edit77, nullptr, Unit::None, [](P &p) -> double & { return p.P[1]; }},
+            {"R5", &C::Edit78, &C::ComboBox58, Unit::Resistance,
+                    [](P &p) -> double & { return p.R5; }},
+            {"R3", &C::Edit79, &C::ComboBox59, Unit::Resistance,
+                    [](P &p) -> double & { return p.R[2]; }},
+            {"C3", &C::Edit80, &C::ComboBox61, Unit::Divided,
+                    [](P &p) -> double & { return p.C[2]; }},
+            {"P3", &C::Edit84, nullptr, Unit::None, [](P &p) -> double & { return p.P[2]; }},
+            {"I noise 2", &C::Edit75, &C::ComboBox64, Unit::Divided,
+                    [](P &p) -> double & { return p.In2; }},
+            {"R4", &C::Edit81, &C::ComboBox60, Unit::Resistance,
+                    [](P &p) -> double & { return p.R[3]; }},
+            {"C4", &C::Edit82, &C::ComboBox62, Unit::Divided,
+                    [](P &p) -> double & { return p.C[3]; }},
+            {"P4", &C::Edit85, nullptr, Unit::None, [](P &p) -> double & { return p.P[3]; }},
+            {"R6", &C::Edit86, &C::ComboBox63, Unit::Resistance,
+                    [](P &p) -> double & { return p.R6; }}};
 
     Result<double> typedValue(const LoadModelControls &controls, const Typed &t, char separator)
     {
@@ -85,31 +101,13 @@ namespace {
 
 Result<LoadModelParameters> ReadLoadModelControls(const LoadModelControls &controls, char separator)
 {
-    double v[std::size(TypedValues)] = {};
-    for (std::size_t k = 0; k < std::size(TypedValues); ++k) {
-        Result<double> value = typedValue(controls, TypedValues[k], separator);
+    LoadModelParameters p;
+    for (const Typed &t : TypedValues) {
+        Result<double> value = typedValue(controls, t, separator);
         if (!value)
             return Error{value.message()};
-        v[k] = *value;
+        t.into(p) = *value;
     }
-    LoadModelParameters p;
-    p.RL = v[0];
-    p.R[0] = v[1];
-    p.C[0] = v[2];
-    p.P[0] = v[3];
-    p.In1 = v[4];
-    p.R[1] = v[5];
-    p.C[1] = v[6];
-    p.P[1] = v[7];
-    p.R5 = v[8];
-    p.R[2] = v[9];
-    p.C[2] = v[10];
-    p.P[2] = v[11];
-    p.In2 = v[12];
-    p.R[3] = v[13];
-    p.C[3] = v[14];
-    p.P[3] = v[15];
-    p.R6 = v[16];
     return p;
 }
 

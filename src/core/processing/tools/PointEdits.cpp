@@ -8,40 +8,14 @@
 
 namespace ovalis::processing::tools {
 
-namespace {
-
-    constexpr double IntLowest = -2147483647.0;
-    constexpr double IntHighest = 2147483647.0;
-
-    // Halves to even; a value that is not a number counts as 0.
-    double rounded(double typed)
-    {
-        const double r = std::nearbyint(typed);
-        return std::isnan(r) ? 0.0 : r;
-    }
-
-    int toInt(double r)
-    {
-        return static_cast<int>(std::clamp(r, IntLowest, IntHighest));
-    }
-
-} // namespace
-
 int RoundToPoint(double typed, int lowest, int highest)
 {
-    return toInt(
-            std::clamp(rounded(typed), static_cast<double>(lowest), static_cast<double>(highest)));
-}
-
-int SteppedUp(double typed, int highest)
-{
-    return toInt(std::min(rounded(typed) + 1.0, static_cast<double>(highest)));
-}
-
-int SteppedDown(double typed, int lowest)
-{
-    const double r = rounded(typed);
-    return r >= lowest + 1.0 ? toInt(r - 1.0) : lowest;
+    // Halves to even; a value that is not a number counts as 0.
+    double r = std::nearbyint(typed);
+    if (std::isnan(r))
+        r = 0.0;
+    return static_cast<int>(
+            std::clamp(r, static_cast<double>(lowest), static_cast<double>(highest)));
 }
 
 bool PointEditRequestsRedraw(std::string_view text)

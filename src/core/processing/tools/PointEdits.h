@@ -4,18 +4,9 @@
 
 namespace ovalis::processing::tools {
 
-/// The highest point number a range stepper writes.
-constexpr int PointStepperLimit = 820000;
-
 /// A typed point number (already converted) rounded to the nearest integer, halves to even,
 /// and kept within lowest..highest; a value that is not a number counts as 0.
 int RoundToPoint(double typed, int lowest, int highest);
-
-/// What an upward stepper writes: the typed value rounded, plus one, at most `highest`.
-int SteppedUp(double typed, int highest);
-
-/// What a downward stepper writes: the typed value rounded, minus one, at least `lowest`.
-int SteppedDown(double typed, int lowest);
 
 /// True when a key released in a point-range edit holding `text` asks for a redraw: the text is
 /// none of the placeholders a user passes through while typing ("0", "", "  ", ".", ",", "-")

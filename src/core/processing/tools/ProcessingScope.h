@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/processing/tools/StepWalk.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -102,6 +104,15 @@ template <typename Visit>
 bool forEachInScope(ProcessingScope option, StepAddress active, Visit &&visit)
 {
     return forEachInScope(static_cast<int>(option), active, std::forward<Visit>(visit));
+}
+
+/// The walk of a scope option for the tools that take a `ScopeWalk`.
+inline ScopeWalk scopeWalk(ProcessingScope option, StepAddress active)
+{
+    return [option, active](const VisitStep &visit) {
+        forEachInScope(
+                option, active, [&visit](StepAddress s) { visit(s.Block, s.Cycle, s.Step); });
+    };
 }
 
 } // namespace ovalis::processing::tools

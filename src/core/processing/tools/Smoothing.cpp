@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace ovalis::processing::tools {
@@ -88,26 +89,29 @@ Result<DeletionRun> ReadDeletion(
     return run;
 }
 
-EditRunSummary RunDeletion(
-        data::OpenDataStore &store, const ScopeWalk &walk, const DeletionRun &run, FitResults &fit)
+EditPass DeletionPass(const DeletionRun &run)
 {
-    EditRunSummary summary;
-    walk([&](int block, int cycle, int step) {
-        const PointKind kind = run.Ac ? PointKind::Ac : PointKind::Dc;
-        if (data::StepRecord *s = StepWithPoints(store, block, cycle, step, kind))
-            CountOutcome(summary, DeletePointRange(*s, run.First, run.Last, run.Ac));
-    });
+    EditPass pass;
+    pass.Kind = run.Ac ? PointKind::Ac : PointKind::Dc;
+    pass.Edit = [run](data::StepRecord &s, StepAddress, EditRunSummary &summary) {
+        CountOutcome(summary, DeletePointRange(s, run.First, run.Last, run.Ac));
+    };
+    return pass;
+}
+
+EditRunSummary RunDeletion(data::OpenDataStore &store, const ScopeWalk &walk,
+        const DeletionRun &run, FitResults &fit, const ToolControl &control)
+{
+    EditRunSummary summary = RunEditPass(store, walk, DeletionPass(run), control);
     fit.FitValid = 0;
     return summary;
 }
 
 StepOutcome AverageStepBlocks(data::StepRecord &step, int n)
 {
+    if (const std::optional<StepOutcome> skip = TooShortFor(step, n))
+        return *skip;
     const int count = DcPoints(step);
-    if (count <= 0)
-        return StepOutcome::Empty;
-    if (n < 1 || count <= n)
-        return StepOutcome::Unchanged;
     const int groups = count / n;
     for (int g = 0; g < groups; ++g) {
         double sumE = 0.0;
@@ -129,11 +133,9 @@ StepOutcome AverageStepBlocks(data::StepRecord &step, int n)
 
 StepOutcome SmoothStepMovingAverage(data::StepRecord &step, int n)
 {
+    if (const std::optional<StepOutcome> skip = TooShortFor(step, n))
+        return *skip;
     const int count = DcPoints(step);
-    if (count <= 0)
-        return StepOutcome::Empty;
-    if (n < 1 || count <= n)
-        return StepOutcome::Unchanged;
     WindowMeans(step.E.data() + 1, count, n, step.E.data() + 1);
     WindowMeans(step.I.data() + 1, count, n, step.I.data() + 1);
     step.DcCount = count - n + 1;
@@ -142,19 +144,13 @@ StepOutcome SmoothStepMovingAverage(data::StepRecord &step, int n)
 
 StepOutcome SmoothStepWavelet(data::StepRecord &step, int n)
 {
+    if (const std::optional<StepOutcome> skip = TooShortFor(step, n))
+        return *skip;
     const int count = DcPoints(step);
-    if (count <= 0)
-        return StepOutcome::Empty;
-    if (count <= n)
-        return StepOutcome::Unchanged;
-    const auto end = static_cast<std::ptrdiff_t>(count) + 1;
-    TVector e(step.E.begin() + 1, step.E.begin() + end);
-    TVector i(step.I.begin() + 1, step.I.begin() + end);
-    // Both are smoothed before either is written, so an error leaves the step whole.
-    WaveletSmooth(e, WaveletOrder, n - 1, e);
-    WaveletSmooth(i, WaveletOrder, n - 1, i);
-    std::copy(e.begin(), e.end(), step.E.begin() + 1);
-    std::copy(i.begin(), i.end(), step.I.begin() + 1);
+    // E and I have the same length, so an error is raised on E, before anything changes.
+    const auto points = static_cast<std::size_t>(count);
+    WaveletSmooth(std::span<double>(step.E.data() + 1, points), WaveletOrder, n - 1);
+    WaveletSmooth(std::span<double>(step.I.data() + 1, points), WaveletOrder, n - 1);
     return StepOutcome::Changed;
 }
 
@@ -208,11 +204,8 @@ StepOutcome RemoveStepOutliers(data::StepRecord &step, int threshold)
 StepOutcome SmoothStep(data::StepRecord &step, int n, SmoothingMethod method,
         const FittedCurveSource &fitted, int block, int cycle, int stepNumber)
 {
-    const int count = DcPoints(step);
-    if (count <= 0)
-        return StepOutcome::Empty;
-    if (count <= n)
-        return StepOutcome::Unchanged;
+    if (const std::optional<StepOutcome> skip = TooShortFor(step, n))
+        return *skip;
     switch (method) {
     case SmoothingMethod::Averaging:
         return AverageStepBlocks(step, n);
@@ -241,37 +234,41 @@ Result<SmoothingRun> ReadSmoothing(
     return SmoothingRun{method, static_cast<int>(n->Value), n->Text};
 }
 
-EditRunSummary RunSmoothing(data::OpenDataStore &store, const ScopeWalk &walk,
-        const SmoothingRun &run, const FitResults &fit, const FitRanges &ranges,
-        FittedQuantity shown)
+EditPass SmoothingPass(const SmoothingRun &run, const FittedCurveSource &fitted)
 {
-    EditRunSummary summary;
-    if (run.Method == SmoothingMethod::FittedCurve && shown == FittedQuantity::Other) {
-        summary.Note = FittedTypeNote;
-        return summary;
+    EditPass pass;
+    if (run.Method == SmoothingMethod::FittedCurve && fitted.Shown == FittedQuantity::Other) {
+        pass.Edit = [](data::StepRecord &, StepAddress, EditRunSummary &) {};
+        pass.Finish = [](EditRunSummary &summary) { summary.Note = FittedTypeNote; };
+        return pass;
     }
-    const FittedCurveSource fitted{fit, ranges, store.Spectra, store.ChebyshevCurves, shown};
-    walk([&](int block, int cycle, int step) {
-        if (!summary.Error.empty())
-            return;
-        data::StepRecord *s = StepWithPoints(store, block, cycle, step, PointKind::Dc);
-        if (s == nullptr)
-            return;
+    pass.Edit = [run, &fitted](data::StepRecord &s, StepAddress at, EditRunSummary &summary) {
         try {
-            CountOutcome(summary, SmoothStep(*s, run.N, run.Method, fitted, block, cycle, step));
+            CountOutcome(
+                    summary, SmoothStep(s, run.N, run.Method, fitted, at.Block, at.Cycle, at.Step));
         } catch (const WaveletError &e) {
             summary.Error = e.what();
         }
-    });
-    if (summary.Unchanged > 0) {
+    };
+    pass.Finish = [run](EditRunSummary &summary) {
+        if (summary.Unchanged == 0)
+            return;
         const std::string reason = run.Method == SmoothingMethod::FittedCurve
                 ? "нет рассчитанной в аппроксимации кривой"
                 : run.Method == SmoothingMethod::Outliers
                 ? "выбросов не найдено или точек не больше, чем " + std::to_string(run.N)
                 : "точек не больше, чем " + std::to_string(run.N);
         summary.Note = UnchangedStepsNote(summary.Unchanged, reason);
-    }
-    return summary;
+    };
+    return pass;
+}
+
+EditRunSummary RunSmoothing(data::OpenDataStore &store, const ScopeWalk &walk,
+        const SmoothingRun &run, const FitResults &fit, const FitRanges &ranges,
+        FittedQuantity shown, const ToolControl &control)
+{
+    const FittedCurveSource fitted{fit, ranges, store.Spectra, store.ChebyshevCurves, shown};
+    return RunEditPass(store, walk, SmoothingPass(run, fitted), control);
 }
 
 } // namespace ovalis::processing::tools

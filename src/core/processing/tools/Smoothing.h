@@ -28,9 +28,12 @@ struct DeletionRun
 
 Result<DeletionRun> ReadDeletion(
         const std::string &edit14, const std::string &edit15, bool ac, char separator);
+/// The run's pass over each step, for RunEditPass or ComputeEditPass; a caller that applies it
+/// clears the fit-valid flag itself.
+EditPass DeletionPass(const DeletionRun &run);
 /// Deletes the range in every step of the scope and clears the fit-valid flag.
-EditRunSummary RunDeletion(
-        data::OpenDataStore &store, const ScopeWalk &walk, const DeletionRun &run, FitResults &fit);
+EditRunSummary RunDeletion(data::OpenDataStore &store, const ScopeWalk &walk,
+        const DeletionRun &run, FitResults &fit, const ToolControl &control = {});
 
 /// The method of the tab "Сглаживание".
 enum class SmoothingMethod {
@@ -74,10 +77,12 @@ struct SmoothingRun
 
 Result<SmoothingRun> ReadSmoothing(
         SmoothingMethod method, const std::string &edit11, char separator);
+/// The run's pass; `fitted` (the fit and the stores it names) must outlive it.
+EditPass SmoothingPass(const SmoothingRun &run, const FittedCurveSource &fitted);
 /// Smooths every step of the scope. A wavelet error stops the run at that step, with its text
 /// in the summary's Error; the steps smoothed before it stay smoothed.
 EditRunSummary RunSmoothing(data::OpenDataStore &store, const ScopeWalk &walk,
         const SmoothingRun &run, const FitResults &fit, const FitRanges &ranges,
-        FittedQuantity shown);
+        FittedQuantity shown, const ToolControl &control = {});
 
 } // namespace ovalis::processing::tools

@@ -157,6 +157,53 @@ namespace {
         return segment;
     }
 
+    /// Runs `compute(index, innerThreads, onCallingThread)` for the segments 0..count - 1,
+    /// several at once when the run has more threads than one and more than one segment (each
+    /// then summing on one thread), and hands the results to `take` in segment order, so the
+    /// numbers do not depend on the thread count. The progress text of a batch names its first
+    /// segment. False when the user stopped the run.
+    template <typename Result>
+    bool overSegments(int count, int threads, const ToolControl &control,
+            const std::function<std::string(int)> &label,
+            const std::function<Result(int, int, bool)> &compute,
+            const std::function<void(int, Result &)> &take)
+    {
+        const int workers = ResolveThreadCount(threads);
+        const bool across = workers > 1 && count > 1;
+        const int batch = across ? std::min(workers, count) : 1;
+        std::vector<Result> results(at(batch));
+        for (int start = 0; start < count; start += batch) {
+            const int size = std::min(batch, count - start);
+            control.progress(label(start));
+            if (control.stopped())
+                return false;
+            ParallelFor(size, batch, [&](int k) {
+                results[at(k)] = compute(start + k, across ? 1 : threads, !across);
+            });
+            if (control.stopped())
+                return false;
+            for (int k = 0; k < size; ++k)
+                take(start + k, results[at(k)]);
+        }
+        return true;
+    }
+
+    /// overSegments over the m whole segments of S points from `first`: compute(a, b, inner,
+    /// showDashes) for each, take(result) in order.
+    template <typename Result>
+    bool overWholeSegments(int m, int S, int first, int threads, const ToolControl &control,
+            const std::function<Result(int, int, int, bool)> &compute,
+            const std::function<void(Result &)> &take)
+    {
+        return overSegments<Result>(
+                m, threads, control, [m](int index) { return averagingProgress(index + 1, m); },
+                [&](int index, int inner, bool onCallingThread) {
+                    const int a = first + S * index;
+                    return compute(a, a + S - 1, inner, onCallingThread && index == 0);
+                },
+                [&](int, Result &result) { take(result); });
+    }
+
     enum class Averaged { Amplitude, Density };
 
     SpectralOutcome averagedSpectrum(Averaged kind, const std::vector<double> &x,
@@ -182,31 +229,49 @@ namespace {
         const double dt = (t[at(last)] - t[at(first)]) / real(last - first);
         std::vector<double> accX(grid.size(), 0.0);
         std::vector<double> accF(grid.size(), 0.0);
-        for (int j = 1; j <= m; ++j) {
-            control.progress(averagingProgress(j, m));
-            if (stoppedBy(control, outcome))
-                return outcome;
-            const int a = first + S * (j - 1);
-            const int b = a + S - 1;
-            std::vector<double> segment = kind == Averaged::Density && settings.Detrend
-                    ? detrended(x, t, a, b, *fit)
-                    : std::vector<double>(x.begin() + a, x.begin() + b + 1);
-            removeMean(segment);
-            if (settings.Hann)
-                applyHann(segment);
-            bool complete = false;
-            const FourierSumsResult sums = sumsOf(
-                    segment, t, a, grid, settings.Threads, gridChunks(control, j == 1), complete);
-            if (!complete) {
-                markStopped(outcome);
-                return outcome;
-            }
-            for (std::size_t i = 0; i < grid.size(); ++i) {
-                const double power = sums.Cx[i] * sums.Cx[i] + sums.Sx[i] * sums.Sx[i];
-                accX[i] += kind == Averaged::Amplitude ? 2.0 * std::sqrt(power) / real(S)
-                                                       : power / real(S);
-                accF[i] += grid[i];
-            }
+
+        struct Segment
+        {
+            std::vector<double> values;
+            FitResults fit;
+        };
+
+        const bool density = kind == Averaged::Density;
+        const bool finished = overWholeSegments<Segment>(
+                m, S, first, settings.Threads, control,
+                [&](int a, int b, int inner, bool showDashes) {
+                    Segment one;
+                    std::vector<double> segment = density && settings.Detrend
+                            ? detrended(x, t, a, b, one.fit)
+                            : std::vector<double>(x.begin() + a, x.begin() + b + 1);
+                    removeMean(segment);
+                    if (settings.Hann)
+                        applyHann(segment);
+                    bool complete = false;
+                    const FourierSumsResult sums = sumsOf(
+                            segment, t, a, grid, inner, gridChunks(control, showDashes), complete);
+                    if (!complete)
+                        return one;
+                    one.values.resize(grid.size());
+                    for (std::size_t i = 0; i < grid.size(); ++i) {
+                        const double power = sums.Cx[i] * sums.Cx[i] + sums.Sx[i] * sums.Sx[i];
+                        one.values[i] =
+                                density ? power / real(S) : 2.0 * std::sqrt(power) / real(S);
+                    }
+                    return one;
+                },
+                [&](Segment &one) {
+                    for (std::size_t i = 0; i < grid.size(); ++i) {
+                        accX[i] += one.values[i];
+                        accF[i] += grid[i];
+                    }
+                    // The last segment's line stays in the fit results after the run.
+                    if (density && settings.Detrend)
+                        *fit = std::move(one.fit);
+                });
+        if (!finished) {
+            markStopped(outcome);
+            return outcome;
         }
         Spectrum result;
         result.X.resize(grid.size());
@@ -493,25 +558,42 @@ SpectralOutcome SlidingPowerSpectralDensity(const std::vector<double> &x,
     std::vector<double> acc(grid.size(), 0.0);
     std::vector<int> contributions(grid.size(), 0);
     int skipped = 0;
-    for (int u = 1; u < r - S; u += S) {
-        control.progress(averagingProgress(u, r - S));
-        if (stoppedBy(control, outcome))
-            return outcome;
-        const int a = first + u;
-        const int b = a + S;
-        const std::vector<double> window = settings.Detrend
-                ? detrended(x, t, a, b, fit)
-                : std::vector<double>(x.begin() + a, x.begin() + b + 1);
-        const WholePeriodValues values =
-                wholePeriodOf(window, t.data() + a, grid, settings.Threads);
-        for (std::size_t i = 0; i < grid.size(); ++i) {
-            if (values.Valid[i]) {
-                acc[i] += values.X[i];
-                ++contributions[i];
-            } else {
-                ++skipped;
-            }
-        }
+
+    struct Window
+    {
+        WholePeriodValues values;
+        FitResults fit;
+    };
+
+    const int windows = (r - S - 2) / S + 1; // offsets 1, 1 + S, ... below r - S
+    const bool finished = overSegments<Window>(
+            windows, settings.Threads, control,
+            [S, r](int index) { return averagingProgress(1 + S * index, r - S); },
+            [&](int index, int inner, bool) {
+                Window one;
+                const int a = first + 1 + S * index;
+                const int b = a + S;
+                const std::vector<double> window = settings.Detrend
+                        ? detrended(x, t, a, b, one.fit)
+                        : std::vector<double>(x.begin() + a, x.begin() + b + 1);
+                one.values = wholePeriodOf(window, t.data() + a, grid, inner);
+                return one;
+            },
+            [&](int, Window &one) {
+                for (std::size_t i = 0; i < grid.size(); ++i) {
+                    if (one.values.Valid[i]) {
+                        acc[i] += one.values.X[i];
+                        ++contributions[i];
+                    } else {
+                        ++skipped;
+                    }
+                }
+                if (settings.Detrend)
+                    fit = std::move(one.fit);
+            });
+    if (!finished) {
+        markStopped(outcome);
+        return outcome;
     }
     Spectrum result;
     for (std::size_t i = 0; i < grid.size(); ++i) {
@@ -659,42 +741,59 @@ SpectralOutcome ImpedanceSpectrum(const std::vector<double> &e, const std::vecto
     const std::size_t count = grid.size();
     std::vector<double> ce(count, 0.0), se(count, 0.0), cd(count, 0.0), sd(count, 0.0);
     std::vector<int> contributions(count, 0);
-    for (int j = 1; j <= m; ++j) {
-        control.progress(averagingProgress(j, m));
-        if (stoppedBy(control, outcome))
-            return outcome;
-        const int a = first + S * (j - 1);
-        const int b = a + S - 1;
-        const std::vector<double> segmentE(e.begin() + a, e.begin() + b + 1);
-        const std::vector<double> segmentD = PrepareSegment(d, a, b, settings.Hann);
-        FourierSumsRequest request;
-        request.T = t.data() + a;
-        request.X = segmentE.data();
-        request.Y = segmentD.data();
-        request.Points = S;
-        request.Frequencies = grid;
-        request.Threads = settings.Threads;
-        request.Lengths.resize(count);
-        const double duration = t[at(b)] - t[at(a)];
-        for (std::size_t i = 0; i < count; ++i)
-            request.Lengths[i] = wholePeriodLength(S, duration, grid[i]);
+    int skippedInSegments = 0;
+
+    struct Segment
+    {
         FourierSumsResult sums;
-        if (!ComputeFourierSums(request, sums, gridChunks(control, j == 1))) {
-            markStopped(outcome);
-            return outcome;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (request.Lengths[i] < 1)
-                continue;
-            ce[i] += sums.Cx[i];
-            se[i] += sums.Sx[i];
-            cd[i] += sums.Cy[i];
-            sd[i] += sums.Sy[i];
-            ++contributions[i];
-        }
+        std::vector<int> lengths;
+    };
+
+    const bool finished = overWholeSegments<Segment>(
+            m, S, first, settings.Threads, control,
+            [&](int a, int b, int inner, bool showDashes) {
+                Segment one;
+                const std::vector<double> segmentE(e.begin() + a, e.begin() + b + 1);
+                const std::vector<double> segmentD = PrepareSegment(d, a, b, settings.Hann);
+                FourierSumsRequest request;
+                request.T = t.data() + a;
+                request.X = segmentE.data();
+                request.Y = segmentD.data();
+                request.Points = S;
+                request.Frequencies = grid;
+                request.Threads = inner;
+                request.Lengths.resize(count);
+                const double duration = t[at(b)] - t[at(a)];
+                for (std::size_t i = 0; i < count; ++i)
+                    request.Lengths[i] = wholePeriodLength(S, duration, grid[i]);
+                ComputeFourierSums(request, one.sums, gridChunks(control, showDashes));
+                one.lengths = std::move(request.Lengths);
+                return one;
+            },
+            [&](Segment &one) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (one.lengths[i] < 1) {
+                        ++skippedInSegments;
+                        continue;
+                    }
+                    ce[i] += one.sums.Cx[i];
+                    se[i] += one.sums.Sx[i];
+                    cd[i] += one.sums.Cy[i];
+                    sd[i] += one.sums.Sy[i];
+                    ++contributions[i];
+                }
+            });
+    if (!finished) {
+        markStopped(outcome);
+        return outcome;
     }
     std::vector<double> f, re, im;
-    int skipped = 0;
+    double denominatorScale = 0.0;
+    for (int k = first; k < first + m * S; ++k)
+        denominatorScale += std::fabs(d[at(k)]);
+    denominatorScale /= real(m);
+    // Segments without a whole period of a frequency, then frequencies left without a value.
+    int skipped = skippedInSegments;
     for (std::size_t i = 0; i < count; ++i) {
         if (contributions[i] == 0) {
             ++skipped;
@@ -703,7 +802,9 @@ SpectralOutcome ImpedanceSpectrum(const std::vector<double> &e, const std::vecto
         const double k = real(contributions[i]);
         const double c1 = ce[i] / k, s1 = se[i] / k, c2 = cd[i] / k, s2 = sd[i] / k;
         const double denominator = c2 * c2 + s2 * s2;
-        if (denominator == 0.0 || !std::isfinite(denominator)) {
+        // A constant record keeps only the rounding of its mean removal: sums that small
+        // against the record itself count as vanished.
+        if (!(std::sqrt(denominator) > 1e-12 * denominatorScale)) {
             ++skipped;
             continue;
         }

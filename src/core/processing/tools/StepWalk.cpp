@@ -27,20 +27,29 @@ int AcPoints(const data::StepRecord &step)
     return heldPoints(step.AcCount, step.F.size(), step.Re.size(), step.Im.size());
 }
 
-data::StepRecord *StepWithPoints(
-        data::OpenDataStore &store, int block, int cycle, int step, PointKind kind)
+const data::StepRecord *StepWithPoints(
+        const data::OpenDataStore &store, int block, int cycle, int step, PointKind kind)
 {
     if (block < 1 || block > data::OpenDataStore::MaxBlocks || !data::isCycle(cycle)
             || !data::isStep(step))
         return nullptr;
-    const data::DataBlock &readOnly = std::as_const(store).block(block);
-    if (!readOnly.hasCycle(cycle))
+    const data::DataBlock &b = store.block(block);
+    if (!b.hasCycle(cycle))
         return nullptr;
-    const data::StepRecord &s = readOnly.step(cycle, step);
+    const data::StepRecord &s = b.step(cycle, step);
     const bool dc = DcPoints(s) > 0;
     const bool ac = AcPoints(s) > 0;
     const bool wanted = kind == PointKind::Dc ? dc : kind == PointKind::Ac ? ac : dc || ac;
-    return wanted ? &store.block(block).step(cycle, step) : nullptr;
+    return wanted ? &s : nullptr;
+}
+
+data::StepRecord *StepWithPoints(
+        data::OpenDataStore &store, int block, int cycle, int step, PointKind kind)
+{
+    // Found through the reading overload first, so that an unused block is not taken into use.
+    if (StepWithPoints(std::as_const(store), block, cycle, step, kind) == nullptr)
+        return nullptr;
+    return &store.block(block).step(cycle, step);
 }
 
 } // namespace ovalis::processing::tools

@@ -3,7 +3,6 @@
 #include "core/data/OpenDataStore.h"
 
 #include <functional>
-#include <string>
 
 namespace ovalis::processing::tools {
 
@@ -24,19 +23,13 @@ enum class PointKind {
 /// use, so a scope of all 100 blocks costs nothing for the empty ones.
 data::StepRecord *StepWithPoints(
         data::OpenDataStore &store, int block, int cycle, int step, PointKind kind);
+/// The same for reading.
+const data::StepRecord *StepWithPoints(
+        const data::OpenDataStore &store, int block, int cycle, int step, PointKind kind);
 
 /// The DC points a step's arrays really hold: its count, never more than t, E and I carry.
 int DcPoints(const data::StepRecord &step);
 /// The AC points a step's arrays really hold: its count, never more than F, Re and Im carry.
 int AcPoints(const data::StepRecord &step);
-
-/// What an editing run tells the user besides "Расчет закончен".
-struct EditRunSummary
-{
-    int Changed = 0; ///< steps whose data changed
-    int Unchanged = 0; ///< steps with data that the tool's rule left as they were
-    std::string Note; ///< a line on the steps left unchanged, empty when there are none
-    std::string Error; ///< what ended the run early; the steps already changed stay changed
-};
 
 } // namespace ovalis::processing::tools

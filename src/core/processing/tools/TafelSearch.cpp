@@ -4,8 +4,10 @@
 
 #include "core/common/NumericHelpers.h"
 #include "core/processing/LeastSquares.h"
+#include "core/processing/tools/StepWalk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -44,15 +46,47 @@ namespace {
         return f;
     }
 
-    // The second lines do not depend on the first, so each is fitted once, in loop order.
-    struct SecondLines
+    // The second lines in one order, side by side so a scan reads them in sequence.
+    struct OrderedLines
     {
+        std::vector<double> rSquared;
         std::vector<double> slope;
         std::vector<double> intercept;
-        std::vector<double> rSquared;
+        std::vector<std::size_t> loopIndex; ///< position in the loops' order
+    };
+
+    // The second lines do not depend on the first, so each is fitted once, in loop order; the
+    // two orders by R² let a first line look only at the pairs whose product can still win.
+    struct SecondLines
+    {
+        std::vector<LineFit> fits;
         std::vector<int> first;
         std::vector<int> last;
+        OrderedLines falling; ///< R² largest first; loop order among equals
+        OrderedLines rising; ///< R² smallest first; loop order among equals
     };
+
+    OrderedLines ordered(const std::vector<LineFit> &fits, bool falling)
+    {
+        // A product with an R² that is not a number never wins: those lines are left out.
+        std::vector<std::size_t> order;
+        for (std::size_t c = 0; c < fits.size(); ++c) {
+            if (!std::isnan(fits[c].rSquared))
+                order.push_back(c);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            return falling ? fits[x].rSquared > fits[y].rSquared
+                           : fits[x].rSquared < fits[y].rSquared;
+        });
+        OrderedLines o;
+        for (const std::size_t c : order) {
+            o.rSquared.push_back(fits[c].rSquared);
+            o.slope.push_back(fits[c].slope);
+            o.intercept.push_back(fits[c].intercept);
+            o.loopIndex.push_back(c);
+        }
+        return o;
+    }
 
     SecondLines fitSecondLines(const TafelSearchPlan &plan, int from, int to, int length)
     {
@@ -60,15 +94,77 @@ namespace {
         FitResults scratch;
         for (int a2 = from; a2 <= to - length; ++a2) {
             for (int b2 = a2 + length; b2 <= to; ++b2) {
-                const LineFit f = fitLine(plan.LogCurrent, plan.E, a2, b2, scratch);
-                s.slope.push_back(f.slope);
-                s.intercept.push_back(f.intercept);
-                s.rSquared.push_back(f.rSquared);
+                s.fits.push_back(fitLine(plan.LogCurrent, plan.E, a2, b2, scratch));
                 s.first.push_back(a2);
                 s.last.push_back(b2);
             }
         }
+        s.falling = ordered(s.fits, true);
+        s.rising = ordered(s.fits, false);
         return s;
+    }
+
+    // What a pair must meet besides a larger product: its lines cross, near the minimum's
+    // potential, at a current above the minimum current.
+    struct Acceptance
+    {
+        double tolerance; ///< V
+        double minimumPotential; ///< V
+        double lowestLog; ///< lg of the minimum current
+
+        // Branch-free, so a run of second lines is tested as a vector; equal slopes never
+        // cross (their difference is 0 exactly when they are equal).
+        bool crossesNearMinimum(const LineFit &one, double slope, double intercept) const
+        {
+            const double apart = one.slope - slope;
+            const double cross = (intercept - one.intercept) / (apart != 0.0 ? apart : 1.0);
+            const double potential = one.slope * cross + one.intercept;
+            return (apart != 0.0) & (std::fabs(potential - minimumPotential) < tolerance)
+                    & (lowestLog < cross);
+        }
+    };
+
+    // The second line that the pairs of this first line leave chosen when the loops visit them
+    // in order, keeping each pair that crosses near the minimum with a product above the best so
+    // far: the one of the largest such product, the first in loop order among equal products.
+    // Rounding keeps r1 · r2 monotonic in r2, so in falling R² (rising for a negative r1) the
+    // products fall: the lines that can beat the best come first, and the first of them that
+    // crosses near the minimum has the largest product. Returns the number of second lines when
+    // no pair of this line wins.
+    std::size_t winningSecondLine(
+            const LineFit &one, const SecondLines &two, const Acceptance &acceptance, double best)
+    {
+        const std::size_t none = two.fits.size();
+        const double r1 = one.rSquared;
+        if (!(r1 > 0.0) && !(r1 < 0.0))
+            return none; // a product of 0 or not a number never beats the best
+        const OrderedLines &lines = r1 > 0.0 ? two.falling : two.rising;
+        const std::vector<double> &r2 = lines.rSquared;
+        const auto beats =
+                std::partition_point(r2.begin(), r2.end(), [&](double r) { return r1 * r > best; });
+        const auto candidates = static_cast<std::size_t>(beats - r2.begin());
+
+        constexpr std::size_t Chunk = 32;
+        std::array<bool, Chunk> crosses{};
+        for (std::size_t from = 0; from < candidates; from += Chunk) {
+            const std::size_t n = std::min(Chunk, candidates - from);
+            for (std::size_t k = 0; k < n; ++k)
+                crosses[k] = acceptance.crossesNearMinimum(
+                        one, lines.slope[from + k], lines.intercept[from + k]);
+            const auto hit =
+                    std::find(crosses.begin(), crosses.begin() + static_cast<long>(n), true);
+            if (hit == crosses.begin() + static_cast<long>(n))
+                continue;
+            const std::size_t first = from + static_cast<std::size_t>(hit - crosses.begin());
+            const double winning = r1 * r2[first];
+            std::size_t chosen = lines.loopIndex[first];
+            for (std::size_t k = first + 1; k < candidates && r1 * r2[k] == winning; ++k) {
+                if (acceptance.crossesNearMinimum(one, lines.slope[k], lines.intercept[k]))
+                    chosen = std::min(chosen, lines.loopIndex[k]);
+            }
+            return chosen;
+        }
+        return none;
     }
 
     std::string millivolts(double volts, char separator)
@@ -81,8 +177,7 @@ namespace {
 TafelCurve CopyTafelCurve(const data::StepRecord &step)
 {
     TafelCurve c;
-    const std::size_t held = std::min(step.E.size(), step.I.size());
-    c.PointCount = std::max(0, std::min(step.DcCount, static_cast<int>(held) - 1));
+    c.PointCount = DcPoints(step);
     const auto end = static_cast<std::ptrdiff_t>(c.PointCount + 1);
     if (c.PointCount > 0) {
         c.E.assign(step.E.begin(), step.E.begin() + end);
@@ -206,11 +301,10 @@ TafelSearchOutcome RunTafelSearch(const TafelSearchPlan &plan, const ToolControl
         const int z = plan.WindowEnd;
         const int k = plan.Settings.Offset;
         const int m = plan.Settings.MinLength;
-        const double tolerance = plan.Settings.ToleranceMv / 1000.0;
-        const double eMin = plan.MinimumPotential;
-        const double lowest = std::log10(plan.MinimumCurrent);
+        const Acceptance acceptance{plan.Settings.ToleranceMv / 1000.0, plan.MinimumPotential,
+                std::log10(plan.MinimumCurrent)};
         const SecondLines second = fitSecondLines(plan, g + k, z, m);
-        const std::size_t count = second.slope.size();
+        const std::size_t count = second.fits.size();
         const std::string of = " из " + std::to_string(g - a - k - m + 1);
         FitResults scratch;
         double best = 0.0;
@@ -222,36 +316,23 @@ TafelSearchOutcome RunTafelSearch(const TafelSearchPlan &plan, const ToolControl
                     break;
                 }
                 const LineFit first = fitLine(plan.LogCurrent, plan.E, a1, b1, scratch);
-                std::size_t chosen = count;
-                for (std::size_t c = 0; c < count; ++c) {
-                    const double product = first.rSquared * second.rSquared[c];
-                    if (first.slope == second.slope[c])
-                        continue;
-                    const double cross = (second.intercept[c] - first.intercept)
-                            / (first.slope - second.slope[c]);
-                    const double potential = first.slope * cross + first.intercept;
-                    if (std::fabs(potential - eMin) < tolerance && lowest < cross
-                            && product > best) {
-                        best = product;
-                        chosen = c;
-                    }
-                }
+                const std::size_t chosen = winningSecondLine(first, second, acceptance, best);
                 if (count > 0) {
                     out.Tried = true;
-                    out.LastIntercept = second.intercept[count - 1];
-                    out.LastSlope = second.slope[count - 1];
-                    out.LastRSquared = first.rSquared * second.rSquared[count - 1];
+                    out.LastIntercept = second.fits[count - 1].intercept;
+                    out.LastSlope = second.fits[count - 1].slope;
+                    out.LastRSquared = first.rSquared * second.fits[count - 1].rSquared;
                 }
                 if (chosen == count)
                     continue;
+                const LineFit &two = second.fits[chosen];
+                best = first.rSquared * two.rSquared;
                 out.Found = true;
                 out.BestRSquared = best;
                 out.Ranges = {a1, b1, second.first[chosen], second.last[chosen]};
-                const double cross = (second.intercept[chosen] - first.intercept)
-                        / (first.slope - second.slope[chosen]);
-                out.Lines = {first.slope, first.intercept, first.rSquared, second.slope[chosen],
-                        second.intercept[chosen], second.rSquared[chosen], cross,
-                        first.slope * cross + first.intercept};
+                const double cross = (two.intercept - first.intercept) / (first.slope - two.slope);
+                out.Lines = {first.slope, first.intercept, first.rSquared, two.slope, two.intercept,
+                        two.rSquared, cross, first.slope * cross + first.intercept};
                 if (accepted)
                     accepted(out.Ranges);
             }

@@ -6,19 +6,18 @@
 
 namespace ovalis::processing::tools {
 
-TafelSettingsInput ReadTafelSettings(const TafelSettingsTexts &texts, char separator)
+Result<TafelSettings> ReadTafelSettings(const TafelSettingsTexts &texts, char separator)
 {
-    TafelSettingsInput in;
+    TafelSettings s;
     try {
-        in.Settings.ToleranceMv = common::CleanStrToFloat(texts[0], separator);
-        in.Settings.WindowMv = common::CleanStrToFloat(texts[1], separator);
-        in.Settings.Offset = common::CleanStrToInt(texts[2]);
-        in.Settings.MinLength = common::CleanStrToInt(texts[3]);
-        in.Valid = true;
+        s.ToleranceMv = common::CleanStrToFloat(texts[0], separator);
+        s.WindowMv = common::CleanStrToFloat(texts[1], separator);
+        s.Offset = common::CleanStrToInt(texts[2]);
+        s.MinLength = common::CleanStrToInt(texts[3]);
     } catch (const common::ConversionError &e) {
-        in.Error = e.what();
+        return Error{e.what()};
     }
-    return in;
+    return s;
 }
 
 TafelSettings ClampTafelSettings(const TafelSettings &typed)

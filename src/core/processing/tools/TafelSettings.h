@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Result.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -18,17 +20,10 @@ struct TafelSettings
 /// The four edits' texts, in the order Edit38, Edit39, Edit40, Edit41.
 using TafelSettingsTexts = std::array<std::string, 4>;
 
-/// The settings as typed, or the conversion error to show when one of them is no number.
-struct TafelSettingsInput
-{
-    bool Valid = false;
-    std::string Error;
-    TafelSettings Settings;
-};
-
 /// Converts the typed texts (tolerance and window as reals, offset and length as integers)
-/// without clamping them; `separator` is the regional decimal separator.
-TafelSettingsInput ReadTafelSettings(const TafelSettingsTexts &texts, char separator);
+/// without clamping them, or gives the message on the first that is no number; `separator` is
+/// the regional decimal separator.
+Result<TafelSettings> ReadTafelSettings(const TafelSettingsTexts &texts, char separator);
 
 /// The settings kept within their ranges: tolerance 0.2..20 mV, window 10..700 mV (a window that
 /// is not a number becomes 10), offset 2..50, length 2..100.

@@ -24,15 +24,8 @@ constexpr std::string_view FinishedStatus = "Расчет закончен";
 
 /// The last point of a range whose "Все данные" box is ticked; every user clamps it.
 constexpr int AllDataLast = 800000;
-/// The largest point number the range steppers reach.
+/// The largest point number the range steppers reach (`StepTypedCount` from 1 to it).
 constexpr int RangeStepperMax = 820000;
-
-/// Display-unit factors: a typed value is divided by its unit's factor to give SI. Items are the
-/// combo boxes' item indices (current "А".."пА", potential "В".."пВ", resistance "ТОм".."мкОм");
-/// an index outside the list gives 1.
-double currentUnitFactor(int item);
-double potentialUnitFactor(int item);
-double resistanceUnitFactor(int item);
 
 /// A point-range group of a tab: its "Все данные" box, its two edits, and whether its labels,
 /// edits and steppers are enabled.
@@ -56,14 +49,6 @@ void ApplyAllDataRanges(PointRangeGroups &groups);
 
 /// The highest degree of the polynomial and Chebyshev fits.
 constexpr int MaxFitDegree = 50;
-
-/// A point-range stepper: the edit's number (tolerant conversion, rounded to nearest) plus or
-/// minus 1, at most 820000 and at least 1. Throws common::ConversionError on a text that is no
-/// number.
-int stepPointRange(std::string_view text, int delta, char separator);
-
-/// The degree stepper of the approximation tab: 0..50.
-int stepDegree(std::string_view text, int delta, char separator);
 
 /// What makes a drawn fit stale. Each event clears the fit-valid flag; the diagram-type and
 /// display-mode clicks (but the hidden "C|| (F)" and "R|| (F)") also disable and untick the

@@ -68,109 +68,129 @@ namespace {
 
     void checkFilter(const TVector &h)
     {
-        if (h.size() < 2 || h.size() % 2 != 0)
+        // Filters of orders 1..10 only: even, 2 to 20 taps.
+        if (h.size() < 2 || h.size() > 20 || h.size() % 2 != 0)
             throw WaveletError(OrderText);
     }
 
-    // One analysis level; the detail is skipped when `detail` is null (smoothing zeroes it).
-    void analyse(std::span<const double> x, const TVector &h, TVector &approx, TVector *detail)
+    std::size_t paddedLength(std::size_t length)
+    {
+        return length + length % 2;
+    }
+
+    // One analysis level of x[0..length - 1] into approx (and detail unless null), half the
+    // padded length each. The extended signal is read in place; only the last few outputs,
+    // whose filter window runs past the end, take it from a small window of the padding.
+    // approx may be x: output i is written after its window is read, and no later window
+    // reaches back to it except through the wrap, which is kept aside first.
+    void analyseInto(
+            const double *x, std::size_t length, const TVector &h, double *approx, double *detail)
     {
         checkFilter(h);
-        const std::size_t length = x.size();
         const std::size_t taps = h.size();
-        const std::size_t padded = length + length % 2;
+        const std::size_t padded = paddedLength(length);
         if (padded < taps)
             throw WaveletError(LengthText);
-        TVector e(padded + taps - 2);
-        std::copy(x.begin(), x.end(), e.begin());
-        if (length % 2 != 0)
-            e[length] = (x[length - 1] + x[0]) / 2.0;
-        std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(taps - 2),
-                e.begin() + static_cast<std::ptrdiff_t>(padded));
-
-        const std::size_t half = padded / 2;
-        const std::size_t pairs = taps / 2;
-        const double *ep = e.data();
         const double *hp = h.data();
-        TVector a(half);
-        for (std::size_t i = 0; i < half; ++i) {
+        const std::size_t pairs = taps / 2;
+        auto level = [&](const double *w, std::size_t i) {
             double s = 0.0;
-            const double *w = ep + 2 * i;
             for (std::size_t j = 0; j < pairs; ++j) {
                 s += w[2 * j] * hp[2 * j];
                 s += w[2 * j + 1] * hp[2 * j + 1];
             }
-            a[i] = s;
-        }
-        if (detail != nullptr) {
-            TVector d(half);
-            for (std::size_t i = 0; i < half; ++i) {
-                double s = 0.0;
-                const double *w = ep + 2 * i;
+            double d = 0.0;
+            if (detail != nullptr) {
                 for (std::size_t j = 0; j < pairs; ++j) {
-                    s += w[2 * j] * hp[taps - 1 - 2 * j];
-                    s -= w[2 * j + 1] * hp[taps - 2 - 2 * j];
+                    d += w[2 * j] * hp[taps - 1 - 2 * j];
+                    d -= w[2 * j + 1] * hp[taps - 2 - 2 * j];
                 }
-                d[i] = s;
+                detail[i] = d;
             }
-            *detail = std::move(d);
+            approx[i] = s;
+        };
+        const double midpoint = length % 2 != 0 ? (x[length - 1] + x[0]) / 2.0 : 0.0;
+        std::array<double, 20> wrap{};
+        std::copy(x, x + (taps - 2), wrap.begin());
+        const std::size_t half = padded / 2;
+        // Outputs whose window x[2i .. 2i + taps - 1] lies inside the signal.
+        const std::size_t inside = length >= taps ? std::min((length - taps) / 2 + 1, half) : 0;
+        for (std::size_t i = 0; i < inside; ++i)
+            level(x + 2 * i, i);
+        // The rest read the odd length's midpoint and the periodic wrap to the start.
+        std::array<double, 20> window{};
+        for (std::size_t i = inside; i < half; ++i) {
+            for (std::size_t k = 0; k < taps; ++k) {
+                const std::size_t m = 2 * i + k;
+                window[k] = m < length ? x[m] : m < padded ? midpoint : wrap[m - padded];
+            }
+            level(window.data(), i);
         }
-        approx = std::move(a);
     }
 
-    // The periodic extension of one synthesis input: the last r values of the zero-extended
-    // coefficients in front of them.
-    TVector extended(const double *values, std::size_t count, std::size_t b, std::size_t r)
-    {
-        TVector out(b + r);
-        std::copy(values, values + count, out.begin() + static_cast<std::ptrdiff_t>(r));
-        for (std::size_t t = 0; t < r; ++t)
-            out[t] = out[b + t];
-        return out;
-    }
-
-    // One synthesis level; a null `detail` stands for zeros of the approximation's length.
-    void synthesise(const TVector &h, const TVector &approx, const TVector *detail, bool dropLast,
-            TVector &y)
+    // One synthesis level into y[0..count - 1], count being 2b, or 2b - 1 with the last value
+    // dropped. A null detail stands for zeros, which add exact zeros and are left out. y may be
+    // approx: the outputs are made from the last down, each reading only coefficients below
+    // the values already written, and the wrapped front is kept aside first.
+    void synthesiseInto(const TVector &h, const double *approx, std::size_t approxCount,
+            const double *detail, std::size_t detailCount, std::size_t count, double *y)
     {
         checkFilter(h);
         const std::size_t taps = h.size();
         const std::size_t r = taps / 2 - 1;
-        const std::size_t detailCount = detail != nullptr ? detail->size() : 0;
-        const std::size_t b = std::max(approx.size(), detailCount);
-        const TVector a = extended(approx.data(), approx.size(), b, r);
+        const std::size_t b = std::max(approxCount, detailCount);
         const double *hp = h.data();
-        TVector out(2 * b);
-        if (detail != nullptr) {
-            const TVector d = extended(detail->data(), detailCount, b, r);
-            for (std::size_t i = 0; i < b; ++i) {
-                double even = 0.0;
-                double odd = 0.0;
-                for (std::size_t j = 0; j <= r; ++j) {
-                    even += a[i + j] * hp[taps - 2 - 2 * j];
-                    even += d[i + j] * hp[2 * j + 1];
-                    odd += a[i + j] * hp[taps - 1 - 2 * j];
-                    odd -= d[i + j] * hp[2 * j];
-                }
-                out[2 * i] = even;
-                out[2 * i + 1] = odd;
+        auto level = [&](const double *a, const double *d, std::size_t i) {
+            double even = 0.0;
+            double odd = 0.0;
+            for (std::size_t j = 0; j <= r; ++j) {
+                even += a[j] * hp[taps - 2 - 2 * j];
+                if (d != nullptr)
+                    even += d[j] * hp[2 * j + 1];
+                odd += a[j] * hp[taps - 1 - 2 * j];
+                if (d != nullptr)
+                    odd -= d[j] * hp[2 * j];
             }
-        } else {
-            // Zero details add exact zeros, so leaving them out changes no value.
-            for (std::size_t i = 0; i < b; ++i) {
-                double even = 0.0;
-                double odd = 0.0;
-                for (std::size_t j = 0; j <= r; ++j) {
-                    even += a[i + j] * hp[taps - 2 - 2 * j];
-                    odd += a[i + j] * hp[taps - 1 - 2 * j];
-                }
-                out[2 * i] = even;
-                out[2 * i + 1] = odd;
-            }
+            y[2 * i] = even;
+            if (2 * i + 1 < count)
+                y[2 * i + 1] = odd;
+        };
+        // The extended inputs have the last r values of the zero-extended coefficients in
+        // front: element k is value k - r, or value b + k - r for k < r.
+        auto value = [](const double *values, std::size_t n, std::size_t m) {
+            return values != nullptr && m < n ? values[m] : 0.0;
+        };
+        std::array<double, 10> frontA{};
+        std::array<double, 10> frontD{};
+        for (std::size_t k = 0; k < r; ++k) {
+            frontA[k] = value(approx, approxCount, b + k - r);
+            frontD[k] = value(detail, detailCount, b + k - r);
         }
-        if (dropLast && !out.empty())
-            out.pop_back();
-        y = std::move(out);
+        auto extended = [&](const double *values, std::size_t n,
+                                const std::array<double, 10> &front, std::size_t k) {
+            return k < r ? front[k] : value(values, n, k - r);
+        };
+        // Outputs whose windows need neither the wrap nor the zero extension.
+        const std::size_t inside =
+                detail != nullptr ? std::min(approxCount, detailCount) : approxCount;
+        std::array<double, 10> aw{};
+        std::array<double, 10> dw{};
+        for (std::size_t i = b; i-- > 0;) {
+            if (i >= r && i < inside) {
+                level(approx + (i - r), detail != nullptr ? detail + (i - r) : nullptr, i);
+                continue;
+            }
+            for (std::size_t j = 0; j <= r; ++j) {
+                aw[j] = extended(approx, approxCount, frontA, i + j);
+                dw[j] = extended(detail, detailCount, frontD, i + j);
+            }
+            level(aw.data(), detail != nullptr ? dw.data() : nullptr, i);
+        }
+    }
+
+    std::size_t synthesisCount(std::size_t b, bool dropLast)
+    {
+        return dropLast && b > 0 ? 2 * b - 1 : 2 * b;
     }
 
     bool validOrder(int n)
@@ -189,9 +209,10 @@ const TVector &DaubechiesFilter(int n)
 
 void WaveletAnalysisStep(const TVector &x, const TVector &h, TVector &approx, TVector &detail)
 {
-    TVector a;
-    TVector d;
-    analyse(x, h, a, &d);
+    const std::size_t half = paddedLength(x.size()) / 2;
+    TVector a(half);
+    TVector d(half);
+    analyseInto(x.data(), x.size(), h, a.data(), d.data());
     approx = std::move(a);
     detail = std::move(d);
 }
@@ -199,7 +220,10 @@ void WaveletAnalysisStep(const TVector &x, const TVector &h, TVector &approx, TV
 void WaveletSynthesisStep(
         const TVector &h, const TVector &approx, const TVector &detail, bool dropLast, TVector &y)
 {
-    synthesise(h, approx, &detail, dropLast, y);
+    TVector out(synthesisCount(std::max(approx.size(), detail.size()), dropLast));
+    synthesiseInto(
+            h, approx.data(), approx.size(), detail.data(), detail.size(), out.size(), out.data());
+    y = std::move(out);
 }
 
 void WaveletDecompose(const TVector &x, int n, int levels, TDecomposition &dec)
@@ -211,7 +235,7 @@ void WaveletDecompose(const TVector &x, int n, int levels, TDecomposition &dec)
     out.Approximation = x;
     out.Details.resize(static_cast<std::size_t>(std::max(levels, 0)));
     for (TVector &detail : out.Details)
-        analyse(out.Approximation, h, out.Approximation, &detail);
+        WaveletAnalysisStep(out.Approximation, h, out.Approximation, detail);
     dec = std::move(out);
 }
 
@@ -222,7 +246,7 @@ void WaveletReconstruct(const TDecomposition &dec, TVector &y)
     for (std::size_t level = dec.Details.size(); level >= 1; --level) {
         const std::size_t finer = level == 1 ? static_cast<std::size_t>(std::max(dec.Length, 0))
                                              : dec.Details[level - 2].size();
-        synthesise(h, out, &dec.Details[level - 1], finer % 2 != 0, out);
+        WaveletSynthesisStep(h, out, dec.Details[level - 1], finer % 2 != 0, out);
     }
     if (out.size() != static_cast<std::size_t>(std::max(dec.Length, 0)))
         throw WaveletError(RebuiltLengthText);
@@ -236,21 +260,32 @@ void ZeroWaveletDetails(TDecomposition &dec, TVector &y)
     WaveletReconstruct(dec, y);
 }
 
-void WaveletSmooth(const TVector &x, int n, int levels, TVector &y)
+void WaveletSmooth(std::span<double> x, int n, int levels)
 {
-    // Decompose, zero the details and rebuild, without computing the details that are zeroed.
+    // Decompose, zero the details and rebuild, in place and without computing the details
+    // that are zeroed. Every level's length is checked before x changes, so an error leaves
+    // it whole.
     const TVector &h = DaubechiesFilter(n);
     std::vector<std::size_t> lengths{x.size()};
-    TVector approx = x;
-    for (int level = 0; level < levels; ++level) {
-        analyse(approx, h, approx, nullptr);
-        lengths.push_back(approx.size());
+    for (int level = 1; level <= levels; ++level) {
+        const std::size_t padded = paddedLength(lengths.back());
+        if (padded < h.size())
+            throw WaveletError(LengthText);
+        lengths.push_back(padded / 2);
     }
-    for (std::size_t level = lengths.size() - 1; level >= 1; --level)
-        synthesise(h, approx, nullptr, lengths[level - 1] % 2 != 0, approx);
-    if (approx.size() != x.size())
-        throw WaveletError(RebuiltLengthText);
-    y = std::move(approx);
+    for (std::size_t level = 1; level < lengths.size(); ++level)
+        analyseInto(x.data(), lengths[level - 1], h, x.data(), nullptr);
+    for (std::size_t level = lengths.size() - 1; level >= 1; --level) {
+        const std::size_t finer = lengths[level - 1];
+        synthesiseInto(h, x.data(), lengths[level], nullptr, 0, finer, x.data());
+    }
+}
+
+void WaveletSmooth(const TVector &x, int n, int levels, TVector &y)
+{
+    TVector out = x;
+    WaveletSmooth(std::span<double>(out), n, levels);
+    y = std::move(out);
 }
 
 } // namespace ovalis::processing::tools

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -50,5 +51,7 @@ void ZeroWaveletDetails(TDecomposition &dec, TVector &y);
 
 /// Decomposes, zeroes the details and rebuilds: the smoothing of the smoothing tab. y may be x.
 void WaveletSmooth(const TVector &x, int n, int levels, TVector &y);
+/// The same in place; on an error x is left as it was.
+void WaveletSmooth(std::span<double> x, int n, int levels);
 
 } // namespace ovalis::processing::tools
