@@ -512,9 +512,18 @@ Status WriteFormsFile(const std::filesystem::path &path, const FormsState &state
     return Status::success();
 }
 
-bool formsScreenTooLow(int workAreaHeight, int screenHeight, int mainWindowHeight)
+bool ApplyLowScreenRule(FormsState &state, const FormsEnvironment &environment, int screenHeight)
 {
-    return workAreaHeight < mainWindowHeight || screenHeight < 900;
+    if (environment.WorkAreaHeight >= state.number(FormsWindow::TMainForm, "Height")
+            && screenHeight >= 900)
+        return false;
+    state.setNumber(FormsWindow::TMainForm, "Left", 0);
+    state.setNumber(FormsWindow::TMainForm, "Top", 0);
+    state.Variables.FullMainView = 0;
+    state.setNumber(FormsWindow::TWorkForm, "Top", 0);
+    state.setNumber(FormsWindow::TWorkForm, "Left",
+            environment.WorkAreaWidth - state.number(FormsWindow::TWorkForm, "Width"));
+    return true;
 }
 
 } // namespace ovalis::settings

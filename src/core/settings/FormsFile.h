@@ -58,9 +58,12 @@ Result<std::string> FormsFileBytes(const FormsState &state);
 /// save. The error is FormsWriteFailedText.
 Status WriteFormsFile(const std::filesystem::path &path, const FormsState &state);
 
-/// The low-screen rule after reading: a work area lower than the main window, or a screen
-/// under 900 pixels high, calls for the compact view at (0, 0).
-bool formsScreenTooLow(int workAreaHeight, int screenHeight, int mainWindowHeight);
+/// The low-screen rule, taken after reading whether it succeeded or not: when the work area is
+/// lower than the main window or the screen is under 900 pixels high, the main window goes to
+/// (0, 0) in the compact view and the editor to the top right corner of the work area. Returns
+/// whether it applied; the window then clears its current oscillogram's second and third series,
+/// lays itself out and reports FormsLowScreenText.
+bool ApplyLowScreenRule(FormsState &state, const FormsEnvironment &environment, int screenHeight);
 
 /// The message of the low-screen rule.
 inline constexpr std::string_view FormsLowScreenText = "Очень низкое разрешение экрана. Для "

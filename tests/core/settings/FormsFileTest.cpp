@@ -300,6 +300,12 @@ TEST_F(FormsFileTest, LinesThatDoNotReadBackAsWritten)
                         EXPECT_TRUE(s.checked(W::TDiagramForm2, "CheckBox42"));
                     },
                     {{194, "1"}, {240, "0"}}},
+            {"box unless 0", {{121, "2"}}, box(W::TPROGForm, "CheckBox1", true), {{121, "1"}}},
+            {"box at 1", {{22, "2"}}, box(W::TDiagramForm2, "CheckBox1", false), {{22, "0"}}},
+            {"two-way on 1", {{143, "2"}}, box(W::Tdiagramform, "RadioButton8", true),
+                    {{143, "0"}}},
+            {"options from 0", {{256, "1"}}, box(W::TDiagramForm2, "RadioButton29", true),
+                    {{256, "1"}}},
             {"the impedance diagram of line 28 is read again at line 245", {{28, "1"}, {245, "3"}},
                     box(W::TDiagramForm2, "RadioButton15", true), {{28, "3"}, {245, "3"}}},
             {"report column flags drive their boxes", {{156, "1"}, {157, "2"}},
@@ -520,7 +526,7 @@ TEST_F(FormsFileTest, ASaveThatCannotConvertAFieldLeavesThePreviousFile)
     EXPECT_FALSE(WriteFormsFile(m_folder / "CfgFiles" / "Forms.txt" / "x", FormsState()));
 }
 
-TEST(FormsScreenTest, LowScreenCallsForTheCompactView)
+TEST(FormsScreenTest, ALowScreenTakesTheCompactViewAtTheTopLeft)
 {
     struct Case
     {
@@ -529,13 +535,23 @@ TEST(FormsScreenTest, LowScreenCallsForTheCompactView)
     };
 
     const Case cases[] = {
-            {1040, 1080, 1000, false},
+            {1040, 1080, 1040, false},
             {1040, 1080, 1041, true},
             {860, 899, 700, true},
             {860, 900, 700, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mainHeight);
-        EXPECT_EQ(formsScreenTooLow(c.workHeight, c.screenHeight, c.mainHeight), c.low);
+        FormsState state;
+        state.setNumber(W::TMainForm, "Left", 30);
+        state.setNumber(W::TMainForm, "Height", c.mainHeight);
+        state.setNumber(W::TWorkForm, "Width", 700);
+        state.setNumber(W::TWorkForm, "Top", 200);
+        const FormsEnvironment environment{1600, c.workHeight, {}};
+        EXPECT_EQ(ApplyLowScreenRule(state, environment, c.screenHeight), c.low);
+        EXPECT_EQ(state.number(W::TMainForm, "Left"), c.low ? 0 : 30);
+        EXPECT_EQ(state.Variables.FullMainView, c.low ? 0 : 1);
+        EXPECT_EQ(state.number(W::TWorkForm, "Left"), c.low ? 900 : 0);
+        EXPECT_EQ(state.number(W::TWorkForm, "Top"), c.low ? 0 : 200);
     }
 }
