@@ -422,12 +422,16 @@ namespace {
     void writeLine(common::PositionalWriter &writer, const FormsState &state, const FormsLine &line)
     {
         switch (line.Rule) {
-        case FormsRule::Text:
-            writer.addText(line.Variable == FormsVariable::LastFolders
-                            ? state.Variables.LastFolders.at(
-                                    static_cast<std::size_t>(line.Element - 1))
-                            : state.text(line.Window, line.Control));
+        case FormsRule::Text: {
+            std::string text = line.Variable == FormsVariable::LastFolders
+                    ? state.Variables.LastFolders.at(static_cast<std::size_t>(line.Element - 1))
+                    : state.text(line.Window, line.Control);
+            // A line cannot hold a line break; one read from a damaged file or typed into a
+            // name must not stop every later save.
+            std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+            writer.addText(text);
             return;
+        }
         case FormsRule::RealField:
         case FormsRule::RealMaximum:
         case FormsRule::RealMinimum:
