@@ -49,8 +49,10 @@ FormsControlKind formsControlKind(const FormsLine &line);
 
 /// The state that "Forms.txt" keeps, without a window: every control value keyed by its window
 /// and documented name, and the program variables. The windows put their controls in before
-/// the file is read and before it is written, and take them back after reading; a control that
-/// no window binds keeps the value read and is written back with it.
+/// the file is read (their sizes first: the clamps of left and top use them) and before it is
+/// written, and take them back after reading; a control that no window binds keeps the value
+/// read and is written back with it. A window binds by walking FormsLineTable() for its rows and
+/// forEachControl() for what the steps after some lines set (channel and report column boxes).
 class FormsState
 {
 public:

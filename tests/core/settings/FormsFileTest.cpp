@@ -194,6 +194,7 @@ TEST_F(FormsFileTest, WritesThe353LinesInCp1251WithReservedAndRepeatedLines)
     state.setText(W::TMainForm, "StringGrid1[1,17]", "Коррозия стали");
     state.setChecked(W::Tdiagramform, "RadioButton16", true);
     state.setText(W::TPROGForm, "Edit20", "12");
+    state.Variables.LastFolders[0] = "/home/опыты\r\n/2024";
     ASSERT_TRUE(WriteFormsFile(path(), state));
 
     auto bytes = common::readWholeFile(path());
@@ -203,6 +204,7 @@ TEST_F(FormsFileTest, WritesThe353LinesInCp1251WithReservedAndRepeatedLines)
     EXPECT_TRUE(bytes->ends_with("\r\n"));
     EXPECT_EQ(bytes->find('\n'), bytes->find("\r\n") + 1);
     EXPECT_EQ(lines[61], common::utf8ToCp1251("Коррозия стали"));
+    EXPECT_EQ(lines[300], common::utf8ToCp1251("/home/опыты/2024")); // a line holds no break
     EXPECT_EQ(lines[97], "0");
     EXPECT_EQ(lines[103], "0");
     EXPECT_EQ(lines[242], "4");
