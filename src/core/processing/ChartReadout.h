@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovalis::processing {
 
@@ -39,5 +40,21 @@ using SeriesOfStep = std::function<bool(int block, int cycle, int step)>;
 /// X(F) view the point is read from the step's spectrum.
 ReadoutPanels Chart3ClickSeries(const data::OpenDataStore &store, const SeriesOfStep &isSeries,
         int k, double x, double y, AcDiagramType diagram, const UnitChoice &units, char separator);
+
+/// The panels and tables of the processing window that show context help on mouse-over.
+enum class HelpArea {
+    Panel2,
+    Panel5,
+    Panel9,
+    Panel10,
+    Panel8,
+    StringGrid2,
+    StringGrid1,
+    StringGrid3
+};
+
+/// The help lines of an area: the first goes to HelpBegin, the others to HelpAddLine (an empty
+/// line where an area has one text only).
+const std::vector<std::string> &contextHelpLines(HelpArea area);
 
 } // namespace ovalis::processing

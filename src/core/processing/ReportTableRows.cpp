@@ -3,6 +3,7 @@
 #include "core/common/NumericHelpers.h"
 #include "core/processing/SpecialParameterView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -237,6 +238,72 @@ std::optional<ReportRowTexts> FormatReportRow(const data::OpenDataStore &store, 
         return std::nullopt;
     return formatReportRecord(
             *record, liveReportRecord(store, block, cycle - 1, step), maxima, settings);
+}
+
+ReportTableFill FillReportTable(data::OpenDataStore &store, ReportRowMode rows, int shownNumber,
+        const StepReportSettings &engine, const ReportTableSettings &settings,
+        SpecialParameterFigure *figure)
+{
+    const data::DataSelection &selection = store.Selection;
+    const int block = selection.ActiveBlock;
+    const bool cycles = rows == ReportRowMode::Cycles;
+    ReportTableFill fill;
+    fill.Rows = rows;
+    fill.RowCount = cycles ? data::MaxCycles + 1 : data::MaxSteps + 1;
+    fill.Corner = cycles ? "Цикл" : "Шаг";
+    if (selection.ActiveCycle > 0)
+        fill.CurrentRow = cycles ? selection.ActiveCycle : selection.ActiveStep;
+    fill.Lines.resize(static_cast<std::size_t>(fill.RowCount));
+    const bool open = block >= 1 && block <= store.BlockCount();
+    fill.Caption = reportTableCaption(
+            rows, shownNumber, block, open ? std::string_view(store.block(block).Header.Name) : "");
+    if (!open)
+        return fill;
+    ComputeBlockReports(store, block, engine, selection, figure);
+    std::array<ReportMaxima, data::MaxSteps + 1> maxima{};
+    for (int s = 1; s <= data::MaxSteps; ++s)
+        maxima[static_cast<std::size_t>(s)] = ReportColumnMaxima(store, block, s);
+    for (int row = 1; row < fill.RowCount; ++row) {
+        const int cycle = cycles ? row : shownNumber;
+        const int step = cycles ? shownNumber : row;
+        if (!data::isStep(step))
+            continue;
+        fill.Lines[static_cast<std::size_t>(row)] = FormatReportRow(
+                store, block, cycle, step, maxima[static_cast<std::size_t>(step)], settings);
+    }
+    return fill;
+}
+
+ReportCellPaint reportCellPaint(
+        const data::OpenDataStore &store, ReportRowMode rows, int row, int currentRow)
+{
+    const data::DataSelection &sel = store.Selection;
+    const bool cycles = rows == ReportRowMode::Cycles;
+    const int cycle = cycles ? row : sel.ActiveCycle;
+    const int step = cycles ? sel.ActiveStep : row;
+    ReportCellPaint paint;
+    paint.CurrentRow = row == std::max(currentRow, 1);
+    if (sel.ActiveBlock < 1 || sel.ActiveBlock > data::OpenDataStore::MaxBlocks
+            || !data::isCycle(cycle) || !data::isStep(step))
+        return paint;
+    const data::StepRecord &s = store.block(sel.ActiveBlock).step(cycle, step);
+    paint.Painted = true;
+    paint.Shown = s.Shown == 1;
+    paint.ColourIndex = s.ColourIndex;
+    return paint;
+}
+
+bool applyReportRowClick(data::DataSelection &selection, ReportRowMode rows, int row)
+{
+    if (rows == ReportRowMode::Cycles && data::isCycle(row)) {
+        selection.ActiveCycle = row;
+        return true;
+    }
+    if (rows == ReportRowMode::Steps && data::isStep(row)) {
+        selection.ActiveStep = row;
+        return true;
+    }
+    return false;
 }
 
 ReportHeaderColour reportHeaderColour(int column)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovalis::processing {
 
@@ -115,6 +116,42 @@ std::string_view reportValueModeHint(ReportValueMode mode);
 /// The current row after the row-mode switch: a from the cycle or step label, clamped into
 /// 1..rowCount - 1.
 int reportRowAfterModeSwitch(int a, int rowCount);
+
+/// The whole table of one redraw: rows 1..100 (cycles of the shown step) or 1..10 (steps of the
+/// shown cycle); a row without DC points stays empty.
+struct ReportTableFill
+{
+    ReportRowMode Rows = ReportRowMode::Cycles;
+    int RowCount = 101; ///< with the header row
+    std::optional<int> CurrentRow; ///< set when a cycle is active
+    std::string Corner; ///< cell (0, 0): "Цикл" or "Шаг"
+    std::string Caption; ///< Label36
+    std::vector<std::optional<ReportRowTexts>> Lines; ///< index = row; index 0 unused
+};
+
+/// FillReportTable: computes every record of the active block through the engine (the
+/// selected step's figure into `figure`), then the rows. `shownNumber` is the step (rows are
+/// cycles) or the cycle (rows are steps) that the labels show.
+ReportTableFill FillReportTable(data::OpenDataStore &store, ReportRowMode rows, int shownNumber,
+        const StepReportSettings &engine, const ReportTableSettings &settings,
+        SpecialParameterFigure *figure = nullptr);
+
+/// How the grid paints a data cell.
+struct ReportCellPaint
+{
+    bool Painted = false; ///< false: the grid's own drawing (no active block, cycle or step)
+    bool Shown = false; ///< text in the step's palette colour on the work-area colour; else
+                        ///< grey on the button face
+    std::uint8_t ColourIndex = 0;
+    bool CurrentRow = false; ///< light blue background
+};
+
+ReportCellPaint reportCellPaint(
+        const data::OpenDataStore &store, ReportRowMode rows, int row, int currentRow);
+
+/// A click on a row: the row's cycle or step becomes active; false for the header or a row
+/// outside the table, which changes nothing.
+bool applyReportRowClick(data::DataSelection &selection, ReportRowMode rows, int row);
 
 /// The shortest general text of a displayed number: rounded to five significant digits.
 std::string reportNumberText(double value, char separator);

@@ -90,6 +90,41 @@ std::string specialOperandUnit(SpecialOperand operand, const UnitChoice &units)
     return operand == SpecialOperand::Current ? u.CurrentName : u.PowerName;
 }
 
+ResultLegend UpdateResultLegend(bool pageControl2Visible, SpecialOperand operand,
+        SpecialOperator op, BoundQuantity bound, SpecialSelection selection,
+        SpecialBaseline baseline, const UnitChoice &units)
+{
+    auto item = [](UnitBox box, int index) {
+        const std::vector<std::string> &items = unitBoxItems(box);
+        return index >= 0 && static_cast<std::size_t>(index) < items.size()
+                ? items[static_cast<std::size_t>(index)]
+                : std::string();
+    };
+    ResultLegend legend;
+    legend.Label78 = item(UnitBox::Current, units.ComboBox15);
+    legend.Label79 = item(UnitBox::Potential, units.ComboBox16);
+    legend.Label77 = item(UnitBox::Impedance, units.ComboBox21);
+    legend.Label112 = legend.Label79;
+    legend.Label69Visible = !pageControl2Visible;
+    legend.Label58 = pageControl2Visible ? "Результаты ручной обработки:" : "Специальный параметр:";
+    legend.Label54 = specialParameterName(operand, op);
+    legend.Label51 = "(" + legend.Label54 + ")";
+    switch (bound) {
+    case BoundQuantity::Potential:
+        legend.Label59 = legend.Label79;
+        break;
+    case BoundQuantity::Current:
+        legend.Label59 = legend.Label78;
+        break;
+    case BoundQuantity::Time:
+        legend.Label59 = item(UnitBox::Time, units.ComboBox18);
+        break;
+    }
+    legend.Label61 = specialOperandUnit(operand, units);
+    legend.Forced = forcedSpecialSettings(op, bound, selection, baseline);
+    return legend;
+}
+
 BoundQuantity SetBoundsQuantity(DcDiagramType diagram)
 {
     switch (diagram) {

@@ -42,6 +42,26 @@ struct ForcedSpecialSettings
 ForcedSpecialSettings forcedSpecialSettings(SpecialOperator op, BoundQuantity bound,
         SpecialSelection selection, SpecialBaseline baseline);
 
+/// The legend and captions UpdateResultLegend writes.
+struct ResultLegend
+{
+    std::string Label78; ///< current unit on the "Сдвиг данных" tab
+    std::string Label79; ///< potential unit there
+    std::string Label77; ///< impedance unit on the "Вычитание R-омического" tab
+    std::string Label112; ///< potential unit on the Tafel tab (also Label113)
+    bool Label69Visible = true;
+    std::string Label58;
+    std::string Label54; ///< S, also Label69
+    std::string Label51; ///< "(" + S + ")"
+    std::string Label59; ///< the bound quantity's unit, also Label60
+    std::string Label61; ///< the operand's unit
+    ForcedSpecialSettings Forced;
+};
+
+ResultLegend UpdateResultLegend(bool pageControl2Visible, SpecialOperand operand,
+        SpecialOperator op, BoundQuantity bound, SpecialSelection selection,
+        SpecialBaseline baseline, const UnitChoice &units);
+
 enum class EditColour { White, Lime, Red };
 
 /// What ShowResultAxes reads.

@@ -174,3 +174,59 @@ TEST(ReportTableRows, ColumnsCaptionsAndRowModes)
 }
 
 } // namespace ovalis::processing
+
+namespace ovalis::processing {
+
+TEST(ReportTableRows, FillComputesTheBlockInBothRowModes)
+{
+    data::OpenDataStore store;
+    data::DataBlock block;
+    block.Header.Name = "Опыт";
+    block.step(1, 1) = test::dcStep({0.1, 0.3}, {1e-3, 3e-3}, {0.0, 2.0});
+    block.step(2, 1) = test::dcStep({0.2, 0.6}, {2e-3, 4e-3}, {0.0, 2.0});
+    block.step(2, 3) = test::dcStep({0.5, 0.5}, {1e-3, 1e-3}, {0.0, 1.0});
+    block.step(2, 3).Shown = 1;
+    block.step(2, 3).ColourIndex = 7;
+    ASSERT_TRUE(store.appendBlock(std::move(block)));
+    store.Selection = {1, 2, 3, 0, 0, 0};
+    StepReportSettings engine;
+    ReportTableSettings settings;
+
+    const ReportTableFill cycles =
+            FillReportTable(store, ReportRowMode::Cycles, 1, engine, settings);
+    EXPECT_EQ(cycles.RowCount, 101);
+    EXPECT_EQ(cycles.Corner, "Цикл");
+    EXPECT_EQ(cycles.CurrentRow, std::optional<int>(2));
+    EXPECT_EQ(cycles.Caption, "Отчетная таблица по всем циклам для шага 1, блока данных 1 (Опыт)");
+    ASSERT_TRUE(cycles.Lines[1] && cycles.Lines[2]);
+    EXPECT_FALSE(cycles.Lines[3]);
+    EXPECT_EQ(cycles.Lines[1]->Cells[16], "0,3");
+    EXPECT_EQ(cycles.Lines[2]->Cells[16], "0,6");
+
+    settings.Mode = ReportValueMode::PercentOfMaximum;
+    const ReportTableFill steps = FillReportTable(store, ReportRowMode::Steps, 2, engine, settings);
+    EXPECT_EQ(steps.RowCount, 11);
+    EXPECT_EQ(steps.Corner, "Шаг");
+    EXPECT_EQ(steps.CurrentRow, std::optional<int>(3));
+    ASSERT_TRUE(steps.Lines[1] && steps.Lines[3]);
+    EXPECT_FALSE(steps.Lines[2]);
+    // Each step's row is measured against the largest value of its own step over the cycles.
+    EXPECT_EQ(steps.Lines[1]->Cells[16], "100");
+    EXPECT_EQ(steps.Lines[3]->Cells[16], "100");
+
+    const ReportCellPaint shown = reportCellPaint(store, ReportRowMode::Steps, 3, 3);
+    EXPECT_TRUE(shown.Painted && shown.Shown && shown.CurrentRow);
+    EXPECT_EQ(shown.ColourIndex, 7);
+    const ReportCellPaint hidden = reportCellPaint(store, ReportRowMode::Cycles, 5, 2);
+    EXPECT_TRUE(hidden.Painted);
+    EXPECT_FALSE(hidden.Shown || hidden.CurrentRow);
+
+    data::DataSelection sel = store.Selection;
+    EXPECT_FALSE(applyReportRowClick(sel, ReportRowMode::Steps, 11));
+    EXPECT_FALSE(applyReportRowClick(sel, ReportRowMode::Cycles, 0));
+    EXPECT_TRUE(applyReportRowClick(sel, ReportRowMode::Cycles, 40));
+    EXPECT_EQ(sel.ActiveCycle, 40);
+    EXPECT_EQ(sel.ActiveStep, 3);
+}
+
+} // namespace ovalis::processing

@@ -131,6 +131,18 @@ TEST(SpecialParameterView, ForcedSettingsNamesAndBoundQuantity)
     EXPECT_EQ(integral.Baseline, SpecialBaseline::Level);
     EXPECT_TRUE(integral.BaselineEnabled);
 
+    UnitChoice units;
+    units.ComboBox18 = 2;
+    const ResultLegend legend = UpdateResultLegend(true, SpecialOperand::Current,
+            SpecialOperator::Minimum, BoundQuantity::Time, SpecialSelection::FromStart,
+            SpecialBaseline::Level, units);
+    EXPECT_EQ(legend.Label58, "Результаты ручной обработки:");
+    EXPECT_FALSE(legend.Label69Visible);
+    EXPECT_EQ(legend.Label51, "(Минимум I)");
+    EXPECT_EQ(legend.Label59, "Мин.");
+    EXPECT_EQ(legend.Label61, "А");
+    EXPECT_EQ(legend.Forced.Baseline, SpecialBaseline::Zero);
+
     EXPECT_EQ(SetBoundsQuantity(DcDiagramType::Qt), BoundQuantity::Time);
     EXPECT_EQ(SetBoundsQuantity(DcDiagramType::PE), BoundQuantity::Potential);
     EXPECT_EQ(SetBoundsQuantity(DcDiagramType::ELogI), BoundQuantity::Current);
