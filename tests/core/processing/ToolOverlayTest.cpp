@@ -1,11 +1,13 @@
 #include "core/processing/ToolOverlay.h"
 
+#include "support/NumpyReference.h"
 #include "support/PlotPointChecks.h"
 #include "support/StepFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace ovalis::processing {
 namespace {
@@ -82,6 +84,51 @@ TEST(ToolOverlay, ManualTafelReportOfAHandWorkedCase)
     const OverlayGeometry noLines = DrawProcessingOverlay(hidden);
     EXPECT_TRUE(noLines.Series6.empty());
     EXPECT_EQ(noLines.Memo3, memo);
+}
+
+TEST(ToolOverlay, TafelLinesOfNoisyDataAgainstNumpy)
+{
+    OVALIS_REQUIRE_PYTHON("numpy");
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> noise(0.0, 0.004);
+    std::vector<double> e, i;
+    // An anodic branch over points 1..20 and a cathodic one (negative currents) over 21..40.
+    for (int k = 0; k < 20; ++k) {
+        const double lg = -6.0 + 0.15 * k;
+        i.push_back(std::pow(10.0, lg));
+        e.push_back(0.06 * lg + 0.5 + noise(random));
+    }
+    for (int k = 0; k < 20; ++k) {
+        const double lg = -6.0 + 0.15 * k;
+        i.push_back(-std::pow(10.0, lg));
+        e.push_back(-0.12 * lg - 0.6 + noise(random));
+    }
+    const data::StepRecord step = test::dcStep(e, i);
+    FitResults fit;
+    OverlayInputs in = tafelInputs(step, fit);
+    in.Edit32 = "3";
+    in.Edit33 = "18";
+    in.Edit34 = "22";
+    in.Edit35 = "40";
+    in.Units.ComboBox16 = 1; // mV
+    const OverlayGeometry g = DrawProcessingOverlay(in);
+    const auto ref = test::runPythonReference("lg = np.log10(np.abs(inp['i']))\n"
+                                              "a1, b1 = np.polyfit(lg[2:18], inp['e'][2:18], 1)\n"
+                                              "a2, b2 = np.polyfit(lg[21:40], inp['e'][21:40], 1)\n"
+                                              "x = (b2 - b1) / (a1 - a2)\n"
+                                              "out['line'] = [a2, b2, x, (b1 + a1 * x) * 1000]\n",
+            {{"e", e}, {"i", i}});
+    ASSERT_EQ(ref.count("line"), 1u);
+    const std::vector<double> &line = ref.at("line");
+    EXPECT_NEAR(fit.Coefficients[1], line[0], 1e-9);
+    EXPECT_NEAR(fit.Coefficients[0], line[1], 1e-9);
+    int crossings = 0;
+    for (const PlotPoint &p : g.Series6) {
+        if (std::fabs(p.X - line[2]) < 1e-7 && std::fabs(p.Y - line[3]) < 1e-5)
+            ++crossings;
+    }
+    EXPECT_EQ(crossings, 5);
+    expectSortedByVertical(g.Series6);
 }
 
 TEST(ToolOverlay, TafelRefusalsDrawNoLine)
