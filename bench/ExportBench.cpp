@@ -71,12 +71,16 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-/// The cells as openpyxl gets them: one line per row, the cells separated by tabs.
+/// The cells as openpyxl gets them: one line per row, the cells separated by tabs, a number
+/// marked by a leading '#' so that the reference writes it as a number too.
 void writeCells(const fs::path &file, const std::function<void(const data::WorkbookSink &)> &fill)
 {
     std::ofstream out(file, std::ios::binary);
+    auto cell = [](const data::WorkbookCell &c) {
+        return c.isNumber() ? "#" + common::FloatToText(c.value(), '.') : c.text();
+    };
     fill([&](std::int32_t, const data::WorkbookRow &row) {
-        out << row[0] << '\t' << row[1] << '\t' << row[2] << '\n';
+        out << cell(row[0]) << '\t' << cell(row[1]) << '\t' << cell(row[2]) << '\n';
     });
 }
 
@@ -215,8 +219,9 @@ void BM_ExportWorkbookAtRowBudget(benchmark::State &state)
     });
     bench::PythonWorker openpyxl(std::string(CarefulWrite)
                     + "import openpyxl\n"
-                      "rows = [l.rstrip('\\n').split('\\t') for l in open(args[0], "
-                      "encoding='utf-8')]\n"
+                      "num = lambda c: float(c[1:]) if c[:1] == '#' else c\n"
+                      "rows = [[num(c) for c in l.rstrip('\\n').split('\\t')] "
+                      "for l in open(args[0], encoding='utf-8')]\n"
                       "def write(f):\n"
                       "    wb = openpyxl.Workbook(write_only=True)\n"
                       "    ws = wb.create_sheet()\n"

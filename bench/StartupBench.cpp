@@ -13,6 +13,7 @@
 #include "ui/main/ProgramCore.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -54,11 +55,14 @@ int runProgram(int argc, char **argv, int pipeFd, bool toFirstPaint)
     QApplication app(argc, argv);
     ovalis::ui::ProgramCore core;
     core.Link.setMessagePump([] { QCoreApplication::processEvents(); });
-    ovalis::ui::ProgramWindows windows(core.objects());
+    // Assembled as the program's main() assembles it.
+    core.State.DecimalSeparator = ovalis::ui::regionalDecimalSeparator();
+    ovalis::ui::ProgramWindows windows(
+            core.objects(), ovalis::ui::ProgramWindows::MainWindowFirst{});
     std::optional<FirstPaintWatch> paint;
     if (toFirstPaint)
         paint.emplace(windows.MainForm.get(), pipeFd);
-    windows.MainForm->show();
+    windows.showMainWindowFirst();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!toFirstPaint && windows.MainForm->StartupComplete == 1) {

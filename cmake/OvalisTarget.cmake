@@ -9,8 +9,9 @@ function(ovalis_target_options target)
     $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond;-Wlogical-op>
     $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-const-variable>)
   # GCC 12's optimiser reports std::string copies inlined from libstdc++ as overlapping or null,
-  # and a std::vector freed after an inlined assign as freed at an offset (false positives it is
-  # known for); they stay errors in the unoptimised builds we test.
+  # vectors freed after inlined loops as freed at an offset, and a vector's reallocation as
+  # freeing an interior pointer (false positives it is known for);
+  # they stay errors in the unoptimised builds we test.
   target_compile_options(${target} PRIVATE
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict;-Wno-null-dereference;-Wno-free-nonheap-object>)
   if(OVALIS_SANITIZE)

@@ -3,6 +3,7 @@
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/catalogue/VirtualInstruments.h"
 #include "core/control/InstrumentConnection.h"
+#include "core/device/SchedulerBlocks.h"
 #include "core/instrument/PerChannel.h"
 #include "core/settings/SetupFile.h"
 #include "ui/main/CoreObjects.h"
@@ -22,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -55,6 +57,9 @@ public:
 
     /// The start-up reset of the shared state; runs once, at the first showing.
     void FormShow();
+    /// Hides the analyser's message button and forgets the messages, as the message window
+    /// asks when it is cleared.
+    void dropAnalyserMessages();
     /// The deferred start-up behind the progress panel, once, 250 ms after FormShow.
     void Timer3Timer();
     /// The shut-down: link flags down, window state saved.
@@ -185,6 +190,8 @@ public:
     bool AutoSaveChannel(int channel, const device::FinishedSchedulerBlock *block = nullptr);
     /// BitBtn53Click and Label5Click: the autosave folder.
     void BitBtn53Click();
+    /// The autosave folder the user chose; blocks kept unsaved are saved into it.
+    void setAutosaveFolder(const QString &folder);
 
     // Run requests.
     void BitBtn11Click();
@@ -389,6 +396,13 @@ private:
     void buildScanPanel(QWidget *central);
     void finishConnection();
     void pollFinishedRuns();
+    /// Saves the scheduler blocks whose autosave failed, oldest first; each stays kept until it
+    /// is saved.
+    void saveUnsavedBlocks();
+    /// Shows the summary of a finished run and autosaves it, once.
+    void summariseAndSave(int channel);
+    /// Saves, as far as they came, the runs that a link lost for good cut off.
+    void saveRunsCutOffByLostLink();
     void showRunSummary(int channel);
     void showExperimentName(int channel);
     void showMainsPickup(int channel);
@@ -438,6 +452,8 @@ private:
     std::map<QObject *, QStringList> m_helpTexts;
     bool m_shown = false;
     bool m_closed = false;
+    /// Finished scheduler blocks not yet saved: the only copy of their data.
+    std::deque<device::FinishedSchedulerBlock> m_unsavedBlocks;
 };
 
 } // namespace ovalis::ui
