@@ -31,6 +31,8 @@ QCPCurve *addOrderedSeries(QCustomPlot &chart, const QString &name, bool line,
 
 /// Replaces every point of a series in one hand-over; x and y are of equal length.
 void setSeriesPoints(QCPCurve &series, const std::vector<double> &x, const std::vector<double> &y);
+/// The same for plot values kept in single precision.
+void setSeriesPoints(QCPCurve &series, const std::vector<float> &x, const std::vector<float> &y);
 
 /// The series at `index` of a chart built with addOrderedSeries; nullptr outside the list.
 QCPCurve *orderedSeries(QCustomPlot &chart, int index);
