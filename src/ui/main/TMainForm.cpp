@@ -11,6 +11,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
 #include "core/instrument/ProtectiveLimits.h"
+#include "core/settings/ColourPalette.h"
 #include "ui/data/TNavigatorForm.h"
 #include "ui/data/TNavigatorPop.h"
 #include "ui/live/Tdiagramform.h"
@@ -356,6 +357,15 @@ void TMainForm::Timer3Timer()
                  live.ColorBox3, live.ColorBox4})
         FillColourPalette(*box);
     processing.ColorBox1->hide();
+    // The palette's first entry, black, on every box would draw black on black and every
+    // channel alike; the window state read next replaces these with the user's choices.
+    namespace first = settings::FirstStartColour;
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        ColorBox[ch]->setCurrentIndex(first::Channels[static_cast<std::size_t>(ch - 1)]);
+    for (TColorBox *background : {live.ColorBox2, processing.ColorBox2})
+        background->setCurrentIndex(first::White);
+    for (TColorBox *grid : {live.ColorBox3, processing.ColorBox3})
+        grid->setCurrentIndex(first::LightGrey);
 
     TFreport &analyserMessages = *m_windows.Freport;
     analyserMessages.move(x() + (width() - analyserMessages.width()) / 2, y() + 200);

@@ -1,11 +1,18 @@
 #include "core/control/Autosave.h"
 
+#include "core/device/DeviceEventLog.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace ovalis;
 
@@ -21,9 +28,117 @@ TEST(Autosave, ReserveCopyNumberStartsAtOneAndRefusesNonsense)
     number = control::ReadReserveCopyNumber(folder);
     ASSERT_TRUE(number.ok());
     EXPECT_EQ(*number, 17);
-    std::ofstream(control::autosaveNumberPath(folder), std::ios::binary) << "17a";
+    std::ofstream(control::autosaveNumberPath(folder), std::ios::binary) << "2147483646";
     number = control::ReadReserveCopyNumber(folder);
-    ASSERT_FALSE(number.ok());
-    EXPECT_NE(number.message().find("Autosavenumber.txt"), std::string::npos);
+    ASSERT_TRUE(number.ok());
+    EXPECT_EQ(*number, 2147483646);
+    // The last number could not be counted up; nothing below 1 is a reserve copy's number.
+    for (const char *text : {"17a", "2147483647", "0", "-5", "99999999999", ""}) {
+        SCOPED_TRACE(text);
+        std::ofstream(control::autosaveNumberPath(folder), std::ios::binary) << text;
+        number = control::ReadReserveCopyNumber(folder);
+        ASSERT_FALSE(number.ok());
+        EXPECT_NE(number.message().find("Autosavenumber.txt"), std::string::npos);
+    }
     std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+/// A program folder with an autosave folder, and channel 1 of a live store holding one step.
+class AutosaveRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "WorkFiles");
+        auto ch = live.channel(1);
+        ch->CurrentCycle = 1;
+        ch->setCycleUsed(1);
+        device::StepData &step = *ch->step(1, 1);
+        step.setDcPointCount(2);
+        step.setDcPoint(1, {0.1F, 1e-6F, 0.5F});
+        step.setDcPoint(2, {0.2F, 2e-6F, 1.0F});
+        config.ChannelCount = 1;
+    }
+
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    control::AutosaveOutcome save()
+    {
+        data::ChannelSaveRequest request;
+        request.ProgramFolder = folder.string();
+        request.AutosaveFolder = (folder / "WorkFiles").string();
+        request.ExperimentName = "Опыт";
+        return control::AutoSaveChannel(1, request, folder, live, nullptr, config, log);
+    }
+
+    std::string file(const std::string &below) const { return (folder / below).string(); }
+
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+            / ("ovalis-autosave-run-" + std::to_string(::getpid()));
+    device::LiveDataStore live;
+    instrument::DeviceConfig config;
+    std::atomic<std::int32_t> waiting{0};
+    device::DeviceEventLog log{waiting};
+};
+
+} // namespace
+
+TEST_F(AutosaveRun, TheSummaryNamesTheFailedFileThenTheReserveCopyThatHoldsTheRun)
+{
+    // A folder standing where the data file belongs: the data file cannot be written.
+    std::filesystem::create_directories(folder / "WorkFiles" / "Опыт.vdf");
+    control::AutosaveOutcome outcome = save();
+    EXPECT_FALSE(outcome.Saved);
+    EXPECT_EQ(outcome.MessageWindowLines,
+            (std::vector<std::string>{"Автоматически сохранить данные в файл "
+                            + file("WorkFiles/Опыт.vdf") + " не удалось",
+                    "Данные сохранены только в резервной копии "
+                            + file("AutoReservedFiles/1_Опыт.vdf")}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "AutoReservedFiles" / "1_Опыт.vdf"));
+}
+
+TEST_F(AutosaveRun, ASecondRunOfTheSameNameSaysItReplacedTheFileAndNamesTheEarlierReserveCopy)
+{
+    control::AutosaveOutcome outcome = save();
+    ASSERT_TRUE(outcome.Saved);
+    EXPECT_EQ(outcome.MessageWindowLines,
+            std::vector<std::string>{
+                    "Данные автоматически сохранены в файл " + file("WorkFiles/Опыт.vdf")});
+    outcome = save();
+    ASSERT_TRUE(outcome.Saved);
+    EXPECT_EQ(outcome.MessageWindowLines,
+            (std::vector<std::string>{
+                    "Данные автоматически сохранены в файл " + file("WorkFiles/Опыт.vdf"),
+                    "Файл " + file("WorkFiles/Опыт.vdf")
+                            + " прежнего эксперимента с тем же названием заменен; его данные "
+                              "хранит резервная копия "
+                            + file("AutoReservedFiles/1_Опыт.vdf")}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "AutoReservedFiles" / "2_Опыт.vdf"));
+}
+
+TEST_F(AutosaveRun, ARunCutOffByALostLinkIsMarkedOnItsLastStep)
+{
+    device::SharedState state;
+    state.ChannelWorkState[1] = 2;
+    {
+        auto ch = live.channel(1);
+        ch->CurrentStep = 1;
+    }
+    state.ChannelWorkState[2] = 2; // running, but nothing arrived yet: nothing to save
+    state.ChannelWorkState[3] = 1; // idle
+    {
+        auto ch = live.channel(3);
+        ch->CurrentCycle = 1;
+    }
+    EXPECT_EQ(control::MarkRunsCutOffByLostLink(state, live, 8), std::vector<int>{1});
+    EXPECT_EQ(live.step(1, 1, 1).StepEndText, control::LinkLostStepEnd);
+    EXPECT_EQ(state.Signals.lastStepEndText(1), control::LinkLostStepEnd);
+    EXPECT_EQ(state.LinkCutOff[1].load(), 1);
+    EXPECT_EQ(state.LinkCutOff[2].load(), 0);
+    // Once saved, a run is not marked again.
+    state.AutosaveDone[1] = 1;
+    EXPECT_TRUE(control::MarkRunsCutOffByLostLink(state, live, 8).empty());
 }
