@@ -6,7 +6,9 @@
 #include "ui/widgets/ProgramWindow.h"
 #include "ui/widgets/TColorBox.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -328,8 +330,9 @@ private Q_SLOTS:
     {
         w().ShowTransientStatus(u" Данные скопированы в буфер обмена"_s);
         QTest::qWait(300);
+        const int remaining = w().Timer2->remainingTime();
         w().ShowTransientStatus(u" Данные сохранены в файл"_s);
-        QVERIFY(w().Timer2->remainingTime() < 3300);
+        QVERIFY(w().Timer2->remainingTime() <= remaining);
         QVERIFY(QTest::qWaitFor([this] { return w().StatusBar1->panelText(2).isEmpty(); }, 4000));
         QVERIFY(!w().Timer2->isActive());
     }
@@ -350,5 +353,21 @@ private Q_SLOTS:
 
 } // namespace ovalis::test
 
-QTEST_MAIN(ovalis::test::ProcessingWindowTest)
+// The window keeps to its screen, so the screen is made larger than the largest size tried.
+int main(int argc, char **argv)
+{
+    QTemporaryDir folder;
+    const QString config = folder.filePath(u"screens.json"_s);
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1920, "height": 1200,
+            "logicalDpi": 96}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", (u"offscreen:configfile="_s + config).toLocal8Bit());
+    QApplication app(argc, argv);
+    ovalis::test::ProcessingWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "ProcessingWindowTest.moc"

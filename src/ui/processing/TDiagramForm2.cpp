@@ -83,6 +83,10 @@ TDiagramForm2::TDiagramForm2(data::OpenDataStore &store, QWidget *parent)
     StatusBar1 = new StatusBar({190, 190, 120}, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
+    // The read-out texts were sized for a narrow face; a condensed one keeps them whole.
+    QFont condensed = StatusBar1->font();
+    condensed.setStretch(QFont::Condensed);
+    StatusBar1->setFont(condensed);
     Timer1 = namedChild<QTimer>(this, u"Timer1"_s);
     Timer1->setInterval(77);
     Timer2 = namedChild<QTimer>(this, u"Timer2"_s);
@@ -364,6 +368,7 @@ void TDiagramForm2::buildBottomPanels()
     Panel3->hide();
     CheckBox53 = control<QCheckBox>(Panel3, u"CheckBox53", u"Показать на диаграмме"_s, 4, 4, 200);
     ComboBox23 = listBox(Panel3, u"ComboBox23", {u"Среднее"_s}, 0, QRect(4, 26, 120, 20));
+    ColorBox5 = placedWidget<TColorBox>(Panel3, u"ColorBox5"_s, QRect(4, 50, 120, 20));
     SpeedButton13 = control<QPushButton>(Panel12, u"SpeedButton13", u"Спец.П."_s, 160, 4, 60, 22);
     ComboBox19 = listBox(Panel12, u"ComboBox19", {u"Заряд раб., мкКл"_s, u"Спец.П."_s}, 0,
             QRect(230, 4, 150, 20));
