@@ -8,6 +8,7 @@
 #include "core/device/DecoderRig.h"
 #include "core/device/RecordDecoder.h"
 #include "support/Samples.h"
+#include "support/QtBenchmarkMain.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/ProgramCore.h"
 #include "ui/main/ProgramWindows.h"
@@ -197,12 +198,5 @@ BENCHMARK(BM_DecodeBesideRedraws)->Unit(benchmark::kMillisecond)->Iterations(1)-
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theScene.reset();
-    return 0;
+    return ovalis::bench::runQtBenchmarks(argc, argv, [] { theScene.reset(); });
 }

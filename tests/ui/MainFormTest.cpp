@@ -51,7 +51,7 @@ private Q_SLOTS:
                 {u"diagramform", u"Диаграмма измерения"},
                 {u"ServiceForm", u"Обслуживание прибора"},
                 {u"NavigatorForm", u"Навигатор"},
-                {u"DiagramForm2", u""},
+                {u"DiagramForm2", u"Диаграмма обработки"},
                 {u"PROGForm", u"Программатор"},
                 {u"SetupForm", u"Настройки"},
                 {u"MessageForm", u"Ovalis, сообщение"},

@@ -51,7 +51,7 @@ void ProgramWindows::buildOtherWindows()
     diagramform = std::make_unique<Tdiagramform>(core, *this);
     ServiceForm = std::make_unique<TServiceForm>(core, *this);
     NavigatorForm = std::make_unique<TNavigatorForm>(core, *this);
-    DiagramForm2 = std::make_unique<TDiagramForm2>();
+    DiagramForm2 = std::make_unique<TDiagramForm2>(core.OpenData);
     PROGForm = std::make_unique<TPROGForm>(core, *this);
     SetupForm = std::make_unique<TSetupForm>(*MainForm);
     MessageForm = std::make_unique<TMessageForm>();
@@ -68,6 +68,12 @@ void ProgramWindows::buildOtherWindows()
     Popupform = std::make_unique<TPopupform>();
     NavigatorPop = std::make_unique<TNavigatorPop>(*NavigatorForm);
     PlanForm = std::make_unique<TPlanForm>(core, *this);
+    DiagramForm2->setProgramLinks({
+            [this] { return MainForm->StartupComplete == 1; },
+            [this] { return SetupForm->Edit1->text(); },
+            [this](const QString &text) { MainForm->ShowMessageWindow(text); },
+            [this] { Popupform->close(); },
+    });
     if (m_mainShown)
         setUpForFirstShowing();
 }

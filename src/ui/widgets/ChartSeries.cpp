@@ -306,15 +306,33 @@ QCPCurve *addOrderedSeries(
     return series;
 }
 
+namespace {
+
+    template <typename T>
+    void handOverPoints(QCPCurve &series, const std::vector<T> &x, const std::vector<T> &y)
+    {
+        const std::size_t n = std::min(x.size(), y.size());
+        QVector<QCPCurveData> points(static_cast<qsizetype>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            points[static_cast<qsizetype>(i)] = QCPCurveData(
+                    static_cast<double>(i), static_cast<double>(x[i]), static_cast<double>(y[i]));
+        series.data()->set(points, true);
+    }
+
+} // namespace
+
 void setSeriesPoints(QCPCurve &series, const std::vector<double> &x, const std::vector<double> &y)
 {
     if (auto *ordered = dynamic_cast<OrderedSeries *>(&series))
         ordered->dropSharedPoints();
-    const std::size_t n = std::min(x.size(), y.size());
-    QVector<QCPCurveData> points(static_cast<qsizetype>(n));
-    for (std::size_t i = 0; i < n; ++i)
-        points[static_cast<qsizetype>(i)] = QCPCurveData(static_cast<double>(i), x[i], y[i]);
-    series.data()->set(points, true);
+    handOverPoints(series, x, y);
+}
+
+void setSeriesPoints(QCPCurve &series, const std::vector<float> &x, const std::vector<float> &y)
+{
+    if (auto *ordered = dynamic_cast<OrderedSeries *>(&series))
+        ordered->dropSharedPoints();
+    handOverPoints(series, x, y);
 }
 
 void layOutChart(QCustomPlot &chart)

@@ -79,6 +79,8 @@ QCPCurve *addOrderedSeries(QCustomPlot &chart, const QString &name, bool line,
 
 /// Replaces every point of a series in one hand-over; x and y are of equal length.
 void setSeriesPoints(QCPCurve &series, const std::vector<double> &x, const std::vector<double> &y);
+/// The same for plot values kept in single precision.
+void setSeriesPoints(QCPCurve &series, const std::vector<float> &x, const std::vector<float> &y);
 
 /// Lays a chart out for its present ranges and titles, as its next replot will, so that
 /// series handed points now fit them to the pixels that replot draws.
