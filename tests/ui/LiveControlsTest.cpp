@@ -2,7 +2,7 @@
 #include "core/control/ChannelCommands.h"
 #include "core/live/LiveStoreFixture.h"
 #include "core/techniques/JobSelection.h"
-#include "ui/live/TPopupform.h"
+#include "ui/widgets/TPopupform.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"

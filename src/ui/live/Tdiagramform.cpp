@@ -3,7 +3,7 @@
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
-#include "ui/live/TPopupform.h"
+#include "ui/widgets/TPopupform.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 #include "ui/widgets/ChartSeries.h"

@@ -7,7 +7,7 @@
 #include "core/settings/SetupFile.h"
 #include "core/techniques/JobSelection.h"
 #include "ui/data/TSaveForm.h"
-#include "ui/live/TPopupform.h"
+#include "ui/widgets/TPopupform.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TFreport.h"

@@ -5,7 +5,7 @@
 #include "ui/data/TNavigatorForm.h"
 #include "ui/data/TNavigatorPop.h"
 #include "ui/data/TSaveForm.h"
-#include "ui/live/TPopupform.h"
+#include "ui/widgets/TPopupform.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/TAboutForm.h"
 #include "ui/main/TAboutProg.h"
