@@ -30,9 +30,9 @@ for k in range(len(n)):
     ew = es[w]; iw = cs[w]
     sl = slice(idx[0], idx[0] + m)
     x = ts[sl]; y = es[sl]; z = cs[sl]
-    sx = x.sum(); sy = y.sum(); sz = z.sum(); d = sx * sx - m * (x * x).sum()
-    eslope = (sx * sy - m * (x * y).sum()) / d
-    islope = (sx * sz - m * (x * z).sum()) / d
+    sx = x.sum(); sy = y.sum(); sz = z.sum(); den = sx * sx - m * (x * x).sum()
+    eslope = (sx * sy - m * (x * y).sum()) / den
+    islope = (sx * sz - m * (x * z).sum()) / den
     rpol = (sz * sy - m * (z * y).sum()) / (sz * sz - m * (z * z).sum())
     pair = w[:-1] & w[1:]; dt = ts[1:] - ts[:-1]
     charge = (((cs[:-1] + cs[1:]) * dt / 2.0)[pair]).sum()

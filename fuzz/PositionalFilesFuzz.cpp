@@ -3,9 +3,11 @@
 #include "core/common/PositionalFile.h"
 #include "core/device/JobUpload.h"
 #include "core/instrument/ProtectiveLimits.h"
+#include "core/settings/FormsFile.h"
 #include "core/settings/SetupFile.h"
 #include "core/techniques/ModeParameterFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -107,6 +109,30 @@ void programmerFile(const fs::path &file)
     }
 }
 
+void formsFile(std::string_view bytes)
+{
+    // Whatever the file held, what was read is written whole, and the file settles: the clamps
+    // that one line's value puts on another may take a few readings, never more.
+    const settings::FormsEnvironment environment{1920, 1040, fuzz::scratchFolder()};
+    settings::FormsState state;
+    settings::ReadFormsBytes(std::string(bytes), state, environment);
+    std::string written;
+    for (int pass = 0; pass < 6; ++pass) {
+        Result<std::string> again = settings::FormsFileBytes(state);
+        require(again.ok(), "the state read is written", again ? "" : again.message());
+        require(std::count(again->begin(), again->end(), '\n') == settings::FormsLineCount,
+                "every line is written");
+        if (*again == written)
+            return;
+        written = std::move(again).value();
+        state = settings::FormsState();
+        const settings::FormsReadOutcome outcome =
+                settings::ReadFormsBytes(written, state, environment);
+        require(!outcome.Failure, "a written file reads", outcome.Failure.value_or(""));
+    }
+    require(false, "a written file settles", written);
+}
+
 } // namespace
 
 // The first byte chooses the file, the rest is what it holds.
@@ -115,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0)
         return 0;
     const std::string_view bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
     case 0:
         setupFile(fuzz::scratchFile("Setup.txt", bytes));
         break;
@@ -131,8 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case 4:
         modeFile(fuzz::scratchFile("Mode.txt", bytes), techniques::ModeFileExtent::WorkProgram);
         break;
-    default:
+    case 5:
         programmerFile(fuzz::scratchFile("Programmer.txt", bytes));
+        break;
+    default:
+        formsFile(bytes);
         break;
     }
     return 0;

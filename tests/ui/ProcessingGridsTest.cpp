@@ -238,7 +238,7 @@ private Q_SLOTS:
         s.table->fill(processing::DataTableForm::Dc, units, ',');
         const QAbstractItemModel &model = *s.table->model();
         QCOMPARE(model.rowCount(), 1); // no open data: the header and one empty row
-        QCOMPARE(s.table->columnText(1), u" t, с.\r\n\r\n"_s);
+        QCOMPARE(s.table->table().columnText(1), u" t, с.\r\n\r\n"_s);
 
         fillStoreWithGaps(s.store);
         s.store.block(1).step(1, 2).appendAcPoint(1000.0, 12.5, -3.25);
@@ -287,6 +287,18 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(rows[0]), u"   N\t t, с.\t   E, В"_s);
         QCOMPARE(QString::fromStdString(rows[3]), u"3\t0,003\t0,100003"_s);
         s.popup.BitBtn1->click();
+
+        // A tool shortens the step before the next pass: the table reads nothing past it.
+        data::StepRecord &step = s.store.block(1).step(1, 1);
+        step.DcCount = 1;
+        step.T.resize(2);
+        step.E.resize(2);
+        step.I.resize(2);
+        s.table->viewport()->grab();
+        QCOMPARE(text(model, 2, 1), QString());
+        s.table->fill(processing::DataTableForm::Dc, units, ',');
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(text(model, 0, 2), u"0,100001"_s);
     }
 
     void dataTableOfALargeStepPaintsOnlyVisibleRows()

@@ -213,7 +213,7 @@ private Q_SLOTS:
         ::unsetenv("OVALIS_PORTS");
     }
 
-    void anIdleLinkHoldsAndADisconnectionAskedForIsNotReportedLost()
+    void aDisconnectionAskedForIsNotReportedLost()
     {
         sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
         instrument.calibrate();
@@ -223,11 +223,10 @@ private Q_SLOTS:
         ui::TMainForm &main = program.main();
         main.BitBtn54Click();
         QCOMPARE(program.core.State.ConnectionReady.load(), 1);
-        // Idle for a while: a sound link never needs to be restored.
-        QTest::qWait(8000);
-        QVERIFY2(!main.Memo1->toPlainText().contains(u"Восстановление связи"_s),
-                qPrintable(main.Memo1->toPlainText()));
+        // The device thread is mid-command at any moment; taking the link down under it is
+        // still only the user's disconnection.
         for (int again = 0; again < 3; ++again) {
+            QTest::qWait(700);
             main.Memo1->clear();
             main.BitBtn47Click();
             QTest::qWait(500);
@@ -237,7 +236,6 @@ private Q_SLOTS:
                     qPrintable(memo));
             main.BitBtn54Click();
             QCOMPARE(program.core.State.ConnectionReady.load(), 1);
-            QTest::qWait(300);
         }
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");

@@ -165,6 +165,14 @@ ChargeReadout chargeReadout(double totalCoulombs, const ProcessingUnits &units, 
             units.ChargeName};
 }
 
+bool RepeatedFailure::shouldShow(const std::string &message)
+{
+    if (m_shown == message)
+        return false;
+    m_shown = message;
+    return true;
+}
+
 std::optional<std::string> slowPassHint(std::int64_t elapsedMs)
 {
     if (elapsedMs <= 500)

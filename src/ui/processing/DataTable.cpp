@@ -90,7 +90,23 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
             || section >= ColumnCount)
         return {};
-    return fromUtf8(m_headers.Columns[static_cast<std::size_t>(section)]);
+    return fromUtf8(m_headers[static_cast<std::size_t>(section)]);
+}
+
+const processing::DataTableRows *DataTableModel::rows() const
+{
+    if (!m_rows || processing::selectedStep(m_store, m_filled) != m_step)
+        return nullptr;
+    if (m_step != nullptr) {
+        const int held = m_form == processing::DataTableForm::Dc
+                ? processing::usableDcCount(*m_step)
+                : std::min({m_step->AcCount, static_cast<int>(m_step->F.size()) - 1,
+                        static_cast<int>(m_step->Re.size()) - 1,
+                        static_cast<int>(m_step->Im.size()) - 1});
+        if (held < m_points)
+            return nullptr;
+    }
+    return &*m_rows;
 }
 
 QString DataTableModel::cellText(int row, int column) const
@@ -98,38 +114,37 @@ QString DataTableModel::cellText(int row, int column) const
     if (column < 0 || column >= ColumnCount)
         return {};
     if (row == 0)
-        return fromUtf8(m_headers.Columns[static_cast<std::size_t>(column)]);
-    if (m_points == 0)
-        return row == 1 && column == 0 && m_everFilled ? u"1"_s : QString();
-    const data::StepRecord *shown = step();
-    // A tool may have shortened the step since the fill: its rows beyond the points are empty.
-    if (shown == nullptr)
-        return {};
-    return fromUtf8(processing::dataTableCell(*shown, m_form, m_units, row, column, m_separator));
+        return fromUtf8(m_headers[static_cast<std::size_t>(column)]);
+    const processing::DataTableRows *filled = rows();
+    return filled ? fromUtf8(filled->cell(row, column)) : QString();
 }
 
-const data::StepRecord *DataTableModel::step() const
+QString DataTableModel::columnText(int column) const
 {
-    return processing::openStep(m_store, m_block, m_cycle, m_step);
+    const std::string header = m_headers[static_cast<std::size_t>(std::clamp(column, 0, 3))];
+    const processing::DataTableRows *filled = rows();
+    return fromUtf8(filled ? filled->copyColumn(column, header) : header + "\r\n\r\n");
 }
 
 void DataTableModel::fill(
         processing::DataTableForm form, const processing::UnitChoice &units, char separator)
 {
-    const data::DataSelection &selection = m_store.Selection;
-    const data::StepRecord *active = processing::selectedStep(m_store, selection);
-    const int points = active ? processing::dataTablePointCount(*active, form) : 0;
+    processing::DataTableRows filled(m_store, m_store.Selection, form, units, separator);
+    const int points = filled.cell(1, 0).empty() ? 0 : filled.rowCount();
     const bool resized = std::max(points, 1) != rowCount();
     if (resized)
         beginResetModel();
-    m_everFilled = m_everFilled || m_points > 0;
+    const processing::DataTableHeaders headers = processing::dataTableHeaders(form, units);
+    if (headers.Number)
+        m_headers[0] = *headers.Number;
+    m_headers[1] = headers.First;
+    m_headers[2] = headers.Second;
+    m_headers[3] = headers.Third;
+    m_copyCaptions = headers.CopyCaptions;
+    m_rows.emplace(std::move(filled));
+    m_filled = m_store.Selection;
     m_form = form;
-    m_units = processing::processingUnits(units);
-    m_headers = processing::dataTableHeaders(form, units, m_headers.Columns[0]);
-    m_separator = separator;
-    m_block = selection.ActiveBlock;
-    m_cycle = selection.ActiveCycle;
-    m_step = selection.ActiveStep;
+    m_step = processing::selectedStep(m_store, m_filled);
     m_points = points;
     if (resized) {
         endResetModel();
@@ -184,21 +199,9 @@ void DataTable::attachCopyButtons(
     showCopyCaptions();
 }
 
-QString DataTable::columnText(int column) const
-{
-    QString text;
-    const int rows = m_model.tableRowCount();
-    text.reserve(rows * 12);
-    for (int row = 0; row < rows; ++row) {
-        text += m_model.cellText(row, column);
-        text += u"\r\n"_s;
-    }
-    return text;
-}
-
 void DataTable::copyColumn(int column)
 {
-    QGuiApplication::clipboard()->setText(columnText(column));
+    QGuiApplication::clipboard()->setText(m_model.columnText(column));
     Q_EMIT statusMessage(QString::fromUtf8(processing::CopiedToClipboard));
 }
 
@@ -209,7 +212,7 @@ void DataTable::userPicked(const QModelIndex &index)
 
 void DataTable::StringGrid1SelectCell(int row)
 {
-    if (processing::selectDataRow(m_store, row, m_panel))
+    if (processing::selectDataRow(m_store.Selection, row, m_panel))
         Q_EMIT pointSelected();
 }
 
@@ -220,16 +223,14 @@ void DataTable::StringGrid1MouseDown(QPoint globalPos)
             [model](int row, int column) { return model->cellText(row, column); }};
     const data::DataSelection &selection = m_store.Selection;
     m_popup.openFor(3, std::move(rows), 0, u"Данные:"_s,
-            u"Цикл:"_s + QString::number(selection.ActiveCycle) + u", Шаг:"_s
-                    + QString::number(selection.ActiveStep),
-            globalPos);
+            fromUtf8(processing::dataColumnPopupCaption(selection)), globalPos);
 }
 
 void DataTable::showCopyCaptions()
 {
     for (std::size_t k = 0; k < m_copyButtons.size(); ++k)
         if (m_copyButtons[k])
-            m_copyButtons[k]->setText(fromUtf8(m_model.headers().CopyCaptions[k]));
+            m_copyButtons[k]->setText(fromUtf8(m_model.copyCaptions()[k]));
 }
 
 } // namespace ovalis::ui

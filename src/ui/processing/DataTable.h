@@ -1,12 +1,14 @@
 #pragma once
 
-#include "core/processing/NavigationGrid.h"
+#include "core/processing/ProcessingGrids.h"
+#include "core/processing/SelectionPanel.h"
 #include "ui/processing/ProcessingGridView.h"
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
 
 #include <array>
+#include <optional>
 
 namespace ovalis::ui {
 
@@ -32,6 +34,8 @@ public:
 
     /// The text of a table cell, row 0 being the header and row r point r.
     QString cellText(int row, int column) const;
+    /// Column 1..3 from the header to the last row, each cell followed by CR LF.
+    QString columnText(int column) const;
 
     /// Rows of the table, header included.
     int tableRowCount() const { return rowCount() + 1; }
@@ -39,21 +43,22 @@ public:
     /// Points listed; 0 for the empty table.
     int points() const { return m_points; }
 
-    processing::DataTableForm form() const { return m_form; }
-
-    const processing::DataTableHeaders &headers() const { return m_headers; }
+    /// The copy buttons' captions of the form filled last.
+    const std::array<std::string, 3> &copyCaptions() const { return m_copyCaptions; }
 
 private:
-    const data::StepRecord *step() const;
+    /// The rows of the last fill while the step still holds their points: a tool may shorten a
+    /// step or the navigator close its block before the next pass fills the table again.
+    const processing::DataTableRows *rows() const;
 
     const data::OpenDataStore &m_store;
+    std::optional<processing::DataTableRows> m_rows;
+    data::DataSelection m_filled; ///< the step and form of the last fill
     processing::DataTableForm m_form = processing::DataTableForm::Dc;
-    processing::ProcessingUnits m_units;
-    processing::DataTableHeaders m_headers = processing::initialDataTableHeaders();
-    char m_separator = '.';
-    int m_block = 0, m_cycle = 0, m_step = 0;
+    const data::StepRecord *m_step = nullptr;
     int m_points = 0;
-    bool m_everFilled = false; ///< the empty row keeps the point number "1" of a former fill
+    std::array<std::string, 4> m_headers{"N", "t, c.", "E, B", "I, A"};
+    std::array<std::string, 3> m_copyCaptions{"Copy t", "Copy E", "Copy I"};
 };
 
 /// The data table `StringGrid1`: the points of the active step in the window's units. A row
@@ -76,9 +81,7 @@ public:
     void attachCopyButtons(
             QAbstractButton *bitBtn1, QAbstractButton *bitBtn2, QAbstractButton *bitBtn3);
 
-    /// Column `column` from the header to the last row, each cell followed by CR LF.
-    QString columnText(int column) const;
-    /// Puts columnText on the clipboard and announces it with statusMessage.
+    /// Puts the column's text on the clipboard and announces it with statusMessage.
     void copyColumn(int column);
 
     const DataTableModel &table() const { return m_model; }

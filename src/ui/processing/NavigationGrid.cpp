@@ -1,5 +1,7 @@
 #include "ui/processing/NavigationGrid.h"
 
+#include "core/processing/ProcessingPass.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -12,6 +14,12 @@ namespace {
 
     constexpr int FirstStepColumn = 2;
     constexpr int ColumnCount = FirstStepColumn + data::MaxSteps;
+
+    /// Rows below the header: the data rows, or one empty row.
+    int rowsShown(const std::vector<processing::NavigationRow> &rows)
+    {
+        return std::max(static_cast<int>(rows.size()), 1);
+    }
 
     /// Paints the block and cycle numbers and the step cells: the step's colour when it is
     /// shown, the chart background when it is not, the grid's face when it holds no DC points;
@@ -44,21 +52,25 @@ namespace {
             }
             if (!hasText || m_store.BlockCount() == 0)
                 return;
-            const processing::GridRow row = rows[rowIndex];
-            const data::StepRecord *step = processing::openStep(
-                    m_store, row.Block, row.Cycle, index.column() - FirstStepColumn + 1);
+            const processing::NavigationRow row = rows[rowIndex];
+            data::DataSelection at;
+            at.ActiveBlock = row.Block;
+            at.ActiveCycle = row.Cycle;
+            at.ActiveStep = index.column() - FirstStepColumn + 1;
+            // Rows of a former pass may name a block the navigator has closed since.
+            const data::StepRecord *step = processing::selectedStep(m_store, at);
             const bool current = m_grid.currentIndex() == index;
             QColor circle;
-            switch (processing::stepCellLook(step)) {
-            case processing::StepCellLook::Shown:
+            switch (step ? processing::stepCellKind(*step) : processing::StepCellKind::Empty) {
+            case processing::StepCellKind::Shown:
                 painter->fillRect(cell, m_colours.step(step->ColourIndex));
                 circle = Qt::white;
                 break;
-            case processing::StepCellLook::Hidden:
+            case processing::StepCellKind::Hidden:
                 painter->fillRect(cell, m_colours.background());
                 circle = m_colours.step(step->ColourIndex);
                 break;
-            case processing::StepCellLook::Empty:
+            case processing::StepCellKind::Empty:
                 circle = GridGrey;
                 break;
             }
@@ -84,7 +96,7 @@ NavigationGridModel::NavigationGridModel(QObject *parent) : QAbstractTableModel(
 
 int NavigationGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : processing::navigationRowCount(m_rows);
+    return parent.isValid() ? 0 : rowsShown(m_rows);
 }
 
 int NavigationGridModel::columnCount(const QModelIndex &parent) const
@@ -117,9 +129,9 @@ Qt::ItemFlags NavigationGridModel::flags(const QModelIndex &index) const
     return index.column() < FirstStepColumn ? Qt::NoItemFlags : Qt::ItemIsEnabled;
 }
 
-void NavigationGridModel::setRows(std::vector<processing::GridRow> rows)
+void NavigationGridModel::setRows(std::vector<processing::NavigationRow> rows)
 {
-    const bool sameCount = processing::navigationRowCount(rows) == rowCount();
+    const bool sameCount = rowsShown(rows) == rowCount();
     if (sameCount) {
         m_rows = std::move(rows);
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
@@ -161,15 +173,16 @@ void NavigationGrid::fill()
 void NavigationGrid::SyncNavigationGrid()
 {
     const data::DataSelection &selection = m_store.Selection;
-    const std::optional<int> row =
-            processing::gridRowOf(m_model.rows(), selection.ActiveBlock, selection.ActiveCycle);
+    const auto &rows = m_model.rows();
+    const processing::GridCell cell = processing::syncNavigationGrid(rows, selection, currentRow());
     // A block and cycle without a row (impedance points alone) keep the navigator's choice: a
     // pick in the old row would move the selection back to it.
-    if (!row)
+    const auto row = static_cast<std::size_t>(cell.Row - 1);
+    if (cell.Row < 1 || row >= rows.size()
+            || !(rows[row]
+                    == processing::NavigationRow{selection.ActiveBlock, selection.ActiveCycle}))
         return;
-    const int step = selection.ActiveStep;
-    const int column = data::isStep(step) ? step + FirstStepColumn - 1 : currentColumn();
-    setCurrentCell(*row + 1, column);
+    setCurrentCell(cell.Row, data::isStep(selection.ActiveStep) ? cell.Column : currentColumn());
 }
 
 void NavigationGrid::setCurrentCell(int row, int column)
@@ -190,12 +203,18 @@ int NavigationGrid::currentColumn() const
 
 void NavigationGrid::StringGrid2SelectCell(int column, int row)
 {
-    picked(processing::selectGridCell(m_store, m_model.rows(), column, row, m_panel));
+    if (!processing::selectNavigationCell(m_store, m_model.rows(), column, row, m_store.Selection))
+        return;
+    picked();
+    Q_EMIT selectionChanged();
 }
 
 void NavigationGrid::StringGrid2DblClick(int column, int row)
 {
-    picked(processing::doubleClickGridCell(m_store, m_model.rows(), column, row, m_panel));
+    if (!processing::toggleNavigationCell(m_store, m_model.rows(), column, row))
+        return;
+    picked();
+    Q_EMIT shownFlagsChanged();
 }
 
 void NavigationGrid::userPicked(const QModelIndex &index)
@@ -217,15 +236,11 @@ void NavigationGrid::moveSilently(int row, int column)
     setCurrentIndex(m_model.index(row - 1, column));
 }
 
-void NavigationGrid::picked(processing::GridPick pick)
+void NavigationGrid::picked()
 {
-    if (pick == processing::GridPick::Nothing)
-        return;
+    m_panel.showSelection(m_store.Selection);
+    m_store.Selection.ProcessingRedrawRequest = 1;
     viewport()->update();
-    if (pick == processing::GridPick::Selection)
-        Q_EMIT selectionChanged();
-    else
-        Q_EMIT shownFlagsChanged();
 }
 
 } // namespace ovalis::ui

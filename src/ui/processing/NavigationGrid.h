@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/processing/NavigationGrid.h"
+#include "core/processing/ProcessingGrids.h"
+#include "core/processing/SelectionPanel.h"
 #include "ui/processing/ProcessingGridView.h"
 
 #include <QAbstractTableModel>
@@ -24,12 +25,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    const std::vector<processing::GridRow> &rows() const { return m_rows; }
+    const std::vector<processing::NavigationRow> &rows() const { return m_rows; }
 
-    void setRows(std::vector<processing::GridRow> rows);
+    void setRows(std::vector<processing::NavigationRow> rows);
 
 private:
-    std::vector<processing::GridRow> m_rows;
+    std::vector<processing::NavigationRow> m_rows;
 };
 
 /// The navigation grid `StringGrid2`: one row per block and cycle of the open data with DC
@@ -55,7 +56,7 @@ public:
     int currentRow() const;
     int currentColumn() const;
 
-    const std::vector<processing::GridRow> &rows() const { return m_model.rows(); }
+    const std::vector<processing::NavigationRow> &rows() const { return m_model.rows(); }
 
     void StringGrid2SelectCell(int column, int row);
     /// A double click on the cell at (column, row).
@@ -73,7 +74,8 @@ protected:
 
 private:
     void moveSilently(int row, int column);
-    void picked(processing::GridPick pick);
+    /// After a pick: the panel shows the selection, a redraw is requested, the grid repainted.
+    void picked();
 
     data::OpenDataStore &m_store;
     processing::SelectionPanel &m_panel;

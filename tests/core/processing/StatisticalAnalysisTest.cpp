@@ -228,6 +228,35 @@ out['hist'], _ = np.histogram(x, bins=edges); out['edges'] = edges[:-1]; out['va
         EXPECT_EQ(firstStep[3], "");
     }
 
+    TEST(AnalysisRun, AComputedRunTouchesNothingUntilItIsApplied)
+    {
+        for (AnalysisMethod method :
+                {AnalysisMethod::PowerSpectralDensity, AnalysisMethod::ImpedanceOneBlock}) {
+            AnalysisSettings settings;
+            settings.Method = method;
+            settings.AllPoints = true;
+            settings.SegmentLength = 50;
+            data::OpenDataStore direct = storeWithSteps();
+            FitResults directFit;
+            const AnalysisRunResult run = RunAnalysis(direct, directFit, settings, cycleOne(1));
+
+            const data::OpenDataStore untouched = storeWithSteps();
+            FitResults fit;
+            AnalysisComputation computed = ComputeAnalysis(untouched, fit, settings, cycleOne(1));
+            EXPECT_EQ(untouched.Spectra.at(1, 1, 2).PointCount, 0);
+            EXPECT_EQ(untouched.block(1).step(1, 2).AcCount, 0);
+            EXPECT_EQ(fit.FitValid, 0);
+            data::OpenDataStore applied = storeWithSteps();
+            EXPECT_EQ(ApplyAnalysis(applied, fit, std::move(computed)).Memo2, run.Memo2);
+            for (int s = 1; s <= 3; ++s) {
+                EXPECT_EQ(applied.Spectra.at(1, 1, s).X, direct.Spectra.at(1, 1, s).X);
+                EXPECT_EQ(applied.block(1).step(1, s).Re, direct.block(1).step(1, s).Re);
+            }
+            EXPECT_EQ(fit.Coefficients, directFit.Coefficients);
+            EXPECT_EQ(fit.FitValid, 1);
+        }
+    }
+
     TEST(AnalysisRun, MethodsReachTheirStoresAndRefuseWhatTheyCannotCompute)
     {
         struct Case

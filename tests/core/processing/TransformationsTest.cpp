@@ -397,6 +397,22 @@ out['cyc'] = v
         settings.Method = Transformation::SubtractReferenceCycle;
         EXPECT_NE(TransformRefusal(store, settings), "");
 
+        struct Item
+        {
+            KindList list;
+            int index;
+            DataKind kind;
+        };
+
+        for (const Item &item : {Item{KindList::AllKinds, 3, DataKind::T},
+                     Item{KindList::AllKinds, 6, DataKind::Im},
+                     Item{KindList::CopySource, 3, DataKind::Re},
+                     Item{KindList::Spectra, 2, DataKind::X},
+                     Item{KindList::References, 3, DataKind::I},
+                     Item{KindList::Capacitance, 1, DataKind::Re},
+                     Item{KindList::Powers, 7, DataKind::E}})
+            EXPECT_EQ(KindOfItem(item.list, item.index), item.kind) << item.index;
+
         settings.RecursivePoints = 0.0;
         EXPECT_EQ(ClampTransformSettings(settings).RecursivePoints, 1.0);
         EXPECT_EQ(PlainInteger("12"), 12);

@@ -101,16 +101,20 @@ int AnalysisSegmentFor(const AnalysisSettings &settings, int dcCount)
     return S;
 }
 
-StepAnalysis AnalyseStep(data::OpenDataStore &store, FitResults &fit,
+AnalysedStep ComputeStepAnalysis(const data::OpenDataStore &store, FitResults &fit,
         const AnalysisSettings &settings, int block, int cycle, int step,
         std::vector<std::string> &memo, const ToolControl &control)
 {
-    StepAnalysis result;
+    AnalysedStep computed;
+    computed.Block = block;
+    computed.Cycle = cycle;
+    computed.Step = step;
+    StepAnalysis &result = computed.Analysis;
     const data::StepRecord *record = stepAt(store, block, cycle, step);
     // The count, never more than the arrays carry, bounds every index the methods read.
     const int points = record == nullptr ? 0 : DcPoints(*record);
     if (points <= 0)
-        return result;
+        return computed;
     const AnalysisRange range = AnalysisRangeFor(settings, points);
     const int S = AnalysisSegmentFor(settings, points);
     const int first = range.First;
@@ -124,6 +128,7 @@ StepAnalysis AnalyseStep(data::OpenDataStore &store, FitResults &fit,
             settings.Signal == AnalysedSignal::Current ? record->I : record->E;
     const SpectralSettings &spectral = settings.Spectral;
     data::SpectrumEntry entry;
+    data::StepRecord impedance;
     SpectralOutcome outcome;
     if (analysesEOrI(method) && settings.Signal == AnalysedSignal::Other) {
         outcome.Notes.emplace_back(
@@ -146,8 +151,8 @@ StepAnalysis AnalyseStep(data::OpenDataStore &store, FitResults &fit,
             outcome = WaveletSpectrumOverSegments(x, t, S, first, last, spectral, entry, control);
             break;
         case AnalysisMethod::ImpedanceOneBlock:
-            outcome = ImpedanceSpectrum(record->E, record->I, t, S, first, last, spectral,
-                    store.block(block).step(cycle, step), control);
+            outcome = ImpedanceSpectrum(
+                    record->E, record->I, t, S, first, last, spectral, impedance, control);
             break;
         case AnalysisMethod::ImpedanceNeighbourBlocks: {
             const data::StepRecord *next = stepAt(store, block + 1, cycle, step);
@@ -156,8 +161,8 @@ StepAnalysis AnalyseStep(data::OpenDataStore &store, FitResults &fit,
                         + std::to_string(cycle) + " в блоке " + std::to_string(block + 1) + " с "
                         + std::to_string(last) + " точками: шаг пропущен");
             } else {
-                outcome = ImpedanceSpectrum(record->E, next->E, t, S, first, last, spectral,
-                        store.block(block).step(cycle, step), control);
+                outcome = ImpedanceSpectrum(
+                        record->E, next->E, t, S, first, last, spectral, impedance, control);
             }
             break;
         }
@@ -202,19 +207,48 @@ StepAnalysis AnalyseStep(data::OpenDataStore &store, FitResults &fit,
         }
     }
     if (outcome.Written && !isImpedance(method))
-        store.Spectra.entry(block, cycle, step) = std::move(entry);
+        computed.Spectrum = std::move(entry);
+    if (outcome.Written && isImpedance(method))
+        computed.Impedance = ImpedanceArrays{std::move(impedance.F), std::move(impedance.Re),
+                std::move(impedance.Im), impedance.AcCount};
     append(memo, outcome.Notes);
     result.Stopped = outcome.Stopped;
     result.XfTypeEnabled = !isImpedance(method);
     result.HadPoints = true;
     memo.emplace_back();
-    return result;
+    return computed;
 }
 
-AnalysisRunResult RunAnalysis(data::OpenDataStore &store, FitResults &fit,
+void ApplyStepAnalysis(data::OpenDataStore &store, AnalysedStep &computed)
+{
+    if (computed.Spectrum)
+        store.Spectra.entry(computed.Block, computed.Cycle, computed.Step) =
+                std::move(*computed.Spectrum);
+    if (computed.Impedance) {
+        data::StepRecord &target = store.block(computed.Block).step(computed.Cycle, computed.Step);
+        target.F = std::move(computed.Impedance->F);
+        target.Re = std::move(computed.Impedance->Re);
+        target.Im = std::move(computed.Impedance->Im);
+        target.AcCount = computed.Impedance->Count;
+    }
+}
+
+StepAnalysis AnalyseStep(data::OpenDataStore &store, FitResults &fit,
+        const AnalysisSettings &settings, int block, int cycle, int step,
+        std::vector<std::string> &memo, const ToolControl &control)
+{
+    AnalysedStep computed =
+            ComputeStepAnalysis(store, fit, settings, block, cycle, step, memo, control);
+    ApplyStepAnalysis(store, computed);
+    return computed.Analysis;
+}
+
+AnalysisComputation ComputeAnalysis(const data::OpenDataStore &store, const FitResults &fit,
         AnalysisSettings settings, const ScopeWalk &forEachStep, const ToolControl &control)
 {
-    AnalysisRunResult run;
+    AnalysisComputation computation;
+    computation.Fit = fit;
+    AnalysisRunResult &run = computation.Run;
     const data::DataSelection &active = store.Selection;
     const data::StepRecord *activeStep =
             stepAt(store, active.ActiveBlock, active.ActiveCycle, active.ActiveStep);
@@ -233,15 +267,33 @@ AnalysisRunResult RunAnalysis(data::OpenDataStore &store, FitResults &fit,
         if (record != nullptr && DcPoints(*record) > 0)
             run.Memo2.push_back("Идет Анализ Bl:" + std::to_string(block)
                     + ", Cy:" + std::to_string(cycle) + ", St: " + std::to_string(step));
-        const StepAnalysis one =
-                AnalyseStep(store, fit, settings, block, cycle, step, run.Memo2, control);
-        run.DiagramEnabled = run.DiagramEnabled || one.HadPoints;
-        run.XfTypeEnabled = run.XfTypeEnabled || one.XfTypeEnabled;
-        run.Stopped = one.Stopped || control.stopped();
+        AnalysedStep one = ComputeStepAnalysis(
+                store, computation.Fit, settings, block, cycle, step, run.Memo2, control);
+        run.DiagramEnabled = run.DiagramEnabled || one.Analysis.HadPoints;
+        run.XfTypeEnabled = run.XfTypeEnabled || one.Analysis.XfTypeEnabled;
+        run.Stopped = one.Analysis.Stopped || control.stopped();
+        if (one.Spectrum || one.Impedance)
+            computation.Steps.push_back(std::move(one));
     });
-    fit.FitValid = 1;
+    computation.Fit.FitValid = 1;
     run.Memo2.emplace_back("Расчет закончен");
-    return run;
+    return computation;
+}
+
+AnalysisRunResult ApplyAnalysis(
+        data::OpenDataStore &store, FitResults &fit, AnalysisComputation &&computation)
+{
+    for (AnalysedStep &one : computation.Steps)
+        ApplyStepAnalysis(store, one);
+    fit = std::move(computation.Fit);
+    return std::move(computation.Run);
+}
+
+AnalysisRunResult RunAnalysis(data::OpenDataStore &store, FitResults &fit,
+        AnalysisSettings settings, const ScopeWalk &forEachStep, const ToolControl &control)
+{
+    return ApplyAnalysis(
+            store, fit, ComputeAnalysis(store, fit, std::move(settings), forEachStep, control));
 }
 
 } // namespace ovalis::processing::tools

@@ -6,6 +6,8 @@
 #include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/ToolControl.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,31 @@ struct StepAnalysis
     bool Stopped = false;
 };
 
+/// The impedance the analysis computed for a step's AC arrays, used from index 1.
+struct ImpedanceArrays
+{
+    std::vector<double> F, Re, Im;
+    std::int32_t Count = 0;
+};
+
+/// One step's analysis computed without touching the open data.
+struct AnalysedStep
+{
+    int Block = 0, Cycle = 0, Step = 0;
+    StepAnalysis Analysis;
+    std::optional<data::SpectrumEntry> Spectrum; ///< the new X(F) entry
+    std::optional<ImpedanceArrays> Impedance; ///< the new AC arrays
+};
+
+/// AnalyseStep reading the open data only; `fit` takes the method code, the fit-valid flag,
+/// the distribution's variance and the last detrending line as AnalyseStep leaves them.
+AnalysedStep ComputeStepAnalysis(const data::OpenDataStore &store, FitResults &fit,
+        const AnalysisSettings &settings, int block, int cycle, int step,
+        std::vector<std::string> &memo, const ToolControl &control = {});
+
+/// Writes a computed step's result into the open data.
+void ApplyStepAnalysis(data::OpenDataStore &store, AnalysedStep &computed);
+
 /// Analyses one step with its own range and S and writes its result (X(F) data, or AC data for
 /// the impedance methods); appends its log lines to `memo`. Returns at once for indices out of
 /// range or a step without DC points.
@@ -87,9 +114,26 @@ struct AnalysisRunResult
     bool Stopped = false;
 };
 
-/// The run of "Выполнить": the range check against the active step, then AnalyseStep for every
+/// A whole run computed without touching the open data, to be applied in one step.
+struct AnalysisComputation
+{
+    AnalysisRunResult Run;
+    std::vector<AnalysedStep> Steps; ///< the steps that received a result
+    FitResults Fit; ///< the fit results after the run
+};
+
+/// The run of "Выполнить": the range check against the active step, then the analysis of every
 /// step `forEachStep` visits (the tab's scope, block outermost), then the fit-valid flag set
-/// so the overlay drops any drawn fit. Stops between steps when the user stops it.
+/// so the overlay drops any drawn fit. Stops between steps when the user stops it. Reads the
+/// open data only, so it may run on a worker thread while nothing changes them.
+AnalysisComputation ComputeAnalysis(const data::OpenDataStore &store, const FitResults &fit,
+        AnalysisSettings settings, const ScopeWalk &forEachStep, const ToolControl &control = {});
+
+/// Writes a computed run into the open data and the fit results.
+AnalysisRunResult ApplyAnalysis(
+        data::OpenDataStore &store, FitResults &fit, AnalysisComputation &&computation);
+
+/// ComputeAnalysis and ApplyAnalysis in one call.
 AnalysisRunResult RunAnalysis(data::OpenDataStore &store, FitResults &fit,
         AnalysisSettings settings, const ScopeWalk &forEachStep, const ToolControl &control = {});
 

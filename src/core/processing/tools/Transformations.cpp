@@ -7,6 +7,7 @@
 #include "core/processing/tools/StepWalk.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -315,6 +316,25 @@ DataKindArrays DataKindOf(data::StepRecord &step, data::SpectrumEntry &spectrum,
         return {&step.Im, &step.F, &step.AcCount};
     }
     return {};
+}
+
+DataKind KindOfItem(KindList list, int index)
+{
+    using K = DataKind;
+    // In the order of KindList.
+    static const std::array<std::vector<K>, 7> lists{{
+            {K::E, K::I, K::X, K::T, K::XfF, K::Re, K::Im},
+            {K::E, K::I, K::X, K::Re, K::Im},
+            {K::E, K::I, K::X, K::Re},
+            {K::Re, K::Im, K::X},
+            {K::X, K::Re, K::E, K::I},
+            {K::E, K::I, K::X},
+            {K::X, K::Re},
+    }};
+    const std::vector<K> &items = lists[static_cast<std::size_t>(list)];
+    if (index < 0 || index >= static_cast<int>(items.size()))
+        index = 0;
+    return items[at(index)];
 }
 
 int KindPoints(const DataKindArrays &kind)

@@ -35,6 +35,21 @@ DataKindArrays DataKindOf(data::StepRecord &step, data::SpectrumEntry &spectrum,
 /// The points a kind really holds: its count, never more than its arrays carry.
 int KindPoints(const DataKindArrays &kind);
 
+/// The item lists of the tab's kind boxes.
+enum class KindList {
+    AllKinds, ///< ComboBox29, 40, 41, 42: "E(t)" "I(t)" "X(F)" "t в E(t), I(t)" "F в X(F)" "Re(F)"
+              ///< "Im(F)"
+    CopySource, ///< ComboBox26: "E(t)" "I(t)" "X(F)" "Re(F)" "Im(F)"
+    CopyTarget, ///< ComboBox27: "E(t)" "I(t)" "X(F)" "Re(F)"
+    Spectra, ///< ComboBox43, 44: "Re(F)" "Im(F)" "X(F)"
+    References, ///< ComboBox34, 45: "X(F)" "Re(F)" "E(t)" "I(t)"
+    Powers, ///< ComboBox28: "E(t)" "I(t)" "X(F)"
+    Capacitance, ///< ComboBox35: "X(F)" "Re(F)"
+};
+
+/// The kind of item `index` (0-based) of a list; the list's first item for an index outside it.
+DataKind KindOfItem(KindList list, int index);
+
 /// The twenty transformations, in the order of the tab's list.
 enum class Transformation {
     Copy, ///< RadioButton119 "Скопировать данные из"
