@@ -43,8 +43,8 @@ struct Scene
         store.appendBlock(std::move(block));
         ui::FillColourPalette(palette);
         ui::FillColourPalette(background);
-        table = std::make_unique<ui::DataTable>(
-                store, panel, ui::stepColours(palette, background), popup);
+        table = std::make_unique<ui::DataTable>(store, panel, ui::stepColours(palette, background));
+        table->setColumnPopup(&popup);
         table->resize(215, 900);
         table->show();
         QApplication::processEvents();

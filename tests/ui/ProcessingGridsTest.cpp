@@ -67,8 +67,8 @@ struct Scene
         background.setCurrentIndex(White);
         grid = std::make_unique<ui::NavigationGrid>(
                 store, panel, ui::stepColours(palette, background));
-        table = std::make_unique<ui::DataTable>(
-                store, panel, ui::stepColours(palette, background), popup);
+        table = std::make_unique<ui::DataTable>(store, panel, ui::stepColours(palette, background));
+        table->setColumnPopup(&popup);
     }
 
     QRect cell(int row, int column) const

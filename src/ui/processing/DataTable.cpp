@@ -155,12 +155,11 @@ void DataTableModel::fill(
 }
 
 DataTable::DataTable(data::OpenDataStore &store, processing::SelectionPanel &panel,
-        StepColours colours, TPopupform &popup, QWidget *parent)
+        StepColours colours, QWidget *parent)
     : ProcessingGridView(u"StringGrid1"_s, 15, parent),
       m_store(store),
       m_panel(panel),
       m_colours(std::move(colours)),
-      m_popup(popup),
       m_model(store, this)
 {
     setModel(&m_model);
@@ -218,11 +217,13 @@ void DataTable::StringGrid1SelectCell(int row)
 
 void DataTable::StringGrid1MouseDown(QPoint globalPos)
 {
+    if (m_popup == nullptr)
+        return;
     const DataTableModel *model = &m_model;
     PopupRowSource rows{[model] { return model->tableRowCount(); },
             [model](int row, int column) { return model->cellText(row, column); }};
     const data::DataSelection &selection = m_store.Selection;
-    m_popup.openFor(3, std::move(rows), 0, u"Данные:"_s,
+    m_popup->openFor(3, std::move(rows), 0, u"Данные:"_s,
             fromUtf8(processing::dataColumnPopupCaption(selection)), globalPos);
 }
 

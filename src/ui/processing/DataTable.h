@@ -70,7 +70,10 @@ class DataTable : public ProcessingGridView
 
 public:
     DataTable(data::OpenDataStore &store, processing::SelectionPanel &panel, StepColours colours,
-            TPopupform &popup, QWidget *parent = nullptr);
+            QWidget *parent = nullptr);
+
+    /// The program's column pop-up, which the right button opens; none until it is set.
+    void setColumnPopup(TPopupform *popup) { m_popup = popup; }
 
     /// The table's half of a redraw pass: the active step in `form`, the current row at the
     /// active point (DC) or the active impedance point (AC).
@@ -105,7 +108,7 @@ private:
     data::OpenDataStore &m_store;
     processing::SelectionPanel &m_panel;
     StepColours m_colours;
-    TPopupform &m_popup;
+    TPopupform *m_popup = nullptr;
     DataTableModel m_model;
     std::array<QAbstractButton *, 3> m_copyButtons{};
 };
