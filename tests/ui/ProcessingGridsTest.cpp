@@ -4,6 +4,7 @@
 #include "ui/widgets/TPopupform.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
@@ -18,10 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Blue = 5; ///< palette entries the steps and the chart background take
-constexpr int White = 0;
+constexpr int StepColour = 9; ///< palette entries the steps and the chart background take
+constexpr int Background = 7;
 
-data::StepRecord dcStep(int points, std::uint8_t shown, std::uint8_t colour = Blue)
+data::StepRecord dcStep(int points, std::uint8_t shown, std::uint8_t colour = StepColour)
 {
     data::StepRecord step;
     for (int k = 1; k <= points; ++k)
@@ -64,7 +65,7 @@ struct Scene
     {
         ui::FillColourPalette(palette);
         ui::FillColourPalette(background);
-        background.setCurrentIndex(White);
+        background.setCurrentIndex(Background);
         grid = std::make_unique<ui::NavigationGrid>(
                 store, panel, ui::stepColours(palette, background));
         table = std::make_unique<ui::DataTable>(store, panel, ui::stepColours(palette, background));
@@ -138,11 +139,13 @@ private Q_SLOTS:
         s.grid->resize(205, 200);
         s.grid->show();
         QVERIFY(QTest::qWaitForWindowExposed(s.grid.get()));
-        const QColor blue = s.palette.colorAt(Blue);
-        QCOMPARE(s.painted(1, 3), blue); // shown
-        QCOMPARE(s.painted(2, 3), s.background.colorAt(White)); // hidden
+        const QColor stepColour = s.palette.colorAt(StepColour);
+        QCOMPARE(s.painted(1, 3), stepColour); // shown
+        QCOMPARE(s.painted(2, 3), s.background.colorAt(Background)); // hidden
         QCOMPARE(s.painted(1, 5), s.grid->palette().color(QPalette::Button)); // no DC points
-        QCOMPARE(s.painted(3, 5), blue);
+        QCOMPARE(s.painted(3, 5), stepColour);
+        s.grid->grab().save(
+                QDir(QString::fromUtf8(OVALIS_ARTEFACTS)).filePath(u"processing-grid.png"_s));
     }
 
     void clickAndDoubleClickChangeSelectionAndShownFlags()
@@ -185,7 +188,7 @@ private Q_SLOTS:
             QCOMPARE(s.store.block(b).step(c, 1).Shown, std::uint8_t{0});
         QCOMPARE(s.store.block(1).step(1, 2).Shown, std::uint8_t{1});
         QCOMPARE(s.store.Selection.ActiveStep, 1);
-        QCOMPARE(s.painted(3, 2), s.background.colorAt(White));
+        QCOMPARE(s.painted(3, 2), s.background.colorAt(Background));
 
         // A double click on a cycle number toggles each step of that cycle on its own.
         QTest::mouseDClick(s.grid->viewport(), Qt::LeftButton, {}, s.cell(2, 1).center());
@@ -326,6 +329,8 @@ private Q_SLOTS:
         QVERIFY(s.table->viewport()->rect().intersects(s.table->visualRect(current)));
         QCOMPARE(text(model, 799'999, 0), u"800000"_s);
         QCOMPARE(text(model, 799'999, 3), u"800"_s);
+        s.table->grab().save(
+                QDir(QString::fromUtf8(OVALIS_ARTEFACTS)).filePath(u"processing-table.png"_s));
     }
 };
 

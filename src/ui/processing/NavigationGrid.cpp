@@ -45,7 +45,9 @@ namespace {
             const auto rowIndex = static_cast<std::size_t>(index.row());
             const bool hasText = rowIndex < rows.size();
             if (index.column() < FirstStepColumn) {
-                painter->setPen(option.palette.color(QPalette::ButtonText));
+                // The fixed columns take no current cell, so their items are disabled: their
+                // numbers still read in the grid's ordinary text colour.
+                painter->setPen(m_grid.palette().color(QPalette::Active, QPalette::ButtonText));
                 painter->drawText(cell.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                         index.data().toString());
                 return;
