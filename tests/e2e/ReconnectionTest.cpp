@@ -193,7 +193,9 @@ TEST(Reconnection, EndsSoonAfterTheLinkIsDropped)
     const auto attempts = std::count_if(lines.begin(), lines.end(),
             [](const std::string &line) { return line.starts_with(UserInterface.attemptLine); });
     EXPECT_LT(attempts, 10);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), UserInterface.lossLine);
-    EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
+    // Only a disconnection takes the link down under a reconnection: the user asked for it, so
+    // nothing is reported lost.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), UserInterface.lossLine), 0);
+    EXPECT_EQ(rig.state.Signals.LinkLost.load(), 0);
+    EXPECT_EQ(rig.state.Reconnecting.load(), 0);
 }

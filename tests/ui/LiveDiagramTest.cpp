@@ -75,9 +75,11 @@ private Q_SLOTS:
         ui::Tdiagramform &window = showWithTwoChannels(program);
         auto &requested = program.core.State.Signals.RedrawRequested;
         requested.store(0);
+        // The window laid itself out for the screen when shown; the control itself draws nothing.
+        const int drawn = ui::orderedSeries(*window.Chart1, 0)->dataCount();
         window.RadioButton2->setChecked(true);
         QCOMPARE(requested.load(), std::uint8_t{1});
-        QCOMPARE(ui::orderedSeries(*window.Chart1, 0)->dataCount(), 0);
+        QCOMPARE(ui::orderedSeries(*window.Chart1, 0)->dataCount(), drawn);
         requested.store(0);
         window.RedrawBusy = 1;
         window.CheckBox[3]->setChecked(false);

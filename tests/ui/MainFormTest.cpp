@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 #include "core/catalogue/CatalogueEntry.h"
 #include "core/instrument/ProtectiveLimits.h"
+#include "core/settings/ColourPalette.h"
 #include "core/settings/SetupFile.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/ProgramWindows.h"
@@ -124,13 +125,22 @@ private Q_SLOTS:
         QCOMPARE(main.StringGrid1->item(0, 8)->text(), u"           8"_s);
         QCOMPARE(program.windows.WorkForm->StringGrid1->item(30, 1)->text(), u"0"_s);
 
-        // Every colour box holds the whole palette, its first colour chosen.
+        // Every colour box holds the whole palette; without saved choices the channels have
+        // colours of their own and the diagrams a white work area with light grey grid lines.
+        namespace first = settings::FirstStartColour;
+        ui::Tdiagramform &live = *program.windows.diagramform;
         for (auto *box : program.windows.MainForm->findChildren<ui::TColorBox *>()
-                        + program.windows.diagramform->findChildren<ui::TColorBox *>()) {
+                        + live.findChildren<ui::TColorBox *>()) {
             QCOMPARE(box->count(), 53);
-            QCOMPARE(box->currentIndex(), 0);
             QCOMPARE(box->maxVisibleItems(), 53);
         }
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+            QCOMPARE(main.ColorBox[ch]->currentIndex(),
+                    first::Channels[static_cast<std::size_t>(ch - 1)]);
+        QCOMPARE(live.ColorBox2->currentIndex(), first::White);
+        QCOMPARE(live.ColorBox3->currentIndex(), first::LightGrey);
+        QCOMPARE(live.ColorBox1->currentIndex(), first::Black);
+        QCOMPARE(live.ColorBox4->currentIndex(), first::Black);
         QCOMPARE(main.ColorBox[3]->colorAt(49), QColor(255, 168, 0));
 
         // A picture for the build's artefacts, compared with nothing.
