@@ -142,6 +142,12 @@ def main():
                 f"required pauses {b['required_pauses_ms']:.0f} ms",
                 f"{b['beyond_pauses_ms']:.1f} ms beyond")
 
+    grid = load(results, "bench_processing_grid")
+    b = next((v for k, v in grid.items() if k.startswith("BM_DataTableFirstPaint")), None)
+    if b:
+        row("data table first paint, 800 000 points", f"{b['long_ms']:.1f} ms",
+            f"20-point step {b['short_ms']:.1f} ms", f"{b['x_short']:.2f}", "< 50 ms")
+
     # The processing tools' benchmarks time their Python replica in the same run and say how
     # to print themselves: label "hot path|reference|target", counters ours_ms and replica_ms.
     for path in sorted(results.glob("bench_processing*.json")):

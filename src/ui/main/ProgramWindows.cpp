@@ -5,7 +5,6 @@
 #include "ui/data/TNavigatorForm.h"
 #include "ui/data/TNavigatorPop.h"
 #include "ui/data/TSaveForm.h"
-#include "ui/live/TPopupform.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/TAboutForm.h"
 #include "ui/main/TAboutProg.h"
@@ -24,6 +23,7 @@
 #include "ui/techniques/TPROGForm.h"
 #include "ui/techniques/TPlanForm.h"
 #include "ui/techniques/TWorkForm.h"
+#include "ui/widgets/TPopupform.h"
 
 #include <QEvent>
 #include <QMetaObject>
