@@ -3,11 +3,11 @@
 // the 633 ms period of the main window's poll that calls it; and the device thread's record
 // decoding with and without redraws at every poll, decoding into the store the redraw reads.
 
+#include "app/ProgramCore.h"
+#include "app/ProgramWindows.h"
 #include "core/device/DecoderRig.h"
 #include "core/device/RecordDecoder.h"
 #include "ui/live/Tdiagramform.h"
-#include "ui/main/ProgramCore.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 
 #include <QApplication>

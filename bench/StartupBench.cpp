@@ -6,9 +6,9 @@
 // moment into a pipe. A first paint is taken as done when the event loop comes back after the
 // window's first paint event, so the whole first frame is drawn.
 
+#include "app/ProgramCore.h"
+#include "app/ProgramWindows.h"
 #include "core/settings/SetupFile.h"
-#include "ui/main/ProgramCore.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 
 #include <QApplication>

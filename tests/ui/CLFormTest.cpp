@@ -1,10 +1,10 @@
 #include "AnalyserModel.h"
 #include "Instrument.h"
 #include "ProgramFixture.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMessageForm.h"
+#include "app/ProgramWindows.h"
 #include "ui/service/TCLForm.h"
 #include "ui/service/TClDiagram.h"
+#include "ui/shell/TMessageForm.h"
 #include "ui/widgets/CustomPlot.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
 
 #include <QWidget>
 
@@ -34,9 +34,9 @@ class TPopupform;
 class TNavigatorPop;
 class TPlanForm;
 
-/// Every window of the program, each the single instance of its class. All are created hidden,
-/// the main window first, and none is destroyed before the program ends; they are destroyed in
-/// the reverse order, the main window last.
+/// Every window of the program, each the single instance of its class, and what each is handed
+/// of the others. All are created hidden, the main window first, and none is destroyed before
+/// the program ends; they are destroyed in the reverse order, the main window last.
 class ProgramWindows
 {
 public:
@@ -73,6 +73,13 @@ public:
     std::unique_ptr<TPopupform> Popupform;
     std::unique_ptr<TNavigatorPop> NavigatorPop;
     std::unique_ptr<TPlanForm> PlanForm;
+
+private:
+    void wire();
+    /// What the main window's first showing does to the other windows.
+    void resetForStartup();
+    /// What the deferred start-up does to the other windows once the colours are listed.
+    void prepareForStartup();
 };
 
 } // namespace ovalis::ui
