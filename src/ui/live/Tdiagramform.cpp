@@ -252,10 +252,6 @@ void Tdiagramform::buildSettingsPanel()
     ColorBox1 = colour(u"ColorBox1"_s, u"Оси"_s);
     ColorBox3 = colour(u"ColorBox3"_s, u"Линии"_s);
     ColorBox4 = colour(u"ColorBox4"_s, u"Шрифты"_s);
-    // A first start draws dark curves and axes on white over light grey grid lines; the
-    // palette's first entry, black, would hide them all.
-    ColorBox2->setCurrentIndex(7);
-    ColorBox3->setCurrentIndex(5);
     row(u"Размер шрифтов"_s);
     ComboBox4 = list(Panel2, u"ComboBox4"_s,
             {u"8"_s, u"10"_s, u"12"_s, u"14"_s, u"16"_s, u"18"_s, u"20"_s, u"24"_s, u"30"_s,

@@ -19,6 +19,10 @@ void Tdiagramform::fillColourBoxes()
 {
     for (TColorBox *box : {ColorBox1, ColorBox2, ColorBox3, ColorBox4})
         FillColourPalette(*box);
+    // Filling selects the palette's first entry, black; a first start draws dark curves and
+    // axes on a white work area over light grey grid lines.
+    ColorBox2->setCurrentIndex(7);
+    ColorBox3->setCurrentIndex(5);
 }
 
 void Tdiagramform::resetForStartup()
