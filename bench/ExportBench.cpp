@@ -63,12 +63,16 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-/// The cells as openpyxl gets them: one line per row, the cells separated by tabs.
+/// The cells as openpyxl gets them: one line per row, the cells separated by tabs, a number
+/// marked by a leading '#' so that the reference writes it as a number too.
 void writeCells(const fs::path &file, const std::function<void(const data::WorkbookSink &)> &fill)
 {
     std::ofstream out(file, std::ios::binary);
+    auto cell = [](const data::WorkbookCell &c) {
+        return c.isNumber() ? "#" + common::FloatToText(c.value(), '.') : c.text();
+    };
     fill([&](std::int32_t, const data::WorkbookRow &row) {
-        out << row[0] << '\t' << row[1] << '\t' << row[2] << '\n';
+        out << cell(row[0]) << '\t' << cell(row[1]) << '\t' << cell(row[2]) << '\n';
     });
 }
 
@@ -83,7 +87,8 @@ double openpyxlMs(const fs::path &cells, const fs::path &folder)
                              "start = time.monotonic()\n"
                              "wb = openpyxl.Workbook(write_only=True)\n"
                              "ws = wb.create_sheet()\n"
-                             "for r in rows: ws.append(r)\n"
+                             "num = lambda c: float(c[1:]) if c[:1] == '#' else c\n"
+                             "for r in rows: ws.append([num(c) for c in r])\n"
                              "wb.save(sys.argv[2])\n"
                              "print((time.monotonic() - start) * 1000.0)\n";
     std::string command = "/usr/bin/python3 '" + script.string() + "' '" + cells.string() + "' '"
@@ -140,8 +145,8 @@ void BM_ExportTextLargeBlock(benchmark::State &state)
         const data::StepRecord &st = store.block(1).step(1, 1);
         for (std::size_t k = 1; k <= static_cast<std::size_t>(st.DcCount); ++k) {
             sink(0,
-                    {common::FloatToText(st.T[k], '.'), common::FloatToText(st.E[k], '.'),
-                            common::FloatToText(st.I[k], '.')});
+                    {data::WorkbookCell::number(st.T[k]), data::WorkbookCell::number(st.E[k]),
+                            data::WorkbookCell::number(st.I[k])});
         }
     });
     report(state, best, openpyxlMs(cells, folder), peakKb, fs::file_size(text));

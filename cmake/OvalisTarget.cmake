@@ -8,10 +8,12 @@ function(ovalis_target_options target)
     # about unused constants besides.
     $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond;-Wlogical-op>
     $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-const-variable>)
-  # GCC 12's optimiser reports std::string copies inlined from libstdc++ as overlapping or null
-  # (false positives it is known for); they stay errors in the unoptimised builds we test.
+  # GCC 12's optimiser reports std::string copies inlined from libstdc++ as overlapping or null,
+  # vectors freed after inlined loops as freed at an offset, and a vector's reallocation as
+  # freeing an interior pointer (false positives it is known for);
+  # they stay errors in the unoptimised builds we test.
   target_compile_options(${target} PRIVATE
-    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict;-Wno-null-dereference>)
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict;-Wno-null-dereference;-Wno-free-nonheap-object>)
   if(OVALIS_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${OVALIS_SANITIZE}
       -fno-sanitize-recover=all -fno-omit-frame-pointer)

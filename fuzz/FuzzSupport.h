@@ -16,8 +16,10 @@ inline void require(bool holds, std::string_view property, std::string_view deta
 {
     if (holds)
         return;
-    std::fprintf(stderr, "property does not hold: %.*s\n%.*s\n", static_cast<int>(property.size()),
-            property.data(), static_cast<int>(detail.size()), detail.data());
+    // Written as bytes: an empty view may have no characters behind it at all.
+    const std::string text =
+            "property does not hold: " + std::string(property) + "\n" + std::string(detail) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::abort();
 }
 

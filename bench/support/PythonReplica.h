@@ -25,12 +25,12 @@ inline double timePythonReplica(const std::string &setup, const std::string &tim
     const fs::path dir = fs::temp_directory_path() / ("ovalis-replica-" + std::to_string(names()));
     fs::create_directories(dir);
     std::ofstream script(dir / "replica.py");
-    script << "import numpy as np, os, sys, time\nd = sys.argv[1]\ninp = {}\n";
+    script << "import numpy as np, os, sys, time\n_ovalis_dir = sys.argv[1]\ninp = {}\n";
     for (const auto &[name, values] : inputs) {
         std::ofstream f(dir / (name + ".in"), std::ios::binary);
         f.write(reinterpret_cast<const char *>(values.data()),
                 static_cast<std::streamsize>(values.size() * sizeof(double)));
-        script << "inp['" << name << "'] = np.fromfile(os.path.join(d, '" << name
+        script << "inp['" << name << "'] = np.fromfile(os.path.join(_ovalis_dir, '" << name
                << ".in'), dtype='<f8')\n";
     }
     script << setup << "\nbest = float('inf')\nfor _ in range(" << rounds << "):\n"
@@ -45,7 +45,7 @@ inline double timePythonReplica(const std::string &setup, const std::string &tim
         }
     }
     script << "    best = min(best, time.perf_counter() - start)\n"
-           << "open(os.path.join(d, 'ms'), 'w').write(repr(best * 1e3))\n";
+           << "open(os.path.join(_ovalis_dir, 'ms'), 'w').write(repr(best * 1e3))\n";
     script.close();
     const std::string command =
             "/usr/bin/python3 '" + (dir / "replica.py").string() + "' '" + dir.string() + "'";

@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // The application's name only: a display name would be appended to every window's caption.
     QApplication::setApplicationName(QStringLiteral("Ovalis"));
+    ovalis::ui::loadStandardTranslations();
 
     // The core is declared before the windows, so every window is gone before it.
     ovalis::ui::ProgramCore core;

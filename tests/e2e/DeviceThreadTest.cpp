@@ -567,6 +567,11 @@ TEST(DeviceThread, AnImpedanceRun)
         EXPECT_NEAR(written[k].Im, z.imag(), 1e-6 * std::abs(z));
     }
     EXPECT_EQ(step.StepEndText, "Шаг завершен последней частотой импеданса");
+    // The DC points recorded at every frequency arrive with the step, more at low frequencies:
+    // one a frequency above about 3 kHz, twenty below about 24 Hz.
+    const auto points = rig.instrument.writtenPoints(1);
+    EXPECT_GT(points.size(), 20U + written.size());
+    test::expectStepMatches(step, points, 0, 1, 1);
 }
 
 TEST(DeviceThread, APortTakenByAWindowIsLeftAlone)

@@ -92,7 +92,7 @@ void AnalyserModel::install(Simulator &sim)
         if (ex.readKey())
             ex.sendFrame(resultReply(true));
     });
-    sim.onCommand(52, [this](Exchange &ex) {
+    sim.onCommand(52, [](Exchange &ex) {
         if (!ex.readKey())
             return;
         auto block = ex.readByte();

@@ -79,6 +79,17 @@ namespace {
                 std::int64_t{32767});
     }
 
+    /// The DC points the instrument records while it measures the impedance at `f` Hz: more at
+    /// low frequencies, where one frequency takes longer.
+    int impedanceDcPoints(double f)
+    {
+        int d = 0;
+        while (d < 29 && f < 24e6 / ((8190.0 - 260.0) * std::pow(2.0, d)))
+            ++d;
+        static constexpr int byOctave[] = {1, 1, 1, 1, 2, 3, 5, 10};
+        return d < 8 ? byOctave[d] : 20;
+    }
+
     /// pA per current code in range k.
     double currentUnit(int k)
     {
@@ -219,6 +230,7 @@ bool JobRun::openNextStep(std::vector<std::uint8_t> &out)
         record(out, IntervalMs, static_cast<std::uint32_t>(step.PeriodMs));
         m_stepOpen = true;
         m_pointIndex = 0;
+        m_dcIndex = 0;
         m_stepClock = 0.0;
         m_setValue = step.SetValue;
         m_sweepE = step.SetValue;
@@ -277,10 +289,9 @@ void JobRun::endRun(std::vector<std::uint8_t> &out)
     m_finished = true;
 }
 
-void JobRun::writePoint(std::vector<std::uint8_t> &out)
+void JobRun::writePoint(std::vector<std::uint8_t> &out, int k)
 {
     const StepProgram &step = *currentStep();
-    const int k = ++m_pointIndex;
     double e = 0.0;
     double i = 0.0;
     if (step.ModeKind == 4 || step.ModeKind == 9) {
@@ -367,6 +378,8 @@ void JobRun::writeImpedance(std::vector<std::uint8_t> &out)
     written.Re = z.real();
     written.Im = z.imag();
     m_impedance.push_back(written);
+    for (int j = impedanceDcPoints(frequency); j > 0; --j)
+        writePoint(out, ++m_dcIndex);
 }
 
 void JobRun::advance(double ms, std::vector<std::uint8_t> &out)
@@ -403,7 +416,7 @@ void JobRun::advance(double ms, std::vector<std::uint8_t> &out)
         if (step.ModeKind == 8)
             writeImpedance(out);
         else
-            writePoint(out);
+            writePoint(out, ++m_pointIndex);
     }
 }
 

@@ -92,7 +92,9 @@ struct WrittenImpedance
 /// scheduler blocks, cycles and steps, the time base, the points of stationary, sweep and
 /// impedance steps on the cell, the end reason of each step, its work time and the end marker.
 /// Each step of `PeriodMs` writes a point per period of instrument time; an impedance step
-/// measures one frequency per period. Other kinds write 20 points at their first value.
+/// measures one frequency per period and records the DC points of that frequency after it (1
+/// above about 3 kHz, up to 20 below about 24 Hz), one sample interval apart. Other kinds write
+/// 20 points at their first value.
 class JobRun
 {
 public:
@@ -148,7 +150,8 @@ private:
     /// Ends the open step with `reason` and its work time.
     void endStep(std::uint8_t reason, std::vector<std::uint8_t> &out);
     void endRun(std::vector<std::uint8_t> &out);
-    void writePoint(std::vector<std::uint8_t> &out);
+    /// Writes DC point `k` (1-based) of the open step.
+    void writePoint(std::vector<std::uint8_t> &out, int k);
     void writeImpedance(std::vector<std::uint8_t> &out);
     std::int32_t pointCount() const;
     std::uint8_t naturalEnd() const;
@@ -166,6 +169,7 @@ private:
     bool m_finished = false;
     bool m_finishWithCycle = false;
     std::int32_t m_pointIndex = 0; ///< points (or frequencies) of the open step so far
+    std::int32_t m_dcIndex = 0; ///< DC points of the open impedance step so far
     double m_stepClock = 0.0; ///< ms since the step opened
     double m_sweepE = 0.0;
     double m_direction = 1.0;

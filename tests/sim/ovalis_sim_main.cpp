@@ -1,3 +1,4 @@
+#include "AnalyserModel.h"
 #include "Instrument.h"
 
 #include <csignal>
@@ -28,10 +29,15 @@ int main(int argc, char **argv)
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // The impedance analyser answers as the instrument's own does; without it every analyser
+    // request of the program would go unanswered and cost a reconnection. It outlives the
+    // instrument, whose thread calls it.
+    ovalis::sim::AnalyserModel analyser;
     ovalis::sim::Instrument instrument(eight ? ovalis::sim::InstrumentSetup::eightChannel()
                                              : ovalis::sim::InstrumentSetup::oneChannel());
     instrument.calibrate();
     instrument.setServiceModel(ovalis::sim::ServiceModel{});
+    analyser.install(instrument.simulator());
     std::printf("%s\n", instrument.simulator().portPath().c_str());
     std::fflush(stdout);
     while (stopRequested == 0)

@@ -40,19 +40,19 @@ inline ReferenceArrays runPythonReference(const std::string &script, const Refer
     const fs::path dir = fs::temp_directory_path() / ("ovalis-ref-" + std::to_string(names()));
     fs::create_directories(dir);
     std::ostringstream prelude;
-    prelude << "import numpy as np, os, sys\nd = sys.argv[1]\ninp = {}\n";
+    prelude << "import numpy as np, os, sys\n_ovalis_dir = sys.argv[1]\ninp = {}\n";
     for (const auto &[name, values] : inputs) {
         std::ofstream f(dir / (name + ".in"), std::ios::binary);
         f.write(reinterpret_cast<const char *>(values.data()),
                 static_cast<std::streamsize>(values.size() * sizeof(double)));
-        prelude << "inp['" << name << "'] = np.fromfile(os.path.join(d, '" << name
+        prelude << "inp['" << name << "'] = np.fromfile(os.path.join(_ovalis_dir, '" << name
                 << ".in'), dtype='<f8')\n";
     }
     prelude << "out = {}\n";
-    const std::string epilogue = "\nwith open(os.path.join(d, 'names'), 'w') as f:\n"
+    const std::string epilogue = "\nwith open(os.path.join(_ovalis_dir, 'names'), 'w') as f:\n"
                                  "    for k, v in out.items():\n"
                                  "        np.asarray(v, dtype='<f8').ravel().tofile("
-                                 "os.path.join(d, k + '.out'))\n"
+                                 "os.path.join(_ovalis_dir, k + '.out'))\n"
                                  "        f.write(k + '\\n')\n";
     {
         std::ofstream f(dir / "ref.py");

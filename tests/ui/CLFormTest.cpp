@@ -5,6 +5,7 @@
 #include "ui/service/TCLForm.h"
 #include "ui/service/TClDiagram.h"
 #include "ui/shell/TMessageForm.h"
+#include "ui/shell/TSetupForm.h"
 #include "ui/widgets/CustomPlot.h"
 
 #include <QtTest>
@@ -99,6 +100,35 @@ class CLFormTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void theServiceEntriesOpenAtTheNextCheckAfterTheCodeIsTyped()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        main.BitBtn54Click();
+        QCOMPARE(program.core.State.ConnectionReady.load(), 1);
+        // The service window needs only an idle instrument; the calibrations need the code.
+        QVERIFY(main.N22->isEnabled());
+        QVERIFY(!main.N12->isEnabled());
+
+        // As the README tells: "Настройки" - "Общее", the service code, then "Измерение".
+        main.N11->trigger();
+        QVERIFY(program.windows.SetupForm->isVisible());
+        QTest::keyClicks(program.windows.SetupForm->Edit1, u"40718"_s);
+        program.windows.SetupForm->close();
+        QVERIFY(!main.N12->isEnabled());
+        main.BitBtn1Click();
+        QVERIFY(main.N12->isEnabled());
+        main.N12->trigger();
+        QVERIFY(program.windows.CLForm->isVisible());
+        program.windows.CLForm->close();
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
 
     void showTakesThePortAndCloseGivesItBack()
     {

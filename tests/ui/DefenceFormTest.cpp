@@ -118,11 +118,19 @@ private Q_SLOTS:
         ui::TDefenceForm &w = limits.window();
         w.show();
         const std::string before = limits.bytes();
-        w.Edit26->setText(u"1-2"_s);
-        limits.apply();
-        QCOMPARE(limits.bytes(), before);
-        QVERIFY(w.Timer1->isActive());
-        QVERIFY(limits.messages().join(u' ').contains(u"1-2"_s));
+        // A text that is no number, or holds no digit at all, is never saved as a limit.
+        for (QLineEdit *field : {w.Edit24, w.Edit26}) {
+            for (const QString &typed : {u"1-2"_s, u"xyz"_s, u"мВ"_s}) {
+                const QString was = field->text();
+                field->setText(typed);
+                limits.apply();
+                QCOMPARE(limits.bytes(), before);
+                QVERIFY(w.Timer1->isActive());
+                QVERIFY2(limits.messages().join(u' ').contains(u"«"_s + typed + u"»"_s),
+                        qPrintable(typed));
+                field->setText(was);
+            }
+        }
 
         w.Edit26->setText(u"-5"_s);
         limits.apply();

@@ -10,6 +10,7 @@
 #include "ui/shell/TMessageForm.h"
 #include "ui/widgets/CustomPlot.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <fstream>
@@ -32,6 +33,23 @@ private:
         if (!QTest::qWaitForWindowExposed(&window))
             qFatal("the measurement window was not shown");
         return window;
+    }
+
+    /// Row, column and type of every filled cell of the workbook's first sheet, as an
+    /// independent reader finds them.
+    static QStringList sheetCells(const QString &file)
+    {
+        QProcess reader;
+        reader.start(u"/usr/bin/python3"_s,
+                {u"-c"_s,
+                        u"import openpyxl,sys\n"
+                        u"for row in "
+                        u"openpyxl.load_workbook(sys.argv[1]).worksheets[0].iter_rows():\n"
+                        u" for c in row:\n"
+                        u"  if c.value is not None: print(f'{c.row}\\t{c.column}\\t{c.data_type}')\n"_s,
+                        file});
+        reader.waitForFinished(30000);
+        return QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
 
     static std::string fileText(const QString &file)
@@ -196,6 +214,28 @@ private Q_SLOTS:
         const std::string text = fileText(file);
         QVERIFY(text.starts_with("\r\n\r\n\r\n\r\n\r\n\r\nProgram Cycle"));
         QVERIFY(text.ends_with("3" + std::string(35, ' ') + "3\r\n"));
+
+        // Its workbook holds numbers a spreadsheet can sum and plot, the headers as text.
+        const QString book = folder.filePath(u"hist.xlsx"_s);
+        window.ChooseSaveName = [&](const QString &, const QString &, const QString &) {
+            return book;
+        };
+        window.BitBtn19->click();
+        const QStringList cells = sheetCells(book);
+        QCOMPARE(cells.size(), 8);
+        for (const QString &cell : cells) {
+            const QStringList parts = cell.split(u'\t');
+            QCOMPARE(parts.size(), 3);
+            QCOMPARE(parts[2], parts[0] == u"1"_s ? u"s"_s : u"n"_s);
+        }
+        QVERIFY(cells.contains(u"4\t2\tn"_s));
+        // A picture and its companion are written whole, and no temporary stays behind.
+        window.ChooseSaveName = [&](const QString &, const QString &, const QString &) {
+            return folder.filePath(u"hist.bmp"_s);
+        };
+        window.BitBtn9->click();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                (QStringList{u"hist.bmp"_s, u"hist.png"_s, u"hist.txt"_s, u"hist.xlsx"_s}));
 
         // The pop-up of a report column: its text file, then a failed write that keeps it open.
         ui::TPopupform &popup = *program.windows.Popupform;

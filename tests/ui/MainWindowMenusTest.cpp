@@ -1,19 +1,30 @@
 #include "ProgramFixture.h"
 #include "core/device/SharedState.h"
+#include "core/instrument/PerChannel.h"
 #include "core/techniques/JobSelection.h"
+#include "ui/data/TNavigatorForm.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/TFreport.h"
 #include "ui/main/TMainForm.h"
+#include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/THelpForm.h"
 #include "ui/shell/TMessageForm.h"
 #include "ui/shell/TSetupForm.h"
 #include "ui/techniques/TPROGForm.h"
 #include "ui/techniques/TPlanForm.h"
 #include "ui/techniques/TWorkForm.h"
+#include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/TColorBox.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace ovalis;
@@ -212,6 +223,72 @@ private Q_SLOTS:
         QCOMPARE(messages.Memo1->toPlainText(), u"Список сообщений FRA:"_s);
         QCOMPARE(program.core.Live.FraMessages.count(), 0);
         QVERIFY(main.BitBtn18->isHidden());
+    }
+
+    void aFirstStartDrawsDarkOnWhiteAndTellsTheChannelsApart()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        QSet<QRgb> channels;
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+            channels.insert(main.ColorBox[ch]->selectedColor().rgb());
+        QCOMPARE(channels.size(), instrument::MaxChannels);
+        QVERIFY(!channels.contains(QColor(Qt::white).rgb()));
+
+        ui::Tdiagramform &live = *program.windows.diagramform;
+        ui::TDiagramForm2 &processing = *program.windows.DiagramForm2;
+        for (ui::TColorBox *background : {live.ColorBox2, processing.ColorBox2}) {
+            QCOMPARE(background->selectedColor(), QColor(Qt::white));
+            QCOMPARE(background->currentText(), u"Белый"_s);
+        }
+        // Axes, grid lines and fonts each stand out from the white work area.
+        for (ui::TColorBox *box : {live.ColorBox1, live.ColorBox3, live.ColorBox4,
+                     processing.ColorBox3, processing.ColorBox4})
+            QVERIFY2(box->selectedColor().lightness() < 220, qPrintable(box->objectName()));
+    }
+
+    void standardDialogsSpeakRussian()
+    {
+        QVERIFY(ui::loadStandardTranslations());
+        QDialogButtonBox box(
+                QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), u"Отмена"_s);
+        QCOMPARE(box.button(QDialogButtonBox::Open)->text(), u"Открыть"_s);
+        QCOMPARE(box.button(QDialogButtonBox::Save)->text(), u"Сохранить"_s);
+        // The file dialog the program's save and open choices show.
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        QVERIFY(buttons != nullptr);
+        for (QAbstractButton *button : buttons->buttons()) {
+            QVERIFY2(!button->text().contains(u"Save"_s) && !button->text().contains(u"Cancel"_s),
+                    qPrintable(button->text()));
+        }
+    }
+
+    void largeWindowsOpenWithinTheScreen()
+    {
+        Program program;
+        QVERIFY(program.start());
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        for (QWidget *window : {static_cast<QWidget *>(program.windows.diagramform.get()),
+                     static_cast<QWidget *>(program.windows.NavigatorForm.get())}) {
+            window->show();
+            QVERIFY2(window->height() <= area.height(), qPrintable(window->objectName()));
+            QVERIFY2(window->width() <= std::max(area.width(), window->minimumWidth()),
+                    qPrintable(window->objectName()));
+            QVERIFY2(area.contains(window->frameGeometry().topLeft()),
+                    qPrintable(window->objectName()));
+            // Laid out for the size it got: nothing it shows reaches past its bottom.
+            for (QWidget *part : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (part->isVisible() && part->isWindow() == false)
+                    QVERIFY2(part->geometry().bottom() <= window->height(),
+                            qPrintable(window->objectName() + u" "_s + part->objectName()));
+            }
+            window->hide();
+        }
     }
 };
 

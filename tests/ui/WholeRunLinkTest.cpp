@@ -1,6 +1,8 @@
 #include "Instrument.h"
 #include "ProgramFixture.h"
 #include "core/common/AtomicFile.h"
+#include "core/control/Autosave.h"
+#include "core/control/ChannelTableRules.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
 #include "core/device/SharedState.h"
@@ -75,21 +77,31 @@ std::string autosaveCounter(const std::filesystem::path &folder)
     return counter;
 }
 
-/// Connects the main window and leaves the stationary mode `mode` as the job.
-bool connectWithMode(Program &program, const std::string &mode)
+/// The mode file of `lines`.
+std::string modeFile(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+/// Connects the main window and leaves the mode `mode` of `kind` as the job.
+bool connectWithMode(Program &program, const std::string &mode,
+        techniques::ModeKind kind = techniques::ModeKind::Stationary)
 {
     ui::TMainForm &main = program.main();
     main.BitBtn54Click();
     if (program.core.State.LinkUp.load() != 1 || program.core.State.ConnectionReady.load() != 1)
         return false;
-    auto path = techniques::ModeParameterFile::modePath(
-            program.programFolder(), techniques::ModeKind::Stationary);
+    auto path = techniques::ModeParameterFile::modePath(program.programFolder(), kind);
     if (!common::writeFileAtomically(path, mode).ok())
         return false;
     // As the editor's "Применить" leaves the job after the single-mode work type is chosen.
     main.ComboBox5->setCurrentIndex(0);
     main.SelectWorkType();
-    program.core.Jobs.update([](techniques::JobState &job) { job.SelectedModeKind = 1; });
+    program.core.Jobs.update(
+            [kind](techniques::JobState &job) { job.SelectedModeKind = static_cast<int>(kind); });
     return true;
 }
 
@@ -198,6 +210,131 @@ private Q_SLOTS:
 
         program.main().BitBtn47Click();
         QCOMPARE(state.LinkUp.load(), 0);
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    void aDisconnectionAskedForIsNotReportedLost()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        main.BitBtn54Click();
+        QCOMPARE(program.core.State.ConnectionReady.load(), 1);
+        // The device thread is mid-command at any moment; taking the link down under it is
+        // still only the user's disconnection.
+        for (int again = 0; again < 3; ++again) {
+            QTest::qWait(700);
+            main.Memo1->clear();
+            main.BitBtn47Click();
+            QTest::qWait(500);
+            const QString memo = main.Memo1->toPlainText();
+            QVERIFY(memo.contains(u"Прибор отключен от компьютера"_s));
+            QVERIFY2(!memo.contains(u"потеряна"_s) && !memo.contains(u"потеряно"_s),
+                    qPrintable(memo));
+            main.BitBtn54Click();
+            QCOMPARE(program.core.State.ConnectionReady.load(), 1);
+        }
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    void aRussianNameIsKeptAndASecondRunOfItSaysWhereTheFirstIsKept()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        QVERIFY(connectWithMode(program, stationaryMode(0.1, 1)));
+        const auto folder = program.programFolder();
+        const auto saved = folder / "WorkFiles" / "Опыт 1.vdf";
+        for (int run = 1; run <= 2; ++run) {
+            startRun(program, 1, u"Опыт 1"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[1].load() == 0, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[1].load() == 1, 60000);
+            QCOMPARE(program.main().StringGrid1->item(17, 1)->text(), u"Опыт 1"_s);
+            QCOMPARE(compareSaved(saved, instrument.writtenPoints(1)), QString());
+        }
+        const QString summary = program.windows.MessageForm->Memo1->toPlainText();
+        QCOMPARE(summary.count(u"Название эксперимента: Опыт 1"_s), 2);
+        const auto first = folder / "AutoReservedFiles" / "1_Опыт 1.vdf";
+        QVERIFY(std::filesystem::exists(first));
+        QVERIFY(summary.contains(u"Файл "_s + QString::fromStdString(saved.string())
+                + u" прежнего эксперимента с тем же названием заменен; его данные хранит "
+                  u"резервная копия "_s
+                + QString::fromStdString(first.string())));
+        program.main().BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    void anImpedanceRunIsSavedWithTheDcPointsOfEachFrequency()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        QVERIFY(connectWithMode(program, modeFile(test::impedanceMode(0.0, 10.0, 10000.0, 10)),
+                techniques::ModeKind::Impedance));
+
+        startRun(program, 1, u"Imp"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[1].load() == 1, 60000);
+        const auto written = instrument.writtenPoints(1);
+        QCOMPARE(instrument.writtenImpedance(1).size(), std::size_t(10));
+        // From one point a frequency at the top to twenty at the bottom of the range.
+        QVERIFY(written.size() > 10 && written.size() < 200);
+        const auto folder = program.programFolder();
+        for (const auto &file : {folder / "WorkFiles" / "Imp.vdf", reserveOf(folder, "Imp")}) {
+            QCOMPARE(compareSaved(file, written), QString());
+            data::OpenDataStore store;
+            QVERIFY(data::ReadDataFile(store, file));
+            QCOMPARE(store.block(1).step(1, 1).AcCount, 10);
+        }
+        const QString summary = program.windows.MessageForm->Memo1->toPlainText();
+        QVERIFY(summary.contains(
+                u"Зарегистрировано точек данных DC: %1, AC: 10"_s.arg(written.size())));
+        QVERIFY(summary.contains(u"Данные автоматически сохранены в файл"_s));
+        program.main().BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    void aRunCutOffByALinkLostForGoodIsSavedAsFarAsItCame()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        QVERIFY(connectWithMode(program, stationaryMode(0.2, 60)));
+
+        startRun(program, 1, u"Cut"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(program.core.Live.step(1, 1, 1).DcPointCount > 50, 30000);
+        instrument.simulator().vanish();
+        QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[1].load() == 1, 120000);
+        QCOMPARE(state.LinkUp.load(), 0);
+        const std::int32_t received = program.core.Live.step(1, 1, 1).DcPointCount;
+
+        const auto folder = program.programFolder();
+        for (const auto &file : {folder / "WorkFiles" / "Cut.vdf", reserveOf(folder, "Cut")}) {
+            data::OpenDataStore store;
+            QVERIFY(data::ReadDataFile(store, file));
+            const data::StepRecord &step = store.block(1).step(1, 1);
+            QCOMPARE(step.DcCount, received);
+            QCOMPARE(step.DeviceComment, std::string(control::LinkLostStepEnd));
+        }
+        const QString summary = program.windows.MessageForm->Memo1->toPlainText();
+        QVERIFY(summary.contains(QString::fromUtf8(control::LinkLostStepEnd)));
+        // The channel no longer claims to work.
+        ui::TMainForm &main = program.main();
+        QTRY_COMPARE_WITH_TIMEOUT(main.StringGrid1->item(1, 1)->text(),
+                QString::fromUtf8(control::LinkCutOffText), 5000);
+        QVERIFY(main.BitBtn54->isVisible());
         ::unsetenv("OVALIS_PORTS");
     }
 };

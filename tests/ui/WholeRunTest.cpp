@@ -3,6 +3,8 @@
 #include "core/common/AtomicFile.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SchedulerBlocks.h"
 #include "core/device/SharedState.h"
 #include "core/techniques/JobSelection.h"
 #include "core/techniques/ModeParameterFile.h"
@@ -13,6 +15,8 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +112,88 @@ private Q_SLOTS:
         QVERIFY(!main.connection().threadRunning());
         QVERIFY(main.BitBtn54->isVisible());
         ::unsetenv("OVALIS_PORTS");
+    }
+
+    void aFailedAutosaveNamesTheFileThenTheReserveCopyAndABadFolderIsRefused()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        const auto folder = program.programFolder();
+        const auto work = folder / "WorkFiles";
+        // The virtual instrument has eight channels: its files carry the channel.
+        const std::string name = program.core.Config.ChannelCount > 1 ? "Run_Ch_1" : "Run";
+        std::filesystem::create_directories(work / (name + ".vdf"));
+        main.Label5->setText(QString::fromStdString(work.string()));
+        {
+            auto ch = program.core.Live.channel(1);
+            ch->CurrentCycle = 1;
+            ch->setCycleUsed(1);
+            ch->step(1, 1)->setDcPointCount(1);
+            ch->step(1, 1)->setDcPoint(1, {0.1F, 1e-6F, 0.5F});
+        }
+        main.StringGrid1->setItem(17, 1, new QTableWidgetItem(u"Run"_s));
+        QVERIFY(!main.AutoSaveChannel(1));
+        const QStringList lines = program.windows.MessageForm->Memo1->toPlainText().split(u'\n');
+        const auto failed = lines.indexOf(u"Автоматически сохранить данные в файл "_s
+                + QString::fromStdString((work / (name + ".vdf")).string()) + u" не удалось"_s);
+        const auto reserve = lines.indexOf(u"Данные сохранены только в резервной копии "_s
+                + QString::fromStdString(
+                        (folder / "AutoReservedFiles" / ("1_" + name + ".vdf")).string()));
+        QVERIFY(failed >= 0);
+        QVERIFY(reserve > failed);
+
+        // A chosen folder that takes no file is refused and the autosave folder stays.
+        const QString before = main.Label5->text();
+        std::ofstream(folder / "not-a-folder") << "";
+        main.setAutosaveFolder(QString::fromStdString((folder / "not-a-folder").string()));
+        QCOMPARE(main.Label5->text(), before);
+        QVERIFY(program.windows.MessageForm->Memo1->toPlainText().contains(
+                u"записать файлы нельзя"_s));
+        main.setAutosaveFolder(QString::fromStdString(folder.string()));
+        QCOMPARE(main.Label5->text(), QString::fromStdString(folder.string()));
+    }
+
+    void aSchedulerBlockWhoseAutosaveFailsIsKeptUntilSaved()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        const auto folder = program.programFolder();
+        // The reserve copies cannot be written while a file stands where their folder belongs.
+        std::ofstream(folder / "AutoReservedFiles") << "";
+        auto post = [&](int row) {
+            device::ChannelData data;
+            data.CurrentCycle = 1;
+            data.setCycleUsed(1);
+            device::StepData &step = *data.step(1, 1);
+            step.setDcPointCount(row);
+            for (int k = 1; k <= row; ++k)
+                step.setDcPoint(k, {0.1F * static_cast<float>(k), 1e-6F, static_cast<float>(k)});
+            device::FinishedSchedulerBlock block;
+            block.Channel = 1;
+            block.BlockRow = row;
+            block.SchedulerBlockName = "_N" + std::to_string(row) + "_Блок";
+            block.SchedulerBlockSaving = row == 1 ? 1 : 0;
+            block.Data = std::make_shared<const device::ChannelData>(std::move(data));
+            program.core.Blocks.post(std::move(block));
+        };
+        main.StringGrid1->setItem(17, 1, new QTableWidgetItem(u"План"_s));
+        post(1);
+        post(2);
+        QTRY_COMPARE_WITH_TIMEOUT(program.core.Blocks.waitingCount(), std::size_t(0), 5000);
+        QTest::qWait(500);
+        QVERIFY(main.Memo1->toPlainText().contains(u"сохраняются в памяти программы"_s));
+
+        // Once the reserve copies can be written, a new choice of the folder saves both blocks.
+        std::filesystem::remove(folder / "AutoReservedFiles");
+        std::filesystem::create_directories(folder / "WorkFiles");
+        main.setAutosaveFolder(QString::fromStdString((folder / "WorkFiles").string()));
+        const std::string channel = program.core.Config.ChannelCount > 1 ? "_Ch_1" : "";
+        for (int row : {1, 2}) {
+            const std::string name = "План" + channel + " _N" + std::to_string(row) + "_Блок.vdf";
+            QCOMPARE(dcPoints(folder / "WorkFiles" / "План" / name), row);
+        }
     }
 };
 

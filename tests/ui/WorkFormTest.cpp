@@ -317,13 +317,25 @@ private Q_SLOTS:
         QCOMPARE(drawn, 1);
         QCOMPARE(editor.StatusBar1->panelText(1), QString::fromStdString(expected.statusTexts[1]));
 
-        // A text that is no number stops the write: the field stays red and nothing is written.
-        editor.Edit7->setText(u"5-3"_s);
+        // A text that is no number, or holds no digit at all, stops the write: the field keeps
+        // what was typed, stays red, and nothing is written.
+        for (const QString &typed : {u"5-3"_s, u"abc"_s, u"xyz В"_s}) {
+            editor.Edit7->setText(typed);
+            editor.BitBtn1->click();
+            QCOMPARE(editor.Edit7->text(), typed);
+            QCOMPARE(editor.Edit7->palette().color(QPalette::Base), QColor(255, 0, 0));
+            QCOMPARE(editor.WarningLevel, 2);
+            QVERIFY(!std::filesystem::exists(techniques::ModeParameterFile::modePath(
+                    program.programFolder(), ModeKind::Stationary)));
+        }
+        // The same for a cyclic sweep's scan rate.
+        choose(editor, ModeKind::CyclicSweep);
+        editor.Edit18->setText(u"abc"_s);
         editor.BitBtn1->click();
-        QCOMPARE(editor.Edit7->palette().color(QPalette::Base), QColor(255, 0, 0));
+        QCOMPARE(editor.Edit18->text(), u"abc"_s);
         QCOMPARE(editor.WarningLevel, 2);
         QVERIFY(!std::filesystem::exists(techniques::ModeParameterFile::modePath(
-                program.programFolder(), ModeKind::Stationary)));
+                program.programFolder(), ModeKind::CyclicSweep)));
     }
 };
 

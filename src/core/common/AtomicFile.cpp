@@ -34,19 +34,27 @@ namespace {
         ::close(fd);
     }
 
+    /// Creates a temporary beside `path` that no other writer has: ".tmp" + process id + "-" +
+    /// count (at most TemporaryNameExtra bytes). Returns the open descriptor, or -1.
+    int createTemporary(const std::filesystem::path &path, std::filesystem::path &temporary)
+    {
+        const std::string prefix = ".tmp" + std::to_string(::getpid()) + "-";
+        // A name left by an earlier process of the same number is passed over, never reused.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary = path;
+            temporary += prefix + std::to_string(temporaryCount.fetch_add(1));
+            int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+        }
+        return -1;
+    }
+
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : m_path(std::move(path))
 {
-    const std::string prefix = ".tmp" + std::to_string(::getpid()) + "-";
-    // A name left by an earlier process of the same number is passed over, never reused.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_temporary = m_path;
-        m_temporary += prefix + std::to_string(temporaryCount.fetch_add(1));
-        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (m_fd >= 0 || errno != EEXIST)
-            break;
-    }
+    m_fd = createTemporary(m_path, m_temporary);
     m_failed = m_fd < 0;
 }
 
@@ -93,6 +101,52 @@ void AtomicFileWriter::discard()
         m_fd = -1;
     }
     m_failed = true;
+}
+
+AtomicPathWriter::AtomicPathWriter(std::filesystem::path path) : m_path(std::move(path))
+{
+    int fd = createTemporary(m_path, m_temporary);
+    if (fd < 0)
+        m_temporary.clear();
+    else
+        ::close(fd);
+}
+
+AtomicPathWriter::~AtomicPathWriter()
+{
+    if (!m_done && !m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+}
+
+Status AtomicPathWriter::commit()
+{
+    if (m_done || m_temporary.empty())
+        return writeError(m_path);
+    m_done = true;
+    int fd = ::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced || std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        ::unlink(m_temporary.c_str());
+        return writeError(m_path);
+    }
+    syncFolderOf(m_path);
+    return Status::success();
+}
+
+bool canWriteInto(const std::filesystem::path &folder)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return false;
+    std::filesystem::path temporary;
+    int fd = createTemporary(folder / ".ovalis-write-check", temporary);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return true;
 }
 
 Status writeFileAtomically(const std::filesystem::path &path, std::string_view bytes)

@@ -2,6 +2,7 @@
 
 #include "core/common/Result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,37 @@ private:
     int m_fd = -1;
     bool m_failed = false;
 };
+
+/// The same for a library that writes a whole file to a path of its own choosing (a workbook, a
+/// picture): path() is a fresh, exclusively created temporary beside the target for it to write;
+/// commit() syncs it and renames it into place. Without a successful commit the temporary is
+/// removed and the previous file stays whole.
+class AtomicPathWriter
+{
+public:
+    explicit AtomicPathWriter(std::filesystem::path path);
+    ~AtomicPathWriter();
+    AtomicPathWriter(const AtomicPathWriter &) = delete;
+    AtomicPathWriter &operator=(const AtomicPathWriter &) = delete;
+
+    /// Where the library writes; empty when no temporary could be made beside the target.
+    const std::filesystem::path &path() const { return m_temporary; }
+
+    /// The error names the target file.
+    Status commit();
+
+private:
+    std::filesystem::path m_path;
+    std::filesystem::path m_temporary;
+    bool m_done = false;
+};
+
+/// True when a file can be created in `folder` (tried with a temporary that is removed again).
+bool canWriteInto(const std::filesystem::path &folder);
+
+/// The most bytes a temporary name adds to the name of the file it stands for, so that a name
+/// chosen for a file leaves room for its temporary within the file system's name limit.
+inline constexpr std::size_t TemporaryNameExtra = 32;
 
 /// A regular file open for reading, closed when it goes. Anything else at the path (a folder, a
 /// device, a pipe) is refused, as reading it would give nothing or never end.

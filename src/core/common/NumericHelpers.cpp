@@ -1,5 +1,6 @@
 #include "core/common/NumericHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -148,6 +149,13 @@ double CleanStrToFloat(std::string_view text, char /*separator*/)
     if (error != std::errc() || end != kept.data() + kept.size())
         throw ConversionError(quoted(text) + " не является числом");
     return value;
+}
+
+double TypedStrToFloat(std::string_view text, char separator)
+{
+    if (std::none_of(text.begin(), text.end(), [](char c) { return isDigit(c); }))
+        throw ConversionError(quoted(text) + " не является числом");
+    return CleanStrToFloat(text, separator);
 }
 
 std::int32_t CleanStrToInt(std::string_view text)

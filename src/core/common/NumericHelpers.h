@@ -20,6 +20,11 @@ public:
 /// read as it, the value does not depend on it. Throws ConversionError.
 double CleanStrToFloat(std::string_view text, char separator);
 
+/// CleanStrToFloat for a field the user types in a window: a text without a single digit is
+/// refused (ConversionError) instead of being read as 0, so that no value is applied that the
+/// user never typed.
+double TypedStrToFloat(std::string_view text, char separator);
+
 /// The tolerant conversion of typed integers: only digits and '-' count. Throws ConversionError.
 std::int32_t CleanStrToInt(std::string_view text);
 

@@ -1,8 +1,13 @@
 #include "core/control/Autosave.h"
 
 #include "core/common/AtomicFile.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SharedState.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
+#include <optional>
 
 namespace ovalis::control {
 
@@ -27,8 +32,65 @@ Result<std::int32_t> ReadReserveCopyNumber(const std::filesystem::path &programF
     auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (code != std::errc() || end != text.data() + text.size() || text.empty())
         return Error{"Ошибка в файле " + file.string() + ", строка 1: не целое число"};
+    // The next number must still be counted up; the largest would overflow.
+    if (number < 1 || number == std::numeric_limits<std::int32_t>::max())
+        return Error{"Ошибка в файле " + file.string() + ", строка 1: число вне диапазона 1.."
+                + std::to_string(std::numeric_limits<std::int32_t>::max() - 1)};
     return number;
 }
+
+std::vector<int> MarkRunsCutOffByLostLink(
+        device::SharedState &state, device::LiveDataStore &live, int channelCount)
+{
+    std::vector<int> cut;
+    for (int ch = 1; ch <= std::min(channelCount, instrument::MaxChannels); ++ch) {
+        const std::int32_t action = state.Requests.get(ch).Action;
+        const bool running = state.ChannelWorkState[ch].load() >= 2
+                || action == device::Action::StartWork || action == device::Action::LoadData;
+        if (!running || state.AutosaveDone[ch].load() != 0 || live.currentCycle(ch) <= 0)
+            continue;
+        {
+            device::LiveDataStore::Channel data = live.channel(ch);
+            const int cycle = std::clamp(data->CurrentCycle, 1, device::MaxRecordedCycles);
+            const int step = std::clamp(data->CurrentStep, 1, device::MaxSteps);
+            data->step(cycle, step)->StepEndText = LinkLostStepEnd;
+        }
+        state.Signals.setLastStepEndText(ch, LinkLostStepEnd);
+        state.LinkCutOff[ch].store(1);
+        cut.push_back(ch);
+    }
+    return cut;
+}
+
+namespace {
+
+    /// The newest reserve copy below number `below` of the data file `saveName` (without its
+    /// extension): the one that keeps the run whose file a new autosave replaced.
+    std::optional<std::filesystem::path> earlierReserveCopy(
+            const std::filesystem::path &programFolder, const std::string &saveName,
+            std::int32_t below)
+    {
+        const std::string tail = "_" + std::filesystem::path(saveName).filename().string() + ".vdf";
+        std::optional<std::filesystem::path> found;
+        std::int32_t best = 0;
+        std::error_code error;
+        for (const auto &entry :
+                std::filesystem::directory_iterator(programFolder / "AutoReservedFiles", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() <= tail.size() || !name.ends_with(tail))
+                continue;
+            std::int32_t n = 0;
+            const char *end = name.data() + (name.size() - tail.size());
+            auto [at, code] = std::from_chars(name.data(), end, n);
+            if (code == std::errc() && at == end && n < below && n > best) {
+                best = n;
+                found = entry.path();
+            }
+        }
+        return found;
+    }
+
+} // namespace
 
 AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         const std::filesystem::path &programFolder, const device::LiveDataStore &live,
@@ -44,7 +106,9 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
     request.SaveMode = data::SaveModes::Autosave;
     request.SavePath = request.AutosaveFolder;
     data::ChannelSaveResult first = save(request);
-    outcome.MessageWindowLine = first.MessageWindowLine;
+    outcome.MessageWindowLines.push_back(first.Saved ? first.MessageWindowLine
+                                                     : "Автоматически сохранить данные в файл "
+                            + first.SaveName + ".vdf не удалось");
     outcome.AutosaveFolderFallback = first.AutosaveFolderFallback;
     if (first.AutosaveFolderFallback)
         request.AutosaveFolder = *first.AutosaveFolderFallback;
@@ -64,10 +128,27 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         outcome.Failure = advanced.message();
         return outcome;
     }
+    const std::optional<std::filesystem::path> earlier = first.Saved && first.Replaced
+            ? earlierReserveCopy(programFolder, first.SaveName, *number)
+            : std::nullopt;
     request.SaveMode = data::SaveModes::ReserveCopy;
     request.ReserveCopyNumber = *number;
     request.SavePath = request.AutosaveFolder;
     data::ChannelSaveResult reserve = save(request);
+    const std::string reserveFile = reserve.SaveName + ".vdf";
+    if (!reserve.Saved)
+        outcome.MessageWindowLines.push_back(
+                "Резервную копию " + reserveFile + " сохранить не удалось");
+    else if (!first.Saved)
+        outcome.MessageWindowLines.push_back(
+                "Данные сохранены только в резервной копии " + reserveFile);
+    if (first.Saved && first.Replaced)
+        outcome.MessageWindowLines.push_back(earlier ? "Файл " + first.SaveName
+                                + ".vdf прежнего эксперимента с тем же названием заменен; его "
+                                  "данные хранит резервная копия "
+                                + earlier->string()
+                                                     : "Файл " + first.SaveName
+                                + ".vdf прежнего эксперимента с тем же названием заменен");
     // A run counts as saved only when both files are written.
     outcome.Code = !first.Saved ? AutosaveCode::DataFileFailed
             : !reserve.Saved    ? AutosaveCode::ReserveCopyFailed

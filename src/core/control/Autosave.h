@@ -7,14 +7,19 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace ovalis::device {
+class SharedState;
+} // namespace ovalis::device
 
 namespace ovalis::control {
 
 /// "Autosavenumber.txt" in the program's "CfgFiles": the number the next reserve copy gets.
 std::filesystem::path autosaveNumberPath(const std::filesystem::path &programFolder);
 
-/// The number the next reserve copy gets: 1 without the file. A file that holds no number is
-/// refused with a message naming it.
+/// The number the next reserve copy gets: 1 without the file. A file that holds no number, or
+/// one outside 1..2147483646, is refused with a message naming it.
 Result<std::int32_t> ReadReserveCopyNumber(const std::filesystem::path &programFolder);
 
 /// How an autosave ended; only Saved marks the run as saved.
@@ -30,9 +35,22 @@ struct AutosaveOutcome
 {
     AutosaveCode Code = AutosaveCode::DataFileFailed;
     std::string Failure; ///< the user's text for the code, empty when saved
-    std::string MessageWindowLine; ///< the line under the run summary
+    /// The lines under the run summary, in order: the data file written or not, then the
+    /// reserve copy when it alone holds the run or keeps an earlier run's replaced file.
+    std::vector<std::string> MessageWindowLines;
     std::optional<std::string> AutosaveFolderFallback;
 };
+
+/// The step-end text of a run whose link was lost for good before it ended.
+inline constexpr const char *LinkLostStepEnd =
+        "Шаг не завершен: связь с прибором потеряна, данные сохранены до потери связи";
+
+/// The channels 1..`channelCount` whose run was under way, holds data and is not yet saved when
+/// the link is lost for good. Each is marked cut off (the table shows it without a link) and its
+/// last step gets LinkLostStepEnd, so that the autosave keeps the run as far as it came and says
+/// why it ends there.
+std::vector<int> MarkRunsCutOffByLostLink(
+        device::SharedState &state, device::LiveDataStore &live, int channelCount);
 
 /// Saves one finished run (or scheduler block, when `block` is given) twice: as a data file in
 /// the autosave folder and as the next numbered reserve copy, advancing "Autosavenumber.txt".

@@ -1,9 +1,12 @@
 #include "core/control/ChannelTableRules.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/device/DeviceCommands.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <ctime>
 #include <string_view>
 
 namespace ovalis::control {
@@ -69,7 +72,34 @@ namespace {
         return word;
     }
 
+    bool nameCharacter(char c)
+    {
+        return c == '!' || c == '%' || c == '(' || c == ')' || c == '*' || c == '+' || c == ','
+                || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == '<' || c == '='
+                || c == '>' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z');
+    }
+
+    constexpr std::size_t HeaderNameSize = 24;
+
 } // namespace
+
+std::string experimentNameFromHeader(const device::ExperimentInfo &info)
+{
+    std::string name;
+    for (std::size_t k = 0; k < HeaderNameSize; ++k)
+        if (nameCharacter(info[k]))
+            name.push_back(info[k]);
+    return name;
+}
+
+std::string keptExperimentName(const std::string &typed, const device::ExperimentInfo &info)
+{
+    const device::DeviceCommands::CommentBytes stored =
+            device::DeviceCommands::commentFrame(typed, std::tm{});
+    const bool same = std::equal(stored.begin(), stored.begin() + HeaderNameSize, info.begin(),
+            [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    return same && !typed.empty() ? typed : experimentNameFromHeader(info);
+}
 
 std::string RefreshStateText(const ChannelView &c, std::string previous)
 {
@@ -85,6 +115,8 @@ std::string RefreshStateText(const ChannelView &c, std::string previous)
         text = byWork;
     if (c.Overheat == 1)
         text = "Перегрев!";
+    if (c.CutOff == 1)
+        text = LinkCutOffText;
     return text;
 }
 
@@ -104,6 +136,8 @@ std::string FillStateText(const ChannelView &c)
         text = byWork;
     if (c.Overheat == 1)
         text = "Перегрев!";
+    if (c.CutOff == 1)
+        text = LinkCutOffText;
     return text;
 }
 

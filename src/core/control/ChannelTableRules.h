@@ -11,6 +11,19 @@
 
 namespace ovalis::control {
 
+/// The experiment name of a run header as the channel table shows it: the characters a file name
+/// may carry, of the 24 the instrument keeps.
+std::string experimentNameFromHeader(const device::ExperimentInfo &info);
+
+/// The name the channel table keeps for a run: the name the user typed while the header holds
+/// that name as the instrument stores it (Cyrillic letters and blanks do not survive there),
+/// else the header's own name (after a restart of the program during a run, the header is the
+/// only source).
+std::string keptExperimentName(const std::string &typed, const device::ExperimentInfo &info);
+
+/// The state of a channel whose run the program lost the link to.
+inline constexpr const char *LinkCutOffText = "Нет связи";
+
 /// A channel's state text as the refresh of the whole table words it; `previous` stays when no
 /// condition matches.
 std::string RefreshStateText(const ChannelView &channel, std::string previous);

@@ -274,6 +274,8 @@ void InstrumentConnection::ConnectInstrument(std::int32_t port, std::int32_t bau
     instrument::DeviceConfig &config = m_parts.config;
     config.BaudMultiplier = baudMultiplier;
     state.LinkUp.store(1);
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        state.LinkCutOff[ch].store(0);
     link.OpenPort(port);
 
     std::int32_t e = 0;

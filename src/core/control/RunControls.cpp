@@ -9,7 +9,7 @@ ChannelView readChannelView(const device::SharedState &state, int ch)
     device::ChannelRequest request = state.Requests.get(ch);
     return {state.ChannelBoardType[ch].load(), state.ChannelEnabled[ch].load(),
             state.ChannelWorkState[ch].load(), state.ChannelOverheat[ch].load(), request.Action,
-            request.Taken};
+            request.Taken, state.LinkCutOff[ch].load()};
 }
 
 namespace {

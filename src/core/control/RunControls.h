@@ -22,6 +22,7 @@ struct ChannelView
     std::uint8_t Overheat = 0;
     std::int32_t Action = 0; ///< request action of the channel's slot
     std::int32_t Taken = 1;
+    std::uint8_t CutOff = 0; ///< the link was lost for good during the channel's run
 
     bool present() const { return BoardType != 0; }
 };

@@ -89,8 +89,9 @@ namespace {
         virtual device::ExperimentInfo info() const = 0;
         virtual std::int32_t currentCycle() const = 0;
         virtual bool cycleUsed(int c) const = 0;
-        /// Calls `write` with step (c, s) when it holds DC points.
-        virtual void withPresentStep(
+        /// Calls `write` with step (c, s) when it holds DC points; true when the step is left out
+        /// although it holds impedance points.
+        virtual bool withPresentStep(
                 int c, int s, const std::function<void(const device::StepData &)> &write) const = 0;
     };
 
@@ -107,12 +108,13 @@ namespace {
 
         bool cycleUsed(int c) const override { return m_live.cycleUsed(m_ch, c); }
 
-        void withPresentStep(int c, int s,
+        bool withPresentStep(int c, int s,
                 const std::function<void(const device::StepData &)> &write) const override
         {
             const device::StepData step = m_live.step(m_ch, c, s);
             if (step.DcPointCount > 0)
                 write(step);
+            return step.DcPointCount <= 0 && step.AcPointCount > 0;
         }
 
     private:
@@ -132,12 +134,13 @@ namespace {
 
         bool cycleUsed(int c) const override { return m_data.CycleUsed(c); }
 
-        void withPresentStep(int c, int s,
+        bool withPresentStep(int c, int s,
                 const std::function<void(const device::StepData &)> &write) const override
         {
             const device::StepData *step = m_data.findStep(c, s);
             if (step && step->DcPointCount > 0)
                 write(*step);
+            return step && step->DcPointCount <= 0 && step->AcPointCount > 0;
         }
 
     private:
@@ -145,7 +148,7 @@ namespace {
     };
 
     Status writeChannelFile(const fs::path &file, int ch, const ChannelSaveRequest &request,
-            const ChannelRun &run, const instrument::DeviceConfig &config)
+            const ChannelRun &run, const instrument::DeviceConfig &config, int &leftOut)
     {
         common::AtomicFileWriter out(file);
         DataFileLineWriter lines([&out](std::string_view bytes) { out.write(bytes); });
@@ -165,9 +168,10 @@ namespace {
             if (!run.cycleUsed(c))
                 continue;
             for (int s = 1; s <= device::MaxSteps; ++s) {
-                run.withPresentStep(c, s, [&](const device::StepData &step) {
-                    writeStep(lines, c, s, colour, step);
-                });
+                if (run.withPresentStep(c, s, [&](const device::StepData &step) {
+                        writeStep(lines, c, s, colour, step);
+                    }))
+                    ++leftOut;
             }
         }
         lines.flush();
@@ -178,7 +182,24 @@ namespace {
             const ChannelRun &run, const instrument::DeviceConfig &config,
             device::DeviceEventLog &log);
 
+    /// The longest file name the file systems the program writes to take, in bytes.
+    constexpr std::size_t FileNameLimit = 255;
+    /// What a data file's name adds to the experiment and block names at most: the reserve
+    /// copy's number and "_" (11), ".vdf" (4) and the temporary name's tail.
+    constexpr std::size_t NameOverhead = 11 + 4 + common::TemporaryNameExtra;
+
 } // namespace
+
+std::string shortenedNamePart(std::string_view name, std::size_t maxBytes)
+{
+    if (name.size() <= maxBytes)
+        return std::string(name);
+    std::size_t cut = maxBytes;
+    // A UTF-8 letter is never split: its continuation bytes go with it.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(name.substr(0, cut));
+}
 
 std::string fileNamePart(std::string_view name)
 {
@@ -233,10 +254,17 @@ namespace {
 
         const bool multiChannel = config.ChannelCount > 1;
         const std::string ch = std::to_string(channel);
-        const std::string name = fileNamePart(request.ExperimentName);
         const bool withBlock = characterCount(request.SchedulerBlockName) > 1;
+        // Long names are shortened so that every file and temporary name made of them fits the
+        // file system's limit: a block name takes at most half of the room.
+        constexpr std::size_t room = FileNameLimit - NameOverhead;
         const std::string suffix = (multiChannel ? "_Ch_" + ch : std::string())
-                + (withBlock ? " " + fileNamePart(request.SchedulerBlockName) : std::string());
+                + (withBlock ? " "
+                                        + shortenedNamePart(
+                                                fileNamePart(request.SchedulerBlockName), room / 2)
+                             : std::string());
+        const std::string name =
+                shortenedNamePart(fileNamePart(request.ExperimentName), room - suffix.size());
         const std::string perChannel =
                 "Автоматически сохраняю данные в файл канала " + ch + ", в файл";
         fs::path target;
@@ -267,9 +295,11 @@ namespace {
 
         const std::string fileName = target.string() + ".vdf";
         log.AddLogLine(fileName, 1);
+        result.Replaced = fs::exists(fileName, ignored);
         Status written = Error{};
         try {
-            written = writeChannelFile(fileName, channel, request, run, config);
+            written = writeChannelFile(
+                    fileName, channel, request, run, config, result.LeftOutImpedanceSteps);
         } catch (const std::exception &) {
             written = Error{};
         }
@@ -279,7 +309,12 @@ namespace {
         }
         result.Saved = true;
         log.AddLogLine("Данные сохранены в рабочем файле (файлах)", 1);
-        if (request.SaveMode == SaveModes::Autosave)
+        if (request.SaveMode == SaveModes::Autosave && result.LeftOutImpedanceSteps > 0)
+            result.MessageWindowLine = "В файл " + fileName
+                    + " записаны не все данные: шаги с точками AC без точек DC в файл не "
+                      "записываются (не записано шагов: "
+                    + std::to_string(result.LeftOutImpedanceSteps) + ")";
+        else if (request.SaveMode == SaveModes::Autosave)
             result.MessageWindowLine = "Данные автоматически сохранены в файл " + fileName;
         return result;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +58,11 @@ struct ChannelSaveResult
     std::optional<std::string> AutosaveFolderFallback;
     /// The line for the message window after an autosave, else empty.
     std::string MessageWindowLine;
+    /// An earlier file of the same name was replaced.
+    bool Replaced = false;
+    /// Steps left out of the file although they hold impedance points: a file keeps only steps
+    /// with DC points.
+    int LeftOutImpedanceSteps = 0;
 };
 
 /// Writes what channel 1..8 of the live store holds as an experiment data file: in the autosave
@@ -79,5 +85,8 @@ ChannelSaveResult SaveChannelDataFile(int channel, const ChannelSaveRequest &req
 /// characters other systems refuse become '_'; a name of nothing but dots and blanks becomes
 /// "Без имени".
 std::string fileNamePart(std::string_view name);
+
+/// The first `maxBytes` bytes of a UTF-8 name at most, ending on a whole letter.
+std::string shortenedNamePart(std::string_view name, std::size_t maxBytes);
 
 } // namespace ovalis::data

@@ -8,10 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
-#include <fcntl.h>
+#include <optional>
 #include <set>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace ovalis::data {
@@ -27,9 +28,29 @@ namespace {
         return common::FloatToStrSep(options.SeparatorMode, x, options.RegionalSeparator);
     }
 
-    std::string notMeasured(double x, const ExportOptions &options)
+    /// An attribute's value: its text in the text file, and the number a workbook holds.
+    struct AttributeValue
     {
-        return x == 0.0 ? "не измерялся" : number(x, options);
+        std::string Text;
+        std::optional<double> Number;
+
+        WorkbookCell cell() const { return Number ? WorkbookCell::number(*Number) : Text; }
+    };
+
+    AttributeValue numberAttribute(double x, const ExportOptions &options)
+    {
+        return {number(x, options), x};
+    }
+
+    AttributeValue countAttribute(std::int32_t n)
+    {
+        return {std::to_string(n), static_cast<double>(n)};
+    }
+
+    AttributeValue notMeasured(double x, const ExportOptions &options)
+    {
+        return x == 0.0 ? AttributeValue{"не измерялся", std::nullopt}
+                        : numberAttribute(x, options);
     }
 
     std::string controlText(std::uint8_t control)
@@ -73,29 +94,30 @@ namespace {
     }
 
     /// The six block attributes: label and value.
-    std::array<std::pair<std::string, std::string>, 6> blockAttributes(const DataBlockHeader &h)
+    std::array<std::pair<std::string, AttributeValue>, 6> blockAttributes(const DataBlockHeader &h)
     {
-        return {{{"Название блока данных:    ", h.Name},
-                {"Дата регистрации данных:  ", h.StartDate},
-                {"Время регистрации данных: ", h.StartTime},
-                {"Комментарий пользователя: ", h.Description}, {"Прибор:       ", h.Instrument},
-                {"Номер канала: ", std::to_string(h.Channel)}}};
+        return {{{"Название блока данных:    ", {h.Name, {}}},
+                {"Дата регистрации данных:  ", {h.StartDate, {}}},
+                {"Время регистрации данных: ", {h.StartTime, {}}},
+                {"Комментарий пользователя: ", {h.Description, {}}},
+                {"Прибор:       ", {h.Instrument, {}}},
+                {"Номер канала: ", countAttribute(h.Channel)}}};
     }
 
     /// The ten step attributes: label (without its trailing blank) and value.
-    std::array<std::pair<std::string, std::string>, 10> stepAttributes(
+    std::array<std::pair<std::string, AttributeValue>, 10> stepAttributes(
             const CycleRecord &cycle, const StepRecord &st, const ExportOptions &options)
     {
-        return {{{"Физический номер цикла:", std::to_string(cycle.PhysicalCycle)},
-                {"Комментарий пользователя к шагу данных:", st.UserComment},
-                {"Приборный комментарий:", st.DeviceComment},
-                {"Тип работы:", controlText(st.Control)},
+        return {{{"Физический номер цикла:", countAttribute(cycle.PhysicalCycle)},
+                {"Комментарий пользователя к шагу данных:", {st.UserComment, {}}},
+                {"Приборный комментарий:", {st.DeviceComment, {}}},
+                {"Тип работы:", {controlText(st.Control), {}}},
                 {"Потенциал РЦ \"До\" (Вольт)     :", notMeasured(st.OcpBefore, options)},
                 {"Потенциал РЦ \"После\" (Вольт)  :", notMeasured(st.OcpAfter, options)},
                 {"Потенциал установления (Вольт):", notMeasured(st.SettlingPotential, options)},
                 {"Ток установления (Ампер)      :", notMeasured(st.SettlingCurrent, options)},
-                {"Скорость развертки:", number(st.ScanRate, options)},
-                {"Количество точек данных:", std::to_string(st.DcCount)}}};
+                {"Скорость развертки:", numberAttribute(st.ScanRate, options)},
+                {"Количество точек данных:", countAttribute(st.DcCount)}}};
     }
 
     std::string stepTitle(int c, int s)
@@ -106,6 +128,27 @@ namespace {
     const std::string Gap19(19, ' ');
 
 } // namespace
+
+const std::string &WorkbookCell::text() const
+{
+    static const std::string none;
+    const std::string *text = std::get_if<std::string>(&m_value);
+    return text ? *text : none;
+}
+
+WorkbookCell WorkbookCell::fromTyped(const std::string &text)
+{
+    std::string plain = text;
+    std::replace(plain.begin(), plain.end(), ',', '.');
+    if (plain.empty() || plain.find_first_of("0123456789") == std::string::npos
+            || plain.find_first_not_of("0123456789.+-eE") != std::string::npos)
+        return text;
+    double x = 0.0;
+    auto [end, code] = std::from_chars(plain.data(), plain.data() + plain.size(), x);
+    if (code != std::errc() || end != plain.data() + plain.size() || !std::isfinite(x))
+        return text;
+    return number(x);
+}
 
 void forEachExportedStep(const OpenDataStore &store, ExportScope scope, bool impedance,
         const std::function<void(int, int, int, const StepRecord &)> &visit)
@@ -144,7 +187,7 @@ Status WriteExportTextFile(
         lines.line("Блок " + std::to_string(b) + blk.Header.Name);
         if (options.Attributes) {
             for (const auto &[label, value] : blockAttributes(blk.Header))
-                lines.line(label + " " + value);
+                lines.line(label + " " + value.Text);
         }
         forEachExportedStep(
                 store, options.Scope, false, [&](int sb, int c, int s, const StepRecord &st) {
@@ -160,7 +203,7 @@ Status WriteExportTextFile(
                             std::string unit = label == "Скорость развертки:"
                                     ? " " + rateUnit(st.Control)
                                     : "";
-                            lines.line(label + " " + value + unit);
+                            lines.line(label + " " + value.Text + unit);
                         }
                     }
                     lines.line("Время, с.," + Gap19 + "Потенциал, В," + Gap19 + "Ток, А");
@@ -257,13 +300,13 @@ Result<WorkbookReport> ExportWorkbookRows(
     std::int32_t row = 1;
     auto put = [&](WorkbookRow cells) { sink(row++, cells); };
     auto skip = [&] { ++row; };
-    auto rounded = [&](double x) { return number(common::RoundSignificant5(x), options); };
+    auto rounded = [](double x) { return WorkbookCell::number(common::RoundSignificant5(x)); };
     double offset = 0.0;
     for (int b = 1; b <= store.BlockCount(); ++b) {
         const DataBlock &blk = store.block(b);
         if (options.Attributes) {
             for (const auto &[label, value] : blockAttributes(blk.Header))
-                put({label, "", value});
+                put({label, "", value.cell()});
         }
         skip();
         skip();
@@ -286,7 +329,7 @@ Result<WorkbookReport> ExportWorkbookRows(
                             std::string caption = label + " ";
                             if (label == "Скорость развертки:" && st.Control <= 3)
                                 caption += "(" + rateUnit(st.Control) + ")";
-                            put({caption, "", value});
+                            put({caption, "", value.cell()});
                         }
                     }
                     put({"Время, с.", "Потенциал, В", "Ток, А"});
@@ -318,15 +361,16 @@ Result<WorkbookReport> ExportWorkbookRows(
 
 Status WriteWorkbook(const fs::path &file, const std::function<void(const WorkbookSink &)> &fill)
 {
-    fs::path temporary = file;
-    temporary += ".tmp-" + std::to_string(::getpid());
+    common::AtomicPathWriter target(file);
+    Error failure{"Не удалось записать файл " + file.string()};
+    if (target.path().empty())
+        return failure;
     std::string tmpdir = file.has_parent_path() ? file.parent_path().string() : ".";
     lxw_workbook_options settings{};
     settings.constant_memory = LXW_TRUE;
     settings.tmpdir = tmpdir.data();
-    std::string name = temporary.string();
+    std::string name = target.path().string();
     lxw_workbook *workbook = workbook_new_opt(name.c_str(), &settings);
-    Error failure{"Не удалось записать файл " + file.string()};
     if (!workbook)
         return failure;
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
@@ -334,31 +378,23 @@ Status WriteWorkbook(const fs::path &file, const std::function<void(const Workbo
             sheet ? worksheet_set_column(sheet, 0, 2, 22, nullptr) : LXW_ERROR_MEMORY_MALLOC_FAILED;
     fill([&](std::int32_t row, const WorkbookRow &cells) {
         for (std::size_t col = 0; col < cells.size() && error == LXW_NO_ERROR; ++col) {
-            if (cells[col].empty())
-                continue;
-            error = worksheet_write_string(sheet, static_cast<lxw_row_t>(row - 1),
-                    static_cast<lxw_col_t>(col), cells[col].c_str(), nullptr);
+            const WorkbookCell &cell = cells[col];
+            const auto r = static_cast<lxw_row_t>(row - 1);
+            const auto c = static_cast<lxw_col_t>(col);
+            if (cell.isNumber())
+                error = worksheet_write_number(sheet, r, c, cell.value(), nullptr);
+            else if (!cell.empty())
+                error = worksheet_write_string(sheet, r, c, cell.text().c_str(), nullptr);
         }
     });
     lxw_error closed = workbook_close(workbook);
     if (error == LXW_NO_ERROR)
         error = closed;
-    if (error == LXW_NO_ERROR) {
-        int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        bool synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        std::error_code renamed;
-        if (synced)
-            fs::rename(temporary, file, renamed);
-        if (synced && !renamed)
-            return Status::success();
-    }
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    if (error != LXW_NO_ERROR)
+    if (error != LXW_NO_ERROR) {
         failure.message += std::string(": ") + lxw_strerror(error);
-    return failure;
+        return failure;
+    }
+    return target.commit();
 }
 
 Result<WorkbookReport> WriteExportWorkbook(

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace ovalis::data {
@@ -59,8 +61,53 @@ std::string ImpedanceZText(const StepRecord &step, const ExportOptions &options)
 Result<std::vector<std::filesystem::path>> WriteImpedanceZFiles(const OpenDataStore &store,
         const ExportOptions &options, const std::filesystem::path &target);
 
-/// One row of the workbook: columns 1 to 3 as text, empty when unused.
-using WorkbookRow = std::array<std::string, 3>;
+/// One cell of a workbook: nothing, a text, or a number that a spreadsheet can compute with.
+class WorkbookCell
+{
+public:
+    WorkbookCell() = default;
+
+    WorkbookCell(std::string text) : m_value(std::move(text)) { }
+
+    WorkbookCell(const char *text) : m_value(std::string(text)) { }
+
+    static WorkbookCell number(double x)
+    {
+        WorkbookCell cell;
+        cell.m_value = x;
+        return cell;
+    }
+
+    /// A text that reads whole as a number (either decimal mark, an exponent) becomes that
+    /// number; any other text stays text.
+    static WorkbookCell fromTyped(const std::string &text);
+
+    bool empty() const
+    {
+        const std::string *text = std::get_if<std::string>(&m_value);
+        return std::holds_alternative<std::monostate>(m_value) || (text && text->empty());
+    }
+
+    bool isNumber() const { return std::holds_alternative<double>(m_value); }
+
+    /// The number of a number cell, else 0.
+    double value() const { return isNumber() ? std::get<double>(m_value) : 0.0; }
+
+    /// The text of a text cell, else empty.
+    const std::string &text() const;
+
+    /// An empty text is no cell at all, as in the file.
+    bool operator==(const WorkbookCell &other) const
+    {
+        return (empty() && other.empty()) || m_value == other.m_value;
+    }
+
+private:
+    std::variant<std::monostate, std::string, double> m_value;
+};
+
+/// One row of the workbook: columns 1 to 3, empty when unused.
+using WorkbookRow = std::array<WorkbookCell, 3>;
 
 /// Takes the rows of a workbook in order, numbered from 1; rows not handed over stay empty.
 using WorkbookSink = std::function<void(std::int32_t row, const WorkbookRow &cells)>;
@@ -82,7 +129,8 @@ Result<std::int64_t> WorkbookRowBudget(const OpenDataStore &store, const ExportO
 Result<WorkbookReport> ExportWorkbookRows(
         const OpenDataStore &store, const ExportOptions &options, const WorkbookSink &sink);
 
-/// Writes a workbook of one sheet whose rows `fill` hands to its sink in order, as text cells,
+/// Writes a workbook of one sheet whose rows `fill` hands to its sink in order, numbers as
+/// numeric cells and texts as text cells,
 /// columns 1 to 3 each 22 wide, in constant memory; the file is replaced whole or not at all.
 Status WriteWorkbook(
         const std::filesystem::path &file, const std::function<void(const WorkbookSink &)> &fill);

@@ -446,6 +446,7 @@ bool DeleteNodeData(OpenDataStore &store, const NodeTarget &target)
     } else {
         return false;
     }
+    store.noteLoad();
     clampSelection(store);
     store.Selection.ProcessingRedrawRequest = 1;
     return true;
@@ -463,6 +464,7 @@ bool MergeSteps(OpenDataStore &store, const NodeTarget &target)
     } else {
         return false;
     }
+    store.noteLoad();
     clampSelection(store);
     store.Selection.ProcessingRedrawRequest = 1;
     return true;

@@ -67,10 +67,11 @@ namespace {
         static constexpr Tier volts[] = {{1.0, 1e3, "мВ"}, {1e-3, 1e6, "мкВ"}, {1e-6, 1e9, "нВ"}};
         static constexpr Tier amps[] = {{1.0, 1e3, "мA"}, {1e-3, 1e6, "мкA"}, {1e-6, 1e9, "нA"}};
         ValueWithUnit v = tiered(x, amperes ? amps : volts, 3, amperes ? "A" : "В", separator);
-        if (control >= 1 && control <= 3)
-            v.Unit += "/c.";
-        else
+        // A voltmeter step has no rate; a code this program does not know still shows its unit.
+        if (control == 0)
             v.Unit.clear();
+        else if (control <= 3)
+            v.Unit += "/c.";
         return v;
     }
 

@@ -63,6 +63,7 @@ void OpenDataStore::ClearDataBlock(int n)
 {
     if (n < 1 || n > MaxBlocks)
         return;
+    noteLoad();
     if (auto &slot = m_blocks[blockIndex(n)])
         slot->clear();
     Spectra.clearBlock(n);

@@ -57,6 +57,13 @@ public:
     /// Steps of the open blocks that hold impedance points.
     std::int32_t CountFilledSteps() const;
 
+    /// Counts the navigator's and the import's changes to the open data (a read, an import, a
+    /// removal, a deleted cycle or step, a merge); a tool's undo snapshot taken under another
+    /// count is stale, so an undo never writes old points over data read later.
+    std::uint64_t LoadGeneration() const { return m_loadGeneration; }
+
+    void noteLoad() { ++m_loadGeneration; }
+
     NavigatorTree Tree;
     DataSelection Selection;
     SpectrumStore Spectra;
@@ -68,6 +75,7 @@ private:
 
     std::array<std::unique_ptr<DataBlock>, MaxBlocks> m_blocks;
     std::uint8_t m_blockCount = 0;
+    std::uint64_t m_loadGeneration = 0;
 };
 
 } // namespace ovalis::data

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -35,6 +36,14 @@ public:
     }
 
     Entry &entry(int block, int cycle, int step) { return m_entries[{block, cycle, step}]; }
+
+    /// Calls `visit(block, cycle, step, entry)` for every entry ever written, in block, cycle,
+    /// step order.
+    template <typename Visit> void forEachEntry(Visit &&visit) const
+    {
+        for (const auto &[key, value] : m_entries)
+            visit(std::get<0>(key), std::get<1>(key), std::get<2>(key), value);
+    }
 
     /// Forgets every entry of the block, as clearing the block requires.
     void clearBlock(int block)
@@ -82,12 +91,43 @@ private:
     std::map<std::tuple<int, int, int>, Entry> m_entries;
 };
 
-/// What the processing window's report keeps of one step; the import sets these two bytes and
-/// the report engine computes the rest.
+/// What the processing window's report keeps of one step, in SI units. The import sets the
+/// technique and the control kind; the report engine copies and computes every field whenever
+/// the step has DC points, and leaves the record as it was otherwise.
 struct StepReportRecord
 {
-    std::uint8_t Technique = 0;
-    std::uint8_t InstrumentMode = 0;
+    std::string CompletionText; ///< the instrument's text on how the step ended ("Завершение")
+    std::int32_t DcCount = 0;
+    std::int32_t AcCount = 0;
+    double OcpBefore = 0.0; ///< V, 0 = not measured
+    double OcpAfter = 0.0; ///< V
+    double SettlingPotential = 0.0; ///< V
+    double SettlingCurrent = 0.0; ///< A
+    double ScanRate = 0.0; ///< V/s or A/s
+    std::uint8_t InstrumentMode = 0; ///< the control kind 0..3
+    double TimeFromStart = 0.0; ///< s, the step's time from the start of the experiment
+    double WorkingCharge = 0.0; ///< C, trapezoids of I over the time window
+    double SettlingCharge = 0.0; ///< C
+    std::int32_t PhysicalCycle = 0;
+    double WorkTime = 0.0; ///< s, the time of the step's last point
+    std::uint8_t Technique = 0; ///< the technique kind
+    double PolarisationResistance = 0.0; ///< Ohm, least-squares slope of E over I
+    double RangeRatio = 0.0; ///< Ohm, potential range / current range
+    double PotentialMax = 0.0; ///< V
+    double PotentialMin = 0.0;
+    double PotentialMean = 0.0;
+    double PotentialRange = 0.0;
+    double PotentialSlope = 0.0; ///< V/s
+    double CurrentMax = 0.0; ///< A
+    double CurrentMin = 0.0;
+    double CurrentMean = 0.0;
+    double CurrentRange = 0.0;
+    double CurrentSlope = 0.0; ///< A/s
+    double Energy = 0.0; ///< J, left rectangles of E I over the time window
+    double StationaryPotential = 0.0; ///< V, mean over the step's last second
+    double StationaryCurrent = 0.0; ///< A
+    double StationaryPower = 0.0; ///< W
+    double SpecialParameter = 0.0; ///< in SI units of its quantity (times s, or per s)
 };
 
 using SpectrumStore = StepResultStore<SpectrumEntry>;

@@ -191,7 +191,8 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
                 // The reconnection leaves another channel selected on a multichannel chassis;
                 // the block is asked again by the next turn.
                 (void)m_commands.SelectChannel(ch);
-            } else {
+            } else if (linkUp()) {
+                // Still up: the reconnection gave up, not the user.
                 state.LinkUp = 0;
                 state.Log.PostLog("Связь с прибором потеряна! Проверьте соединение и "
                                   "переподключите прибор",

@@ -145,6 +145,9 @@ std::int32_t LinkRetries::reconnect(Side side)
     if (reconnected) {
         log(side, ui ? "Связь с прибором восстановлена" : " ! Связь с прибором восстановлена", 1);
         m_state.Reconnecting = 0;
+    } else if (!linkHeld()) {
+        // The user disconnected (or the program is ending): nothing was lost.
+        m_state.Reconnecting = 0;
     } else {
         log(side, ui ? "Связь с прибором потеряна" : " ! Связь с прибором потеряна", 1);
         m_state.Reconnecting = 1;
@@ -180,7 +183,8 @@ std::int32_t LinkRetries::withRetry(
         if (reconnected)
             e = operation();
     }
-    if (!reconnected) {
+    // A link the user took down on purpose is not reported lost.
+    if (!reconnected && linkHeld()) {
         m_state.LinkUp = 0;
         log(side, "Связь с прибором потеряна! Проверьте соединение и переподключитесь", 1);
         m_state.Signals.LinkLost = 1;

@@ -188,6 +188,9 @@ public:
     instrument::PerChannel<std::atomic<double>> MainsPickup;
     std::atomic<std::uint8_t> AcMode{0};
     instrument::PerChannel<std::atomic<std::uint8_t>> AutosaveDone;
+    /// 1 when the link was lost for good during the channel's run: the channel table shows it
+    /// without a link until the next connection.
+    instrument::PerChannel<std::atomic<std::uint8_t>> LinkCutOff;
     /// The regional decimal mark, handed over by the windows once at start-up; the device
     /// thread writes the numbers of its log lines with it.
     std::atomic<char> DecimalSeparator{'.'};

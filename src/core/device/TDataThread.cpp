@@ -319,7 +319,7 @@ std::int32_t TDataThread::readStatusWithRetries(int ch, const std::string &line,
         e = m_commands.ReadChannelStatus(ch);
         log(again + channel + " ,ошибок: " + std::to_string(e), 0);
     }
-    if (e > 0 && !m_pauses.stopRequested()) {
+    if (e > 0 && !m_pauses.stopRequested() && linkUp()) {
         log("Соединение с прибором потеряно, отключаю прибор", 1);
         m_parts.state.Signals.LinkLost = 1;
     }

@@ -256,16 +256,15 @@ std::string histogramTextFile(const device::LiveDataStore &store, int ch,
 }
 
 std::vector<SheetRow> histogramSheet(const device::LiveDataStore &store, int ch,
-        const std::string &stepText, HistogramQuantity quantity, HistogramAbscissa abscissa,
-        char separator)
+        const std::string &stepText, HistogramQuantity quantity, HistogramAbscissa abscissa)
 {
     std::vector<SheetRow> rows(110);
     rows[0] = {fileHeader(abscissa), quantityLabel(quantity, false), {}};
     std::size_t next = 1;
     forEachExportedCycle(store, ch, stepText, [&](int cycle, const device::StepSummary &s) {
         if (next < rows.size())
-            rows[next++] = {common::FloatToText(fileAbscissa(s, cycle, abscissa), separator),
-                    common::FloatToText(quantityValue(s, quantity), separator), {}};
+            rows[next++] = {data::WorkbookCell::number(fileAbscissa(s, cycle, abscissa)),
+                    data::WorkbookCell::number(quantityValue(s, quantity)), {}};
     });
     return rows;
 }
@@ -282,7 +281,7 @@ std::vector<SheetRow> columnSheet(const std::vector<std::string> &cells)
 {
     std::vector<SheetRow> rows(std::max<std::size_t>(110, cells.size()));
     for (std::size_t i = 0; i < cells.size(); ++i)
-        rows[i][0] = cells[i];
+        rows[i][0] = data::WorkbookCell::fromTyped(cells[i]);
     return rows;
 }
 
@@ -293,7 +292,8 @@ std::vector<SheetRow> dataTableSheet(
     std::vector<SheetRow> rows(std::min(table.size(), LastRow) + 5);
     std::size_t next = 1; // 1-based row of the sheet
     for (const auto &cells : table) {
-        rows[next - 1] = cells;
+        for (std::size_t col = 0; col < cells.size(); ++col)
+            rows[next - 1][col] = data::WorkbookCell::fromTyped(cells[col]);
         if (next < LastRow)
             ++next;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/DataExport.h"
 #include "core/live/DiagramPlanner.h"
 #include "core/live/LiveUnits.h"
 
@@ -70,8 +71,8 @@ int exportStep(const std::string &stepText);
 /// on the clipboard (`forClipboard`) and in the files.
 std::string quantityLabel(HistogramQuantity quantity, bool forClipboard);
 
-/// One row of a spreadsheet: columns 1..3 as text, empty when unused.
-using SheetRow = std::array<std::string, 3>;
+/// One row of a spreadsheet: columns 1..3, empty when unused.
+using SheetRow = data::WorkbookRow;
 
 /// The clipboard text: the label line, then the SI value of every cycle of the step that holds
 /// data, each line ended by CR LF.
@@ -84,16 +85,16 @@ std::string histogramTextFile(const device::LiveDataStore &store, int ch,
         const std::string &stepText, HistogramQuantity quantity, HistogramAbscissa abscissa,
         char separator);
 
-/// The histogram's sheet: 110 rows of 2 text columns, the headers first.
+/// The histogram's sheet: 110 rows of 2 columns, the text headers first, then the numbers.
 std::vector<SheetRow> histogramSheet(const device::LiveDataStore &store, int ch,
-        const std::string &stepText, HistogramQuantity quantity, HistogramAbscissa abscissa,
-        char separator);
+        const std::string &stepText, HistogramQuantity quantity, HistogramAbscissa abscissa);
 
 /// The rows a column pop-up exports: one cell per row for a table column, or columns 0..2
 /// joined by a tab for the processing window's data table.
 std::string columnText(const std::vector<std::string> &rows);
 
-/// The pop-up's sheet of a table column: 110 rows, the column's cells from row 1 in column 1.
+/// The pop-up's sheet of a table column: 110 rows, the column's cells from row 1 in column 1. In
+/// both pop-up sheets a cell that reads whole as a number is a number cell.
 std::vector<SheetRow> columnSheet(const std::vector<std::string> &cells);
 
 /// The pop-up's sheet of the data table: its rows + 5 rows; from the 65530th grid row on every

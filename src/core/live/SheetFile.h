@@ -9,8 +9,8 @@
 namespace ovalis::live {
 
 /// Writes a workbook of one sheet through the data exports' workbook writer: every non-empty
-/// cell of `rows` as text from cell A1, columns 1 to 3 each 22 wide, replaced whole or not at
-/// all.
+/// cell of `rows` from cell A1, numbers as numbers and texts as text, columns 1 to 3 each 22 wide,
+/// replaced whole or not at all.
 Status writeSheet(const std::filesystem::path &file, const std::vector<SheetRow> &rows);
 
 } // namespace ovalis::live

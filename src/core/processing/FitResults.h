@@ -12,7 +12,6 @@ namespace ovalis::processing {
 struct FitResults
 {
     static constexpr int CoefficientCount = 53;
-    static constexpr int OrthogonalCount = 56;
 
     std::array<double, CoefficientCount> Coefficients{}; ///< c_k of power k (or of P_k)
     double CentreX = 0.0; ///< Ohm, the fitted circle
@@ -29,7 +28,12 @@ struct FitResults
     double ChebyshevShift = 0.0;
     double ChebyshevScale = 1.0;
     std::vector<double> ChebyshevValues; ///< by point index
-    std::array<std::vector<double>, OrthogonalCount> OrthogonalValues; ///< P_k by point index
+    /// The orthogonal polynomials' three-term recurrence over the fitted points, from which
+    /// P_k is evaluated: P_0 = 1, P_1 = x - mean, P_k = (x - alpha_k) P_k-1 - S_k-1 P_k-2 / S_k-2
+    /// with S_k the sum of P_k² over the points (index k; alpha_0 and alpha_1 unused).
+    double ChebyshevMean = 0.0;
+    std::vector<double> ChebyshevAlpha;
+    std::vector<double> ChebyshevNorms;
     std::uint8_t Normalise = 0; ///< "Нормировать ось Х на [-1,1]" at the last Chebyshev fit
 };
 

@@ -33,7 +33,7 @@ Result<instrument::ProtectiveLimits> limitsFromFields(
     auto values = fields(limits);
     try {
         for (std::size_t n = 0; n < texts.size(); ++n)
-            *values[n] = common::CleanStrToFloat(texts[n], separator) / unitFactor(units[n]);
+            *values[n] = common::TypedStrToFloat(texts[n], separator) / unitFactor(units[n]);
     } catch (const common::ConversionError &error) {
         return Error{error.what()};
     }

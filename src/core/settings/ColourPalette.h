@@ -73,4 +73,15 @@ inline constexpr std::array<PaletteEntry, 53> ColourPalette{{
         {"", 40, 40, 0},
 }};
 
+/// The colour choices of a start without saved window state: dark axes, curves and fonts on a
+/// white work area over light grey grid lines, and eight channels drawn apart. Positions in
+/// ColourPalette; a saved choice replaces them.
+namespace FirstStartColour {
+    inline constexpr int Black = 0;
+    inline constexpr int LightGrey = 5;
+    inline constexpr int White = 7;
+    /// Channels 1..8: blue, red, green, black, purple, teal, orange, olive.
+    inline constexpr std::array<int, 8> Channels{40, 12, 24, 0, 33, 19, 49, 47};
+} // namespace FirstStartColour
+
 } // namespace ovalis::settings

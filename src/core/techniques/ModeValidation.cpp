@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ovalis::techniques {
 
@@ -65,13 +66,23 @@ namespace {
         }
 
         /// A typed real: the field is red while it is read, so a text that is no number leaves
-        /// it red when the conversion error stops the validation.
+        /// it red when the conversion error stops the validation. A field an earlier rule of
+        /// this check corrected stays red when a later rule reads it again.
         double typed(const std::string &text, std::string_view component)
         {
+            const bool corrected = lastColour(component) == Colour::Red;
             paint(component, Colour::Red);
-            const double v = common::CleanStrToFloat(text, ctx.separator);
-            paint(component, Colour::White);
+            const double v = common::TypedStrToFloat(text, ctx.separator);
+            paint(component, corrected ? Colour::Red : Colour::White);
             return v;
+        }
+
+        std::optional<Colour> lastColour(std::string_view component) const
+        {
+            for (auto it = rep.colours.rbegin(); it != rep.colours.rend(); ++it)
+                if (it->component == component)
+                    return it->colour;
+            return std::nullopt;
         }
 
         std::string show(double v) const { return numberText(v, ctx.separator); }
@@ -582,7 +593,7 @@ namespace {
     void Validation::frequencyCount()
     {
         paint("Edit23", Colour::Red);
-        const double typedValue = common::CleanStrToFloat(f.Edit23, ctx.separator);
+        const double typedValue = common::TypedStrToFloat(f.Edit23, ctx.separator);
         double n = static_cast<double>(roundChecked(typedValue, f.Edit23));
         n = std::min(n, 32000.0);
         if (f.CheckBox21)
@@ -596,7 +607,7 @@ namespace {
     void Validation::frequency(std::string &text, std::string_view component, int unit)
     {
         paint(component, Colour::Red);
-        const double typedValue = common::CleanStrToFloat(text, ctx.separator);
+        const double typedValue = common::TypedStrToFloat(text, ctx.separator);
         const double k = unit >= 0 && unit < static_cast<int>(FrequencyUnits.size())
                 ? FrequencyUnits[static_cast<std::size_t>(unit)].factor
                 : 1.0;
@@ -660,7 +671,7 @@ namespace {
                 cells.duration = "0";
                 continue;
             }
-            double w = common::CleanStrToFloat(cells.value, ctx.separator);
+            double w = common::TypedStrToFloat(cells.value, ctx.separator);
             if (!relativeSum(f.Reference14)) {
                 w = CheckRangeLimit(kind, w);
                 if (ValueFlagged)
@@ -669,7 +680,7 @@ namespace {
                 w = CheckProtectiveLimit(kind, w);
                 if (ValueFlagged)
                     orange[0] = true;
-            } else if (common::CleanStrToFloat(cells.duration, ctx.separator) > 0.0) {
+            } else if (common::TypedStrToFloat(cells.duration, ctx.separator) > 0.0) {
                 const SumCheck sum = checkSum(w);
                 orange[0] = orange[0] || sum.outOfRange || sum.protectedValue;
                 w = sum.value;
@@ -683,7 +694,7 @@ namespace {
 
             // Durations are whole numbers of the instrument's time step: seconds or
             // milliseconds for the chrono table, microseconds for the pulse table.
-            const double typedDuration = common::CleanStrToFloat(cells.duration, ctx.separator);
+            const double typedDuration = common::TypedStrToFloat(cells.duration, ctx.separator);
             const double toStep = pulse ? (f.ComboBox11 == 0 ? 1000.0 : 1.0) : 1.0;
             double d = typedDuration * toStep;
             if (d > 65000.0) {
@@ -761,7 +772,7 @@ namespace {
             finerPotential(withinP(high) && withinP(low), finerPotentialText(SweepSteps));
             ocpOverload();
             sweepRate(f.Edit14, "Edit14", false);
-            const double rate = common::CleanStrToFloat(f.Edit14, ctx.separator);
+            const double rate = common::TypedStrToFloat(f.Edit14, ctx.separator);
             finerCurrent(withinC(high) && withinC(low) && std::fabs(rate * CF) <= C(c + 1).sweepMax,
                     finerCurrentText(Voltammogram));
             passes();
@@ -781,7 +792,7 @@ namespace {
                 finerPotential(belowP(high) && belowP(low), finerPotentialText(SweepSteps));
             ocpOverload();
             sweepRate(f.Edit18, "Edit18", pulse);
-            const double rate = common::CleanStrToFloat(f.Edit18, ctx.separator);
+            const double rate = common::TypedStrToFloat(f.Edit18, ctx.separator);
             const RangeView finer = C(c + 1);
             if (pulse) {
                 finerCurrent(

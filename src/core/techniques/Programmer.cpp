@@ -23,7 +23,7 @@ namespace {
     {
         // The lower cap keeps a huge negative number from reaching the integer conversion; any
         // value below 1,000,000 clamps the same way afterwards.
-        const double value = std::nearbyint(std::clamp(common::CleanStrToFloat(text, separator),
+        const double value = std::nearbyint(std::clamp(common::TypedStrToFloat(text, separator),
                 -static_cast<double>(MaxProgrammerCycles),
                 static_cast<double>(MaxProgrammerCycles)));
         const std::int32_t whole = common::CleanStrToInt(common::FloatToText(value, separator));

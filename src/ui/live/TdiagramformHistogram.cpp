@@ -267,7 +267,7 @@ void Tdiagramform::BitBtn19Click()
     const Status written = instrument::isChannel(inputs.Channel)
             ? live::writeSheet(withSuffix(chosen, u".xlsx"_s).toStdString(),
                     live::histogramSheet(m_core.Live, inputs.Channel, inputs.StepText,
-                            inputs.Quantity, inputs.Abscissa, regionalDecimalSeparator()))
+                            inputs.Quantity, inputs.Abscissa))
             : Status(Error{""});
     if (!written)
         m_shell.ShowMessageWindow(WriteFailed);
@@ -286,11 +286,10 @@ void Tdiagramform::saveChartPicture(QCustomPlot &chart)
     }
     // Each picture goes to a temporary name first, so a failed write keeps the old one.
     auto save = [&picture](const QString &file, const char *format) {
-        const QString temporary = file + u".tmp"_s;
-        if (!picture.save(temporary, format))
-            return false;
-        QFile::remove(file);
-        return QFile::rename(temporary, file);
+        common::AtomicPathWriter target(file.toStdString());
+        return !target.path().empty()
+                && picture.save(QString::fromStdString(target.path().string()), format)
+                && target.commit();
     };
     if (!save(chosen, "BMP") || !save(withSuffix(chosen, u".png"_s), "PNG"))
         m_shell.ShowMessageWindow(WriteFailed);
@@ -302,8 +301,9 @@ void Tdiagramform::printChart(QCustomPlot &chart)
         const QString file = ChooseSaveName(u"Печать"_s, u"PDF (*.pdf)"_s, u"pdf"_s);
         if (file.isEmpty())
             return;
-        const QString temporary = file + u".tmp"_s;
-        if (!chart.savePdf(temporary) || (QFile::remove(file), !QFile::rename(temporary, file)))
+        common::AtomicPathWriter target(file.toStdString());
+        if (target.path().empty() || !chart.savePdf(QString::fromStdString(target.path().string()))
+                || !target.commit())
             m_shell.ShowMessageWindow(WriteFailed);
         return;
     }

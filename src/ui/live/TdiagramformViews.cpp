@@ -1,5 +1,6 @@
 #include "core/control/ChannelTableRules.h"
 #include "core/device/SharedState.h"
+#include "core/settings/ColourPalette.h"
 #include "ui/live/TPopupform.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/widgets/ChartTitle.h"
@@ -19,10 +20,10 @@ void Tdiagramform::fillColourBoxes()
 {
     for (TColorBox *box : {ColorBox1, ColorBox2, ColorBox3, ColorBox4})
         FillColourPalette(*box);
-    // Filling selects the palette's first entry, black; a first start draws dark curves and
-    // axes on a white work area over light grey grid lines.
-    ColorBox2->setCurrentIndex(7);
-    ColorBox3->setCurrentIndex(5);
+    // Filling selects the palette's first entry, black, which would draw black on black; the
+    // window state read next replaces these with the user's choices.
+    ColorBox2->setCurrentIndex(settings::FirstStartColour::White);
+    ColorBox3->setCurrentIndex(settings::FirstStartColour::LightGrey);
 }
 
 void Tdiagramform::resetForStartup()

@@ -11,6 +11,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
 #include "core/instrument/ProtectiveLimits.h"
+#include "core/settings/ColourPalette.h"
 #include "ui/main/MainFormWidgets.h"
 #include "ui/main/TAboutForm.h"
 #include "ui/main/TAboutProg.h"
@@ -340,6 +341,11 @@ void TMainForm::Timer3Timer()
 {
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         FillColourPalette(*ColorBox[ch]);
+    // The palette's first entry, black, on every box would draw every channel alike; the
+    // window state read next replaces these with the user's choices.
+    namespace first = settings::FirstStartColour;
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        ColorBox[ch]->setCurrentIndex(first::Channels[static_cast<std::size_t>(ch - 1)]);
     if (m_peers.PrepareForStartup)
         m_peers.PrepareForStartup();
 

@@ -3,6 +3,7 @@
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/catalogue/VirtualInstruments.h"
 #include "core/control/InstrumentConnection.h"
+#include "core/device/SchedulerBlocks.h"
 #include "core/instrument/PerChannel.h"
 #include "core/settings/SetupFile.h"
 #include "ui/shell/CoreObjects.h"
@@ -24,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -263,6 +265,8 @@ public:
     bool AutoSaveChannel(int channel, const device::FinishedSchedulerBlock *block = nullptr);
     /// BitBtn53Click and Label5Click: the autosave folder.
     void BitBtn53Click();
+    /// The autosave folder the user chose; blocks kept unsaved are saved into it.
+    void setAutosaveFolder(const QString &folder);
 
     // Run requests.
     void BitBtn11Click();
@@ -467,6 +471,13 @@ private:
     void buildScanPanel(QWidget *central);
     void finishConnection();
     void pollFinishedRuns();
+    /// Saves the scheduler blocks whose autosave failed, oldest first; each stays kept until it
+    /// is saved.
+    void saveUnsavedBlocks();
+    /// Shows the summary of a finished run and autosaves it, once.
+    void summariseAndSave(int channel);
+    /// Saves, as far as they came, the runs that a link lost for good cut off.
+    void saveRunsCutOffByLostLink();
     void showRunSummary(int channel);
     void showExperimentName(int channel);
     void showMainsPickup(int channel);
@@ -514,6 +525,8 @@ private:
     std::map<QObject *, QStringList> m_helpTexts;
     bool m_shown = false;
     bool m_closed = false;
+    /// Finished scheduler blocks not yet saved: the only copy of their data.
+    std::deque<device::FinishedSchedulerBlock> m_unsavedBlocks;
 };
 
 } // namespace ovalis::ui

@@ -1,5 +1,6 @@
 #include "core/common/NumericHelpers.h"
 #include "core/control/Autosave.h"
+#include "core/control/ChannelTableRules.h"
 #include "core/device/Analyser.h"
 #include "core/device/FraMessages.h"
 #include "core/device/LiveDataStore.h"
@@ -42,13 +43,6 @@ namespace {
         } catch (const std::exception &) { }
     }
 
-    bool nameCharacter(char c)
-    {
-        return c == '!' || c == '%' || c == '(' || c == ')' || c == '*' || c == '+' || c == ','
-                || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == '<' || c == '='
-                || c == '>' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z');
-    }
-
 } // namespace
 
 void TMainForm::Timer2Timer()
@@ -87,7 +81,10 @@ void TMainForm::Timer2Timer()
                 ShowStatusMessage(fromUtf8(line.Text), line.ShowInMemo);
         });
     if (Signals::take(signal.LinkLost) == 1)
-        guarded([this] { DisconnectInstrument(); });
+        guarded([this] {
+            saveRunsCutOffByLostLink();
+            DisconnectInstrument();
+        });
     if (int row = Signals::take(signal.PlanRowSelect); row > 0)
         guarded([this, row] { m_peers.Plan->moveToRunningRow(row); });
     for (int ch = 1; ch <= std::min(m_core.Config.ChannelCount, instrument::MaxChannels); ++ch)
@@ -147,30 +144,76 @@ void TMainForm::Timer2Timer()
 void TMainForm::pollFinishedRuns()
 {
     device::SharedState &state = m_core.State;
-    // Finished scheduler blocks are saved before the channel's end is acted on.
+    // Finished scheduler blocks are saved before the channel's end is acted on. A block whose
+    // autosave fails is kept: its copy is the only one, the live store already holds the next.
+    bool blockSaved = false;
     while (std::optional<device::FinishedSchedulerBlock> block = m_core.Blocks.take()) {
         int ch = block->Channel;
         if (!instrument::isChannel(ch))
             continue;
         showRunSummary(ch);
-        if (!AutoSaveChannel(ch, &*block))
-            ShowStatusMessage(u"Автоматически сохранить файл не удалось!"_s, 1);
+        if (AutoSaveChannel(ch, &*block)) {
+            blockSaved = true;
+            continue;
+        }
+        ShowStatusMessage(u"Автоматически сохранить файл не удалось!"_s, 1);
+        ShowStatusMessage(u"Данные блока плана "_s
+                        + QString::fromStdString(block->SchedulerBlockName) + u" канала "_s
+                        + QString::number(ch)
+                        + u" сохраняются в памяти программы; они будут записаны при следующем "
+                          u"автосохранении или после выбора папки автосохранения"_s,
+                1);
+        m_unsavedBlocks.push_back(std::move(*block));
     }
+    // A save that worked shows the folder takes files again.
+    if (blockSaved)
+        saveUnsavedBlocks();
     while (std::optional<int> finished = state.Signals.takeFinishedChannel()) {
         int f = *finished;
         if (!instrument::isChannel(f) || state.AutosaveDone[f].load() != 0)
             continue;
-        bool saved = false;
-        try {
-            showRunSummary(f);
-            saved = AutoSaveChannel(f);
-        } catch (const std::exception &) {
-            saved = false;
+        summariseAndSave(f);
+    }
+}
+
+void TMainForm::summariseAndSave(int ch)
+{
+    bool saved = false;
+    try {
+        showRunSummary(ch);
+        saved = AutoSaveChannel(ch);
+    } catch (const std::exception &) {
+        saved = false;
+    }
+    if (saved) {
+        m_core.State.AutosaveDone[ch].store(1);
+        saveUnsavedBlocks();
+    } else {
+        ShowStatusMessage(u"Автоматически сохранить файл не удалось!"_s, 1);
+    }
+}
+
+void TMainForm::saveUnsavedBlocks()
+{
+    // Saving a block may take a while; blocks that finish meanwhile are queued in the core.
+    std::size_t pending = m_unsavedBlocks.size();
+    while (pending-- > 0 && !m_unsavedBlocks.empty()) {
+        device::FinishedSchedulerBlock block = std::move(m_unsavedBlocks.front());
+        m_unsavedBlocks.pop_front();
+        if (!AutoSaveChannel(block.Channel, &block)) {
+            m_unsavedBlocks.push_front(std::move(block));
+            return;
         }
-        if (saved)
-            state.AutosaveDone[f].store(1);
-        else
-            ShowStatusMessage(u"Автоматически сохранить файл не удалось!"_s, 1);
+    }
+}
+
+void TMainForm::saveRunsCutOffByLostLink()
+{
+    device::SharedState &state = m_core.State;
+    for (int ch :
+            control::MarkRunsCutOffByLostLink(state, m_core.Live, m_core.Config.ChannelCount)) {
+        summariseAndSave(ch);
+        FillChannelColumn(ch, ch);
     }
 }
 
@@ -213,11 +256,9 @@ void TMainForm::showRunSummary(int s)
 void TMainForm::showExperimentName(int c)
 {
     device::ExperimentInfo info = m_core.Live.experimentInfo(c);
-    QString name;
-    for (std::size_t k = 0; k < 24; ++k)
-        if (nameCharacter(info[k]))
-            name.append(QChar::fromLatin1(info[k]));
     QTableWidgetItem *cell = StringGrid1->item(17, c);
+    const QString name = fromUtf8(control::keptExperimentName(
+            cell != nullptr ? cell->text().toStdString() : std::string(), info));
     if (cell == nullptr)
         StringGrid1->setItem(17, c, new QTableWidgetItem(name));
     else

@@ -1,7 +1,9 @@
+#include "core/common/AtomicFile.h"
 #include "core/common/NumericHelpers.h"
 #include "core/control/Autosave.h"
 #include "core/control/ChannelTableRules.h"
 #include "core/control/RunControls.h"
+#include "core/device/DeviceEventLog.h"
 #include "core/device/FraMessages.h"
 #include "core/device/LiveDataStore.h"
 #include "core/device/SchedulerBlocks.h"
@@ -103,6 +105,11 @@ void TMainForm::BitBtn11Click()
                 || now.Overheat != 0 || shared.LinkUp.load() != 1)
             return;
         shared.setExperimentComment(confirmed.toStdString());
+        // The table keeps the name as confirmed; the instrument keeps only what it can store.
+        if (QTableWidgetItem *cell = StringGrid1->item(17, a))
+            cell->setText(confirmed);
+        else
+            StringGrid1->setItem(17, a, new QTableWidgetItem(confirmed));
         shared.Requests.post(a, device::Action::StartWork);
     };
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -250,14 +257,13 @@ void TMainForm::BitBtn42Click()
     int a = presentActiveChannel();
     double value = 0.0;
     const QString typed = Edit12->text();
-    bool digit = std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
+    bool number = true;
     try {
-        if (digit)
-            value = common::CleanStrToFloat(typed.toStdString(), regionalDecimalSeparator());
+        value = common::TypedStrToFloat(typed.toStdString(), regionalDecimalSeparator());
     } catch (const common::ConversionError &) {
-        digit = false;
+        number = false;
     }
-    if (!digit) {
+    if (!number) {
         // Nothing goes to a running cell from a text that holds no number.
         ShowMessageWindow(u"Значение «"_s + typed
                 + u"» не является числом. Введите число и нажмите кнопку снова"_s);
@@ -296,8 +302,12 @@ bool TMainForm::AutoSaveChannel(int channel, const device::FinishedSchedulerBloc
         Label5->setText(fromUtf8(*outcome.AutosaveFolderFallback));
         mainform::setTextColour(Label5, Qt::red);
     }
-    if (!outcome.MessageWindowLine.empty())
-        AppendMessageWindow(fromUtf8(outcome.MessageWindowLine));
+    for (const std::string &line : outcome.MessageWindowLines)
+        if (!line.empty())
+            AppendMessageWindow(fromUtf8(line));
+    // The save's own status lines come first, so that what follows them tells how it ended.
+    for (const device::LogLine &line : m_core.State.Log.drain())
+        ShowStatusMessage(fromUtf8(line.Text), line.ShowInMemo);
     // A file that was not written is already in the log; a broken counter is not.
     if (outcome.Code == control::AutosaveCode::NumberFailed)
         ShowStatusMessage(fromUtf8(outcome.Failure), 1);
@@ -312,8 +322,21 @@ void TMainForm::BitBtn53Click()
     QString chosen = QFileDialog::getExistingDirectory(this, u"Выберите папку"_s, folder);
     if (chosen.isEmpty())
         return;
-    Label5->setText(chosen);
+    setAutosaveFolder(chosen);
+}
+
+void TMainForm::setAutosaveFolder(const QString &folder)
+{
+    // A folder that takes no file would fail every autosave of the runs to come.
+    if (!common::canWriteInto(folder.toStdString())) {
+        ShowMessageWindow(u"В папку "_s + folder
+                + u" записать файлы нельзя. Папка автосохранения остается прежней: "_s
+                + Label5->text());
+        return;
+    }
+    Label5->setText(folder);
     mainform::setTextColour(Label5, Qt::blue);
+    saveUnsavedBlocks();
 }
 
 } // namespace ovalis::ui

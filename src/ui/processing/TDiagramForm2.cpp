@@ -1,5 +1,7 @@
 #include "ui/processing/TDiagramForm2.h"
 
+#include "core/settings/ColourPalette.h"
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -23,6 +25,9 @@ void TDiagramForm2::fillColourBoxes()
     for (TColorBox *box : {ColorBox1, ColorBox2, ColorBox3, ColorBox4, ColorBox5})
         FillColourPalette(*box);
     ColorBox1->hide();
+    // A white work area with light grey grid lines until the window state gives the user's.
+    ColorBox2->setCurrentIndex(settings::FirstStartColour::White);
+    ColorBox3->setCurrentIndex(settings::FirstStartColour::LightGrey);
 }
 
 void TDiagramForm2::resetForStartup()

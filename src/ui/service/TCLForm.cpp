@@ -414,7 +414,7 @@ Result<double> TCLForm::askReference(const std::string &prompt)
     if (OperatorConfirmed != 1)
         return Error{"калибровка прервана оператором"};
     try {
-        double value = common::CleanStrToFloat(Edit2->text().toStdString(), separator());
+        double value = common::TypedStrToFloat(Edit2->text().toStdString(), separator());
         return value / service::referencePrefixDivisor(ComboBox1->currentIndex());
     } catch (const common::ConversionError &e) {
         return Error{e.what()};

@@ -233,7 +233,7 @@ void TCLForm::BitBtn14Click()
 {
     runExclusive([this] {
         Label4->setText(u"-"_s);
-        double value = common::CleanStrToFloat(text(Edit8), separator());
+        double value = common::TypedStrToFloat(text(Edit8), separator());
         const bool real = CheckBox2->isChecked();
         if (real) {
             value *= 1e6;
@@ -275,7 +275,7 @@ void TCLForm::BitBtn16Click()
         setup.Amplitude = static_cast<std::uint8_t>(amplitude);
         setup.SineOn = CheckBox10->isChecked() ? 1 : 0;
         setup.LowAmplitudeRange = CheckBox11->isChecked() ? 1 : 0;
-        setup.Frequency = common::CleanStrToFloat(text(Edit9), separator());
+        setup.Frequency = common::TypedStrToFloat(text(Edit9), separator());
         setup.PotentialShift = common::CleanStrToInt(text(Edit11));
         setup.CurrentShift = common::CleanStrToInt(text(Edit12));
         setup.ShiftMode = CheckBox12->isChecked() ? 2 : 1;
@@ -426,7 +426,7 @@ Status TCLForm::takeAnalyserGrid(bool firstTwoGroupsOnly)
         for (int row = 1; row <= 9; ++row) {
             try {
                 values[static_cast<std::size_t>(service::analyserCellIndex(column, row))] =
-                        common::CleanStrToFloat(cellText(StringGrid3, row, column), separator());
+                        common::TypedStrToFloat(cellText(StringGrid3, row, column), separator());
             } catch (const common::ConversionError &e) {
                 return Error{std::string(e.what()) + " (таблица FRA, столбец "
                         + std::to_string(column) + ", строка " + std::to_string(row) + ")"};
@@ -468,8 +468,8 @@ double TCLForm::showRangeScale()
 void TCLForm::BitBtn19Click()
 {
     runExclusive([this] {
-        const double fmax = common::CleanStrToFloat(text(Edit13), separator()) * 1000.0;
-        const double step = common::CleanStrToFloat(text(Edit14), separator());
+        const double fmax = common::TypedStrToFloat(text(Edit13), separator()) * 1000.0;
+        const double step = common::TypedStrToFloat(text(Edit14), separator());
         const std::int32_t amplitude = common::CleanStrToInt(text(Edit10));
         if (amplitude < 0 || amplitude > 255) {
             message("Код амплитуды должен быть от 0 до 255");
@@ -565,7 +565,7 @@ void TCLForm::drawCorrectedSpectrum()
 
 void TCLForm::adjustReference(bool internal, double sign)
 {
-    const double step = common::CleanStrToFloat(text(internal ? Edit15 : Edit16), separator());
+    const double step = common::TypedStrToFloat(text(internal ? Edit15 : Edit16), separator());
     if (Status s = takeAnalyserGrid(false); !s) {
         message(s.message());
         return;
@@ -664,16 +664,16 @@ void TCLForm::BitBtn24Click()
 {
     try {
         const char sep = separator();
-        const double fmax = common::CleanStrToFloat(text(Edit13), sep) * 1000.0;
-        const double step = common::CleanStrToFloat(text(Edit14), sep);
+        const double fmax = common::TypedStrToFloat(text(Edit13), sep) * 1000.0;
+        const double step = common::TypedStrToFloat(text(Edit14), sep);
         auto unit = [](const QComboBox *box) { return box->currentText().toStdString(); };
-        const double r1 = common::CleanStrToFloat(text(Edit17), sep)
+        const double r1 = common::TypedStrToFloat(text(Edit17), sep)
                 * service::resistanceUnitFactor(unit(ComboBox6));
-        const double c1 = common::CleanStrToFloat(text(Edit18), sep)
+        const double c1 = common::TypedStrToFloat(text(Edit18), sep)
                 * service::capacitanceUnitFactor(unit(ComboBox8));
-        const double r2 = common::CleanStrToFloat(text(Edit19), sep)
+        const double r2 = common::TypedStrToFloat(text(Edit19), sep)
                 * service::resistanceUnitFactor(unit(ComboBox9));
-        const double c2 = common::CleanStrToFloat(text(Edit20), sep)
+        const double c2 = common::TypedStrToFloat(text(Edit20), sep)
                 * service::capacitanceUnitFactor(unit(ComboBox10));
         TClDiagram &chart = *m_chart;
         chart.clearSeries(4);

@@ -27,7 +27,7 @@ void TServiceForm::BitBtn1Click()
                                                              : ComboBox6->currentIndex();
     double typed = 0.0;
     try {
-        typed = common::CleanStrToFloat(Edit1->text().toStdString(), regionalDecimalSeparator());
+        typed = common::TypedStrToFloat(Edit1->text().toStdString(), regionalDecimalSeparator());
     } catch (const common::ConversionError &error) {
         message(QString::fromUtf8(error.what()));
         return;
@@ -60,7 +60,7 @@ void TServiceForm::BitBtn5Click()
     Result<service::VerificationSetting> setting = Error{};
     try {
         const double typed =
-                common::CleanStrToFloat(Edit2->text().toStdString(), regionalDecimalSeparator());
+                common::TypedStrToFloat(Edit2->text().toStdString(), regionalDecimalSeparator());
         setting = service::verificationSetting(m_core.Config, m_verificationMode,
                 ComboBox3->currentIndex() + 1, typed, ComboBox4->currentIndex());
     } catch (const common::ConversionError &error) {

@@ -243,7 +243,7 @@ void TPROGForm::stepField(QLineEdit *field, int delta, int low, int high)
 {
     double value = 0.0;
     try {
-        value = common::CleanStrToFloat(field->text().toStdString(), regionalDecimalSeparator());
+        value = common::TypedStrToFloat(field->text().toStdString(), regionalDecimalSeparator());
     } catch (const common::ConversionError &) {
         value = low;
     }

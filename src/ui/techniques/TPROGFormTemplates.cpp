@@ -391,7 +391,7 @@ void TPROGForm::UpdateScanRateCaptions()
 
 double TPROGForm::templateValue(int edit) const
 {
-    return common::CleanStrToFloat(Edit.at(edit)->text().toStdString(), regionalDecimalSeparator());
+    return common::TypedStrToFloat(Edit.at(edit)->text().toStdString(), regionalDecimalSeparator());
 }
 
 void TPROGForm::showTemplateValue(int edit, double value, bool corrected)

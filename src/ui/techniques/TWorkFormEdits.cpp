@@ -283,7 +283,7 @@ void TWorkForm::setSweepDirection(QLineEdit *rate, bool up)
 {
     try {
         const double value = std::fabs(
-                common::CleanStrToFloat(rate->text().toStdString(), regionalDecimalSeparator()));
+                common::TypedStrToFloat(rate->text().toStdString(), regionalDecimalSeparator()));
         rate->setText(QString::fromStdString(
                 common::FloatToText(up ? value : -value, regionalDecimalSeparator())));
     } catch (const common::ConversionError &error) {

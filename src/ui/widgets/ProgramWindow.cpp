@@ -1,8 +1,15 @@
 #include "ui/widgets/ProgramWindow.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QTranslator>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
@@ -24,6 +31,40 @@ void centreOnPrimaryScreen(QWidget &window)
             area.top() + (area.height() - frame.height()) / 2);
 }
 
+void fitOnScreen(QWidget &window)
+{
+    QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame is known only once the window is on screen; before that it counts as none.
+    const QSize frame = window.frameGeometry().size() - window.size();
+    const QSize room(area.width() - frame.width(), area.height() - frame.height());
+    if (window.minimumSize() != window.maximumSize()) {
+        const QSize fitted = window.size().boundedTo(room).expandedTo(window.minimumSize());
+        if (fitted != window.size())
+            window.resize(fitted);
+    }
+    const QRect placed = window.frameGeometry();
+    const int left =
+            std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width()));
+    const int top =
+            std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height()));
+    if (left != placed.left() || top != placed.top())
+        window.move(left, top);
+}
+
+bool loadStandardTranslations()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), u"qtbase"_s, u"_"_s,
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 char regionalDecimalSeparator()
 {
     QString point = QLocale::system().decimalPoint();
@@ -36,6 +77,12 @@ ProgramWindow::ProgramWindow(const QString &instanceName, const QString &caption
     : QWidget(parent, Qt::Window)
 {
     prepareWindow(*this, instanceName, caption);
+}
+
+void ProgramWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitOnScreen(*this);
 }
 
 } // namespace ovalis::ui

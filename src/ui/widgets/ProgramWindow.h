@@ -12,6 +12,15 @@ void prepareWindow(QWidget &window, const QString &instanceName, const QString &
 /// truncated toward zero.
 void centreOnPrimaryScreen(QWidget &window);
 
+/// Keeps a window within the work area of its screen: a window larger than the area is made as
+/// small as the area (never below its minimum size) and one reaching past it is moved in, so
+/// that no part of it opens out of reach on a small screen.
+void fitOnScreen(QWidget &window);
+
+/// Loads Qt's own Russian texts, so that standard dialogs and buttons speak the program's
+/// language whatever the system's; false when the system has none installed.
+bool loadStandardTranslations();
+
 /// The decimal separator of the user's regional settings, as the number routines take it.
 char regionalDecimalSeparator();
 
@@ -30,6 +39,9 @@ class ProgramWindow : public QWidget
 
 public:
     ProgramWindow(const QString &instanceName, const QString &caption, QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace ovalis::ui

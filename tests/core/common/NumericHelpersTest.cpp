@@ -127,6 +127,26 @@ TEST(NumericHelpers, CleanStrToFloatNamesTheRejectedText)
     }
 }
 
+TEST(NumericHelpers, ATypedFieldWithoutADigitIsRefusedNotReadAsZero)
+{
+    for (const char *text : {"abc", "xyz", "", " ", "-", ",", "мВ"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(CleanStrToFloat(text, ','), 0.0) << "files and pre-checks keep reading it as 0";
+        try {
+            TypedStrToFloat(text, ',');
+            ADD_FAILURE() << "accepted";
+        } catch (const ConversionError &error) {
+            EXPECT_EQ(error.what(), "«" + std::string(text) + "» не является числом");
+        }
+    }
+    const std::pair<const char *, double> numbers[] = {
+            {"0", 0.0}, {"0,5 В", 0.5}, {"-2e-3", -2e-3}, {"1.5 мВ/с", 1.5}};
+    for (const auto &[text, value] : numbers) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(TypedStrToFloat(text, ','), value);
+    }
+}
+
 TEST(NumericHelpers, CleanStrToIntKeepsDigitsAndMinusOnly)
 {
     struct Case

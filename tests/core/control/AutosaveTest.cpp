@@ -3,6 +3,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/device/DeviceEventLog.h"
 #include "core/device/LiveDataStore.h"
+#include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace ovalis;
-namespace fs = std::filesystem;
 
 TEST(Autosave, ReserveCopyNumberStartsAtOneAndRefusesNonsense)
 {
@@ -29,67 +30,130 @@ TEST(Autosave, ReserveCopyNumberStartsAtOneAndRefusesNonsense)
     number = control::ReadReserveCopyNumber(folder);
     ASSERT_TRUE(number.ok());
     EXPECT_EQ(*number, 17);
-    std::ofstream(control::autosaveNumberPath(folder), std::ios::binary) << "17a";
+    std::ofstream(control::autosaveNumberPath(folder), std::ios::binary) << "2147483646";
     number = control::ReadReserveCopyNumber(folder);
-    ASSERT_FALSE(number.ok());
-    EXPECT_NE(number.message().find("Autosavenumber.txt"), std::string::npos);
+    ASSERT_TRUE(number.ok());
+    EXPECT_EQ(*number, 2147483646);
+    // The last number could not be counted up; nothing below 1 is a reserve copy's number.
+    for (const char *text : {"17a", "2147483647", "0", "-5", "99999999999", ""}) {
+        SCOPED_TRACE(text);
+        std::ofstream(control::autosaveNumberPath(folder), std::ios::binary) << text;
+        number = control::ReadReserveCopyNumber(folder);
+        ASSERT_FALSE(number.ok());
+        EXPECT_NE(number.message().find("Autosavenumber.txt"), std::string::npos);
+    }
     std::filesystem::remove_all(folder);
 }
 
 namespace {
 
-/// A program folder with an autosave folder and a one-point run in channel 1.
-class AutosaveCall : public ::testing::Test
+/// A program folder with an autosave folder, and channel 1 of a live store holding one step.
+class AutosaveRun : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path()
-                / ("ovalis-autosave-"
-                        + std::string(
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name())
-                        + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "auto");
-        fs::create_directories(dir / "CfgFiles");
-        config.ChannelCount = 1;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "WorkFiles");
         auto ch = live.channel(1);
         ch->CurrentCycle = 1;
         ch->setCycleUsed(1);
-        ch->step(1, 1)->setDcPointCount(1);
-        ch->step(1, 1)->setDcPoint(1, {0.1F, 1e-6F, 0.0F});
-        request.ProgramFolder = dir.string();
-        request.AutosaveFolder = (dir / "auto").string();
-        request.ExperimentName = "Опыт";
+        device::StepData &step = *ch->step(1, 1);
+        step.setDcPointCount(2);
+        step.setDcPoint(1, {0.1F, 1e-6F, 0.5F});
+        step.setDcPoint(2, {0.2F, 2e-6F, 1.0F});
+        config.ChannelCount = 1;
     }
 
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
 
     control::AutosaveOutcome save()
     {
-        return control::AutoSaveChannel(1, request, dir, live, nullptr, config, log);
+        data::ChannelSaveRequest request;
+        request.ProgramFolder = folder.string();
+        request.AutosaveFolder = (folder / "WorkFiles").string();
+        request.ExperimentName = "Опыт";
+        return control::AutoSaveChannel(1, request, folder, live, nullptr, config, log);
     }
 
-    std::optional<std::string> counter() const
-    {
-        auto bytes = common::readWholeFile(control::autosaveNumberPath(dir));
-        return bytes ? std::optional<std::string>(*bytes) : std::nullopt;
-    }
+    std::string file(const std::string &below) const { return (folder / below).string(); }
 
-    fs::path dir;
-    instrument::DeviceConfig config;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+            / ("ovalis-autosave-run-" + std::to_string(::getpid()));
     device::LiveDataStore live;
+    instrument::DeviceConfig config;
     std::atomic<std::int32_t> waiting{0};
     device::DeviceEventLog log{waiting};
-    data::ChannelSaveRequest request;
 };
 
 } // namespace
 
-TEST_F(AutosaveCall, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
+TEST_F(AutosaveRun, TheSummaryNamesTheFailedFileThenTheReserveCopyThatHoldsTheRun)
 {
-    const fs::path dataFile = dir / "auto" / "Опыт.vdf";
-    const fs::path reserveCopy = dir / "AutoReservedFiles" / "7_Опыт.vdf";
+    // A folder standing where the data file belongs: the data file cannot be written.
+    std::filesystem::create_directories(folder / "WorkFiles" / "Опыт.vdf");
+    control::AutosaveOutcome outcome = save();
+    EXPECT_EQ(outcome.Code, control::AutosaveCode::DataFileFailed);
+    EXPECT_EQ(outcome.MessageWindowLines,
+            (std::vector<std::string>{"Автоматически сохранить данные в файл "
+                            + file("WorkFiles/Опыт.vdf") + " не удалось",
+                    "Данные сохранены только в резервной копии "
+                            + file("AutoReservedFiles/1_Опыт.vdf")}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "AutoReservedFiles" / "1_Опыт.vdf"));
+}
+
+TEST_F(AutosaveRun, ASecondRunOfTheSameNameSaysItReplacedTheFileAndNamesTheEarlierReserveCopy)
+{
+    control::AutosaveOutcome outcome = save();
+    ASSERT_EQ(outcome.Code, control::AutosaveCode::Saved);
+    EXPECT_EQ(outcome.MessageWindowLines,
+            std::vector<std::string>{
+                    "Данные автоматически сохранены в файл " + file("WorkFiles/Опыт.vdf")});
+    outcome = save();
+    ASSERT_EQ(outcome.Code, control::AutosaveCode::Saved);
+    EXPECT_EQ(outcome.MessageWindowLines,
+            (std::vector<std::string>{
+                    "Данные автоматически сохранены в файл " + file("WorkFiles/Опыт.vdf"),
+                    "Файл " + file("WorkFiles/Опыт.vdf")
+                            + " прежнего эксперимента с тем же названием заменен; его данные "
+                              "хранит резервная копия "
+                            + file("AutoReservedFiles/1_Опыт.vdf")}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "AutoReservedFiles" / "2_Опыт.vdf"));
+}
+
+TEST_F(AutosaveRun, ARunCutOffByALostLinkIsMarkedOnItsLastStep)
+{
+    device::SharedState state;
+    state.ChannelWorkState[1] = 2;
+    {
+        auto ch = live.channel(1);
+        ch->CurrentStep = 1;
+    }
+    state.ChannelWorkState[2] = 2; // running, but nothing arrived yet: nothing to save
+    state.ChannelWorkState[3] = 1; // idle
+    {
+        auto ch = live.channel(3);
+        ch->CurrentCycle = 1;
+    }
+    EXPECT_EQ(control::MarkRunsCutOffByLostLink(state, live, 8), std::vector<int>{1});
+    EXPECT_EQ(live.step(1, 1, 1).StepEndText, control::LinkLostStepEnd);
+    EXPECT_EQ(state.Signals.lastStepEndText(1), control::LinkLostStepEnd);
+    EXPECT_EQ(state.LinkCutOff[1].load(), 1);
+    EXPECT_EQ(state.LinkCutOff[2].load(), 0);
+    // Once saved, a run is not marked again.
+    state.AutosaveDone[1] = 1;
+    EXPECT_TRUE(control::MarkRunsCutOffByLostLink(state, live, 8).empty());
+}
+
+TEST_F(AutosaveRun, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
+{
+    namespace fs = std::filesystem;
+    const fs::path dataFile = folder / "WorkFiles" / "Опыт.vdf";
+    const fs::path reserveCopy = folder / "AutoReservedFiles" / "7_Опыт.vdf";
+    auto counter = [this]() -> std::optional<std::string> {
+        auto bytes = common::readWholeFile(control::autosaveNumberPath(folder));
+        return bytes ? std::optional<std::string>(*bytes) : std::nullopt;
+    };
 
     struct Case
     {
@@ -115,7 +179,8 @@ TEST_F(AutosaveCall, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        std::ofstream(control::autosaveNumberPath(dir), std::ios::binary) << c.counterBefore;
+        fs::create_directories(folder / "CfgFiles");
+        std::ofstream(control::autosaveNumberPath(folder), std::ios::binary) << c.counterBefore;
         if (!c.blocked.empty())
             fs::create_directories(c.blocked);
 
@@ -126,22 +191,19 @@ TEST_F(AutosaveCall, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
         EXPECT_EQ(counter(), std::optional<std::string>(c.counterAfter));
         EXPECT_EQ(fs::is_regular_file(dataFile), c.dataWritten);
         EXPECT_EQ(fs::is_regular_file(reserveCopy), c.reserveWritten);
-        EXPECT_EQ(outcome.MessageWindowLine,
-                c.dataWritten ? "Данные автоматически сохранены в файл " + dataFile.string()
-                              : std::string());
     }
     // The counter that cannot be read is named in the message the user sees.
     EXPECT_NE(save().Failure.find("Autosavenumber.txt"), std::string::npos);
 }
 
-TEST_F(AutosaveCall, AGoneAutosaveFolderFallsBackToWorkFilesAndStillSaves)
+TEST_F(AutosaveRun, AGoneAutosaveFolderFallsBackToWorkFilesAndStillSaves)
 {
-    fs::remove_all(dir / "auto");
+    std::filesystem::remove_all(folder / "WorkFiles");
     const control::AutosaveOutcome outcome = save();
     EXPECT_EQ(outcome.Code, control::AutosaveCode::Saved);
     ASSERT_TRUE(outcome.AutosaveFolderFallback);
-    EXPECT_EQ(*outcome.AutosaveFolderFallback, (dir / "WorkFiles").string());
-    EXPECT_TRUE(fs::is_regular_file(dir / "WorkFiles" / "Опыт.vdf"));
-    EXPECT_TRUE(fs::is_regular_file(dir / "AutoReservedFiles" / "1_Опыт.vdf"));
-    EXPECT_EQ(counter(), std::optional<std::string>("2"));
+    EXPECT_EQ(*outcome.AutosaveFolderFallback, file("WorkFiles"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "WorkFiles" / "Опыт.vdf"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "AutoReservedFiles" / "1_Опыт.vdf"));
+    EXPECT_EQ(common::readWholeFile(control::autosaveNumberPath(folder)).value(), "2");
 }

@@ -1,6 +1,12 @@
 #include "core/control/ChannelTableRules.h"
 
+#include "core/device/DeviceCommands.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
 
 using namespace ovalis;
 using namespace ovalis::control;
@@ -25,12 +31,48 @@ TEST(ChannelTableRules, StateTextsOfBothRoutines)
             {{1, 1, 7, 0, 2, 1}, "Пауза", "Пауза"},
             {{1, 1, 8, 0, 2, 1}, "Установление", "Установление"},
             {{1, 1, 2, 1, 2, 1}, "Перегрев!", "Перегрев!"},
+            // A run the link was lost to for good no longer claims to work.
+            {{1, 1, 2, 0, 2, 1, 1}, "Нет связи", "Нет связи"},
+            {{1, 1, 2, 1, 2, 1, 1}, "Нет связи", "Нет связи"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fill);
         EXPECT_EQ(RefreshStateText(c.channel, "keep"), c.refresh);
         EXPECT_EQ(FillStateText(c.channel), c.fill);
     }
+}
+
+TEST(ChannelTableRules, TheTypedNameIsKeptWhileTheHeaderHoldsItAsTheInstrumentStoresIt)
+{
+    auto header = [](const std::string &name) {
+        const auto frame = device::DeviceCommands::commentFrame(name, std::tm{});
+        device::ExperimentInfo info{};
+        std::copy(frame.begin(), frame.end(), info.begin());
+        return info;
+    };
+
+    struct Case
+    {
+        std::string typed;
+        std::string started; ///< the name the run was started with
+        std::string kept;
+    };
+
+    const Case cases[] = {
+            {"Импеданс тест 1", "Импеданс тест 1", "Импеданс тест 1"},
+            {"Опыт 1", "Опыт 1", "Опыт 1"},
+            {"Run1", "Run1", "Run1"},
+            // Another run's header, or a program started again during a run: the header names it.
+            {"Опыт 1", "Опыт 2", "2"},
+            {"Run1", "Run2", "Run2"},
+            {"", "Run3", "Run3"},
+            {"Опыт", "Опыт 1", "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed + " / " + c.started);
+        EXPECT_EQ(keptExperimentName(c.typed, header(c.started)), c.kept);
+    }
+    EXPECT_EQ(experimentNameFromHeader(header("a b/Ц_1")), "ab_1");
 }
 
 TEST(ChannelTableRules, ChannelControls)

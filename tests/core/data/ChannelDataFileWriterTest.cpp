@@ -1,5 +1,6 @@
 #include "core/data/ChannelDataFileWriter.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/common/Cp1251.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/TestFiles.h"
@@ -200,8 +201,13 @@ TEST_F(ChannelFile, NamesFilesByModeChannelsAndSchedulerBlock)
         EXPECT_EQ(result.SaveName + ".vdf", path);
         EXPECT_EQ(result.SavePath, (dir / c.savePath).string());
         EXPECT_FALSE(result.AutosaveFolderFallback);
+        // The fixture's impedance-only step is left out, and the line says so.
+        EXPECT_EQ(result.LeftOutImpedanceSteps, 1);
         EXPECT_EQ(result.MessageWindowLine,
-                c.mode == 0 ? "Данные автоматически сохранены в файл " + path : "");
+                c.mode == 0 ? "В файл " + path
+                                + " записаны не все данные: шаги с точками AC без точек DC в "
+                                  "файл не записываются (не записано шагов: 1)"
+                            : "");
         const std::vector<LogText> expected = {{"Сохраняю данные в файл", 0}, {c.message, 1},
                 {path, 1}, {"Данные сохранены в рабочем файле (файлах)", 1}};
         EXPECT_EQ(logLines(), expected);
@@ -253,6 +259,61 @@ TEST_F(ChannelFile, NamesAreMadeSafeForFileNamesButKeptInTheFile)
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[3], "us ../сталь  2");
     EXPECT_EQ(lines[6], "bi ../сталь  2");
+}
+
+TEST_F(ChannelFile, AWholeRunIsReportedSaved)
+{
+    live.channel(2)->step(3, 4)->setAcPointCount(0);
+    ChannelSaveResult result = save();
+    ASSERT_TRUE(result.Saved);
+    EXPECT_EQ(result.LeftOutImpedanceSteps, 0);
+    EXPECT_EQ(result.MessageWindowLine,
+            "Данные автоматически сохранены в файл " + (dir / "auto" / "Опыт_Ch_2.vdf").string());
+}
+
+TEST_F(ChannelFile, LongNamesAreShortenedSoEveryFileAndItsTemporaryFit)
+{
+    const std::string letters122 = [] {
+        std::string name;
+        for (int k = 0; k < 122; ++k)
+            name += "Ж";
+        return name;
+    }();
+
+    struct Case
+    {
+        std::string name;
+        std::string block;
+        std::uint8_t mode;
+    };
+
+    const Case cases[] = {{letters122, "", SaveModes::Autosave},
+            {letters122, "", SaveModes::ReserveCopy},
+            {letters122, "_N12_" + letters122, SaveModes::Autosave},
+            {"a" + letters122, "_N12_" + letters122, SaveModes::ReserveCopy}};
+    request.ReserveCopyNumber = 2147483646;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.block + " " + std::to_string(c.mode));
+        request.ExperimentName = c.name;
+        request.SchedulerBlockName = c.block;
+        request.SchedulerBlockSaving = c.block.empty() ? 0 : 1;
+        request.SaveMode = c.mode;
+        ChannelSaveResult result = save();
+        ASSERT_TRUE(result.Saved);
+        const std::string file = fs::path(result.SaveName + ".vdf").filename().string();
+        EXPECT_LE(file.size() + common::TemporaryNameExtra, 255u);
+        EXPECT_GT(file.size() + common::TemporaryNameExtra, 200u);
+        // The name in the file stays whole.
+        std::vector<std::string> lines = fileLines(result.SaveName + ".vdf");
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[3], "us " + c.name);
+    }
+    const std::pair<std::string, std::string> cuts[] = {
+            {"ЖЖЖ", "Ж"}, {"aЖЖ", "aЖ"}, {"ab", "ab"}, {"Жab", "Жa"}, {"ЖЖ", "Ж"}};
+    for (const auto &[name, cut] : cuts) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(shortenedNamePart(name, 3), cut);
+    }
 }
 
 TEST_F(ChannelFile, MissingAutosaveFolderFallsBackToWorkFiles)

@@ -166,9 +166,10 @@ TEST_F(DataExport, WorkbookCellsReadBackByAnIndependentReader)
     OpenDataStore store = exportStore();
     store.block(1).step(1, 1).appendDcPoint(20.0, 0.123456789, 1.23456789e-7);
     ExportOptions options;
+    // The decimal mark is a text files' choice: a workbook holds numbers.
     options.SeparatorMode = 2;
     options.Attributes = true;
-    std::map<std::pair<int, int>, std::string> expected;
+    std::map<std::pair<int, int>, WorkbookCell> expected;
     auto planned = ExportWorkbookRows(store, options, [&](std::int32_t row, const WorkbookRow &c) {
         for (int col = 0; col < 3; ++col) {
             if (!c[static_cast<std::size_t>(col)].empty())
@@ -179,16 +180,19 @@ TEST_F(DataExport, WorkbookCellsReadBackByAnIndependentReader)
     EXPECT_EQ(planned->ReportedRows, 10 + 2 * 12 + (20 + 3 + 1) + (20 + 2));
     EXPECT_FALSE(planned->Cut);
     // Rows by hand: the block attributes, two empty rows, the block title, then the step.
-    EXPECT_EQ(expected.at({1, 1}), "Название блока данных:    ");
-    EXPECT_EQ(expected.at({1, 3}), "Опыт");
-    EXPECT_EQ(expected.at({9, 1}), "Блок 1Опыт");
-    EXPECT_EQ(expected.at({11, 1}), "Цикл 1, Шаг 1");
-    EXPECT_EQ(expected.at({20, 1}), "Скорость развертки: (В/с.)");
-    EXPECT_EQ(expected.at({20, 3}), "0,05");
-    EXPECT_EQ(expected.at({22, 2}), "Потенциал, В");
-    EXPECT_EQ(expected.at({25, 2}), "0,123457");
-    EXPECT_EQ(expected.at({25, 3}), "1,23457E-7");
-    EXPECT_EQ(expected.at({27, 1}), "Частота, Гц");
+    const std::pair<std::pair<int, int>, WorkbookCell> cells[] = {
+            {{1, 1}, "Название блока данных:    "}, {{1, 3}, "Опыт"}, {{9, 1}, "Блок 1Опыт"},
+            {{11, 1}, "Цикл 1, Шаг 1"}, {{20, 1}, "Скорость развертки: (В/с.)"},
+            {{20, 3}, WorkbookCell::number(0.05)}, {{22, 2}, "Потенциал, В"},
+            {{25, 2}, WorkbookCell::number(0.123457)}, {{25, 3}, WorkbookCell::number(1.23457e-7)},
+            {{27, 1}, "Частота, Гц"}};
+    for (const auto &[at, cell] : cells) {
+        SCOPED_TRACE(::testing::Message() << at.first << ":" << at.second);
+        ASSERT_EQ(expected.count(at), 1u);
+        EXPECT_EQ(expected.at(at).isNumber(), cell.isNumber());
+        EXPECT_EQ(expected.at(at).text(), cell.text());
+        EXPECT_NEAR(expected.at(at).value(), cell.value(), std::abs(cell.value()) * 1e-15);
+    }
     EXPECT_EQ(expected.count({26, 1}), 0u);
 
     fs::path file = dir / "книга.xlsx";
@@ -203,14 +207,15 @@ TEST_F(DataExport, WorkbookCellsReadBackByAnIndependentReader)
                          "for row in ws.iter_rows():\n"
                          " for c in row:\n"
                          "  if c.value is not None:\n"
-                         "   out.write('%d|%d|%s|%s\\n'%(c.row,c.column,c.data_type,c.value))\n";
+                         "   v=repr(c.value) if c.data_type=='n' else c.value\n"
+                         "   out.write('%d|%d|%s|%s\\n'%(c.row,c.column,c.data_type,v))\n";
     std::ofstream(dir / "dump.py") << script;
     std::string command = "/usr/bin/python3 '" + (dir / "dump.py").string() + "' '" + file.string()
             + "' '" + dump.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(dump);
     std::string line;
-    std::map<std::pair<int, int>, std::string> read;
+    std::map<std::pair<int, int>, WorkbookCell> read;
     std::vector<std::string> widths;
     while (std::getline(in, line)) {
         if (line.rfind("W", 0) == 0) {
@@ -222,10 +227,18 @@ TEST_F(DataExport, WorkbookCellsReadBackByAnIndependentReader)
         char type = 0;
         int consumed = 0;
         ASSERT_EQ(std::sscanf(line.c_str(), "%d|%d|%c|%n", &row, &col, &type, &consumed), 3);
-        EXPECT_EQ(type, 's') << line;
-        read[{row, col}] = line.substr(static_cast<std::size_t>(consumed));
+        std::string value = line.substr(static_cast<std::size_t>(consumed));
+        ASSERT_TRUE(type == 's' || type == 'n') << line;
+        read[{row, col}] = type == 'n' ? WorkbookCell::number(std::stod(value)) : value;
     }
-    EXPECT_EQ(read, expected);
+    ASSERT_EQ(read.size(), expected.size());
+    for (const auto &[at, cell] : expected) {
+        SCOPED_TRACE(::testing::Message() << at.first << ":" << at.second);
+        ASSERT_EQ(read.count(at), 1u);
+        EXPECT_EQ(read.at(at).isNumber(), cell.isNumber());
+        EXPECT_EQ(read.at(at).text(), cell.text());
+        EXPECT_NEAR(read.at(at).value(), cell.value(), std::abs(cell.value()) * 1e-15);
+    }
     // The three columns are 22 characters wide; the reader reports the range they share and
     // adds the cell padding to the width, which it then shows truncated.
     EXPECT_EQ(widths, std::vector<std::string>{"W1-3=22"});

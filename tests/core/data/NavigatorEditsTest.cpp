@@ -410,12 +410,16 @@ TEST(StepInformationPanel, ScalesEachValueToItsUnit)
     info = describeStep(st, 1, 1, '.');
     EXPECT_EQ(info.Rows[5].Value, "");
     EXPECT_EQ(info.Rows[6].Value, "500");
-    EXPECT_EQ(info.Rows[6].Unit, "");
     EXPECT_EQ(info.Rows[4].Value, "200");
     EXPECT_EQ(info.Rows[4].Unit, "мкКл");
-    st.Control = 1;
-    info = describeStep(st, 1, 1, '.');
-    EXPECT_EQ(info.Rows[6].Unit, "нВ/c.");
+    // Only a voltmeter step shows its rate without a unit; an unknown code keeps the unit.
+    const std::pair<std::uint8_t, std::string> units[] = {
+            {0, ""}, {1, "нВ/c."}, {3, "нВ/c."}, {4, "нВ"}, {7, "нВ"}, {255, "нВ"}};
+    for (const auto &[control, unit] : units) {
+        SCOPED_TRACE(static_cast<int>(control));
+        st.Control = control;
+        EXPECT_EQ(describeStep(st, 1, 1, '.').Rows[6].Unit, unit);
+    }
 }
 
 TEST_F(TemporaryFolder, WorkFolderListsDataFilesInAnyCase)

@@ -68,11 +68,12 @@ namespace {
         EXPECT_EQ(exportStep("x"), 1);
 
         const std::vector<SheetRow> sheet = histogramSheet(threeCycles(), 2, "2",
-                HistogramQuantity::StationaryPotential, HistogramAbscissa::ProgramCycle, ',');
+                HistogramQuantity::StationaryPotential, HistogramAbscissa::ProgramCycle);
         ASSERT_EQ(sheet.size(), 110U);
+        using data::WorkbookCell;
         EXPECT_EQ(sheet[0], (SheetRow{"Program Cycle", "E-stationary, V", ""}));
-        EXPECT_EQ(sheet[1], (SheetRow{"1", "0,25", ""}));
-        EXPECT_EQ(sheet[3], (SheetRow{"3", "0,75", ""}));
+        EXPECT_EQ(sheet[1], (SheetRow{WorkbookCell::number(1), WorkbookCell::number(0.25), {}}));
+        EXPECT_EQ(sheet[3], (SheetRow{WorkbookCell::number(3), WorkbookCell::number(0.75), {}}));
         EXPECT_EQ(sheet[4], (SheetRow{}));
     }
 
@@ -115,9 +116,20 @@ namespace {
     TEST(LiveExports, PopupSheetsKeepTheirRowLimits)
     {
         EXPECT_EQ(columnText({"Цикл", "1", ""}), "Цикл\r\n1\r\n\r\n");
-        const std::vector<SheetRow> column = columnSheet({"Шаг", "1", "2"});
+        using data::WorkbookCell;
+        const std::vector<SheetRow> column = columnSheet({"Шаг", "1", "-2,5E-3"});
         ASSERT_EQ(column.size(), 110U);
-        EXPECT_EQ(column[2], (SheetRow{"2", "", ""}));
+        EXPECT_EQ(column[0], (SheetRow{"Шаг", {}, {}}));
+        EXPECT_EQ(column[2], (SheetRow{WorkbookCell::number(-2.5e-3), {}, {}}));
+        // Only a text that is a number whole becomes one.
+        const std::pair<std::string, WorkbookCell> typed[] = {{"12", WorkbookCell::number(12)},
+                {"0.5", WorkbookCell::number(0.5)}, {"1,5e3", WorkbookCell::number(1500)},
+                {"1 шаг", "1 шаг"}, {"-", "-"}, {"e", "e"}, {"1,2,3", "1,2,3"}, {"", ""},
+                {"1e999", "1e999"}};
+        for (const auto &[text, cell] : typed) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(WorkbookCell::fromTyped(text), cell);
+        }
 
         struct Case
         {
@@ -135,9 +147,10 @@ namespace {
             bool incomplete = false;
             const std::vector<SheetRow> sheet = dataTableSheet(table, incomplete);
             EXPECT_EQ(incomplete, c.incomplete);
-            EXPECT_EQ(sheet[c.lastFilled][0], std::to_string(c.rows - 1));
+            EXPECT_EQ(sheet[c.lastFilled][0].value(), static_cast<double>(c.rows - 1));
+            EXPECT_EQ(sheet[c.lastFilled][1].text(), "a");
             if (c.rows == 70000) {
-                EXPECT_EQ(sheet[65528][0], "65528");
+                EXPECT_EQ(sheet[65528][0].value(), 65528.0);
             }
             if (c.rows == 11) {
                 EXPECT_EQ(sheet.size(), 16U);

@@ -24,7 +24,7 @@ namespace {
         return out;
     }
 
-    TEST(SheetFile, AnIndependentReaderFindsTheCellsAsText)
+    TEST(SheetFile, AnIndependentReaderFindsNumbersAsNumbersAndTextsAsText)
     {
         const std::filesystem::path folder = std::filesystem::temp_directory_path()
                 / ("ovalis-sheet-" + std::to_string(::getpid()));
@@ -32,13 +32,18 @@ namespace {
         const std::filesystem::path file = folder / "histogram.xlsx";
         std::vector<SheetRow> rows(110);
         rows[0] = {"Program Cycle", "E-stationary, V", ""};
-        rows[1] = {"1", "0,25", ""};
+        rows[1] = {data::WorkbookCell::number(1), data::WorkbookCell::number(0.25), {}};
         rows[2] = {"Цикл", "", "третий"};
         ASSERT_TRUE(writeSheet(file, rows));
         EXPECT_EQ(readBack(file),
-                "1\t1\tProgram Cycle\ts\n1\t2\tE-stationary, V\ts\n2\t1\t1\ts\n2\t2\t0,25\ts\n"
+                "1\t1\tProgram Cycle\ts\n1\t2\tE-stationary, V\ts\n2\t1\t1\tn\n2\t2\t0.25\tn\n"
                 "3\t1\tЦикл\ts\n3\t3\tтретий\ts\n"
                 "width\t1-3\t22.7109375\n");
+        // Nothing but the file itself is left in the folder.
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder))
+            ++entries;
+        EXPECT_EQ(entries, 1U);
 
         // A folder that cannot be written keeps the previous file and names the file.
         const std::filesystem::path missing = folder / "absent" / "x.xlsx";

@@ -461,6 +461,31 @@ TEST_F(ModeChecksTest, CyclicSweepDurationIdleCyclesAndSkips)
     }
 }
 
+TEST_F(ModeChecksTest, ACorrectedCycleCountStaysRedThroughTheLaterRulesThatReadIt)
+{
+    struct Case
+    {
+        ModeKind kind;
+        const char *typed;
+        const char *corrected;
+        Colour colour;
+    };
+
+    const Case cases[] = {{ModeKind::CyclicSweep, "150", "100", Colour::Red},
+            {ModeKind::CyclicSweep, "0", "1", Colour::Red},
+            {ModeKind::CyclicSweep, "7", "7", Colour::White},
+            {ModeKind::MulticycleSweep, "2000000", "1000000", Colour::Red},
+            {ModeKind::MulticycleSweep, "150", "150", Colour::White}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EditorFields f = fields(c.kind);
+        f.Edit19 = c.typed;
+        const CheckReport r = Validate(f, context());
+        EXPECT_EQ(f.Edit19, c.corrected);
+        EXPECT_EQ(lastColour(r.colours, "Edit19"), c.colour);
+    }
+}
+
 TEST_F(ModeChecksTest, ChronoStagesJoinedInTime)
 {
     EditorFields f = fields(ModeKind::ArbitraryChrono);

@@ -1,6 +1,7 @@
 #include "core/techniques/Programmer.h"
 
 #include "core/common/AtomicFile.h"
+#include "core/common/NumericHelpers.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/techniques/ModeParameterFile.h"
 #include "core/techniques/Plan.h"
@@ -90,7 +91,6 @@ TEST(ProgramCountsTest, FieldsAreClampedAndRecordedCyclesKeptAt100)
             {"1000", "0", 1000, 10, 90},
             {"1000000", "0", 1000000, 10000, 99},
             {"5000000", "3", 1000000, 10000, 99},
-            {"abc", "-3", 1, 0, 1},
             {"2,5", "0.5", 2, 0, 2},
             {"-1e30", "1e30", 1, 1000000, 0},
     };
@@ -105,6 +105,11 @@ TEST(ProgramCountsTest, FieldsAreClampedAndRecordedCyclesKeptAt100)
     }
     EXPECT_EQ(limitSkip(1000, -1), 10);
     EXPECT_EQ(limitSkip(50, -1), 0);
+    // A typed count without a digit is refused, never read as a count of 0.
+    for (const auto &[cycles, skip] : {std::pair{"abc", "0"}, std::pair{"2", "xyz"}}) {
+        SCOPED_TRACE(std::string(cycles) + " / " + skip);
+        EXPECT_THROW(applyProgramCounts(cycles, skip, ','), common::ConversionError);
+    }
 }
 
 TEST(ProgramTotalsTest, TotalsAndTheirText)

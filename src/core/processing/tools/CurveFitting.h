@@ -34,4 +34,25 @@ bool FitPolynomialLeastSquares(const std::vector<double> &x, const std::vector<d
 bool FitPolynomialLogX(const std::vector<double> &x, const std::vector<double> &y, int m, int n,
         int first, FitResults &fit, bool verbose = false);
 
+/// Least-squares fit by the polynomials P_0..P_m orthogonal on the points first..last of x
+/// (whole point arrays, never changed): x is shifted by (x[first] + x[last]) / 2 and, when
+/// `normalise`, scaled by 1 / x[last] after the shift, so monotonic x runs from -1 to 1. Writes
+/// the coefficients of P_k, the shift and scale (the scale also when not applied), the
+/// recurrence, the fitted values at first..last (ChebyshevValues, last + 2 elements, 0 outside
+/// the range), R² and the maximum deviation. False, with the fit results unchanged, when the
+/// range is empty or outside the arrays, or holds fewer than m + 1 distinct x.
+bool FitChebyshev(const std::vector<double> &x, const std::vector<double> &y, int m, int first,
+        int last, FitResults &fit, bool normalise);
+
+/// The orthogonal-polynomial series of the last Chebyshev fit at the points first..last of x
+/// (shifted and scaled as that fit did): ChebyshevValues[i] = sum c_k P_k[i], k = 0..m. The
+/// same numbers as the fit wrote.
+void EvaluateChebyshev(int m, int first, int last, const std::vector<double> &x, FitResults &fit);
+
+/// Algebraic circle through the points first..last of x (Re) and y (Im): writes the centre and
+/// the radius. False, with the fit results unchanged, for fewer than three points, a range
+/// outside the arrays, or points on one line.
+bool FitCircle(const std::vector<double> &x, const std::vector<double> &y, int first, int last,
+        FitResults &fit);
+
 } // namespace ovalis::processing::tools

@@ -1,0 +1,172 @@
+// The fits a user waits for on a long step, and the undo snapshot every editing run takes first,
+// each against a reference timed in the same run.
+#include "core/data/OpenDataStore.h"
+#include "core/processing/tools/CurveFitting.h"
+#include "core/processing/tools/UndoStore.h"
+#include "support/PythonReplica.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <random>
+
+namespace {
+
+using namespace ovalis;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t StepPoints = 800000;
+
+/// An 800 000-point step sampled every millisecond: a slow drift with noise, indexed from 1.
+struct StepSeries
+{
+    std::vector<double> t, e;
+};
+
+const StepSeries &longStep()
+{
+    static const StepSeries series = [] {
+        StepSeries s{
+                std::vector<double>(StepPoints + 1, 0.0), std::vector<double>(StepPoints + 1, 0.0)};
+        std::mt19937_64 random(1);
+        std::normal_distribution<double> noise(0.0, 1e-3);
+        for (std::size_t i = 1; i <= StepPoints; ++i) {
+            const double t = 1e-3 * static_cast<double>(i - 1);
+            s.t[i] = t;
+            s.e[i] = 0.2 + 0.05 * std::sin(t / 60.0) + 1e-4 * t + noise(random);
+        }
+        return s;
+    }();
+    return series;
+}
+
+double elapsedMs(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+/// numpy.polyfit of degree 10 on the same points, the reference of both fits.
+double polyfitReplicaMs()
+{
+    static const double ms = [] {
+        const StepSeries &s = longStep();
+        return bench::timePythonReplica("x = inp['t'][1:]\ny = inp['e'][1:]",
+                "np.polyfit(x, y, 10)", {{"t", s.t}, {"e", s.e}}, 3);
+    }();
+    return ms;
+}
+
+void BM_PolynomialDegree10(benchmark::State &state)
+{
+    const StepSeries &s = longStep();
+    double best = 1e300;
+    for (auto _ : state) {
+        processing::FitResults fit;
+        const auto start = Clock::now();
+        const bool solved = processing::tools::FitPolynomialLeastSquares(
+                s.t, s.e, 10, static_cast<int>(StepPoints), 1, fit, true);
+        best = std::min(best, elapsedMs(start));
+        benchmark::DoNotOptimize(solved);
+        benchmark::DoNotOptimize(fit.RSquared);
+    }
+    bench::reportAgainstReplica(state, best, polyfitReplicaMs(),
+            "least-squares polynomial, degree 10, 800 000 points", "numpy.polyfit degree 10",
+            ">= 1x");
+}
+
+BENCHMARK(BM_PolynomialDegree10)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_OrthogonalDegree50(benchmark::State &state)
+{
+    const StepSeries &s = longStep();
+    double best = 1e300;
+    processing::FitResults fit;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const bool solved = processing::tools::FitChebyshev(
+                s.t, s.e, 50, 1, static_cast<int>(StepPoints), fit, true);
+        best = std::min(best, elapsedMs(start));
+        benchmark::DoNotOptimize(solved);
+        benchmark::DoNotOptimize(fit.ChebyshevValues.data());
+    }
+    bench::reportAgainstReplica(state, best, polyfitReplicaMs(),
+            "orthogonal-polynomial fit, degree 50, 800 000 points", "numpy.polyfit degree 10",
+            ">= 1x");
+}
+
+BENCHMARK(BM_OrthogonalDegree50)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+/// Three blocks of one 1 000 000-point step each.
+data::OpenDataStore &threeBlocks()
+{
+    static data::OpenDataStore store = [] {
+        data::OpenDataStore s;
+        for (int b = 0; b < 3; ++b) {
+            data::DataBlock blk;
+            data::StepRecord &st = blk.step(1, 1);
+            const std::size_t n = 1000000;
+            st.T.assign(n + 2, 0.0);
+            st.E.assign(n + 2, 0.0);
+            st.I.assign(n + 2, 0.0);
+            for (std::size_t i = 1; i <= n; ++i) {
+                st.T[i] = 1e-3 * static_cast<double>(i);
+                st.E[i] = std::sin(st.T[i]);
+                st.I[i] = 1e-6 * std::cos(st.T[i]);
+            }
+            st.DcCount = static_cast<std::int32_t>(n);
+            s.appendBlock(std::move(blk));
+        }
+        return s;
+    }();
+    return store;
+}
+
+void BM_UndoSnapshotAndRestore(benchmark::State &state)
+{
+    data::OpenDataStore &store = threeBlocks();
+    processing::tools::UndoStore undo;
+    undo.TakeUndoSnapshot(store); // the first editing run of a session pays the allocation
+
+    // The same bytes copied out and back by plain copies into buffers that already exist.
+    std::vector<std::vector<double>> copies;
+    for (int b = 1; b <= 3; ++b) {
+        const data::StepRecord &st = store.block(b).step(1, 1);
+        for (const auto *series : {&st.T, &st.E, &st.I})
+            copies.emplace_back(series->size());
+    }
+    double bestCopy = 1e300;
+    double best = 1e300;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        std::size_t k = 0;
+        for (int b = 1; b <= 3; ++b) {
+            const data::StepRecord &st = store.block(b).step(1, 1);
+            for (const auto *series : {&st.T, &st.E, &st.I})
+                std::copy(series->begin(), series->end(), copies[k++].begin());
+        }
+        k = 0;
+        for (int b = 1; b <= 3; ++b) {
+            data::StepRecord &st = store.block(b).step(1, 1);
+            for (auto *series : {&st.T, &st.E, &st.I}) {
+                std::copy(copies[k].begin(), copies[k].end(), series->begin());
+                ++k;
+            }
+        }
+        bestCopy = std::min(bestCopy, elapsedMs(start));
+
+        start = Clock::now();
+        undo.TakeUndoSnapshot(store);
+        const bool restored = undo.RestoreUndoSnapshot(store);
+        best = std::min(best, elapsedMs(start));
+        benchmark::DoNotOptimize(restored);
+    }
+    // Half the copy's speed at least: ours within twice the plain copies' time.
+    bench::reportAgainstReplica(state, best, 2.0 * bestCopy,
+            "undo snapshot and restore, 3 blocks of 1 000 000 points",
+            "half-speed plain copy out and back", ">= 1x");
+}
+
+BENCHMARK(BM_UndoSnapshotAndRestore)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace

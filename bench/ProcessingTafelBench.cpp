@@ -1,0 +1,82 @@
+// The automatic Tafel search as the user waits for it: from the step's copy to the chosen pair,
+// on search windows of about 80 and 200 points, against the Python replica of the same rules on
+// the same curve, timed in the same run.
+#include "core/processing/tools/TafelSearch.h"
+#include "support/PolarisationCurve.h"
+#include "support/PythonReplica.h"
+#include "support/TafelSearchReplica.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace ovalis {
+namespace {
+
+    using processing::tools::TafelSearchOutcome;
+
+    // 2.5 mV steps put about 80 points within the standard 100 mV of the minimum, 1 mV about 200.
+    // The hardest curve is one where no pair is acceptable: every pair of lines is then tried.
+    enum class Curve { Window80, Window200, NoPair200 };
+
+    data::StepRecord curveFor(Curve curve)
+    {
+        const double step = curve == Curve::Window80 ? 2.5e-3 : 1e-3;
+        return test::sweep({-0.45, 1e-6, 0.06, 0.12, 0.02, step, 0.25, 1, false, 0.0,
+                curve == Curve::NoPair200});
+    }
+
+    TafelSearchOutcome searchOnce(const data::StepRecord &step)
+    {
+        using namespace processing::tools;
+        const TafelSearchPlan plan =
+                PlanTafelSearch(CopyTafelCurve(step), TafelSettings{}, 1000.0, true, ',');
+        return RunTafelSearch(plan, ToolControl{});
+    }
+
+    double replicaMs(const data::StepRecord &step, int rounds)
+    {
+        return bench::timePythonReplica(std::string(test::TafelSearchReplicaPy)
+                        + "\nE = inp['E'].tolist()\nI = inp['I'].tolist()\n",
+                "tafel_search(E, I, len(E) - 1, 2.0, 100.0, 3, 4)", {{"E", step.E}, {"I", step.I}},
+                rounds);
+    }
+
+    void BM_TafelSearch(benchmark::State &state)
+    {
+        const auto curve = static_cast<Curve>(state.range(0));
+        const data::StepRecord step = curveFor(curve);
+        double totalMs = 0.0;
+        std::int64_t runs = 0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            TafelSearchOutcome outcome = searchOnce(step);
+            benchmark::DoNotOptimize(outcome);
+            const std::chrono::duration<double, std::milli> took =
+                    std::chrono::steady_clock::now() - start;
+            state.SetIterationTime(took.count() / 1e3);
+            totalMs += took.count();
+            ++runs;
+            if (outcome.Found == (curve == Curve::NoPair200))
+                state.SkipWithError("the search did not end as the curve was made for");
+        }
+        const double oursMs = totalMs / static_cast<double>(runs);
+        // The replica is slow; one round at 200 points is enough to place us against it.
+        const double reference = replicaMs(step, curve == Curve::Window80 ? 3 : 1);
+        if (reference < 0.0)
+            state.SkipWithError("the Python replica failed");
+        const char *label[] = {"automatic Tafel search, 80-point window",
+                "automatic Tafel search, 200-point window",
+                "automatic Tafel search, 200-point window, no acceptable pair"};
+        bench::reportAgainstReplica(state, oursMs, reference, label[state.range(0)],
+                "Python replica", curve == Curve::Window80 ? ">= 100x" : "< 1000 ms");
+    }
+
+} // namespace
+} // namespace ovalis
+
+BENCHMARK(ovalis::BM_TafelSearch)
+        ->Arg(0)
+        ->Arg(1)
+        ->Arg(2)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);

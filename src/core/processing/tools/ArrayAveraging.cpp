@@ -1,0 +1,180 @@
+#include "core/processing/tools/ArrayAveraging.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ovalis::processing::tools {
+
+namespace {
+
+    using data::OpenDataStore;
+
+    // The steps whose values are summed, step 1 first, then ascending.
+    std::vector<int> stepsAveraged(const ArrayAveragingSettings &s)
+    {
+        switch (s.Steps) {
+        case ArrayStepChoice::All:
+            return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        case ArrayStepChoice::Even:
+            return {1, 2, 4, 6, 8, 10};
+        case ArrayStepChoice::Odd:
+            return {1, 3, 5, 7, 9};
+        case ArrayStepChoice::WithoutTenth:
+            return {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        case ArrayStepChoice::Selected:
+            break;
+        }
+        std::vector<int> ticked;
+        if (s.Kind != ArrayDataKind::Spectrum)
+            return ticked;
+        for (int step = 1; step <= data::MaxSteps; ++step) {
+            if (s.Ticked[static_cast<std::size_t>(step - 1)])
+                ticked.push_back(step);
+        }
+        return ticked;
+    }
+
+    // The series of one step that is averaged, and how many of its points are data.
+    struct Series
+    {
+        const std::vector<double> *values = nullptr;
+        int count = 0;
+
+        bool holds(int i) const
+        {
+            return i <= count && static_cast<std::size_t>(i) < values->size();
+        }
+    };
+
+    Series seriesOf(const OpenDataStore &store, int block, int cycle, int step, ArrayDataKind kind)
+    {
+        if (kind == ArrayDataKind::Spectrum) {
+            const data::SpectrumEntry &x = store.Spectra.at(block, cycle, step);
+            return {&x.X, x.PointCount};
+        }
+        const data::StepRecord &s = store.block(block).step(cycle, step);
+        return {kind == ArrayDataKind::Potential ? &s.E : &s.I, s.DcCount};
+    }
+
+    std::vector<double> &valuesToWrite(
+            OpenDataStore &store, int block, int cycle, ArrayDataKind kind)
+    {
+        if (kind == ArrayDataKind::Spectrum)
+            return store.Spectra.entry(block, cycle, 1).X;
+        data::StepRecord &s = store.block(block).step(cycle, 1);
+        return kind == ArrayDataKind::Potential ? s.E : s.I;
+    }
+
+    bool valid(int block, int cycle)
+    {
+        return block >= 1 && block <= OpenDataStore::MaxBlocks && data::isCycle(cycle);
+    }
+
+} // namespace
+
+void AverageArrays(
+        OpenDataStore &store, int block, int cycle, const ArrayAveragingSettings &settings)
+{
+    // Reads go through the const store so that empty slots are not taken into use.
+    const OpenDataStore &view = store;
+    if (!valid(block, cycle) || view.block(block).step(cycle, 1).DcCount < 1)
+        return;
+    const std::vector<int> steps = stepsAveraged(settings);
+    if (steps.empty())
+        return;
+    std::vector<Series> series;
+    for (const int s : steps)
+        series.push_back(seriesOf(view, block, cycle, s, settings.Kind));
+    const int count = seriesOf(view, block, cycle, 1, settings.Kind).count;
+    if (count < 1)
+        return; // and no spectrum entry is made for a step without one
+    // Only step 1 is written, each point after it was read, so one pass does.
+    std::vector<double> &target = valuesToWrite(store, block, cycle, settings.Kind);
+    for (int i = 1; i <= count && static_cast<std::size_t>(i) < target.size(); ++i) {
+        double sum = 0.0;
+        int taken = 0;
+        for (const Series &s : series) {
+            if (s.holds(i)) {
+                sum += (*s.values)[static_cast<std::size_t>(i)];
+                ++taken;
+            }
+        }
+        if (taken > 0)
+            target[static_cast<std::size_t>(i)] = sum / taken;
+    }
+}
+
+ArrayAveragingOutcome RunArrayAveraging(
+        OpenDataStore &store, const ArrayAveragingSettings &settings)
+{
+    ArrayAveragingOutcome out;
+    if (settings.Steps == ArrayStepChoice::Selected
+            && std::none_of(settings.Ticked.begin(), settings.Ticked.end(),
+                    [](bool ticked) { return ticked; })) {
+        out.Refused = true;
+        out.Message = "Усреднение невозможно! Не выбран ни один шаг. Отметьте шаги, которые "
+                      "нужно усреднить";
+        return out;
+    }
+    if (settings.Averaging) {
+        const int activeBlock = store.Selection.ActiveBlock;
+        const int activeCycle = store.Selection.ActiveCycle;
+        switch (settings.Cycles) {
+        case ArrayCycleChoice::AllBlocks:
+            for (int b = 1; b <= OpenDataStore::MaxBlocks; ++b) {
+                for (int c = 1; c <= data::MaxCycles; ++c)
+                    AverageArrays(store, b, c, settings);
+            }
+            break;
+        case ArrayCycleChoice::ActiveBlock:
+            for (int c = 1; c <= data::MaxCycles; ++c)
+                AverageArrays(store, activeBlock, c, settings);
+            break;
+        case ArrayCycleChoice::ActiveCycle:
+            AverageArrays(store, activeBlock, activeCycle, settings);
+            break;
+        }
+    }
+    out.Status = "Преобразование завершено";
+    return out;
+}
+
+int ReAveragingPointCount(const OpenDataStore &store, int cycle, int step)
+{
+    if (!data::isCycle(cycle) || !data::isStep(step))
+        return 0;
+    return store.block(1).step(cycle, step).AcCount;
+}
+
+int AverageReOverBlocks(OpenDataStore &store, int cycle, int step)
+{
+    if (!data::isCycle(cycle) || !data::isStep(step))
+        return 0;
+    const OpenDataStore &view = store;
+    const int m = ReAveragingPointCount(store, cycle, step);
+    const std::vector<double> &first = view.block(1).step(cycle, step).Re;
+    // Points beyond what block 1's array holds are neither read nor written.
+    const std::size_t points = first.empty()
+            ? 0
+            : std::min(static_cast<std::size_t>(std::max(m, 0)), first.size() - 1);
+    std::vector<double> sum(points + 1, 0.0);
+    for (std::size_t i = 1; i <= points; ++i)
+        sum[i] = first[i];
+    int k = 1;
+    for (int b = 2; b <= OpenDataStore::MaxBlocks; ++b) {
+        const data::StepRecord &other = view.block(b).step(cycle, step);
+        if (other.AcCount != m)
+            continue;
+        ++k;
+        for (std::size_t i = 1; i <= points && i < other.Re.size(); ++i)
+            sum[i] += other.Re[i];
+    }
+    if (points > 0) {
+        std::vector<double> &re = store.block(1).step(cycle, step).Re;
+        for (std::size_t i = 1; i <= points; ++i)
+            re[i] = sum[i] / k;
+    }
+    return k;
+}
+
+} // namespace ovalis::processing::tools

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/data/OpenDataStore.h"
+#include "core/processing/tools/ProcessingScope.h"
+#include "core/processing/tools/StepWalk.h"
+#include "core/processing/tools/ToolControl.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ovalis::processing::tools {
+
+/// What a per-step routine did to one step.
+enum class StepOutcome {
+    Empty, ///< the step holds none of the points the routine works on
+    Changed,
+    Unchanged, ///< the step has data, but the routine's rule leaves it as it is
+};
+
+/// What an editing run tells the user besides "Расчет закончен".
+struct EditRunSummary
+{
+    int Changed = 0; ///< steps whose data changed
+    int Unchanged = 0; ///< steps with data that the tool's rule left as they were
+    std::string Note; ///< a line on the steps left unchanged, empty when there are none
+    std::string Error; ///< what ended the run early; the steps already changed stay changed
+    bool Stopped = false; ///< the user stopped the run; the steps already changed stay changed
+};
+
+/// Counts a step's outcome into a run's summary.
+void CountOutcome(EditRunSummary &summary, StepOutcome outcome);
+/// The line on steps left unchanged: their count and why.
+std::string UnchangedStepsNote(int count, const std::string &reason);
+
+/// One editing run of a tab: the points its steps must hold, what it does to each (counting the
+/// outcome, or setting the summary's Error to end the run), and the notes it adds at the end.
+struct EditPass
+{
+    PointKind Kind = PointKind::Dc;
+    std::function<void(data::StepRecord &step, StepAddress at, EditRunSummary &summary)> Edit;
+    std::function<void(EditRunSummary &summary)> Finish;
+};
+
+/// Runs the pass in place over the steps of the scope that hold its points, until an error or
+/// a stop; reports the steps done as progress.
+EditRunSummary RunEditPass(data::OpenDataStore &store, const ScopeWalk &walk, const EditPass &pass,
+        const ToolControl &control = {});
+
+/// A run computed on copies of the steps: their new contents, to be applied in one step.
+struct EditedSteps
+{
+    EditRunSummary Summary;
+    std::vector<std::pair<StepAddress, data::StepRecord>> Steps; ///< the steps it changed
+};
+
+/// The same run on copies, reading the open data only, so that it may run on a worker thread
+/// while nothing changes the store; the result equals that of RunEditPass.
+EditedSteps ComputeEditPass(const data::OpenDataStore &store, const ScopeWalk &walk,
+        const EditPass &pass, const ToolControl &control = {});
+
+/// Writes the points and counts of the edited steps back into the open data.
+EditRunSummary ApplyEditedSteps(data::OpenDataStore &store, EditedSteps &&edited);
+
+} // namespace ovalis::processing::tools

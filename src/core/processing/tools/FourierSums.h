@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+namespace ovalis::processing::tools {
+
+/// The number of threads a run of `requested` threads uses: 0 means every core, at least 1.
+int ResolveThreadCount(int requested);
+
+/// Calls body(i) once for every i in [0, count), spread over up to `threads` threads of which the
+/// calling thread is one. Each body must write only what belongs to its own i.
+void ParallelFor(int count, int threads, const std::function<void(int)> &body);
+
+/// The sums C(f) = sum x[k] cos(2 pi f t[k]) and S(f) = sum x[k] sin(2 pi f t[k]) of one or two
+/// signals at each frequency, over the leading Lengths[j] points of the segment (all of them
+/// when Lengths is empty), with the phase taken at the absolute time stamps.
+struct FourierSumsRequest
+{
+    const double *T = nullptr; ///< s, Points values
+    const double *X = nullptr;
+    const double *Y = nullptr; ///< optional second signal over the same stamps
+    int Points = 0;
+    std::vector<double> Frequencies; ///< Hz
+    std::vector<int> Lengths;
+    int Threads = 1; ///< 0 = every core
+};
+
+struct FourierSumsResult
+{
+    std::vector<double> Cx, Sx, Cy, Sy; ///< Cy and Sy only with a second signal
+};
+
+/// Computes the sums in chunks of 100 frequencies; after each chunk `chunkDone(done)` runs on the
+/// calling thread and may return false to stop (the result is then incomplete and false is
+/// returned). Uniformly sampled stamps take a rotation recurrence anchored at every 256th stamp,
+/// others a sine and cosine per point; both give the direct sums to rounding.
+bool ComputeFourierSums(const FourierSumsRequest &request, FourierSumsResult &result,
+        const std::function<bool(int done)> &chunkDone = {});
+
+} // namespace ovalis::processing::tools

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/common/Result.h"
+
+#include <string>
+#include <string_view>
+
+namespace ovalis::processing::tools {
+
+/// A number typed into a tool tab, converted, and the text its edit is rewritten with.
+struct TypedNumber
+{
+    double Value = 0.0;
+    std::string Text;
+};
+
+/// The tolerant conversion of a typed number; the text comes back in the general form. A text
+/// that is no number is refused with the message the user sees.
+Result<TypedNumber> ReadTypedNumber(std::string_view text, char separator);
+
+/// A typed count: converted, rounded to the nearest integer (halves to even), clamped to
+/// min..max and written back as an integer.
+Result<TypedNumber> ReadTypedCount(std::string_view text, int min, int max, char separator);
+
+/// A stepper button beside an integer edit: the rounded value plus `delta` (+1 or -1), then
+/// kept at most `max` when stepping up or at least `min` when stepping down.
+Result<std::string> StepTypedCount(
+        std::string_view text, int delta, int min, int max, char separator);
+
+/// Direction of a simulation tab's parameter arrow.
+enum class ArrowDirection {
+    Multiply, ///< the upper arrow
+    Divide, ///< the lower arrow
+};
+
+/// A parameter arrow of the simulation tabs: the value multiplied or divided by the factor and
+/// kept to five or six significant digits; a factor of 0 leaves the value on division.
+double ArrowValue(double factor, double value, ArrowDirection direction);
+/// The same on the typed texts, giving the edit's new text.
+Result<std::string> ArrowStep(std::string_view factorText, std::string_view valueText,
+        ArrowDirection direction, char separator);
+/// The same with a fixed factor (the arrows that change the factor itself).
+Result<std::string> ArrowStep(
+        double factor, std::string_view valueText, ArrowDirection direction, char separator);
+
+/// SI value of a current typed in the processing current unit ("А" "мА" "мкА" "нА" "пА",
+/// item index 0..4); any other index leaves the value as typed.
+double CurrentFromDisplayUnit(double value, int unitIndex);
+/// SI value of a potential typed in the processing potential unit ("В" "мВ" "мкВ" "нВ" "пВ").
+double PotentialFromDisplayUnit(double value, int unitIndex);
+/// Ohms of a resistance typed in the processing resistance unit ("ТОм" "ГОм" "МОм" "КОм" "Ом"
+/// "мОм" "мкОм", item index 0..6).
+double ResistanceFromDisplayUnit(double value, int unitIndex);
+
+/// 1000 to the power of a simulation unit list's item index 0..4 ("Ом" "КОм" ..., "Ф" "мФ" ...,
+/// "А" "мА" ...); no item (-1) or any other index gives 1, the value unscaled.
+double SimulationUnitScale(int unitIndex);
+
+} // namespace ovalis::processing::tools

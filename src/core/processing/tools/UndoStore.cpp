@@ -1,0 +1,187 @@
+#include "core/processing/tools/UndoStore.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+namespace ovalis::processing::tools {
+
+namespace {
+
+    using data::DataBlock;
+    using data::OpenDataStore;
+    using data::StepRecord;
+
+    std::size_t at(std::int32_t i)
+    {
+        return static_cast<std::size_t>(i);
+    }
+
+    /// Points 1..count of a series into `to` (stored from 0). A count beyond the series, which
+    /// a consistent store never has, takes only what the series holds.
+    void copyOut(const std::vector<double> &from, std::int32_t count, std::vector<double> &to)
+    {
+        const std::size_t available = from.size() > 1 ? from.size() - 1 : 0;
+        const std::size_t n = std::min(at(std::max(count, 0)), available);
+        to.assign(from.begin() + (n > 0 ? 1 : 0),
+                from.begin() + (n > 0 ? 1 + static_cast<std::ptrdiff_t>(n) : 0));
+    }
+
+    /// A series sized count + 2 with points 1..count from the snapshot; elements 0 and
+    /// count + 1 keep what the series held there.
+    void copyBack(const std::vector<double> &from, std::vector<double> &to)
+    {
+        to.resize(from.size() + 2);
+        std::copy(from.begin(), from.end(), to.begin() + 1);
+    }
+
+    void emptySeries(std::vector<double> &series)
+    {
+        series.resize(2);
+    }
+
+    auto key(int b, int c, int s)
+    {
+        return std::make_tuple(b, c, s);
+    }
+
+} // namespace
+
+void UndoStore::TakeUndoSnapshot(const OpenDataStore &store)
+{
+    // The steps that hold points, in walk order: DC or AC points from the blocks, X(F) points
+    // from the spectra. Both lists are sorted, so one merge gives the snapshot's steps.
+    std::vector<std::tuple<int, int, int>> steps;
+    for (int b = 1; b <= OpenDataStore::MaxBlocks; ++b) {
+        const DataBlock &blk = store.block(b);
+        for (int c = 1; c <= data::MaxCycles; ++c) {
+            if (!blk.hasCycle(c))
+                continue;
+            for (int s = 1; s <= data::MaxSteps; ++s) {
+                const StepRecord &st = blk.step(c, s);
+                if (st.DcCount > 0 || st.AcCount > 0)
+                    steps.emplace_back(b, c, s);
+            }
+        }
+    }
+    std::vector<std::tuple<int, int, int>> spectra;
+    store.Spectra.forEachEntry([&](int b, int c, int s, const data::SpectrumEntry &e) {
+        if (e.PointCount > 0 && b >= 1 && b <= OpenDataStore::MaxBlocks && data::isCycle(c)
+                && data::isStep(s))
+            spectra.emplace_back(b, c, s);
+    });
+    std::vector<std::tuple<int, int, int>> all;
+    all.reserve(steps.size() + spectra.size());
+    std::set_union(
+            steps.begin(), steps.end(), spectra.begin(), spectra.end(), std::back_inserter(all));
+
+    std::vector<Entry> previous = std::move(m_entries);
+    m_entries.clear();
+    m_entries.resize(all.size());
+    std::size_t old = 0;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const auto [b, c, s] = all[k];
+        Entry &e = m_entries[k];
+        // Take over the memory of the same step in the previous snapshot.
+        while (old < previous.size()
+                && key(previous[old].Block, previous[old].Cycle, previous[old].Step) < all[k])
+            ++old;
+        if (old < previous.size()
+                && key(previous[old].Block, previous[old].Cycle, previous[old].Step) == all[k])
+            e = std::move(previous[old++]);
+        e.Block = b;
+        e.Cycle = c;
+        e.Step = s;
+        const StepRecord &st = store.block(b).step(c, s);
+        e.DcCount = st.DcCount;
+        e.AcCount = st.AcCount;
+        copyOut(st.T, st.DcCount, e.T);
+        copyOut(st.E, st.DcCount, e.E);
+        copyOut(st.I, st.DcCount, e.I);
+        copyOut(st.F, st.AcCount, e.F);
+        copyOut(st.Re, st.AcCount, e.Re);
+        copyOut(st.Im, st.AcCount, e.Im);
+        const data::SpectrumEntry &xf = store.Spectra.at(b, c, s);
+        e.XfCount = xf.PointCount;
+        copyOut(xf.X, xf.PointCount, e.X);
+        copyOut(xf.F, xf.PointCount, e.XF);
+    }
+    m_taken = true;
+    m_generation = store.LoadGeneration();
+}
+
+bool UndoStore::RestoreUndoSnapshot(OpenDataStore &store)
+{
+    if (!isValid(store))
+        return false;
+    m_enabled.fill(false);
+
+    const OpenDataStore &view = store;
+    std::size_t k = 0;
+    for (int b = 1; b <= OpenDataStore::MaxBlocks; ++b) {
+        const DataBlock &blk = view.block(b);
+        for (int c = 1; c <= data::MaxCycles; ++c) {
+            const bool held =
+                    k < m_entries.size() && m_entries[k].Block == b && m_entries[k].Cycle == c;
+            if (!held && !blk.hasCycle(c))
+                continue;
+            for (int s = 1; s <= data::MaxSteps; ++s) {
+                const bool inSnapshot = k < m_entries.size()
+                        && key(m_entries[k].Block, m_entries[k].Cycle, m_entries[k].Step)
+                                == key(b, c, s);
+                if (inSnapshot) {
+                    const Entry &e = m_entries[k++];
+                    StepRecord &st = store.block(b).step(c, s);
+                    copyBack(e.T, st.T);
+                    copyBack(e.E, st.E);
+                    copyBack(e.I, st.I);
+                    copyBack(e.F, st.F);
+                    copyBack(e.Re, st.Re);
+                    copyBack(e.Im, st.Im);
+                    st.DcCount = static_cast<std::int32_t>(e.T.size());
+                    st.AcCount = static_cast<std::int32_t>(e.F.size());
+                } else if (blk.hasCycle(c)) {
+                    const StepRecord &now = blk.step(c, s);
+                    if (now.DcCount == 0 && now.AcCount == 0)
+                        continue;
+                    StepRecord &st = store.block(b).step(c, s);
+                    for (auto *series : {&st.T, &st.E, &st.I, &st.F, &st.Re, &st.Im})
+                        emptySeries(*series);
+                    st.DcCount = 0;
+                    st.AcCount = 0;
+                }
+            }
+        }
+    }
+
+    // X(F): the snapshot's steps get their points back, every other step with points is emptied.
+    std::vector<std::tuple<int, int, int>> stale;
+    store.Spectra.forEachEntry([&](int b, int c, int s, const data::SpectrumEntry &e) {
+        if (e.PointCount != 0)
+            stale.emplace_back(b, c, s);
+    });
+    for (const auto &[b, c, s] : stale) {
+        data::SpectrumEntry &e = store.Spectra.entry(b, c, s);
+        emptySeries(e.X);
+        emptySeries(e.F);
+        e.PointCount = 0;
+    }
+    for (const Entry &e : m_entries) {
+        if (e.XfCount == 0)
+            continue;
+        data::SpectrumEntry &xf = store.Spectra.entry(e.Block, e.Cycle, e.Step);
+        copyBack(e.X, xf.X);
+        copyBack(e.XF, xf.F);
+        xf.PointCount = static_cast<std::int32_t>(e.X.size());
+    }
+    return true;
+}
+
+void UndoStore::drop()
+{
+    m_entries = {};
+    m_enabled.fill(false);
+    m_taken = false;
+}
+
+} // namespace ovalis::processing::tools

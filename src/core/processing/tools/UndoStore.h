@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/data/OpenDataStore.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace ovalis::processing::tools {
+
+/// The editing tabs whose "Отменить" button restores the snapshot, in the order of their
+/// buttons `BitBtn60` .. `BitBtn64` and `BitBtn88`.
+enum class UndoTab : std::uint8_t {
+    MultiplyDivide,
+    Smoothing,
+    PointDeletion,
+    OhmicDrop,
+    Shift,
+    Transformations,
+};
+
+constexpr int UndoTabCount = 6;
+
+/// The one-level undo of the editing tools: the DC, AC and X(F) points and counts of every step
+/// as they were before the last editing run. Memory is taken only for steps that held points;
+/// a step absent from the snapshot was empty and is emptied again by a restore. The snapshot is
+/// tied to the open data's load generation: once the navigator or the import has changed the
+/// open data it is stale, every "Отменить" reads disabled and a restore changes nothing.
+class UndoStore
+{
+public:
+    /// Copies the points of every step of blocks 1..100 (open or not) and their X(F) data.
+    /// Reuses the memory of the previous snapshot where a step keeps its place.
+    void TakeUndoSnapshot(const data::OpenDataStore &store);
+
+    /// Writes the snapshot back over every step and its X(F) data, then disables every
+    /// "Отменить". False, with nothing changed, when there is no snapshot or it is stale.
+    bool RestoreUndoSnapshot(data::OpenDataStore &store);
+
+    /// Enables a tab's "Отменить", as that tab's run does after taking the snapshot.
+    void enable(UndoTab tab) { m_enabled[index(tab)] = true; }
+
+    /// True when the tab's "Отменить" is enabled and the snapshot is still valid for `store`.
+    bool isEnabled(UndoTab tab, const data::OpenDataStore &store) const
+    {
+        return m_enabled[index(tab)] && isValid(store);
+    }
+
+    /// True when a snapshot exists and no load has changed the open data since.
+    bool isValid(const data::OpenDataStore &store) const
+    {
+        return m_taken && m_generation == store.LoadGeneration();
+    }
+
+    /// Frees the snapshot and disables every "Отменить".
+    void drop();
+
+    /// Number of steps the snapshot holds.
+    std::size_t stepCount() const { return m_entries.size(); }
+
+private:
+    struct Entry
+    {
+        int Block = 0;
+        int Cycle = 0;
+        int Step = 0;
+        std::int32_t DcCount = 0;
+        std::int32_t AcCount = 0;
+        std::int32_t XfCount = 0;
+        std::vector<double> T, E, I, F, Re, Im, X, XF; ///< points 1..count, stored from 0
+    };
+
+    static std::size_t index(UndoTab tab) { return static_cast<std::size_t>(tab); }
+
+    std::vector<Entry> m_entries; ///< in block, cycle, step order
+    std::array<bool, UndoTabCount> m_enabled{};
+    bool m_taken = false;
+    std::uint64_t m_generation = 0;
+};
+
+} // namespace ovalis::processing::tools

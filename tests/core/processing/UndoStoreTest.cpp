@@ -1,0 +1,189 @@
+#include "core/processing/tools/UndoStore.h"
+
+#include "core/data/NavigatorEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+namespace ovalis::processing::tools {
+namespace {
+
+    using data::OpenDataStore;
+    using data::StepRecord;
+
+    /// What a restore must bring back of one step: its counts and points 1..count.
+    struct StepPoints
+    {
+        std::int32_t dc = 0, ac = 0, xf = 0;
+        std::vector<double> t, e, i, f, re, im, x, xfF;
+
+        friend bool operator==(const StepPoints &, const StepPoints &) = default;
+    };
+
+    std::vector<double> points(const std::vector<double> &v, std::int32_t n)
+    {
+        return n > 0 ? std::vector<double>(v.begin() + 1, v.begin() + 1 + n)
+                     : std::vector<double>{};
+    }
+
+    /// Every step of blocks 1..4 (the fixture's blocks and one beyond), cycles 1..3.
+    std::vector<StepPoints> capture(const OpenDataStore &store)
+    {
+        std::vector<StepPoints> all;
+        for (int b = 1; b <= 4; ++b)
+            for (int c = 1; c <= 3; ++c)
+                for (int s = 1; s <= 10; ++s) {
+                    const StepRecord &st = store.block(b).step(c, s);
+                    const data::SpectrumEntry &xf = store.Spectra.at(b, c, s);
+                    all.push_back({st.DcCount, st.AcCount, xf.PointCount, points(st.T, st.DcCount),
+                            points(st.E, st.DcCount), points(st.I, st.DcCount),
+                            points(st.F, st.AcCount), points(st.Re, st.AcCount),
+                            points(st.Im, st.AcCount), points(xf.X, xf.PointCount),
+                            points(xf.F, xf.PointCount)});
+                }
+        return all;
+    }
+
+    /// Three blocks with DC points, impedance points and X(F) points in a few steps each.
+    OpenDataStore threeBlocks()
+    {
+        OpenDataStore store;
+        std::mt19937_64 random(11);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        for (int b = 1; b <= 3; ++b) {
+            data::DataBlock blk;
+            for (int c = 1; c <= 2; ++c)
+                for (int s = 1; s <= 3; ++s) {
+                    StepRecord &st = blk.step(c, s);
+                    for (int k = 0; k < 50 + 10 * s; ++k)
+                        st.appendDcPoint(0.1 * k, u(random), u(random) * 1e-3);
+                    if (s == 2)
+                        for (int k = 0; k < 20; ++k)
+                            st.appendAcPoint(std::pow(10.0, 0.2 * k), u(random), u(random));
+                }
+            EXPECT_TRUE(store.appendBlock(std::move(blk)));
+            data::SpectrumEntry &xf = store.Spectra.entry(b, 1, 3);
+            xf.X = {0.0, 1.5, -2.5, 0.25, 0.0};
+            xf.F = {0.0, 0.0, 1.0, 2.0, 0.0};
+            xf.PointCount = 3;
+        }
+        return store;
+    }
+
+    void scaleCurrent(OpenDataStore &store, double factor)
+    {
+        for (int b = 1; b <= 3; ++b)
+            for (int c = 1; c <= 2; ++c)
+                for (int s = 1; s <= 3; ++s) {
+                    StepRecord &st = store.block(b).step(c, s);
+                    for (int k = 1; k <= st.DcCount; ++k)
+                        st.I[static_cast<std::size_t>(k)] *= factor;
+                }
+    }
+
+    TEST(UndoStore, ARestoreBringsBackEveryStepOfARunOverThreeBlocksBitForBit)
+    {
+        OpenDataStore store = threeBlocks();
+        const auto before = capture(store);
+        UndoStore undo;
+        undo.TakeUndoSnapshot(store);
+        EXPECT_EQ(undo.stepCount(), 3u * 2u * 3u);
+
+        // What editing tools do: scale, delete points, write X(F), fill an empty step.
+        scaleCurrent(store, 3.7);
+        StepRecord &cut = store.block(2).step(1, 2);
+        cut.DcCount = 5;
+        cut.AcCount = 0;
+        store.Spectra.entry(1, 1, 3).PointCount = 1;
+        data::SpectrumEntry &fresh = store.Spectra.entry(3, 2, 9);
+        fresh.X = {0.0, 4.0, 0.0};
+        fresh.F = {0.0, 1.0, 0.0};
+        fresh.PointCount = 1;
+        store.block(1).step(2, 8).appendDcPoint(1.0, 2.0, 3.0);
+        ASSERT_NE(capture(store), before);
+
+        undo.enable(UndoTab::Smoothing);
+        ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+        EXPECT_EQ(capture(store), before);
+        EXPECT_FALSE(undo.isEnabled(UndoTab::Smoothing, store));
+        // Arrays stay sized count + 2, as every reader of a step expects.
+        const StepRecord &restored = store.block(2).step(1, 2);
+        EXPECT_EQ(restored.I.size(), static_cast<std::size_t>(restored.DcCount) + 2);
+        EXPECT_EQ(restored.Im.size(), static_cast<std::size_t>(restored.AcCount) + 2);
+    }
+
+    TEST(UndoStore, AnyUndoRestoresTheLatestSnapshotAndDisablesAllSixButtons)
+    {
+        OpenDataStore store = threeBlocks();
+        UndoStore undo;
+        undo.TakeUndoSnapshot(store);
+        undo.enable(UndoTab::MultiplyDivide);
+        scaleCurrent(store, 2.0);
+        const auto multiplied = capture(store);
+
+        undo.TakeUndoSnapshot(store);
+        undo.enable(UndoTab::Smoothing);
+        scaleCurrent(store, 0.5);
+
+        EXPECT_TRUE(undo.isEnabled(UndoTab::MultiplyDivide, store));
+        EXPECT_TRUE(undo.isEnabled(UndoTab::Smoothing, store));
+        EXPECT_FALSE(undo.isEnabled(UndoTab::Shift, store));
+        ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+        EXPECT_EQ(capture(store), multiplied);
+        for (int tab = 0; tab < UndoTabCount; ++tab)
+            EXPECT_FALSE(undo.isEnabled(static_cast<UndoTab>(tab), store)) << tab;
+    }
+
+    TEST(UndoStore, ChangesOfTheNavigatorOrTheImportMakeTheSnapshotStale)
+    {
+        using Load = std::function<void(OpenDataStore &)>;
+        const std::pair<const char *, Load> loads[] = {
+                {"read into a free block",
+                        [](OpenDataStore &s) { s.appendBlock(data::DataBlock{}); }},
+                {"remove a block", [](OpenDataStore &s) { data::RemoveBlock(s, 3); }},
+                {"clear a block", [](OpenDataStore &s) { s.ClearDataBlock(50); }},
+                {"delete a step",
+                        [](OpenDataStore &s) {
+                            data::NodeTarget step{data::TreeNodeKind::Step, 0, 1, 1, 2};
+                            ASSERT_TRUE(data::DeleteNodeData(s, step));
+                        }},
+                {"merge a cycle",
+                        [](OpenDataStore &s) {
+                            data::NodeTarget cycle{data::TreeNodeKind::Cycle, 0, 2, 1, 0};
+                            ASSERT_TRUE(data::MergeSteps(s, cycle));
+                        }},
+        };
+        for (const auto &[name, load] : loads) {
+            SCOPED_TRACE(name);
+            OpenDataStore store = threeBlocks();
+            UndoStore undo;
+            undo.TakeUndoSnapshot(store);
+            undo.enable(UndoTab::PointDeletion);
+            ASSERT_TRUE(undo.isEnabled(UndoTab::PointDeletion, store));
+            load(store);
+            const auto loaded = capture(store);
+            EXPECT_FALSE(undo.isEnabled(UndoTab::PointDeletion, store));
+            EXPECT_FALSE(undo.RestoreUndoSnapshot(store));
+            EXPECT_EQ(capture(store), loaded);
+        }
+    }
+
+    TEST(UndoStore, WithoutASnapshotNothingIsRestored)
+    {
+        OpenDataStore store = threeBlocks();
+        const auto before = capture(store);
+        UndoStore undo;
+        EXPECT_FALSE(undo.RestoreUndoSnapshot(store));
+        undo.TakeUndoSnapshot(store);
+        undo.drop();
+        scaleCurrent(store, 2.0);
+        EXPECT_FALSE(undo.RestoreUndoSnapshot(store));
+        EXPECT_NE(capture(store), before);
+        EXPECT_EQ(undo.stepCount(), 0u);
+    }
+
+} // namespace
+} // namespace ovalis::processing::tools
