@@ -5,13 +5,13 @@
 // redraws at every poll of 633 ms, decoding into the store the redraw reads, in alternated
 // samples.
 
+#include "app/ProgramCore.h"
+#include "app/ProgramWindows.h"
 #include "core/device/DecoderRig.h"
 #include "core/device/RecordDecoder.h"
-#include "support/Samples.h"
 #include "support/QtBenchmarkMain.h"
+#include "support/Samples.h"
 #include "ui/live/Tdiagramform.h"
-#include "ui/main/ProgramCore.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 // the tree with the wait panel and line count. The window's share is what the navigator adds to
 // the reader; it should stay below 10 %.
 
+#include "app/ProgramCore.h"
+#include "app/ProgramWindows.h"
 #include "core/data/ExperimentDataFile.h"
 #include "ui/data/TNavigatorForm.h"
-#include "ui/main/ProgramCore.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/widgets/NamedControls.h"
 
 #include <QApplication>
@@ -64,7 +64,7 @@ void BM_NavigatorReadsLargeFile(benchmark::State &state)
     ui::ProgramCore core;
     ui::ProgramWindows windows(core.objects());
     ui::TNavigatorForm &navigator = *windows.NavigatorForm;
-    navigator.Label11->setText(QString::fromStdString(folder.string()));
+    navigator.setWorkFolder(folder);
     navigator.show();
     // The machine's other load comes and goes: the fastest of several interleaved runs of each
     // is the fair comparison.

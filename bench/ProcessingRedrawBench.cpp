@@ -4,9 +4,12 @@
 // advises the user to thin the lines. The series building alone is timed against its numpy
 // replica by bench_processing_series.
 
+#include "app/ProgramCore.h"
+#include "app/ProgramWindows.h"
 #include "support/ProcessingBlock.h"
 #include "support/PythonReplica.h"
 #include "support/QtBenchmarkMain.h"
+#include "ui/main/TMainForm.h"
 #include "ui/processing/TDiagramForm2.h"
 
 #include <algorithm>
@@ -22,11 +25,13 @@ constexpr double SlowPassMs = 500.0;
 
 void BM_ProcessingRedrawPass(benchmark::State &state)
 {
-    static bench::ProcessingBlock block = bench::makeProcessingBlock();
-    data::OpenDataStore &store = block.store;
-    ui::TDiagramForm2 window(store);
-    window.setProgramLinks(
-            {[] { return true; }, [] { return QString(); }, [](const QString &) {}, [] {}});
+    // The window inside the whole program, its open data the block's.
+    ui::ProgramCore core;
+    ui::ProgramWindows windows{core.objects()};
+    data::OpenDataStore &store = core.objects().OpenData;
+    store = std::move(bench::makeProcessingBlock().store);
+    windows.MainForm->StartupComplete = 1;
+    ui::TDiagramForm2 &window = *windows.DiagramForm2;
     window.resize(1600, 1000);
     window.show();
     window.RadioButton6->setChecked(true);

@@ -7,11 +7,11 @@
 // into a pipe. A first paint is taken as done when the event loop comes back after the window's
 // first paint event, so the whole first frame is drawn.
 
+#include "app/ProgramCore.h"
+#include "app/ProgramWindows.h"
 #include "core/settings/SetupFile.h"
 #include "support/FirstPaintWatch.h"
 #include "support/Samples.h"
-#include "ui/main/ProgramCore.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 #include "ui/widgets/ProgramWindow.h"
 

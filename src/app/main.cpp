@@ -1,5 +1,5 @@
-#include "ui/main/ProgramCore.h"
-#include "ui/main/ProgramWindows.h"
+#include "app/ProgramCore.h"
+#include "app/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 #include "ui/widgets/ProgramWindow.h"
 

@@ -1,11 +1,11 @@
 #include "AnalyserModel.h"
 #include "Instrument.h"
 #include "ProgramFixture.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMessageForm.h"
-#include "ui/main/TSetupForm.h"
+#include "app/ProgramWindows.h"
 #include "ui/service/TCLForm.h"
 #include "ui/service/TClDiagram.h"
+#include "ui/shell/TMessageForm.h"
+#include "ui/shell/TSetupForm.h"
 #include "ui/widgets/CustomPlot.h"
 
 #include <QtTest>

@@ -5,7 +5,7 @@
 #include "ui/data/TImportform.h"
 #include "ui/data/TNavigatorForm.h"
 #include "ui/data/TSaveForm.h"
-#include "ui/main/TMessageForm.h"
+#include "ui/shell/TMessageForm.h"
 #include "ui/widgets/StatusBar.h"
 
 #include <QTest>

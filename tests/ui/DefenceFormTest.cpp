@@ -1,6 +1,6 @@
 #include "ProgramFixture.h"
-#include "ui/main/TMessageForm.h"
 #include "ui/service/TDefenceForm.h"
+#include "ui/shell/TMessageForm.h"
 
 #include <QtTest>
 

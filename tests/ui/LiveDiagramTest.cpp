@@ -1,7 +1,7 @@
 #include "ProgramFixture.h"
+#include "app/ProgramWindows.h"
 #include "core/live/LiveStoreFixture.h"
 #include "ui/live/Tdiagramform.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 #include "ui/widgets/ChartSeries.h"
 

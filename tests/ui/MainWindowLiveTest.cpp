@@ -5,7 +5,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/techniques/JobSelection.h"
 #include "ui/main/TMainForm.h"
-#include "ui/main/TSetupForm.h"
+#include "ui/shell/TSetupForm.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/StatusBar.h"
 

@@ -3,7 +3,7 @@
 #include "core/common/Cp1251.h"
 #include "ui/data/TNavigatorForm.h"
 #include "ui/data/TNavigatorPop.h"
-#include "ui/main/TMessageForm.h"
+#include "ui/shell/TMessageForm.h"
 #include "ui/widgets/NamedControls.h"
 #include "ui/widgets/StatusBar.h"
 
@@ -71,7 +71,7 @@ private:
         writeDataFile(folder / "a.vdf", "Опыт А");
         writeDataFile(folder / "b.VDF", "Опыт Б");
         ui::TNavigatorForm &navigator = *program.windows.NavigatorForm;
-        navigator.Label11->setText(QString::fromStdString(folder.string()));
+        navigator.setWorkFolder(folder);
         navigator.show();
         return navigator;
     }
@@ -208,7 +208,7 @@ void NavigatorFormTest::failedReadLeavesTheWindowUsable()
     test::Program program;
     QVERIFY(program.start());
     ui::TNavigatorForm &navigator = openNavigator(program);
-    std::filesystem::path folder(navigator.Label11->text().toStdString());
+    std::filesystem::path folder = navigator.WorkFolder;
     QVERIFY(common::writeFileAtomically(folder / "плохой.vdf", "bn 1\r\ncy x\r\n"));
     QTest::mouseClick(navigator.BitBtn16, Qt::LeftButton);
     QCOMPARE(navigator.ListBox1->count(), 3);
@@ -221,10 +221,10 @@ void NavigatorFormTest::failedReadLeavesTheWindowUsable()
     QCOMPARE(int(program.core.OpenData.BlockCount()), 1);
 
     // A folder that has gone falls back to WorkFiles beside the program.
-    navigator.Label11->setText(u"/нет/такой/папки"_s);
+    navigator.setWorkFolder("/нет/такой/папки");
     QTest::mouseClick(navigator.BitBtn16, Qt::LeftButton);
-    QCOMPARE(std::filesystem::path(navigator.Label11->text().toStdString()),
-            program.programFolder() / "WorkFiles" / "");
+    QCOMPARE(navigator.WorkFolder, program.programFolder() / "WorkFiles" / "");
+    QCOMPARE(navigator.Label11->text(), QString::fromStdString(navigator.WorkFolder.string()));
     QCOMPARE(navigator.ListBox1->count(), 0);
 }
 

@@ -1,6 +1,9 @@
+#include "ProgramFixture.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/shell/TMessageForm.h"
+#include "ui/shell/TSetupForm.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/ProgramWindow.h"
@@ -48,26 +51,34 @@ class ProcessingWindowTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_folder;
-    data::OpenDataStore m_store;
-    std::unique_ptr<ui::TDiagramForm2> m_window;
-    bool m_started = true;
-    QString m_code;
-    QStringList m_messages;
+    // The whole program around the window: the shell it asks is the real main window.
+    std::unique_ptr<Program> m_program;
+    data::OpenDataStore *m_open = nullptr;
 
-    ui::TDiagramForm2 &w() { return *m_window; }
+    ui::TDiagramForm2 &w() { return *m_program->windows.DiagramForm2; }
+
+    data::OpenDataStore &store() { return *m_open; }
+
+    void setStarted(bool started) { m_program->main().StartupComplete = started ? 1 : 0; }
+
+    void setAccessCode(const QString &code) { m_program->windows.SetupForm->Edit1->setText(code); }
+
+    QStringList messages() const { return m_program->windows.MessageForm->lines(); }
+
+    void clearMessages() { m_program->main().clearMessageWindow(); }
 
     /// Asks for a pass and waits until the poll has taken the request.
     bool redraw()
     {
-        m_store.Selection.ProcessingRedrawRequest = 1;
-        return QTest::qWaitFor([this] { return m_store.Selection.ProcessingRedrawRequest == 0; });
+        store().Selection.ProcessingRedrawRequest = 1;
+        return QTest::qWaitFor([this] { return store().Selection.ProcessingRedrawRequest == 0; });
     }
 
     int pointsOf(int position) { return ui::orderedSeries(*w().Chart1, position)->dataCount(); }
 
     int chartTwoFree() const
     {
-        const ui::TDiagramForm2 &form = *m_window;
+        const ui::TDiagramForm2 &form = *m_program->windows.DiagramForm2;
         return form.width() - form.Panel6->width() - form.Panel10->width() - form.Panel7->width()
                 - form.Panel11->width();
     }
@@ -76,10 +87,9 @@ private Q_SLOTS:
 
     void init()
     {
-        m_store = data::OpenDataStore();
-        m_messages.clear();
-        m_started = true;
-        m_code.clear();
+        m_program = std::make_unique<Program>();
+        m_open = &m_program->core.objects().OpenData;
+        setStarted(true);
         // The three blocks come through the data files the program writes and the navigator reads.
         for (int b = 1; b <= 3; ++b) {
             data::OpenDataStore one;
@@ -87,28 +97,25 @@ private Q_SLOTS:
             const std::filesystem::path file = std::filesystem::path(m_folder.path().toStdString())
                     / ("block" + std::to_string(b) + ".vdf");
             QVERIFY(data::WriteOpenDataFile(one, file));
-            QVERIFY(data::ReadDataFile(m_store, file));
+            QVERIFY(data::ReadDataFile(store(), file));
         }
-        QCOMPARE(static_cast<int>(m_store.BlockCount()), 3);
-        m_window = std::make_unique<ui::TDiagramForm2>(m_store);
-        w().setProgramLinks({[this] { return m_started; }, [this] { return m_code; },
-                [this](const QString &text) { m_messages << text; }, [] {}});
+        QCOMPARE(static_cast<int>(store().BlockCount()), 3);
         ui::FillColourPalette(*w().ColorBox1); // as the main window's start-up does
         w().resize(1600, 1000);
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_program.reset(); }
 
     void passDrawsEveryShownStepAtItsTreeNumber()
     {
         w().show();
         QVERIFY(redraw());
         QCOMPARE(w().windowTitle(), u"Диаграмма обработки"_s);
-        QVERIFY(w().Chart1->plottableCount() > m_store.Tree.count());
+        QVERIFY(w().Chart1->plottableCount() > store().Tree.count());
         for (int b = 1; b <= 3; ++b)
             for (int c = 1; c <= 2; ++c)
                 for (int s = 1; s <= 2; ++s) {
-                    const data::StepRecord &step = m_store.block(b).step(c, s);
+                    const data::StepRecord &step = store().block(b).step(c, s);
                     QCPCurve *series = ui::orderedSeries(*w().Chart1, step.StepNode);
                     QVERIFY(series != nullptr && step.StepNode >= 4);
                     QCOMPARE(series->dataCount(), PointsPerStep);
@@ -145,26 +152,26 @@ private Q_SLOTS:
         const QString before = w().windowTitle();
         QVERIFY(redraw()); // hidden
         QCOMPARE(w().windowTitle(), before);
-        m_started = false;
+        setStarted(false);
         w().show();
         QVERIFY(redraw());
         QCOMPARE(pointsOf(0), 0);
-        m_started = true;
+        setStarted(true);
         QVERIFY(redraw());
         QCOMPARE(pointsOf(0), PointsPerStep);
     }
 
     void hiddenActiveStepGivesWayToTheFirstShown()
     {
-        m_store.block(1).step(1, 1).Shown = 0;
-        m_store.Selection.ActiveBlock = 1;
-        m_store.Selection.ActiveCycle = 1;
-        m_store.Selection.ActiveStep = 1;
+        store().block(1).step(1, 1).Shown = 0;
+        store().Selection.ActiveBlock = 1;
+        store().Selection.ActiveCycle = 1;
+        store().Selection.ActiveStep = 1;
         w().show();
         QVERIFY(redraw());
-        QCOMPARE(m_store.Selection.ActiveStep, 2);
-        QCOMPARE(pointsOf(m_store.block(1).step(1, 1).StepNode), 0);
-        QCOMPARE(pointsOf(m_store.block(1).step(1, 2).StepNode), PointsPerStep);
+        QCOMPARE(store().Selection.ActiveStep, 2);
+        QCOMPARE(pointsOf(store().block(1).step(1, 1).StepNode), 0);
+        QCOMPARE(pointsOf(store().block(1).step(1, 2).StepNode), PointsPerStep);
     }
 
     void displayModesLayTheChartsOut_data()
@@ -292,15 +299,17 @@ private Q_SLOTS:
         w().Edit3->setText(u"1"_s);
         w().Edit4->setText(u"2"_s);
         QVERIFY(redraw());
-        QCOMPARE(m_messages,
+        QCOMPARE(messages(),
                 QStringList{u"Для горизонтальной оси максимум должен быть больше минимума!"_s});
 
         // A text that is no number is told once; the axis follows the data meanwhile.
-        m_messages.clear();
+        clearMessages();
         w().Edit3->setText(u"1-2"_s);
         QVERIFY(redraw());
+        QCOMPARE(messages().size(), 1);
+        clearMessages();
         QVERIFY(redraw());
-        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(messages().isEmpty());
         QCOMPARE(w().Chart1->xAxis->range().upper, 49.0);
         w().Edit3->setText(u"30"_s);
         w().Edit4->setText(u"10"_s);
@@ -315,12 +324,12 @@ private Q_SLOTS:
         QVERIFY(!w().PageControl2->isTabVisible(analysis));
         QVERIFY(!w().RadioButton21->isEnabled());
         w().hide();
-        m_code = u"40718"_s;
+        setAccessCode(u"40718"_s);
         w().show();
         QVERIFY(w().PageControl2->isTabVisible(analysis));
         QVERIFY(w().RadioButton21->isEnabled());
         w().hide();
-        m_code.clear();
+        setAccessCode(QString());
         w().show();
         QVERIFY(!w().PageControl2->isTabVisible(analysis));
         QVERIFY(w().RadioButton21->isEnabled());
@@ -339,7 +348,7 @@ private Q_SLOTS:
 
     void chargeUnderTheChartWeighsPhysicalCycles()
     {
-        m_store.block(1).cycle(2).PhysicalCycle = 5;
+        store().block(1).cycle(2).PhysicalCycle = 5;
         w().show();
         w().CheckBox16->setChecked(true);
         QVERIFY(redraw());

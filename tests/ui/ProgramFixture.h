@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/ProgramCore.h"
+#include "app/ProgramWindows.h"
 #include "core/settings/SetupFile.h"
-#include "ui/main/ProgramCore.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 
 #include <QDir>

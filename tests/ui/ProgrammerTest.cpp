@@ -7,7 +7,7 @@
 #include "core/techniques/JobSelection.h"
 #include "core/techniques/ModeParameterFile.h"
 #include "core/techniques/Plan.h"
-#include "ui/main/TMessageForm.h"
+#include "ui/shell/TMessageForm.h"
 #include "ui/techniques/TPROGForm.h"
 #include "ui/techniques/TPlanForm.h"
 #include "ui/techniques/TWorkForm.h"

@@ -2,9 +2,9 @@
 #include "ProgramFixture.h"
 #include "ServiceModel.h"
 #include "core/catalogue/ModelCatalogue.h"
-#include "ui/main/TMessageForm.h"
-#include "ui/main/TSetupForm.h"
 #include "ui/service/TServiceForm.h"
+#include "ui/shell/TMessageForm.h"
+#include "ui/shell/TSetupForm.h"
 
 #include <QClipboard>
 #include <QtTest>

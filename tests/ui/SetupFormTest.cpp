@@ -1,6 +1,6 @@
 #include "ProgramFixture.h"
 #include "ui/live/Tdiagramform.h"
-#include "ui/main/TSetupForm.h"
+#include "ui/shell/TSetupForm.h"
 
 #include <QtTest>
 

@@ -10,8 +10,8 @@
 #include "core/techniques/ModeParameterFile.h"
 #include "e2e/ThreadRig.h"
 #include "ui/main/TMainForm.h"
-#include "ui/main/TMessageForm.h"
 #include "ui/main/TStartForm.h"
+#include "ui/shell/TMessageForm.h"
 
 #include <QtTest>
 

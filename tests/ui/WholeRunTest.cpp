@@ -9,8 +9,8 @@
 #include "core/techniques/JobSelection.h"
 #include "core/techniques/ModeParameterFile.h"
 #include "ui/main/TMainForm.h"
-#include "ui/main/TMessageForm.h"
 #include "ui/main/TStartForm.h"
+#include "ui/shell/TMessageForm.h"
 
 #include <QtTest>
 

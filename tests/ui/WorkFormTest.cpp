@@ -5,7 +5,7 @@
 #include "core/techniques/EditorFile.h"
 #include "core/techniques/JobSelection.h"
 #include "core/techniques/ModeChecks.h"
-#include "ui/main/TMessageForm.h"
+#include "ui/shell/TMessageForm.h"
 #include "ui/techniques/TPROGForm.h"
 #include "ui/techniques/TWorkForm.h"
 #include "ui/widgets/CustomPlot.h"

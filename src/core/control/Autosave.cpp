@@ -115,6 +115,7 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
 
     Result<std::int32_t> number = ReadReserveCopyNumber(programFolder);
     if (!number) {
+        outcome.Code = AutosaveCode::NumberFailed;
         outcome.Failure = number.message();
         return outcome;
     }
@@ -123,6 +124,7 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
     std::filesystem::create_directories(counter.parent_path(), error);
     Status advanced = common::writeFileAtomically(counter, std::to_string(*number + 1));
     if (!advanced) {
+        outcome.Code = AutosaveCode::NumberFailed;
         outcome.Failure = advanced.message();
         return outcome;
     }
@@ -148,8 +150,10 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
                                                      : "Файл " + first.SaveName
                                 + ".vdf прежнего эксперимента с тем же названием заменен");
     // A run counts as saved only when both files are written.
-    outcome.Saved = first.Saved && reserve.Saved;
-    if (!outcome.Saved)
+    outcome.Code = !first.Saved ? AutosaveCode::DataFileFailed
+            : !reserve.Saved    ? AutosaveCode::ReserveCopyFailed
+                                : AutosaveCode::Saved;
+    if (outcome.Code != AutosaveCode::Saved)
         outcome.Failure = "Не удалось сохранить данные!";
     return outcome;
 }

@@ -22,11 +22,19 @@ std::filesystem::path autosaveNumberPath(const std::filesystem::path &programFol
 /// one outside 1..2147483646, is refused with a message naming it.
 Result<std::int32_t> ReadReserveCopyNumber(const std::filesystem::path &programFolder);
 
+/// How an autosave ended; only Saved marks the run as saved.
+enum class AutosaveCode : std::uint8_t {
+    Saved, ///< the data file and its reserve copy were both written
+    DataFileFailed, ///< the data file in the autosave folder was not written
+    ReserveCopyFailed, ///< the numbered reserve copy was not written
+    NumberFailed, ///< "Autosavenumber.txt" could not be read or advanced: no reserve copy
+};
+
 /// What an autosave did.
 struct AutosaveOutcome
 {
-    bool Saved = false; ///< the data file and its reserve copy were both written
-    std::string Failure; ///< why not, when not
+    AutosaveCode Code = AutosaveCode::DataFileFailed;
+    std::string Failure; ///< the user's text for the code, empty when saved
     /// The lines under the run summary, in order: the data file written or not, then the
     /// reserve copy when it alone holds the run or keeps an earlier run's replaced file.
     std::vector<std::string> MessageWindowLines;

@@ -1,9 +1,7 @@
 #include "ui/data/TExportForm.h"
 
 #include "ui/data/TNavigatorForm.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
-#include "ui/main/TMessageForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/NamedControls.h"
 #include "ui/widgets/StatusBar.h"
 
@@ -28,10 +26,10 @@ namespace {
 
 } // namespace
 
-TExportForm::TExportForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+TExportForm::TExportForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : DataDialog(u"ExportForm"_s, u"Настройки экспорта данных"_s, QSize(700, 330), parent),
       m_core(core),
-      m_windows(windows)
+      m_shell(shell)
 {
     GroupBox1 = namedPanel(this, u"GroupBox1"_s, u"Тип файла"_s);
     GroupBox1->setGeometry(8, 8, 310, 110);
@@ -137,13 +135,13 @@ void TExportForm::BitBtn2Click()
 
 void TExportForm::navigatorStatus(const QString &text)
 {
-    m_windows.NavigatorForm->StatusBar1->setPanelText(0, text);
+    m_navigator->showStatus(text);
 }
 
 void TExportForm::finished(const QString &status)
 {
     navigatorStatus(status);
-    m_windows.MessageForm->close();
+    m_shell.closeMessageWindow();
 }
 
 void TExportForm::BitBtn1Click()
@@ -154,14 +152,13 @@ void TExportForm::BitBtn1Click()
                                                : u"Текстовые файлы (*.txt)"_s;
     navigatorStatus(QString());
     close();
-    TMainForm &main = *m_windows.MainForm;
-    std::filesystem::path &folder = main.LastFolders[2];
+    std::filesystem::path &folder = m_shell.lastFolder(LastFolder::Export);
     QString chosen = chooseFile(true, QString(), QString::fromStdString(folder.string()), filter);
     if (chosen.isEmpty())
         return;
-    main.ShowMessageWindow(u"Идет экспорт данных, пожалуйста подождите."_s);
-    main.AppendMessageWindow(u"Это сообщение автоматически закроется по завершению экспорта"_s);
-    m_windows.MessageForm->repaint();
+    m_shell.ShowMessageWindow(u"Идет экспорт данных, пожалуйста подождите."_s);
+    m_shell.AppendMessageWindow(u"Это сообщение автоматически закроется по завершению экспорта"_s);
+    m_shell.repaintMessageWindow();
     std::filesystem::path target(chosen.toStdString());
     folder = target.parent_path();
     const data::OpenDataStore &store = m_core.OpenData;
@@ -172,7 +169,7 @@ void TExportForm::BitBtn1Click()
         finished(written ? u"Все открытые данные экспортированы в файл(ы) данных импеданса"_s
                          : QString());
         if (!written)
-            main.ShowMessageWindow(fromUtf8(written.message()));
+            m_shell.ShowMessageWindow(fromUtf8(written.message()));
         return;
     }
     if (RadioButton1->isChecked()) {
@@ -180,7 +177,7 @@ void TExportForm::BitBtn1Click()
                 data::WriteExportTextFile(store, chosenOptions, data::withSuffix(target, ".txt"));
         finished(written ? u"Все открытые данные экспортированы в текстовый файл"_s : QString());
         if (!written)
-            main.ShowMessageWindow(fromUtf8(written.message()));
+            m_shell.ShowMessageWindow(fromUtf8(written.message()));
         return;
     }
     std::string suffix = CheckBox1->isChecked() ? ".xlsx" : ".xls";
@@ -188,7 +185,7 @@ void TExportForm::BitBtn1Click()
             data::WriteExportWorkbook(store, chosenOptions, data::withSuffix(target, suffix));
     if (!written) {
         finished(QString());
-        main.ShowMessageWindow(fromUtf8(written.message()));
+        m_shell.ShowMessageWindow(fromUtf8(written.message()));
         return;
     }
     finished(written->Cut ? u"Ошибка! НЕ все открытые данные экспортированы в Excel файл"_s

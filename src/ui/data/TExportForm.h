@@ -2,7 +2,7 @@
 
 #include "core/data/DataExport.h"
 #include "ui/data/DataDialog.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -10,7 +10,8 @@
 
 namespace ovalis::ui {
 
-class ProgramWindows;
+class ProgramShell;
+class TNavigatorForm;
 
 /// The export window: writes the open data as a text table, a workbook or impedance files.
 class TExportForm : public DataDialog
@@ -18,7 +19,10 @@ class TExportForm : public DataDialog
     Q_OBJECT
 
 public:
-    TExportForm(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    TExportForm(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+
+    /// The navigator it reports to; set once by the program's assembly.
+    void setNavigator(TNavigatorForm &navigator) { m_navigator = &navigator; }
 
     /// Enables the choices that the chosen file type uses.
     void refreshlabels();
@@ -59,7 +63,8 @@ private:
     void finished(const QString &status);
 
     CoreObjects m_core;
-    ProgramWindows &m_windows;
+    ProgramShell &m_shell;
+    TNavigatorForm *m_navigator = nullptr;
 };
 
 } // namespace ovalis::ui

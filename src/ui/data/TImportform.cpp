@@ -2,8 +2,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "ui/data/TNavigatorForm.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/NamedControls.h"
 
 #include <QShowEvent>
@@ -12,10 +11,10 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-TImportform::TImportform(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+TImportform::TImportform(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : DataDialog(u"Importform"_s, u"Настройки импорта данных"_s, QSize(560, 500), parent),
       m_core(core),
-      m_windows(windows)
+      m_shell(shell)
 {
     RadioGroup1 = namedPanel(this, u"RadioGroup1"_s, u"Тип файла"_s);
     RadioGroup1->setGeometry(8, 8, 544, 150);
@@ -103,7 +102,7 @@ void TImportform::BitBtn2Click()
 void TImportform::ImportTextFile()
 {
     Memo1->clear();
-    std::filesystem::path &folder = m_windows.MainForm->LastFolders[0];
+    std::filesystem::path &folder = m_shell.lastFolder(LastFolder::Import);
     QString chosen = chooseFile(
             false, QString(), QString::fromStdString(folder.string()), u"Text files (*.txt)"_s);
     if (chosen.isEmpty())
@@ -125,7 +124,7 @@ void TImportform::ImportTextFile()
         lines << fromUtf8(line);
     Memo1->appendPlainText(lines.join(u'\n'));
     if (report.BlockAdded)
-        m_windows.NavigatorForm->showAddedBlocks();
+        m_navigator->showAddedBlocks();
     Panel1->hide();
     if (report.Complete)
         close();

@@ -2,7 +2,7 @@
 
 #include "core/data/DataImport.h"
 #include "ui/data/DataDialog.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -14,7 +14,8 @@
 
 namespace ovalis::ui {
 
-class ProgramWindows;
+class ProgramShell;
+class TNavigatorForm;
 
 /// The import window: opens a text data file of another program as a new block of the open
 /// data, with the memo of what was read.
@@ -23,7 +24,10 @@ class TImportform : public DataDialog
     Q_OBJECT
 
 public:
-    TImportform(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    TImportform(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+
+    /// The navigator it reports to; set once by the program's assembly.
+    void setNavigator(TNavigatorForm &navigator) { m_navigator = &navigator; }
 
     /// The file dialog, then the import of the chosen kind.
     void ImportTextFile();
@@ -45,7 +49,8 @@ protected:
 
 private:
     CoreObjects m_core;
-    ProgramWindows &m_windows;
+    ProgramShell &m_shell;
+    TNavigatorForm *m_navigator = nullptr;
 };
 
 } // namespace ovalis::ui

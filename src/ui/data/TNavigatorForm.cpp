@@ -6,10 +6,7 @@
 #include "ui/data/TExportForm.h"
 #include "ui/data/TImportform.h"
 #include "ui/data/TNavigatorPop.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
-#include "ui/processing/TDiagramForm2.h"
-#include "ui/service/TDefenceForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/NamedControls.h"
 #include "ui/widgets/StatusBar.h"
 
@@ -46,10 +43,10 @@ namespace {
 
 } // namespace
 
-TNavigatorForm::TNavigatorForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+TNavigatorForm::TNavigatorForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : ProgramWindow(u"NavigatorForm"_s, u"Навигатор"_s, parent),
       m_core(core),
-      m_windows(windows),
+      m_shell(shell),
       m_model(new NavigatorTreeModel(core.OpenData, this))
 {
     setMinimumSize(699, 490);
@@ -237,12 +234,18 @@ void TNavigatorForm::closePopup()
 
 void TNavigatorForm::showMessage(const QString &text)
 {
-    m_windows.MainForm->ShowMessageWindow(text);
+    m_shell.ShowMessageWindow(text);
 }
 
 std::filesystem::path TNavigatorForm::workFolder() const
 {
-    return std::filesystem::path(Label11->text().toStdString());
+    return WorkFolder;
+}
+
+void TNavigatorForm::setWorkFolder(const std::filesystem::path &folder)
+{
+    WorkFolder = folder;
+    Label11->setText(QString::fromStdString(folder.string()));
 }
 
 void TNavigatorForm::showEvent(QShowEvent *event)
@@ -258,9 +261,19 @@ void TNavigatorForm::resizeEvent(QResizeEvent *event)
     ArrangeNavigatorLayout();
 }
 
+void TNavigatorForm::fillColourBoxes()
+{
+    FillColourPalette(*ColorBox1);
+}
+
+void TNavigatorForm::showStatus(const QString &text)
+{
+    StatusBar1->setPanelText(0, text);
+}
+
 void TNavigatorForm::closeEvent(QCloseEvent *event)
 {
-    m_windows.DiagramForm2->close();
+    m_peers.Processing->close();
     closePopup();
     ProgramWindow::closeEvent(event);
 }
@@ -326,10 +339,10 @@ void TNavigatorForm::ListWorkFolder()
 {
     Memo3->move(16, Memo3->y());
     if (!std::filesystem::is_directory(workFolder())) {
-        std::filesystem::path fallback = m_windows.MainForm->ProgramFolder / "WorkFiles";
+        std::filesystem::path fallback = m_shell.programFolder() / "WorkFiles";
         std::error_code ignored;
         std::filesystem::create_directories(fallback, ignored);
-        Label11->setText(QString::fromStdString((fallback / "").string()));
+        setWorkFolder(fallback / "");
     }
     BitBtn3->setEnabled(false);
     ListBox1->clear();
@@ -353,14 +366,14 @@ void TNavigatorForm::ListWorkFolder()
 void TNavigatorForm::ChooseWorkFolder()
 {
     if (!std::filesystem::is_directory(workFolder()))
-        Label11->setText(QString::fromStdString(
-                (m_windows.MainForm->ProgramFolder / "WorkFiles" / "").string()));
+        setWorkFolder(m_shell.programFolder() / "WorkFiles" / "");
+    const QString current = QString::fromStdString(WorkFolder.string());
     QString chosen = FolderBrowser
-            ? FolderBrowser(Label11->text())
-            : QFileDialog::getExistingDirectory(this, u"Выберите папку"_s, Label11->text());
+            ? FolderBrowser(current)
+            : QFileDialog::getExistingDirectory(this, u"Выберите папку"_s, current);
     if (chosen.isEmpty())
         return;
-    Label11->setText(chosen);
+    setWorkFolder(chosen.toStdString());
     QPalette palette = Label11->palette();
     palette.setColor(QPalette::WindowText, Qt::blue);
     Label11->setPalette(palette);
@@ -442,7 +455,7 @@ void TNavigatorForm::ReadDataFile()
 void TNavigatorForm::BitBtn1Click()
 {
     closePopup();
-    std::filesystem::path &folder = m_windows.MainForm->LastFolders[1];
+    std::filesystem::path &folder = m_shell.lastFolder(LastFolder::NavigatorSave);
     QString chosen = SaveDialog
             ? SaveDialog(QString::fromStdString(folder.string()))
             : QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(folder.string()),
@@ -460,23 +473,25 @@ void TNavigatorForm::BitBtn1Click()
 
 void TNavigatorForm::BitBtn10Click()
 {
-    m_windows.DefenceForm->close();
-    m_windows.DiagramForm2->show();
-    m_windows.DiagramForm2->raise();
+    // The protection window sits where the processing window opens.
+    if (m_peers.Defence != nullptr)
+        m_peers.Defence->close();
+    m_peers.Processing->show();
+    m_peers.Processing->raise();
 }
 
 void TNavigatorForm::BitBtn14Click()
 {
     closePopup();
-    centreOnPrimaryScreen(*m_windows.ExportForm);
-    m_windows.ExportForm->show();
+    centreOnPrimaryScreen(*m_peers.Export);
+    m_peers.Export->show();
 }
 
 void TNavigatorForm::BitBtn9Click()
 {
     closePopup();
-    centreOnPrimaryScreen(*m_windows.Importform);
-    m_windows.Importform->show();
+    centreOnPrimaryScreen(*m_peers.Import);
+    m_peers.Import->show();
 }
 
 } // namespace ovalis::ui

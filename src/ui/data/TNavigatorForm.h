@@ -2,7 +2,7 @@
 
 #include "core/data/NavigatorEdits.h"
 #include "core/data/WorkFolder.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
 #include "ui/widgets/ProgramWindow.h"
 #include "ui/widgets/TColorBox.h"
 
@@ -30,7 +30,18 @@ namespace ovalis::ui {
 
 class ClickLabel;
 class NavigatorTreeModel;
-class ProgramWindows;
+class ProgramShell;
+class TExportForm;
+class TImportform;
+
+/// The other windows the navigator opens, handed over by the program's assembly.
+struct NavigatorPeers
+{
+    QWidget *Processing = nullptr;
+    TExportForm *Export = nullptr;
+    TImportform *Import = nullptr;
+    QWidget *Defence = nullptr;
+};
 class StatusBar;
 class TNavigatorPop;
 
@@ -42,7 +53,15 @@ class TNavigatorForm : public ProgramWindow
     Q_OBJECT
 
 public:
-    TNavigatorForm(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    TNavigatorForm(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+
+    /// The other windows; set once by the program's assembly.
+    void setPeers(NavigatorPeers peers) { m_peers = peers; }
+
+    /// The colour list of the block panel.
+    void fillColourBoxes();
+    /// A text in the first panel of the status line.
+    void showStatus(const QString &text);
     ~TNavigatorForm() override;
 
     /// The pop-up that shows the display panel beside the mouse; set once by the pop-up.
@@ -112,6 +131,9 @@ public:
 
     // The work folder's files, in the order they were found.
     data::WorkFolderListing WorkFolderNames;
+    /// The folder whose data files the list shows; Label11 shows it.
+    std::filesystem::path WorkFolder;
+    void setWorkFolder(const std::filesystem::path &folder);
 
     // Top panel.
     QFrame *Panel1;
@@ -206,7 +228,8 @@ private:
     std::filesystem::path workFolder() const;
 
     CoreObjects m_core;
-    ProgramWindows &m_windows;
+    ProgramShell &m_shell;
+    NavigatorPeers m_peers;
     TNavigatorPop *m_popup = nullptr;
     NavigatorTreeModel *m_model;
     std::vector<std::pair<QWidget *, QStringList>> m_help;

@@ -98,4 +98,9 @@ void TNavigatorPop::ColorBox1Change()
     m_navigator.applyColour(ColorBox1->currentIndex());
 }
 
+void TNavigatorPop::fillColourBoxes()
+{
+    FillColourPalette(*ColorBox1);
+}
+
 } // namespace ovalis::ui

@@ -21,6 +21,9 @@ class TNavigatorPop : public ProgramWindow
 public:
     explicit TNavigatorPop(TNavigatorForm &navigator, QWidget *parent = nullptr);
 
+    /// The colour list of the block.
+    void fillColourBoxes();
+
     /// Shows the pop-up at `at` (screen pixels) with the navigator's caption and state.
     void showFor(const QString &caption, int colourIndex, bool shown, const QPoint &at);
 

@@ -5,8 +5,7 @@
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/NamedControls.h"
 #include "ui/widgets/TColorBox.h"
 
@@ -16,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-TSaveForm::TSaveForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+TSaveForm::TSaveForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : DataDialog(u"SaveForm"_s, u"Настройка сохранения данных"_s, QSize(420, 150), parent),
       CheckBox1(namedChild<QCheckBox>(this, u"CheckBox1"_s)),
       CheckBox2(namedChild<QCheckBox>(this, u"CheckBox2"_s)),
@@ -24,7 +23,7 @@ TSaveForm::TSaveForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
       BitBtn1(boldButton(this, u"BitBtn1"_s, u"Сохранить"_s, Qt::red, QRect(60, 90, 140, 26))),
       BitBtn2(boldButton(this, u"BitBtn2"_s, u"Отмена"_s, Qt::blue, QRect(220, 90, 140, 26))),
       m_core(core),
-      m_windows(windows)
+      m_shell(shell)
 {
     CheckBox1->setText(u"Сохранить данные в формате Варнак (*.vdf)"_s);
     CheckBox1->setChecked(true);
@@ -47,14 +46,13 @@ void TSaveForm::BitBtn2Click()
 
 void TSaveForm::report(const QString &text)
 {
-    m_windows.MainForm->ShowMessageWindow(text);
+    m_shell.ShowMessageWindow(text);
 }
 
 void TSaveForm::BitBtn1Click()
 {
     close();
-    TMainForm &main = *m_windows.MainForm;
-    std::filesystem::path &folder = main.LastFolders[3];
+    std::filesystem::path &folder = m_shell.lastFolder(LastFolder::SaveWindow);
     QString title = m_core.Config.ChannelCount > 1 ? u"Сохранение данных активного канала"_s
                                                    : u"Сохранение данных"_s;
     QString chosen = chooseFile(
@@ -70,12 +68,10 @@ void TSaveForm::BitBtn1Click()
     data::ChannelSaveRequest request;
     request.SaveMode = data::SaveModes::ManualSave;
     request.SavePath = path.string();
-    request.ProgramFolder = main.ProgramFolder.string();
-    request.AutosaveFolder = (main.ProgramFolder / "WorkFiles").string();
-    if (const QTableWidgetItem *name = main.StringGrid1->item(17, ch))
-        request.ExperimentName = name->text().toStdString();
-    if (TColorBox *box = main.ColorBox[ch])
-        request.ColourIndex = box->currentIndex();
+    request.ProgramFolder = m_shell.programFolder().string();
+    request.AutosaveFolder = (m_shell.programFolder() / "WorkFiles").string();
+    request.ExperimentName = m_shell.experimentName(ch).toStdString();
+    request.ColourIndex = m_shell.channelColourIndex(ch);
     data::SaveChannelDataFile(ch, request, m_core.Live, m_core.Config, m_core.State.Log);
 
     // A companion that cannot be written stops the save there; the data file stays.

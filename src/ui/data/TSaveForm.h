@@ -1,13 +1,13 @@
 #pragma once
 
 #include "ui/data/DataDialog.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
 
 #include <QCheckBox>
 
 namespace ovalis::ui {
 
-class ProgramWindows;
+class ProgramShell;
 
 /// The save window: writes what the active channel holds in the live store as a data file under
 /// a chosen name, and on request also as a text table and as impedance files beside it.
@@ -16,7 +16,7 @@ class TSaveForm : public DataDialog
     Q_OBJECT
 
 public:
-    TSaveForm(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    TSaveForm(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
 
     /// "Сохранить": the dialog, the data file and the companions.
     void BitBtn1Click();
@@ -33,7 +33,7 @@ private:
     void report(const QString &text);
 
     CoreObjects m_core;
-    ProgramWindows &m_windows;
+    ProgramShell &m_shell;
 };
 
 } // namespace ovalis::ui

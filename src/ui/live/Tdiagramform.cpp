@@ -3,8 +3,9 @@
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/MainWindowView.h"
+#include "ui/shell/ProgramShell.h"
+#include "ui/shell/StartWindow.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/TPopupform.h"
@@ -63,10 +64,10 @@ namespace {
 
 } // namespace
 
-Tdiagramform::Tdiagramform(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+Tdiagramform::Tdiagramform(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : ProgramWindow(u"diagramform"_s, u"Диаграмма измерения"_s, parent),
       m_core(core),
-      m_windows(windows)
+      m_shell(shell)
 {
     setMinimumSize(850, 400);
     resize(1352, 1061);
@@ -512,13 +513,13 @@ void Tdiagramform::resizeEvent(QResizeEvent *event)
     ArrangePanels();
     ArrangeToolbar();
     m_core.State.Signals.RedrawRequested.store(1);
-    if (m_windows.Popupform)
-        m_windows.Popupform->hide();
+    if (m_peers.Popup)
+        m_peers.Popup->hide();
 }
 
 void Tdiagramform::closeEvent(QCloseEvent *event)
 {
-    m_windows.Popupform->hide();
+    m_peers.Popup->hide();
     ProgramWindow::closeEvent(event);
 }
 

@@ -3,7 +3,8 @@
 #include "core/instrument/PerChannel.h"
 #include "core/live/DiagramPlanner.h"
 #include "core/live/LiveExports.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
+#include "ui/shell/LiveWindow.h"
 #include "ui/widgets/ProgramWindow.h"
 #include "ui/widgets/TColorBox.h"
 
@@ -29,26 +30,73 @@ class QCustomPlot;
 
 namespace ovalis::ui {
 
-class ProgramWindows;
+class ProgramShell;
+class MainWindowView;
+class StartWindow;
+class TPopupform;
+
+/// The other windows the measurement window works with, handed over by the program's assembly.
+struct LiveWindowPeers
+{
+    MainWindowView *Main = nullptr;
+    StartWindow *Start = nullptr;
+    QWidget *Service = nullptr;
+    QWidget *Calibration = nullptr;
+    QWidget *Save = nullptr;
+    TPopupform *Popup = nullptr;
+};
 
 /// The measurement window: the live diagrams, impedance chart, report table and histogram of
 /// the running channels. It never draws on its own: its controls ask for a redraw, and the
 /// main window's poll calls RedrawDiagram.
-class Tdiagramform : public ProgramWindow
+class Tdiagramform : public ProgramWindow, public LiveWindow
 {
     Q_OBJECT
 
 public:
-    Tdiagramform(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    Tdiagramform(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+
+    /// The other windows; set once by the program's assembly.
+    void setPeers(LiveWindowPeers peers);
+    /// The colour lists of the settings panel.
+    void fillColourBoxes();
+    /// What the first showing of the program resets: no redraw running, the drawing depth.
+    void resetForStartup();
+    /// What the deferred start-up sets: the first line width.
+    void prepareForStartup();
 
     /// Rebuilds everything the window shows from the live store. Called by the main window's
     /// poll when a redraw was requested.
-    void RedrawDiagram();
+    void RedrawDiagram() override;
+
+    // What the main window asks of it.
+    QWidget &window() override { return *this; }
+
+    bool redrawBusy() const override { return RedrawBusy != 0; }
+
+    void clearRedrawBusy() override { RedrawBusy = 0; }
+
+    void resetPointCounters() override;
+    void showImpedanceView() override;
+    void showDcView() override;
+    void showFirstDcDiagram(bool impedanceButton) override;
+    void setImpedanceTitles(bool impedance) override;
+    void setAutomaticUnitMarks(bool visible) override;
+    void setChannelChoiceVisible(bool visible) override;
+    void showActiveChannelOnly() override;
+    void setChannelPresent(int channel, bool present) override;
+    void setRunControlEnabled(control::RunControl which, bool enabled) override;
+    void setSaveEnabled(bool enabled) override;
+    void showColumnTexts(const control::ColumnTexts &texts) override;
+    void mirrorReadouts(const QString &potentialUnit, const QString &currentUnit,
+            const QString &potential, const QString &current) override;
+    void followRun(std::int32_t cycle, std::int32_t step) override;
+    QColor diagramBackground() const override;
     /// Carries the view settings (offsets, fonts, colours, pens, marker sizes) onto the charts.
     void ApplyViewSettings();
 
     void FormShow();
-    void ApplyActiveChannelOnly();
+    void ApplyActiveChannelOnly() override;
     void ArrangePanels();
     void ArrangeToolbar();
     void PlaceChartButtons();
@@ -318,7 +366,8 @@ private:
     void stepFieldChanged();
 
     CoreObjects m_core;
-    ProgramWindows &m_windows;
+    ProgramShell &m_shell;
+    LiveWindowPeers m_peers;
     int m_panel101Width = 100;
     std::map<QObject *, QStringList> m_help;
 };

@@ -6,15 +6,10 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/settings/SetupFile.h"
 #include "core/techniques/JobSelection.h"
-#include "ui/data/TSaveForm.h"
 #include "ui/live/Tdiagramform.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TFreport.h"
-#include "ui/main/TMainForm.h"
-#include "ui/main/TSetupForm.h"
-#include "ui/main/TStartForm.h"
-#include "ui/service/TCLForm.h"
-#include "ui/service/TServiceForm.h"
+#include "ui/shell/MainWindowView.h"
+#include "ui/shell/ProgramShell.h"
+#include "ui/shell/StartWindow.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/TPopupform.h"
 
@@ -28,13 +23,6 @@ using namespace Qt::StringLiterals;
 namespace ovalis::ui {
 
 namespace {
-
-    void setTextColour(QLabel *label, const QColor &colour)
-    {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
-    }
 
     void setWhite(QLineEdit *edit)
     {
@@ -151,53 +139,33 @@ void Tdiagramform::forgetPlanRowAndAnalyserMessages(int ch)
 {
     if (instrument::isChannel(ch))
         m_core.Blocks.PlanRowRunning[ch] = 0;
-    m_windows.MainForm->BitBtn18->hide();
-    m_core.Live.FraMessages.clear();
-    if (auto *messages = m_windows.Freport->findChild<QPlainTextEdit *>(u"Memo1"_s))
-        messages->clear();
+    m_peers.Main->clearAnalyserMessages();
 }
 
 void Tdiagramform::BitBtn28Click()
 {
-    TMainForm &main = *m_windows.MainForm;
     device::SharedState &state = m_core.State;
     const int ch = state.ActiveChannel.load();
     forgetPlanRowAndAnalyserMessages(ch);
-    for (QWidget *service : {static_cast<QWidget *>(m_windows.ServiceForm.get()),
-                 static_cast<QWidget *>(m_windows.CLForm.get())})
+    for (QWidget *service : {m_peers.Service, m_peers.Calibration})
         if (service->isVisible())
             service->close();
-    main.DisableChannelControls();
+    m_shell.DisableChannelControls();
     if (techniques::ProgramCount(m_core.Jobs.state()) <= 0 || state.LinkUp.load() != 1) {
-        main.ShowMessageWindow(u"Невозможно запустить работу, тк не выбрана рабочая программа"_s);
+        m_shell.ShowMessageWindow(
+                u"Невозможно запустить работу, тк не выбрана рабочая программа"_s);
         return;
     }
     if (!instrument::isChannel(ch)
             || !control::commandAllowed(control::ChannelCommand::Start,
                     control::readChannelView(state, ch), true, state.ConnectionReady.load() == 1))
         return;
-    main.OscillogramMode = 1;
-    for (QLabel *mode : {main.Label31, main.Label39}) {
-        mode->setText(u"s"_s);
-        setTextColour(mode, QColor(0, 0, 255));
-    }
-    TStartForm &start = *m_windows.StartForm;
-    centreOnPrimaryScreen(start);
-    start.show();
-    // The start window's own fields; it writes the request when its "Запустить" is pressed.
-    if (auto *name = start.findChild<QLineEdit *>(u"Edit1"_s)) {
-        const QTableWidgetItem *cell = main.StringGrid1->item(17, ch);
-        name->setText(cell ? cell->text().left(24) : QString());
-    }
-    if (auto *question = start.findChild<QLabel *>(u"Label3"_s)) {
-        question->setText(m_core.Config.ChannelCount > 1
-                        ? u"Запустить работу в канале "_s + QString::number(ch) + u" ?"_s
-                        : u"Запустить работу ?"_s);
-        question->adjustSize();
-        question->move((start.width() - question->width()) / 2, question->y());
-    }
-    if (auto *run = start.findChild<QPushButton *>(u"BitBtn1"_s))
-        run->setFocus();
+    m_peers.Main->setOscillogramMode(true);
+    // The start window writes the request when its "Запустить" is pressed.
+    m_peers.Start->askToStart(m_shell.experimentName(ch).left(24),
+            m_core.Config.ChannelCount > 1
+                    ? u"Запустить работу в канале "_s + QString::number(ch) + u" ?"_s
+                    : u"Запустить работу ?"_s);
 }
 
 void Tdiagramform::BitBtn29Click()
@@ -205,36 +173,30 @@ void Tdiagramform::BitBtn29Click()
     const int ch = m_core.State.ActiveChannel.load();
     if (instrument::isChannel(ch))
         m_core.Blocks.PlanRowRunning[ch] = 0;
-    m_windows.MainForm->DisableChannelControls();
+    m_shell.DisableChannelControls();
     if (instrument::isChannel(ch))
         control::postChannelCommand(m_core.State, ch, control::ChannelCommand::Stop);
 }
 
 void Tdiagramform::BitBtn31Click()
 {
-    TMainForm &main = *m_windows.MainForm;
     const int ch = m_core.State.ActiveChannel.load();
     forgetPlanRowAndAnalyserMessages(ch);
-    main.DisableChannelControls();
+    m_shell.DisableChannelControls();
     if (instrument::isChannel(ch)
-            && control::postChannelCommand(m_core.State, ch, control::ChannelCommand::Monitor)) {
-        main.OscillogramMode = 0;
-        for (QLabel *mode : {main.Label31, main.Label39}) {
-            mode->setText(u"a"_s);
-            setTextColour(mode, QColor(255, 0, 0));
-        }
-    }
+            && control::postChannelCommand(m_core.State, ch, control::ChannelCommand::Monitor))
+        m_peers.Main->setOscillogramMode(false);
     BitBtn13Click();
 }
 
 void Tdiagramform::BitBtn30Click()
 {
-    m_windows.MainForm->SelectWorkType();
+    m_shell.SelectWorkType();
 }
 
 void Tdiagramform::BitBtn32Click()
 {
-    TSaveForm &save = *m_windows.SaveForm;
+    QWidget &save = *m_peers.Save;
     centreOnPrimaryScreen(save);
     save.show();
     save.raise();
@@ -337,28 +299,25 @@ void Tdiagramform::BitBtn36Click()
 
 void Tdiagramform::quickUnitChosen(QComboBox *list, QLabel *caption, std::size_t line)
 {
-    TMainForm &main = *m_windows.MainForm;
     caption->setText(list->currentText());
     const Status written =
-            settings::RewriteSetupLine(main.setupFilePath(), line, list->currentIndex(), false);
+            settings::RewriteSetupLine(m_shell.setupFilePath(), line, list->currentIndex(), false);
     if (!written)
-        main.ShowMessageWindow(QString::fromStdString(written.message()));
+        m_shell.ShowMessageWindow(QString::fromStdString(written.message()));
     else
-        QTimer::singleShot(1, &main, [&main] { main.LoadSetupFile(); });
+        QTimer::singleShot(1, this, [this] { m_shell.LoadSetupFile(); });
     list->hide();
 }
 
 void Tdiagramform::settingsUnitChosen(QComboBox *list, std::size_t line)
 {
-    TMainForm &main = *m_windows.MainForm;
-    if (m_windows.SetupForm->isVisible())
-        m_windows.SetupForm->close();
+    m_shell.closeSettingsWindow();
     const Status written =
-            settings::RewriteSetupLine(main.setupFilePath(), line, list->currentIndex(), true);
+            settings::RewriteSetupLine(m_shell.setupFilePath(), line, list->currentIndex(), true);
     if (!written)
-        main.ShowMessageWindow(QString::fromStdString(written.message()));
+        m_shell.ShowMessageWindow(QString::fromStdString(written.message()));
     else
-        QTimer::singleShot(1, &main, [&main] { main.LoadSetupFile(); });
+        QTimer::singleShot(1, this, [this] { m_shell.LoadSetupFile(); });
 }
 
 void Tdiagramform::Timer1Timer()

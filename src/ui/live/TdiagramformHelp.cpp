@@ -1,7 +1,6 @@
+#include "core/settings/SetupFile.h"
 #include "ui/live/Tdiagramform.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
-#include "ui/main/TSetupForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/CustomPlot.h"
 
 #include <QEvent>
@@ -110,8 +109,8 @@ bool Tdiagramform::eventFilter(QObject *watched, QEvent *event)
 {
     // The unit captions open their quick lists, or the settings window with automatic units.
     if (event->type() == QEvent::MouseButtonRelease && (watched == Label17 || watched == Label18)) {
-        if (m_windows.MainForm->Setup.AutoUnits == 1) {
-            m_windows.SetupForm->show();
+        if (m_shell.displaySettings().AutoUnits == 1) {
+            m_shell.showSettingsWindow();
         } else {
             Timer1->stop();
             Timer1->start();
@@ -136,7 +135,7 @@ void Tdiagramform::sendHelp(const QStringList &lines)
     LastHelp = lines;
     if (LastHelp.size() == 1)
         LastHelp.append(QString());
-    m_windows.MainForm->ShowHelp(LastHelp);
+    m_shell.ShowHelp(LastHelp);
 }
 
 } // namespace ovalis::ui

@@ -2,9 +2,9 @@
 #include "core/common/Cp1251.h"
 #include "core/device/SharedState.h"
 #include "core/live/SheetFile.h"
+#include "core/settings/SetupFile.h"
 #include "ui/live/Tdiagramform.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/CustomPlot.h"
@@ -160,7 +160,7 @@ live::HistogramInputs Tdiagramform::histogramInputs() const
     inputs.WholeTime = CheckBox38->isChecked();
     inputs.WindowStartText = Edit5->text().toStdString();
     inputs.WindowEndText = Edit6->text().toStdString();
-    inputs.Units = live::liveUnits(m_windows.MainForm->Setup.Units);
+    inputs.Units = live::liveUnits(m_shell.displaySettings().Units);
     return inputs;
 }
 
@@ -189,9 +189,7 @@ void Tdiagramform::DrawReportHistogram()
         lines.append(text(line));
     chartTitle(*Chart2).setText(lines.join(u'\n'));
     const int ch = inputs.Channel;
-    const QColor colour = instrument::isChannel(ch)
-            ? m_windows.MainForm->ColorBox[ch]->selectedColor()
-            : QColor(Qt::black);
+    const QColor colour = instrument::isChannel(ch) ? m_shell.channelColour(ch) : QColor(Qt::black);
     const QVector<double> x(plan.Points.X.begin(), plan.Points.X.end());
     const QVector<double> y(plan.Points.Y.begin(), plan.Points.Y.end());
     if (Chart2->plottableCount() > 0) {
@@ -229,7 +227,7 @@ bool Tdiagramform::saveExport(const QString &file, const std::string &bytes)
 {
     const Status written = common::writeFileAtomically(file.toStdString(), bytes);
     if (!written)
-        m_windows.MainForm->ShowMessageWindow(WriteFailed);
+        m_shell.ShowMessageWindow(WriteFailed);
     return static_cast<bool>(written);
 }
 
@@ -237,8 +235,7 @@ void Tdiagramform::BitBtn7Click()
 {
     const live::HistogramInputs inputs = histogramInputs();
     if (!instrument::isChannel(inputs.Channel)) {
-        m_windows.MainForm->ShowMessageWindow(
-                u"Ошибка! Скопировать данные в буфер обмена не удалось"_s);
+        m_shell.ShowMessageWindow(u"Ошибка! Скопировать данные в буфер обмена не удалось"_s);
         return;
     }
     QGuiApplication::clipboard()->setText(text(live::histogramClipboardText(m_core.Live,
@@ -252,7 +249,7 @@ void Tdiagramform::BitBtn8Click()
         return;
     const live::HistogramInputs inputs = histogramInputs();
     if (!instrument::isChannel(inputs.Channel)) {
-        m_windows.MainForm->ShowMessageWindow(WriteFailed);
+        m_shell.ShowMessageWindow(WriteFailed);
         return;
     }
     saveExport(file,
@@ -273,7 +270,7 @@ void Tdiagramform::BitBtn19Click()
                             inputs.Quantity, inputs.Abscissa))
             : Status(Error{""});
     if (!written)
-        m_windows.MainForm->ShowMessageWindow(WriteFailed);
+        m_shell.ShowMessageWindow(WriteFailed);
 }
 
 void Tdiagramform::saveChartPicture(QCustomPlot &chart)
@@ -295,7 +292,7 @@ void Tdiagramform::saveChartPicture(QCustomPlot &chart)
                 && target.commit();
     };
     if (!save(chosen, "BMP") || !save(withSuffix(chosen, u".png"_s), "PNG"))
-        m_windows.MainForm->ShowMessageWindow(WriteFailed);
+        m_shell.ShowMessageWindow(WriteFailed);
 }
 
 void Tdiagramform::printChart(QCustomPlot &chart)
@@ -307,7 +304,7 @@ void Tdiagramform::printChart(QCustomPlot &chart)
         common::AtomicPathWriter target(file.toStdString());
         if (target.path().empty() || !chart.savePdf(QString::fromStdString(target.path().string()))
                 || !target.commit())
-            m_windows.MainForm->ShowMessageWindow(WriteFailed);
+            m_shell.ShowMessageWindow(WriteFailed);
         return;
     }
     QPrinter printer;

@@ -4,8 +4,8 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/settings/SetupFile.h"
 #include "ui/live/Tdiagramform.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/MainWindowView.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/TPopupform.h"
 
@@ -90,7 +90,7 @@ void Tdiagramform::connectHandlers()
     for (TColorBox *box : {ColorBox1, ColorBox2, ColorBox3, ColorBox4})
         connect(box, &QComboBox::activated, this, [this] {
             requestRedraw();
-            m_windows.MainForm->StringGrid1->viewport()->update();
+            m_peers.Main->repaintChannelTable();
         });
     connect(BitBtn3, &QPushButton::clicked, this, [this] {
         Panel2->hide();
@@ -138,10 +138,8 @@ void Tdiagramform::connectHandlers()
         const int column = StringGrid1->columnAt(at.x());
         if (column <= 0)
             return;
-        TPopupform &popup = *m_windows.Popupform;
-        popup.ShowMessage = [this](const QString &text) {
-            m_windows.MainForm->ShowMessageWindow(text);
-        };
+        TPopupform &popup = *m_peers.Popup;
+        popup.ShowMessage = [this](const QString &text) { m_shell.ShowMessageWindow(text); };
         const QTableWidgetItem *caption = StringGrid1->item(0, column);
         popup.openFor(1, tableRows(*StringGrid1), static_cast<std::uint8_t>(column), u"Столбец:"_s,
                 caption ? caption->text() : QString(), QCursor::pos());
@@ -221,11 +219,10 @@ void Tdiagramform::rowsChoiceClicked(bool cycles)
 
 void Tdiagramform::FormShow()
 {
-    m_windows.Popupform->hide();
-    const TMainForm &main = *m_windows.MainForm;
-    const auto lines = settings::ReadSetupFile(settings::setupFilePath(main.ProgramFolder));
+    m_peers.Popup->hide();
+    const auto lines = settings::ReadSetupFile(m_shell.setupFilePath());
     if (!lines) {
-        m_windows.MainForm->ShowMessageWindow(QString::fromStdString(lines.message()));
+        m_shell.ShowMessageWindow(QString::fromStdString(lines.message()));
         return;
     }
     using settings::UnitKind;

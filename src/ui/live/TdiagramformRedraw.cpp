@@ -1,9 +1,11 @@
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
+#include "core/settings/SetupFile.h"
 #include "ui/live/Tdiagramform.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/MainWindowView.h"
+#include "ui/shell/ProgramShell.h"
+#include "ui/shell/StartWindow.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/CustomPlot.h"
 
@@ -124,7 +126,7 @@ live::PassInputs Tdiagramform::passInputs(const live::DiagramView &view) const
     inputs.DepthItem = ComboBox2->currentIndex();
     inputs.ChannelCount = m_core.Config.ChannelCount;
     inputs.ActiveChannel = m_core.State.ActiveChannel.load();
-    inputs.Units = live::liveUnits(m_windows.MainForm->Setup.Units);
+    inputs.Units = live::liveUnits(m_shell.displaySettings().Units);
     return inputs;
 }
 
@@ -156,9 +158,9 @@ void Tdiagramform::drawPlan(QCustomPlot &chart,
 
 void Tdiagramform::RedrawDiagram()
 {
-    TMainForm &main = *m_windows.MainForm;
+    MainWindowView &main = *m_peers.Main;
     FillReportHistogram();
-    main.Timer4->start();
+    main.restartRedrawWatchdog();
     if (RedrawBusy == 1 || !isVisible())
         return;
     RedrawBusy = 1;
@@ -206,9 +208,9 @@ void Tdiagramform::RedrawDiagram()
         }
         drawPlan(*Chart4, second, first);
     }
-    main.StringGrid1->viewport()->update();
+    main.repaintChannelTable();
     RedrawBusy = 0;
-    main.Timer4->stop();
+    main.stopRedrawWatchdog();
     PlaceChartButtons();
 }
 
@@ -228,7 +230,6 @@ void Tdiagramform::ApplyViewSettings()
     }
     bool sized = false;
     const int fontSize = ComboBox4->currentText().toInt(&sized);
-    const TMainForm &main = *m_windows.MainForm;
     const QColor background = ColorBox2->selectedColor();
     const QColor grid = ColorBox3->selectedColor();
     const QColor axes = ColorBox1->selectedColor();
@@ -262,7 +263,7 @@ void Tdiagramform::ApplyViewSettings()
     const int marker = std::max(0, ComboBox1->currentIndex());
     const int widthItem = std::max(0, ComboBoxEx1->currentIndex());
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
-        const QColor colour = main.ColorBox[ch]->selectedColor();
+        const QColor colour = m_shell.channelColour(ch);
         QPalette palette = CheckBox[ch]->palette();
         palette.setColor(QPalette::WindowText, colour);
         CheckBox[ch]->setPalette(palette);
@@ -280,9 +281,8 @@ void Tdiagramform::ApplyViewSettings()
         }
     }
     const int active = m_core.State.ActiveChannel.load();
-    const QColor activeColour = instrument::isChannel(active)
-            ? main.ColorBox[active]->selectedColor()
-            : QColor(Qt::black);
+    const QColor activeColour =
+            instrument::isChannel(active) ? m_shell.channelColour(active) : QColor(Qt::black);
     for (QCustomPlot *chart : {Chart1, Chart4}) {
         QCPCurve &latest = *orderedSeries(*chart, LatestSeries);
         QCPScatterStyle style(QCPScatterStyle::ssCircle, QPen(activeColour, marker + 1),

@@ -3,9 +3,9 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/live/ImpedancePlanner.h"
 #include "core/live/ReportTable.h"
+#include "core/settings/SetupFile.h"
 #include "ui/live/Tdiagramform.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/CustomPlot.h"
 
@@ -65,7 +65,7 @@ void Tdiagramform::BuildReportTable()
     inputs.Charge = static_cast<live::ChargeDisplay>(std::clamp(ComboBox13->currentIndex(), 0, 2));
     inputs.ActiveChannel = m_core.State.ActiveChannel.load();
     inputs.ChannelCount = m_core.Config.ChannelCount;
-    inputs.Units = m_windows.MainForm->Setup.Units;
+    inputs.Units = m_shell.displaySettings().Units;
     inputs.Separator = regionalDecimalSeparator();
     live::ReportRow captions = live::initialReportCaptions();
     for (int column = 0; column < live::ReportColumns; ++column)
@@ -104,7 +104,7 @@ void Tdiagramform::PlotImpedanceView()
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         ticked[ch] = CheckBox[ch]->isChecked();
     const live::ImpedancePlan plan = live::planImpedance(m_core.Live, firstView(), ticked,
-            impedanceView(*this), live::liveUnits(m_windows.MainForm->Setup.Units));
+            impedanceView(*this), live::liveUnits(m_shell.displaySettings().Units));
     Chart3->xAxis->setLabel(text(plan.BottomTitle));
     Chart3->yAxis->setLabel(text(plan.LeftTitle));
     QCPCurve &selected = *orderedSeries(*Chart3, 1);
@@ -112,11 +112,10 @@ void Tdiagramform::PlotImpedanceView()
     setSeriesPoints(selected, plan.Selected.X, plan.Selected.Y);
     setSeriesPoints(others, plan.Others.X, plan.Others.Y);
     // A series has one colour: that of the channel its first point belongs to.
-    const TMainForm &main = *m_windows.MainForm;
     if (!plan.SelectedChannels.empty())
-        setSeriesColour(selected, main.ColorBox[plan.SelectedChannels.front()]->selectedColor());
+        setSeriesColour(selected, m_shell.channelColour(plan.SelectedChannels.front()));
     if (!plan.OtherChannels.empty())
-        setSeriesColour(others, main.ColorBox[plan.OtherChannels.front()]->selectedColor());
+        setSeriesColour(others, m_shell.channelColour(plan.OtherChannels.front()));
     EqualizeNyquistScale();
     Chart3->rescaleAxes();
     Chart3->replot();

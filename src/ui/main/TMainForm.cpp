@@ -12,23 +12,19 @@
 #include "core/instrument/DeviceConstants.h"
 #include "core/instrument/ProtectiveLimits.h"
 #include "core/settings/ColourPalette.h"
-#include "ui/data/TNavigatorForm.h"
-#include "ui/data/TNavigatorPop.h"
-#include "ui/live/Tdiagramform.h"
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TAboutForm.h"
 #include "ui/main/TAboutProg.h"
 #include "ui/main/TFreport.h"
-#include "ui/main/THelpForm.h"
-#include "ui/main/TMessageForm.h"
-#include "ui/main/TSetupForm.h"
-#include "ui/processing/TDiagramForm2.h"
-#include "ui/service/TCLForm.h"
-#include "ui/service/TServiceForm.h"
-#include "ui/techniques/TPROGForm.h"
-#include "ui/techniques/TPlanForm.h"
-#include "ui/techniques/TWorkForm.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/EditorWindow.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/PlanWindow.h"
+#include "ui/shell/ProgrammerWindow.h"
+#include "ui/shell/ServiceWindow.h"
+#include "ui/shell/THelpForm.h"
+#include "ui/shell/TMessageForm.h"
+#include "ui/shell/TSetupForm.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/ProgramWindow.h"
@@ -75,12 +71,11 @@ namespace {
 
 } // namespace
 
-TMainForm::TMainForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+TMainForm::TMainForm(CoreObjects core, QWidget *parent)
     : QMainWindow(parent),
       Catalogue(core.Config, core.State, *this),
       VirtualModels(Catalogue),
-      m_core(core),
-      m_windows(windows)
+      m_core(core)
 {
     setObjectName(u"MainForm"_s);
     setWindowTitle(u"Ovalis"_s);
@@ -124,6 +119,11 @@ TMainForm::TMainForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
             device::DeviceThreadParts{core.Link, core.State, core.Config, core.Constants,
                     core.Analyser, core.Live, core.Blocks, core.Jobs},
             Catalogue, *this);
+}
+
+void TMainForm::setPeers(MainWindowPeers peers)
+{
+    m_peers = std::move(peers);
 }
 
 void TMainForm::buildHeader(QWidget *central)
@@ -282,11 +282,12 @@ void TMainForm::FormShow()
 {
     device::SharedState &state = m_core.State;
     resetSchedulerPlan();
+    if (m_peers.ResetForStartup)
+        m_peers.ResetForStartup();
 
     Shape1->resize(Shape1->width(), 0);
     Setup.AutoUnits = 0;
     OscillogramMode = 0;
-
     StartupComplete = 0;
     move(0, 0);
     Panel10->move(Panel10->x(), 129);
@@ -328,14 +329,6 @@ void TMainForm::FormShow()
     BitBtn54->setFocus();
     Timer3->start();
     ComboBox5->setFocus();
-    // The other windows' part of the first showing; they may be built only after this frame.
-    m_windows.mainWindowShown();
-}
-
-void TMainForm::dropAnalyserMessages()
-{
-    BitBtn18->hide();
-    m_core.Live.FraMessages.clear();
 }
 
 void TMainForm::startupProgress(const QString &line)
@@ -347,37 +340,20 @@ void TMainForm::startupProgress(const QString &line)
 void TMainForm::Timer3Timer()
 {
     // Every window exists before the start-up reads their state, however late the first paint.
-    m_windows.buildOtherWindows();
+    if (m_peers.BuildOtherWindows)
+        m_peers.BuildOtherWindows();
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         FillColourPalette(*ColorBox[ch]);
-    TDiagramForm2 &processing = *m_windows.DiagramForm2;
-    Tdiagramform &live = *m_windows.diagramform;
-    for (TColorBox *box : {m_windows.NavigatorForm->ColorBox1, m_windows.NavigatorPop->ColorBox1,
-                 processing.ColorBox1, processing.ColorBox2, processing.ColorBox3,
-                 processing.ColorBox4, processing.ColorBox5, live.ColorBox1, live.ColorBox2,
-                 live.ColorBox3, live.ColorBox4})
-        FillColourPalette(*box);
-    processing.ColorBox1->hide();
-    // The palette's first entry, black, on every box would draw black on black and every
-    // channel alike; the window state read next replaces these with the user's choices.
+    // The palette's first entry, black, on every box would draw every channel alike; the
+    // window state read next replaces these with the user's choices.
     namespace first = settings::FirstStartColour;
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         ColorBox[ch]->setCurrentIndex(first::Channels[static_cast<std::size_t>(ch - 1)]);
-    for (TColorBox *background : {live.ColorBox2, processing.ColorBox2})
-        background->setCurrentIndex(first::White);
-    for (TColorBox *grid : {live.ColorBox3, processing.ColorBox3})
-        grid->setCurrentIndex(first::LightGrey);
-
-    TFreport &analyserMessages = *m_windows.Freport;
-    analyserMessages.move(x() + (width() - analyserMessages.width()) / 2, y() + 200);
-    live.ComboBoxEx1->setCurrentIndex(0);
-    m_windows.AboutProg->show();
+    if (m_peers.PrepareForStartup)
+        m_peers.PrepareForStartup();
 
     Timer3->stop();
     m_core.Config.BaudMultiplier = 8;
-    QPalette templateName = m_windows.PROGForm->Edit101->palette();
-    templateName.setColor(QPalette::Base, QColor(166, 202, 240));
-    m_windows.PROGForm->Edit101->setPalette(templateName);
 
     Panel8->move((centralWidget()->width() - Panel8->width()) / 2,
             (centralWidget()->height() - Panel8->height()) / 2);
@@ -404,8 +380,7 @@ void TMainForm::Timer3Timer()
     for (int block = 1; block <= data::OpenDataStore::MaxBlocks; ++block)
         m_core.OpenData.ClearDataBlock(block);
     resetProgrammerSteps();
-    for (std::int32_t &counter : live.DiagramPointCounter)
-        counter = 0;
+    m_peers.Live->resetPointCounters();
 
     if (!startupWait(20))
         return;
@@ -421,10 +396,7 @@ void TMainForm::Timer3Timer()
     if (!startupWait(20))
         return;
 
-    QTableWidget &values = *m_windows.WorkForm->StringGrid1;
-    for (int row = 1; row <= 30; ++row)
-        for (int column = 0; column <= 1; ++column)
-            values.setItem(row, column, new QTableWidgetItem(u"0"_s));
+    m_peers.Editor->resetValueTable();
 
     if (!startupWait(20))
         return;
@@ -461,7 +433,7 @@ void TMainForm::Timer3Timer()
     m_core.OpenData.Selection.ProcessingRedrawRequest = 0;
     StringGrid1->viewport()->update();
 
-    THelpForm &help = *m_windows.HelpForm;
+    THelpForm &help = *m_peers.Help;
     if (QScreen *screen = QGuiApplication::primaryScreen())
         help.move(screen->availableGeometry().width() - help.frameGeometry().width(), 30);
     help.show();
@@ -532,9 +504,9 @@ void TMainForm::LoadSetupFile()
         UpdateLiveValues();
     }
     bool automatic = Setup.AutoUnits != 0;
-    for (QLabel *mark :
-            {Label46, Label47, m_windows.diagramform->Label47, m_windows.diagramform->Label23})
+    for (QLabel *mark : {Label46, Label47})
         mark->setVisible(automatic);
+    m_peers.Live->setAutomaticUnitMarks(automatic);
 }
 
 void TMainForm::chooseQuickUnit(QComboBox *list, QLabel *caption, std::size_t line)
@@ -566,7 +538,7 @@ void TMainForm::ComboBox6Click()
 void TMainForm::openQuickUnitList(QComboBox *list)
 {
     if (Setup.AutoUnits == 1) {
-        m_windows.SetupForm->show();
+        m_peers.Settings->show();
         return;
     }
     Timer8->stop();
@@ -597,7 +569,7 @@ void TMainForm::Timer8Timer()
 
 void TMainForm::BitBtn24Click()
 {
-    TSetupForm &setup = *m_windows.SetupForm;
+    TSetupForm &setup = *m_peers.Settings;
     setup.show();
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect area = screen->availableGeometry();
@@ -628,13 +600,119 @@ void TMainForm::ShowStatusMessage(const QString &text, int toMemo)
 
 void TMainForm::ShowMessageWindow(const QString &text)
 {
-    m_windows.MessageForm->Memo1->clear();
+    m_peers.Messages->Memo1->clear();
     AppendMessageWindow(text);
+}
+
+void TMainForm::clearMessageWindow()
+{
+    m_peers.Messages->Memo1->clear();
+}
+
+void TMainForm::showClearedMessageWindow()
+{
+    TMessageForm &window = *m_peers.Messages;
+    window.Memo1->clear();
+    centreOnPrimaryScreen(window);
+    window.show();
+}
+
+void TMainForm::closeMessageWindow()
+{
+    m_peers.Messages->close();
+}
+
+bool TMainForm::messageWindowShown() const
+{
+    return m_peers.Messages->isVisible();
+}
+
+void TMainForm::repaintMessageWindow()
+{
+    m_peers.Messages->repaint();
+}
+
+void TMainForm::appendMemoLine(const QString &line)
+{
+    Memo1->appendPlainText(line);
+}
+
+void TMainForm::showSettingsWindow()
+{
+    m_peers.Settings->show();
+}
+
+void TMainForm::closeSettingsWindow()
+{
+    if (m_peers.Settings->isVisible())
+        m_peers.Settings->close();
+}
+
+std::filesystem::path &TMainForm::lastFolder(LastFolder which)
+{
+    return LastFolders[static_cast<std::size_t>(which)];
+}
+
+void TMainForm::setJobCaption(const QString &text, bool blue)
+{
+    Label26->setText(text);
+    mainform::setTextColour(Label26, blue ? QColor(0, 0, 255) : QColor(0, 0, 0));
+}
+
+void TMainForm::setStartEnabled(bool enabled)
+{
+    BitBtn11->setEnabled(enabled);
+}
+
+void TMainForm::setOscillogramMode(bool synchronous)
+{
+    OscillogramMode = synchronous ? 1 : 0;
+    for (QLabel *mode : {Label31, Label39}) {
+        mode->setText(synchronous ? u"s"_s : u"a"_s);
+        mainform::setTextColour(mode, synchronous ? QColor(0, 0, 255) : QColor(255, 0, 0));
+    }
+}
+
+QString TMainForm::experimentName(int channel) const
+{
+    const QTableWidgetItem *cell = StringGrid1->item(17, channel);
+    return cell ? cell->text() : QString();
+}
+
+int TMainForm::channelColourIndex(int channel) const
+{
+    return ColorBox[channel]->currentIndex();
+}
+
+void TMainForm::forgetAnalyserMessages()
+{
+    BitBtn18->hide();
+    m_core.Live.FraMessages.clear();
+}
+
+void TMainForm::repaintChannelTable()
+{
+    StringGrid1->viewport()->update();
+}
+
+void TMainForm::restartRedrawWatchdog()
+{
+    Timer4->start();
+}
+
+void TMainForm::stopRedrawWatchdog()
+{
+    Timer4->stop();
+}
+
+bool TMainForm::serviceWindowShown() const
+{
+    return m_peers.Service->window().isVisible() || m_peers.Calibration->window().isVisible();
 }
 
 void TMainForm::AppendMessageWindow(const QString &text)
 {
-    TMessageForm &window = *m_windows.MessageForm;
+    TMessageForm &window = *m_peers.Messages;
     QString lines = text;
     lines.replace(u"\r\n"_s, u"\n"_s);
     window.Memo1->appendPlainText(lines);
@@ -648,7 +726,6 @@ void TMainForm::ShowDeviceConfig()
 {
     instrument::DeviceConfig &config = m_core.Config;
     device::SharedState &state = m_core.State;
-    Tdiagramform &live = *m_windows.diagramform;
     // The model loader has applied the service access code before it asks for the text.
 
     bool linkUp = state.LinkUp.load() == 1;
@@ -658,27 +735,17 @@ void TMainForm::ShowDeviceConfig()
         for (int row = 14; row <= 16; ++row)
             StringGrid1->setItem(
                     row, 0, new QTableWidgetItem(impedance ? captions[row - 14] : QString()));
-        setFirstTitleLine(*live.Chart1, impedance ? u"DC"_s : QString());
-        setFirstTitleLine(*live.Chart3, impedance ? u"AC"_s : QString());
-        setFirstTitleLine(*live.Chart4, impedance ? u"DC"_s : QString());
+        m_peers.Live->setImpedanceTitles(impedance);
     }
     QStringList text;
     for (const std::string &line :
             catalogue::CapabilityText(config, linkUp, regionalDecimalSeparator()))
         text.append(fromUtf8(line));
-    m_windows.AboutForm->Memo1->setPlainText(text.join(u'\n'));
+    m_peers.About->Memo1->setPlainText(text.join(u'\n'));
 
     resetStepSummaries();
 
-    live.Panel7->hide();
-    live.BitBtn12->setVisible(config.ImpedanceModulePresent == 1);
-    live.Chart1->show();
-    live.Chart2->hide();
-    live.Chart3->hide();
-    live.RadioButton11->setChecked(true);
-    state.AcMode.store(0);
-    if (live.RedrawBusy == 0)
-        state.Signals.RedrawRequested.store(1);
+    m_peers.Live->showFirstDcDiagram(config.ImpedanceModulePresent == 1);
 
     // Filling the list from code changes no job selection: its handler runs on user choices.
     ComboBox5->clear();
@@ -698,97 +765,16 @@ void TMainForm::ShowDeviceConfig()
 void TMainForm::ApplyDeviceConfig()
 {
     const instrument::DeviceConfig &config = m_core.Config;
-    TDiagramForm2 &processing = *m_windows.DiagramForm2;
-    for (QComboBox *axisWidth : {processing.ComboBoxEx3, processing.ComboBoxEx4}) {
-        axisWidth->clear();
-        for (int width = 1; width <= 9; ++width)
-            axisWidth->addItem(QString::number(width));
-        axisWidth->setToolTip(u"Задает толщину осей"_s);
-        axisWidth->setCurrentIndex(4);
-    }
-
     Label7->setText(fromUtf8(config.DisplayName));
-
-    TWorkForm &editor = *m_windows.WorkForm;
-    QLineEdit *const entries[] = {editor.Edit101, editor.Edit102, editor.Edit103, editor.Edit104,
-            editor.Edit105, editor.Edit106, editor.Edit107, editor.Edit108, editor.Edit38,
-            editor.Edit39};
-    int top = 66;
-    for (std::size_t kind = 1; kind <= std::size(entries); ++kind) {
-        QLineEdit *entry = entries[kind - 1];
-        bool offered = config.TechniqueAvailable[kind] == 1;
-        int height = offered ? 15 : 0;
-        entry->setGeometry(entry->x(), top, entry->width(), height);
-        entry->setVisible(offered);
-        top += height;
-    }
-
-    auto fill = [](QComboBox *list, const QStringList &labels, bool selectFirst) {
-        list->clear();
-        list->addItems(labels);
-        list->setMaxVisibleItems(std::max<int>(1, static_cast<int>(labels.size())));
-        list->setCurrentIndex(selectFirst && !labels.isEmpty() ? 0 : -1);
-    };
-    QStringList potentialLabels;
-    for (int n = 1;
-            n <= std::min(config.PotentialRangeCount, instrument::DeviceConfig::MaxPotentialRanges);
-            ++n)
-        potentialLabels.append(fromUtf8(config.potentialRange(n).Label));
-    QStringList currentLabels;
-    for (int n = 1;
-            n <= std::min(config.CurrentRangeCount, instrument::DeviceConfig::MaxCurrentRanges);
-            ++n)
-        currentLabels.append(fromUtf8(config.currentRange(n).Label));
-    QStringList resistorLabels;
-    for (int n = 1; n <= std::min(config.ReferenceResistorCount,
-                            instrument::DeviceConfig::MaxReferenceResistors);
-            ++n)
-        resistorLabels.append(fromUtf8(config.referenceResistor(n).Label));
-
-    fill(editor.ComboBox1, potentialLabels, false);
-    fill(editor.ComboBox2, currentLabels, false);
-    fill(editor.ComboBox5, currentLabels, false);
-    bool floorSelectable = config.AutoRangeFloorSelectable == 1;
-    editor.ComboBox5->setVisible(floorSelectable);
-    editor.Label6->setVisible(floorSelectable);
-
-    TServiceForm &service = *m_windows.ServiceForm;
-    fill(service.ComboBox1, potentialLabels, true);
-    fill(service.ComboBox2, currentLabels, true);
-    fill(service.ComboBox5, resistorLabels, true);
-
-    if (config.AmplifierModeSelectable != 0) {
-        editor.ComboBox4->setEnabled(true);
-    } else {
-        editor.ComboBox4->setCurrentIndex(0);
-        editor.ComboBox4->setEnabled(false);
-    }
-
-    for (QWidget *panel : {static_cast<QWidget *>(editor.Panel3),
-                 static_cast<QWidget *>(editor.Panel4), static_cast<QWidget *>(editor.Chart1)})
-        panel->resize(panel->width(), 32);
-    editor.LayoutEditorPanels();
-
-    int impedanceRanges = config.ImpedanceRangeCount;
-    if (impedanceRanges > 0) {
-        QStringList shunts;
-        for (int n = 1;
-                n <= std::min(impedanceRanges + 1, instrument::DeviceConfig::MaxCurrentRanges);
-                ++n) {
-            const instrument::CurrentRangeSpec &range = config.currentRange(n);
-            shunts.append(fromUtf8(range.Label) + u" "_s + fromUtf8(range.ImpedanceLabel));
-        }
-        TCLForm &calibration = *m_windows.CLForm;
-        fill(calibration.ComboBox2, shunts, true);
-        fill(calibration.ComboBox7, potentialLabels, true);
-    }
+    for (DeviceConfigView *view : m_peers.ConfigViews)
+        view->applyDeviceConfig(config);
 }
 
 void TMainForm::Timer4Timer()
 {
     Timer4->stop();
     Timer1->start();
-    m_windows.diagramform->RedrawBusy = 0;
+    m_peers.Live->clearRedrawBusy();
 }
 
 void TMainForm::Timer5Timer()
@@ -806,26 +792,26 @@ void TMainForm::Timer6Timer()
 void TMainForm::Timer7Timer()
 {
     Timer7->stop();
-    if (!m_windows.complete())
+    if (!othersBuilt())
         return; // nothing to close before the other windows are built
-    m_windows.AboutProg->close();
-    m_windows.HelpForm->close();
+    m_peers.AboutProg->close();
+    m_peers.Help->close();
 }
 
 void TMainForm::Timer10Timer()
 {
     Timer10->stop();
-    if (!m_windows.complete())
+    if (!othersBuilt())
         return;
-    m_windows.HelpForm->close();
-    m_windows.AboutProg->close();
+    m_peers.Help->close();
+    m_peers.AboutProg->close();
 }
 
 void TMainForm::Timer11Timer()
 {
     // The flag is taken before the repaint, so a failed repaint never leaves it raised.
-    if (device::UiSignals::take(m_core.State.Signals.PlanGridRepaint) == 1 && m_windows.complete())
-        m_windows.PlanForm->StringGrid1->viewport()->update();
+    if (device::UiSignals::take(m_core.State.Signals.PlanGridRepaint) == 1 && othersBuilt())
+        m_peers.Plan->repaintGrid();
 }
 
 void TMainForm::Label7Click()
@@ -848,7 +834,7 @@ void TMainForm::setInstrumentCaptionColour(catalogue::CaptionColour colour)
 
 void TMainForm::setMinChronoStepCaption(double milliseconds)
 {
-    m_windows.WorkForm->Label76->setText(
+    m_peers.Editor->setMinChronoStepCaption(
             fromUtf8(common::FloatToText(milliseconds, regionalDecimalSeparator())) + u" мс"_s);
 }
 
@@ -865,20 +851,25 @@ void TMainForm::setAnalyserVariant(std::int32_t variant)
 
 void TMainForm::closeJobEditors()
 {
-    m_windows.WorkForm->close();
-    m_windows.PROGForm->close();
+    m_peers.Editor->window().close();
+    m_peers.Programmer->window().close();
 }
 
 void TMainForm::showCapabilitiesWindow()
 {
-    TAboutForm &capabilities = *m_windows.AboutForm;
+    TAboutForm &capabilities = *m_peers.About;
     centreOnPrimaryScreen(capabilities);
     capabilities.show();
 }
 
 std::string TMainForm::servicePasswordText() const
 {
-    return m_windows.SetupForm->Edit1->text().toStdString();
+    return accessCode();
+}
+
+std::string TMainForm::accessCode() const
+{
+    return m_peers.Settings->Edit1->text().toStdString();
 }
 
 std::int32_t TMainForm::instrumentSerialNumber() const

@@ -6,7 +6,9 @@
 #include "core/device/SchedulerBlocks.h"
 #include "core/instrument/PerChannel.h"
 #include "core/settings/SetupFile.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
+#include "ui/shell/MainWindowView.h"
+#include "ui/shell/ProgramShell.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,8 +27,10 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -40,26 +44,75 @@ struct FinishedSchedulerBlock;
 namespace ovalis::ui {
 
 class TColorBox;
-class ProgramWindows;
 class StatusBar;
+class LiveWindow;
+class EditorWindow;
+class ProgrammerWindow;
+class PlanWindow;
+class ServiceWindow;
+class DeviceConfigView;
+class TAboutForm;
+class TAboutProg;
+class TFreport;
+class TStartForm;
+class TStopForm;
+class TMessageForm;
+class THelpForm;
+class TSetupForm;
+
+/// The other windows the main window works with, handed over by the program's assembly.
+struct MainWindowPeers
+{
+    LiveWindow *Live = nullptr;
+    EditorWindow *Editor = nullptr;
+    ProgrammerWindow *Programmer = nullptr;
+    PlanWindow *Plan = nullptr;
+    ServiceWindow *Service = nullptr;
+    ServiceWindow *Calibration = nullptr;
+    QWidget *Navigator = nullptr;
+    QWidget *Processing = nullptr;
+    QWidget *Defence = nullptr;
+    TAboutForm *About = nullptr;
+    TAboutProg *AboutProg = nullptr;
+    TFreport *AnalyserMessages = nullptr;
+    TStartForm *Start = nullptr;
+    TStopForm *Stop = nullptr;
+    TMessageForm *Messages = nullptr;
+    THelpForm *Help = nullptr;
+    TSetupForm *Settings = nullptr;
+    /// The windows that set themselves up for a loaded model, in the order they do it.
+    std::vector<DeviceConfigView *> ConfigViews;
+    /// What the first showing does to the other windows, before the main window's own reset.
+    std::function<void()> ResetForStartup;
+    /// What the deferred start-up does to the other windows once the colours are listed.
+    std::function<void()> PrepareForStartup;
+    /// Builds the other windows, when they are not built yet; the deferred start-up asks first.
+    std::function<void()> BuildOtherWindows;
+};
 
 /// The program's main window: start-up and shut-down, the status line, the display settings in
 /// memory and the routines that carry a loaded model into the windows. Closing it ends the
 /// program.
 class TMainForm : public QMainWindow,
+                  public ProgramShell,
+                  public MainWindowView,
                   public catalogue::ModelLoadSink,
                   public control::ConnectionObserver
 {
     Q_OBJECT
 
 public:
-    TMainForm(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    explicit TMainForm(CoreObjects core, QWidget *parent = nullptr);
+
+    /// The other windows, set by the program's assembly: before the first showing with the
+    /// callbacks alone when the other windows come after the first frame, then whole.
+    void setPeers(MainWindowPeers peers);
+
+    /// True once the other windows exist and were handed over.
+    bool othersBuilt() const { return m_peers.Live != nullptr; }
 
     /// The start-up reset of the shared state; runs once, at the first showing.
     void FormShow();
-    /// Hides the analyser's message button and forgets the messages, as the message window
-    /// asks when it is cleared.
-    void dropAnalyserMessages();
     /// The deferred start-up behind the progress panel, once, 250 ms after FormShow.
     void Timer3Timer();
     /// The shut-down: link flags down, window state saved.
@@ -67,16 +120,44 @@ public:
 
     /// Reads "Setup.txt" into the display settings. A file that cannot be read is reported and
     /// the settings window's initial values are used instead.
-    void LoadSetupFile();
-    std::filesystem::path setupFilePath() const;
+    void LoadSetupFile() override;
+    std::filesystem::path setupFilePath() const override;
 
     /// Text into the first status panel, with toMemo 1 also a new memo line; refreshes the
     /// connection indicator with its row of dots.
-    void ShowStatusMessage(const QString &text, int toMemo);
+    void ShowStatusMessage(const QString &text, int toMemo) override;
     /// Replaces the message window's text by one line, centres the window and shows it.
-    void ShowMessageWindow(const QString &text);
+    void ShowMessageWindow(const QString &text) override;
     /// Adds one line to the message window's text, centres the window and shows it.
-    void AppendMessageWindow(const QString &text);
+    void AppendMessageWindow(const QString &text) override;
+    void clearMessageWindow() override;
+    void showClearedMessageWindow() override;
+    void closeMessageWindow() override;
+    bool messageWindowShown() const override;
+    void repaintMessageWindow() override;
+    void appendMemoLine(const QString &line) override;
+
+    const std::filesystem::path &programFolder() const override { return ProgramFolder; }
+
+    const settings::DisplaySettings &displaySettings() const override { return Setup; }
+
+    void showSettingsWindow() override;
+    void closeSettingsWindow() override;
+    std::string accessCode() const override;
+    std::filesystem::path &lastFolder(LastFolder which) override;
+    void setJobCaption(const QString &text, bool blue) override;
+    void setStartEnabled(bool enabled) override;
+    void setOscillogramMode(bool synchronous) override;
+    void clearAnalyserMessages() override;
+    /// The analyser messages' button and the store's list, once their window was emptied.
+    void forgetAnalyserMessages();
+    QString experimentName(int channel) const override;
+    int channelColourIndex(int channel) const override;
+    void repaintChannelTable() override;
+    void restartRedrawWatchdog() override;
+    void stopRedrawWatchdog() override;
+
+    std::int32_t startupComplete() const override { return StartupComplete; }
 
     /// The capability text of the loaded model, and the parts of the windows that depend on the
     /// impedance module and the scheduler.
@@ -115,17 +196,17 @@ public:
     void RadioButtonClick(int channel);
     void CheckBoxClick(int channel);
     /// The colour channel `channel`'s values and curves are drawn in.
-    QColor channelColour(int channel) const;
+    QColor channelColour(int channel) const override;
 
     // Live readouts of the active channel.
-    void UpdateLiveValues();
+    void UpdateLiveValues() override;
     void ShowImpedanceView();
     void ShowDcView();
     /// BitBtn10Click and Label33Click: the current-range labels on or off.
     void BitBtn10Click();
 
     // Run controls.
-    void DisableChannelControls();
+    void DisableChannelControls() override;
     void UpdateRunButtons();
 
     // Oscillograms.
@@ -141,7 +222,7 @@ public:
 
     // Work type, views, menus and window arrangement.
     /// Sets the work type from ComboBox5 and shows its editor.
-    void SelectWorkType();
+    void SelectWorkType() override;
     void ComboBox5Change();
     void BitBtn52Click();
     void Label27Click();
@@ -164,11 +245,11 @@ public:
     void EnableServiceMenus();
 
     // Context help.
-    void HelpBegin(const QString &text);
-    void HelpAddLine(const QString &text);
-    void HelpEnd();
+    void HelpBegin(const QString &text) override;
+    void HelpAddLine(const QString &text) override;
+    void HelpEnd() override;
     /// Shows a help text of several lines, as every mouse-over handler does.
-    void ShowHelp(const QStringList &lines);
+    void ShowHelp(const QStringList &lines) override;
     void BitBtn4Click();
 
     // Connection.
@@ -407,7 +488,6 @@ private:
     void showExperimentName(int channel);
     void showMainsPickup(int channel);
     void listAnalyserMessages();
-    void clearAnalyserMessages();
     /// The active channel when it is present and switched on, else 0.
     int presentActiveChannel() const;
     void resetChannelForLoad(int channel);
@@ -422,9 +502,8 @@ private:
     void setChannelControl(int ch, QWidget *control, int left);
     void setRunControl(int control, bool enabled);
     void clearOscillogramCurves();
-    /// A control of the measurement window by its documented name; null while it has none.
-    template <typename T> T *liveControl(const QString &name) const;
-    QTableWidget *liveSummary() const;
+    /// The service or calibration window is shown: they take the port.
+    bool serviceWindowShown() const;
     void startupProgress(const QString &line);
     void wait(std::int32_t ms);
     bool startupWait(std::int32_t ms);
@@ -448,7 +527,7 @@ private:
 
     CoreObjects m_core;
     std::unique_ptr<control::InstrumentConnection> m_connection;
-    ProgramWindows &m_windows;
+    MainWindowPeers m_peers;
     std::map<QObject *, QStringList> m_helpTexts;
     bool m_shown = false;
     bool m_closed = false;

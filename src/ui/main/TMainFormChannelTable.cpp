@@ -4,12 +4,16 @@
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
-#include "ui/live/Tdiagramform.h"
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
-#include "ui/techniques/TWorkForm.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/EditorWindow.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/PlanWindow.h"
+#include "ui/shell/ProgrammerWindow.h"
+#include "ui/shell/ServiceWindow.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/FormControls.h"
 #include "ui/widgets/TColorBox.h"
 
 #include <QPainter>
@@ -31,35 +35,7 @@ namespace mainform {
 
 } // namespace mainform
 
-template <typename T> T *TMainForm::liveControl(const QString &name) const
-{
-    return m_windows.diagramform->findChild<T *>(name);
-}
-
-template QLabel *TMainForm::liveControl<QLabel>(const QString &) const;
-template QWidget *TMainForm::liveControl<QWidget>(const QString &) const;
-template QCheckBox *TMainForm::liveControl<QCheckBox>(const QString &) const;
-template QLineEdit *TMainForm::liveControl<QLineEdit>(const QString &) const;
-template QAbstractButton *TMainForm::liveControl<QAbstractButton>(const QString &) const;
-
-QTableWidget *TMainForm::liveSummary() const
-{
-    return liveControl<QTableWidget>(u"StringGrid2"_s);
-}
-
-template QTableWidget *TMainForm::liveControl<QTableWidget>(const QString &) const;
-
 namespace {
-
-    void setCell(QTableWidget *grid, int row, int column, const QString &text)
-    {
-        if (grid == nullptr || row >= grid->rowCount() || column >= grid->columnCount())
-            return;
-        if (QTableWidgetItem *item = grid->item(row, column))
-            item->setText(text);
-        else
-            grid->setItem(row, column, new QTableWidgetItem(text));
-    }
 
     QString cellText(const QTableWidget *grid, int row, int column)
     {
@@ -92,14 +68,7 @@ void TMainForm::RefreshChannelTable()
             state.ActiveChannel.store(0);
 
         bool several = config.ChannelCount >= 2;
-        QWidget *editor = m_windows.WorkForm.get();
-        if (auto *caption = editor->findChild<QLabel *>(u"Label111"_s))
-            caption->setVisible(several);
-        if (auto *number = editor->findChild<QLabel *>(u"Label112"_s)) {
-            number->setVisible(several);
-            if (several)
-                number->setText(QString::number(state.ActiveChannel.load()));
-        }
+        m_peers.Editor->showActiveChannel(several, state.ActiveChannel.load());
         if (config.ChannelCount == 1) {
             state.ActiveChannel.store(1);
             SingleChannelView = 1;
@@ -126,7 +95,6 @@ void TMainForm::RefreshChannelTable()
             mainform::setTextColour(Label25, Qt::red);
         }
 
-        QLabel *liveState = liveControl<QLabel>(u"Label22"_s);
         // A channel whose state matches no text keeps the one its cell shows.
         auto stateText = [&](int ch) {
             return fromUtf8(control::RefreshStateText(control::readChannelView(state, ch),
@@ -150,12 +118,8 @@ void TMainForm::RefreshChannelTable()
                 StringGrid1->setColumnHidden(ch, ch != active);
                 StringGrid1->setColumnWidth(ch, mainform::ColumnPitch);
             }
-            if (active != 0) {
-                QString text = stateText(active);
-                setCell(StringGrid1, 1, active, text);
-                if (liveState != nullptr)
-                    liveState->setText(text);
-            }
+            if (active != 0)
+                setTableCell(StringGrid1, 1, active, stateText(active));
         } else {
             for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
                 for (QWidget *control : {static_cast<QWidget *>(CheckBox[ch]),
@@ -167,17 +131,15 @@ void TMainForm::RefreshChannelTable()
                 }
                 StringGrid1->setColumnHidden(ch, false);
                 StringGrid1->setColumnWidth(ch, mainform::ColumnPitch);
-                setCell(StringGrid1, 1, ch, stateText(ch));
+                setTableCell(StringGrid1, 1, ch, stateText(ch));
             }
             Panel4->hide();
-            if (liveState != nullptr && active != 0)
-                liveState->setText(cellText(StringGrid1, 1, active));
         }
 
         applyChannelControlRules();
         if (state.ActiveChannel.load() == 0)
             SingleChannelView = 0;
-        m_windows.diagramform->ApplyActiveChannelOnly();
+        m_peers.Live->ApplyActiveChannelOnly();
     } catch (const std::exception &) {
         // What was already written stays; the next tick refreshes again.
     }
@@ -241,33 +203,17 @@ void TMainForm::FillChannelColumn(int channel, int column)
         control::ColumnTexts texts = control::BuildChannelColumn(in);
         if (in.AutoUnits)
             Setup.Units.ImpedanceUnit = texts.ImpedanceUnit;
-        QTableWidget *summary = liveSummary();
         for (int row = 1; row < control::ColumnTexts::Rows; ++row) {
             auto k = static_cast<std::size_t>(row);
-            setCell(StringGrid1, row, column, fromUtf8(texts.Cells[k]));
+            setTableCell(StringGrid1, row, column, fromUtf8(texts.Cells[k]));
             if (texts.Captions[k])
-                setCell(StringGrid1, row, 0, fromUtf8(*texts.Captions[k]));
-        }
-        for (int row = 0; row < static_cast<int>(texts.Summary.size()); ++row) {
-            auto k = static_cast<std::size_t>(row);
-            setCell(summary, row, 1, fromUtf8(texts.Summary[k]));
-            if (texts.SummaryCaptions[k])
-                setCell(summary, row, 0, fromUtf8(*texts.SummaryCaptions[k]));
+                setTableCell(StringGrid1, row, 0, fromUtf8(*texts.Captions[k]));
         }
         if (in.Channel.WorkState != 2) {
             state.MainsPickup[channel].store(0.0);
             resetMainsBar();
         }
-        if (QLabel *liveState = liveControl<QLabel>(u"Label22"_s))
-            liveState->setText(fromUtf8(texts.Cells[1]));
-        if (QLabel *value = liveControl<QLabel>(u"Label19"_s); value && texts.PotentialValue)
-            value->setText(fromUtf8(*texts.PotentialValue));
-        if (QLabel *unit = liveControl<QLabel>(u"Label17"_s))
-            unit->setText(fromUtf8(texts.PotentialUnit));
-        if (QLabel *value = liveControl<QLabel>(u"Label20"_s); value && texts.CurrentValue)
-            value->setText(fromUtf8(*texts.CurrentValue));
-        if (QLabel *unit = liveControl<QLabel>(u"Label18"_s))
-            unit->setText(fromUtf8(texts.CurrentUnit));
+        m_peers.Live->showColumnTexts(texts);
         for (int row = 0; row < 17; ++row)
             makeReadOnly(StringGrid1, row, column);
     } catch (const std::exception &) {
@@ -282,10 +228,10 @@ bool TMainForm::StringGrid1DrawCell(int column, int row, const QRect &rect, QPai
         return false;
     bool on = CheckBox[column]->isChecked();
     // The diagram's background; a diagram that paints none shows white.
-    QBrush diagram = m_windows.diagramform->Chart1->axisRect()->backgroundBrush();
-    QColor background = !on                  ? palette().color(QPalette::Button)
-            : diagram.style() == Qt::NoBrush ? QColor(Qt::white)
-                                             : diagram.color();
+    QColor diagram = m_peers.Live->diagramBackground();
+    QColor background = !on      ? palette().color(QPalette::Button)
+            : !diagram.isValid() ? QColor(Qt::white)
+                                 : diagram;
     if (on && row % 2 == 0) {
         auto stripe = [](int component) {
             return component <= 100 ? component + 10 : component - 10;
@@ -327,7 +273,7 @@ void TMainForm::activeChannelStepped()
     device::SharedState &state = m_core.State;
     if (instrument::isChannel(state.ActiveChannel.load()))
         RadioButton[state.ActiveChannel.load()]->setChecked(true);
-    m_windows.diagramform->ApplyActiveChannelOnly();
+    m_peers.Live->ApplyActiveChannelOnly();
     RefreshChannelTable();
     state.Signals.RedrawRequested.store(1);
 }
@@ -369,7 +315,7 @@ void TMainForm::RadioButtonClick(int channel)
     }
     m_core.State.ActiveChannel.store(static_cast<std::uint8_t>(channel));
     DisableChannelControls();
-    m_windows.diagramform->ApplyActiveChannelOnly();
+    m_peers.Live->ApplyActiveChannelOnly();
 }
 
 void TMainForm::CheckBoxClick(int channel)

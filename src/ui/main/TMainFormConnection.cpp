@@ -4,15 +4,15 @@
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/techniques/JobSelection.h"
-#include "ui/live/Tdiagramform.h"
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TAboutForm.h"
 #include "ui/main/TMainForm.h"
-#include "ui/service/TCLForm.h"
-#include "ui/service/TServiceForm.h"
-#include "ui/techniques/TPROGForm.h"
-#include "ui/techniques/TWorkForm.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/EditorWindow.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/PlanWindow.h"
+#include "ui/shell/ProgrammerWindow.h"
+#include "ui/shell/ServiceWindow.h"
 #include "ui/widgets/TColorBox.h"
 
 #include <QAction>
@@ -81,8 +81,6 @@ void TMainForm::channelAbsent(int channel)
         StringGrid1->setItem(1, channel, new QTableWidgetItem(u"Отсутствует"_s));
     else
         state->setText(u"Отсутствует"_s);
-    if (QLabel *liveState = liveControl<QLabel>(u"Label22"_s))
-        liveState->setText(u"-"_s);
     CheckBox[channel]->setChecked(false);
     RadioButton[channel]->setChecked(false);
     for (QWidget *control : {static_cast<QWidget *>(CheckBox[channel]),
@@ -131,9 +129,8 @@ void TMainForm::BitBtn54Click()
     Label26->setText(u"Не задана"_s);
     mainform::setTextColour(Label26, Qt::black);
     // The live store is emptied before the device thread fills it, never under it.
-    for (std::int32_t &counter : m_windows.diagramform->DiagramPointCounter)
-        counter = 0;
-    m_windows.PROGForm->ResetProgrammer();
+    m_peers.Live->resetPointCounters();
+    m_peers.Programmer->ResetProgrammer();
 }
 
 void TMainForm::BitBtn9Click()
@@ -193,20 +190,13 @@ void TMainForm::finishConnection()
             BitBtn51->setEnabled(true);
             BitBtn50->setEnabled(true);
         }
-        m_connection->TakeUpRunningChannels(
-                m_windows.CLForm->isVisible() || m_windows.ServiceForm->isVisible());
+        m_connection->TakeUpRunningChannels(serviceWindowShown());
     }
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         bool present = state.ChannelBoardType[ch].load() > 0;
-        for (QWidget *window : {static_cast<QWidget *>(m_windows.CLForm.get()),
-                     static_cast<QWidget *>(m_windows.ServiceForm.get())})
-            if (auto *choice = window->findChild<QRadioButton *>(
-                        u"RadioButton"_s + QString::number(ch)))
-                choice->setEnabled(present);
-        if (auto *box = liveControl<QCheckBox>(u"CheckBox"_s + QString::number(ch))) {
-            box->setChecked(present);
-            box->setEnabled(present);
-        }
+        m_peers.Calibration->setChannelPresent(ch, present);
+        m_peers.Service->setChannelPresent(ch, present);
+        m_peers.Live->setChannelPresent(ch, present);
     }
     EnableServiceMenus();
     if (channels > 1) {
@@ -239,7 +229,7 @@ void TMainForm::DisconnectInstrument()
     BitBtn50->setEnabled(false);
     BitBtn47->hide();
     BitBtn54->show();
-    m_windows.AboutForm->Memo1->setPlainText(u"\nПодключен прибор:\nНе подключен"_s);
+    m_peers.About->Memo1->setPlainText(u"\nПодключен прибор:\nНе подключен"_s);
     ShowStatusMessage(u"Прибор отключен от компьютера"_s, 1);
     device::SharedState &state = m_core.State;
     state.DataRateLevel.store(0);
@@ -268,7 +258,7 @@ void TMainForm::BitBtn47Click()
     wait(50);
     BitBtn54->setEnabled(true);
     BitBtn52->setEnabled(true);
-    m_windows.PROGForm->ResetProgrammer();
+    m_peers.Programmer->ResetProgrammer();
 }
 
 } // namespace ovalis::ui

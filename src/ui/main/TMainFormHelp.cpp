@@ -1,7 +1,12 @@
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/THelpForm.h"
 #include "ui/main/TMainForm.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/EditorWindow.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/PlanWindow.h"
+#include "ui/shell/ProgrammerWindow.h"
+#include "ui/shell/ServiceWindow.h"
+#include "ui/shell/THelpForm.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/StatusBar.h"
 #include "ui/widgets/TColorBox.h"
@@ -29,7 +34,7 @@ namespace {
 
 void TMainForm::HelpBegin(const QString &text)
 {
-    THelpForm &help = *m_windows.HelpForm;
+    THelpForm &help = *m_peers.Help;
     if (Timer9->isActive() || !help.isVisible())
         return;
     help.Memo1->setPlainText(text);
@@ -37,7 +42,7 @@ void TMainForm::HelpBegin(const QString &text)
 
 void TMainForm::HelpAddLine(const QString &text)
 {
-    THelpForm &help = *m_windows.HelpForm;
+    THelpForm &help = *m_peers.Help;
     if (Timer9->isActive() || !help.isVisible())
         return;
     help.Memo1->appendPlainText(text);
@@ -50,7 +55,7 @@ void TMainForm::HelpEnd()
         Timer9->setInterval(HelpPauseMs);
     if (!Timer9->isActive())
         Timer9->start();
-    THelpForm &help = *m_windows.HelpForm;
+    THelpForm &help = *m_peers.Help;
     QTextCursor start = help.Memo1->textCursor();
     start.movePosition(QTextCursor::Start);
     help.Memo1->setTextCursor(start);
@@ -76,7 +81,7 @@ void TMainForm::Timer9Timer()
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     // The help window comes with the other windows, just after the first frame.
-    if (!m_windows.complete())
+    if (!othersBuilt())
         return QMainWindow::eventFilter(watched, event);
     bool over = event->type() == QEvent::MouseMove;
     // The colour boxes and the work-type list explain themselves when they are opened.
@@ -304,7 +309,7 @@ void TMainForm::buildHelpTexts()
 
 void TMainForm::BitBtn4Click()
 {
-    THelpForm &help = *m_windows.HelpForm;
+    THelpForm &help = *m_peers.Help;
     help.show();
     ShowMessageWindow(u"Служба технической поддержки Ovalis"_s);
     AppendMessageWindow(Contact);

@@ -1,8 +1,12 @@
 #include "core/instrument/DeviceConfig.h"
-#include "ui/live/Tdiagramform.h"
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/EditorWindow.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/PlanWindow.h"
+#include "ui/shell/ProgrammerWindow.h"
+#include "ui/shell/ServiceWindow.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/StatusBar.h"
 
@@ -91,12 +95,7 @@ void TMainForm::ArrangeMainLayout()
 
 void TMainForm::setMultiChannelControlsVisible(bool visible)
 {
-    Tdiagramform &live = *m_windows.diagramform;
-    for (const char16_t *name :
-            {u"CheckBox27", u"CheckBox1", u"CheckBox2", u"CheckBox3", u"CheckBox4", u"CheckBox5",
-                    u"CheckBox6", u"CheckBox7", u"CheckBox8", u"SpeedButton13", u"SpeedButton14"})
-        if (auto *widget = live.findChild<QWidget *>(QString::fromUtf16(name)))
-            widget->setVisible(visible);
+    m_peers.Live->setChannelChoiceVisible(visible);
     for (QWidget *control : {static_cast<QWidget *>(Label23), static_cast<QWidget *>(Label25),
                  static_cast<QWidget *>(BitBtn50), static_cast<QWidget *>(BitBtn51),
                  static_cast<QWidget *>(BitBtn48), static_cast<QWidget *>(BitBtn49)})
@@ -150,8 +149,7 @@ void TMainForm::LayoutMultiChannel()
 
 void TMainForm::LayoutSingleChannel()
 {
-    if (auto *only = m_windows.diagramform->findChild<QCheckBox *>(u"CheckBox27"_s))
-        only->setChecked(true);
+    m_peers.Live->showActiveChannelOnly();
     setMultiChannelControlsVisible(false);
     Label4->move(Label4->x(), 75);
     Label5->move(Label5->x(), 75);

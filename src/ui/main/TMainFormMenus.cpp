@@ -4,22 +4,18 @@
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 #include "core/techniques/JobSelection.h"
-#include "ui/data/TNavigatorForm.h"
-#include "ui/live/Tdiagramform.h"
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TAboutForm.h"
 #include "ui/main/TAboutProg.h"
 #include "ui/main/TFreport.h"
 #include "ui/main/TMainForm.h"
-#include "ui/main/TSetupForm.h"
-#include "ui/processing/TDiagramForm2.h"
-#include "ui/service/TCLForm.h"
-#include "ui/service/TDefenceForm.h"
-#include "ui/service/TServiceForm.h"
-#include "ui/techniques/TPROGForm.h"
-#include "ui/techniques/TPlanForm.h"
-#include "ui/techniques/TWorkForm.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/EditorWindow.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/PlanWindow.h"
+#include "ui/shell/ProgrammerWindow.h"
+#include "ui/shell/ServiceWindow.h"
+#include "ui/shell/TSetupForm.h"
 #include "ui/widgets/CustomPlot.h"
 
 #include <QGuiApplication>
@@ -145,9 +141,9 @@ void TMainForm::SelectWorkType()
             job.SchedulerMode = 1;
             job.ProgrammerMode = 0;
         });
-        m_windows.WorkForm->close();
-        m_windows.PROGForm->close();
-        m_windows.PlanForm->show();
+        m_peers.Editor->window().close();
+        m_peers.Programmer->window().close();
+        m_peers.Plan->window().show();
     } else if (index == 1) {
         techniques::JobState job = jobs.state();
         bool empty = true;
@@ -159,9 +155,9 @@ void TMainForm::SelectWorkType()
             state.ProgrammerMode = 1;
             state.SchedulerMode = 0;
         });
-        m_windows.WorkForm->close();
-        m_windows.PROGForm->show();
-        m_windows.PlanForm->close();
+        m_peers.Editor->window().close();
+        m_peers.Programmer->window().show();
+        m_peers.Plan->window().close();
     } else {
         if (jobs.state().ProgrammerMode == 1) {
             jobs.update([](techniques::JobState &job) { job.SelectedModeKind = 0; });
@@ -171,9 +167,9 @@ void TMainForm::SelectWorkType()
             job.ProgrammerMode = 0;
             job.SchedulerMode = 0;
         });
-        m_windows.PROGForm->close();
-        m_windows.WorkForm->show();
-        m_windows.PlanForm->close();
+        m_peers.Programmer->window().close();
+        m_peers.Editor->window().show();
+        m_peers.Plan->window().close();
     }
 }
 
@@ -210,11 +206,9 @@ void TMainForm::setProcessingView(bool processing, bool wholeView)
 
 void TMainForm::showProcessingWindows()
 {
-    m_windows.NavigatorForm->show();
-    for (QWidget *window : {static_cast<QWidget *>(m_windows.PROGForm.get()),
-                 static_cast<QWidget *>(m_windows.WorkForm.get()),
-                 static_cast<QWidget *>(m_windows.diagramform.get()),
-                 static_cast<QWidget *>(m_windows.DefenceForm.get())})
+    m_peers.Navigator->show();
+    for (QWidget *window : {&m_peers.Programmer->window(), &m_peers.Editor->window(),
+                 &m_peers.Live->window(), m_peers.Defence})
         window->close();
 }
 
@@ -236,8 +230,8 @@ void TMainForm::N14Click()
 void TMainForm::BitBtn1Click()
 {
     setProcessingView(false, true);
-    m_windows.NavigatorForm->close();
-    m_windows.DiagramForm2->close();
+    m_peers.Navigator->close();
+    m_peers.Processing->close();
     EnableServiceMenus();
     ShowStatusMessage(u"Режим измерений"_s, 1);
 }
@@ -248,8 +242,8 @@ void TMainForm::EnableServiceMenus()
     instrument::PerChannel<control::ChannelView> channels{};
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         channels[ch] = control::readChannelView(state, ch);
-    control::ServiceMenus menus = control::EnableServiceMenus(
-            channels, state.LinkUp.load() == 1, m_windows.SetupForm->Edit1->text().toStdString());
+    control::ServiceMenus menus =
+            control::EnableServiceMenus(channels, state.LinkUp.load() == 1, accessCode());
     if (menus.Service)
         N22->setEnabled(true);
     if (menus.Calibrations)
@@ -263,11 +257,11 @@ void TMainForm::BitBtn22Click()
         return;
     QRect area = screen->availableGeometry();
     WindowArrangement = control::NextArrangement(WindowArrangement);
-    QWidget &live = *m_windows.diagramform;
-    QWidget &editor = *m_windows.WorkForm;
-    QWidget &programmer = *m_windows.PROGForm;
-    QWidget &navigator = *m_windows.NavigatorForm;
-    QWidget &processing = *m_windows.DiagramForm2;
+    QWidget &live = m_peers.Live->window();
+    QWidget &editor = m_peers.Editor->window();
+    QWidget &programmer = m_peers.Programmer->window();
+    QWidget &navigator = *m_peers.Navigator;
+    QWidget &processing = *m_peers.Processing;
     control::ArrangedWindows before{rectOf(*this), rectOf(live), rectOf(editor), rectOf(programmer),
             rectOf(navigator), rectOf(processing)};
     before.Main.Left -= area.left();
@@ -282,25 +276,24 @@ void TMainForm::BitBtn22Click()
     place(live, after.Live, area);
     place(editor, after.Editor, area);
     place(programmer, after.Programmer, area);
-    for (QWidget *centred : {static_cast<QWidget *>(m_windows.SetupForm.get()),
-                 static_cast<QWidget *>(m_windows.DefenceForm.get())})
+    for (QWidget *centred : {static_cast<QWidget *>(m_peers.Settings), m_peers.Defence})
         centred->move(area.left() + (area.width() - centred->frameGeometry().width()) / 2,
                 area.top() + (area.height() - centred->frameGeometry().height()) / 2);
 }
 
 void TMainForm::BitBtn21Click()
 {
-    m_windows.diagramform->show();
+    m_peers.Live->window().show();
 }
 
 void TMainForm::N11Click()
 {
-    m_windows.SetupForm->show();
+    m_peers.Settings->show();
 }
 
 void TMainForm::N12Click()
 {
-    m_windows.CLForm->show();
+    m_peers.Calibration->window().show();
 }
 
 void TMainForm::N22Click()
@@ -308,10 +301,10 @@ void TMainForm::N22Click()
     for (QPushButton *run :
             {BitBtn11, BitBtn15, BitBtn12, BitBtn43, BitBtn14, BitBtn13, BitBtn6, BitBtn7})
         run->setEnabled(false);
-    for (const char16_t *name : {u"BitBtn28", u"BitBtn29", u"BitBtn31"})
-        if (auto *twin = liveControl<QAbstractButton>(QString::fromUtf16(name)))
-            twin->setEnabled(false);
-    m_windows.ServiceForm->show();
+    for (control::RunControl twin :
+            {control::RunControl::Start, control::RunControl::Stop, control::RunControl::Monitor})
+        m_peers.Live->setRunControlEnabled(twin, false);
+    m_peers.Service->window().show();
 }
 
 void TMainForm::N20Click()
@@ -321,24 +314,24 @@ void TMainForm::N20Click()
 
 void TMainForm::N17Click()
 {
-    m_windows.AboutProg->close();
-    m_windows.AboutProg->show();
+    m_peers.AboutProg->close();
+    m_peers.AboutProg->show();
 }
 
 void TMainForm::BitBtn46Click()
 {
-    m_windows.DefenceForm->show();
+    m_peers.Defence->show();
 }
 
 void TMainForm::BitBtn18Click()
 {
-    TFreport &messages = *m_windows.Freport;
+    TFreport &messages = *m_peers.AnalyserMessages;
     messages.setVisible(!messages.isVisible());
 }
 
 void TMainForm::Chart1Click()
 {
-    m_windows.Freport->hide();
+    m_peers.AnalyserMessages->hide();
 }
 
 } // namespace ovalis::ui

@@ -5,9 +5,13 @@
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
-#include "ui/service/TCLForm.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/EditorWindow.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/PlanWindow.h"
+#include "ui/shell/ProgrammerWindow.h"
+#include "ui/shell/ServiceWindow.h"
 #include "ui/widgets/CustomPlot.h"
 
 using namespace Qt::StringLiterals;
@@ -205,7 +209,7 @@ void TMainForm::ShowImpedanceProgress()
 {
     try {
         device::SharedState &state = m_core.State;
-        bool calibration = m_windows.CLForm->isVisible();
+        bool calibration = m_peers.Calibration->window().isVisible();
         device::ChannelStatus first = state.channelStatus(1);
         if (!(first.CurrentRangeNumber > 0 && first.PotentialRangeNumber > 0) && !calibration) {
             clearOscillogramCurves();

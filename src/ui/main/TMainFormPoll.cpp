@@ -7,16 +7,16 @@
 #include "core/device/SchedulerBlocks.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
-#include "ui/data/TNavigatorForm.h"
-#include "ui/live/Tdiagramform.h"
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TFreport.h"
 #include "ui/main/TMainForm.h"
-#include "ui/main/TMessageForm.h"
-#include "ui/service/TCLForm.h"
-#include "ui/service/TServiceForm.h"
-#include "ui/techniques/TPlanForm.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/EditorWindow.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/PlanWindow.h"
+#include "ui/shell/ProgrammerWindow.h"
+#include "ui/shell/ServiceWindow.h"
+#include "ui/shell/TMessageForm.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/StatusBar.h"
 #include "ui/widgets/TColorBox.h"
@@ -51,9 +51,8 @@ void TMainForm::Timer2Timer()
     device::UiSignals &signal = state.Signals;
     Timer2->stop();
     Timer5->start();
-    m_windows.PlanForm->StringGrid1->viewport()->update();
-    bool serviceShown = m_windows.ServiceForm->isVisible() || m_windows.CLForm->isVisible();
-    if (!serviceShown)
+    m_peers.Plan->repaintGrid();
+    if (!serviceWindowShown())
         guarded([this] {
             RefreshChannelTable();
             UpdateRunButtons();
@@ -63,15 +62,14 @@ void TMainForm::Timer2Timer()
         cycles += m_core.Live.currentCycle(ch);
     if (cycles > 0) {
         BitBtn23->setEnabled(true);
-        if (auto *save = liveControl<QAbstractButton>(u"BitBtn32"_s))
-            save->setEnabled(true);
+        m_peers.Live->setSaveEnabled(true);
     }
     if (Signals::take(signal.LiveValuesChanged) == 1 && state.LinkUp.load() == 1)
         guarded([this] { UpdateLiveValues(); });
     if (int n = Signals::take(signal.MainsPickupChannel); n > 0)
         guarded([this, n] { showMainsPickup(n); });
     if (Signals::take(signal.PlanGridRepaint) == 1)
-        m_windows.PlanForm->StringGrid1->viewport()->update();
+        m_peers.Plan->repaintGrid();
     if (signal.FraMessagesArrived.load() > 0)
         guarded([this, &signal] {
             listAnalyserMessages();
@@ -88,7 +86,7 @@ void TMainForm::Timer2Timer()
             DisconnectInstrument();
         });
     if (int row = Signals::take(signal.PlanRowSelect); row > 0)
-        guarded([this, row] { m_windows.PlanForm->StringGrid1->setCurrentCell(row, 0); });
+        guarded([this, row] { m_peers.Plan->moveToRunningRow(row); });
     for (int ch = 1; ch <= std::min(m_core.Config.ChannelCount, instrument::MaxChannels); ++ch)
         if (Signals::take(signal.NameArrived[ch]) > 0)
             guarded([this, ch] { showExperimentName(ch); });
@@ -115,16 +113,15 @@ void TMainForm::Timer2Timer()
     if (Signals::take(signal.ImpedanceProgress) == 1)
         guarded([this] {
             ShowImpedanceProgress();
-            if (auto *range = m_windows.CLForm->findChild<QLabel *>(u"Label32"_s))
-                range->setText(QString::number(m_core.Analyser.status().Gain));
+            m_peers.Calibration->showAnalyserGain(m_core.Analyser.status().Gain);
         });
     if (Signals::take(signal.RedrawRequested) == 1) {
-        Tdiagramform &live = *m_windows.diagramform;
-        if (StartupComplete == 1 && !m_windows.NavigatorForm->isVisible()) {
+        LiveWindow &live = *m_peers.Live;
+        if (StartupComplete == 1 && !m_peers.Navigator->isVisible()) {
             try {
                 live.RedrawDiagram();
             } catch (const std::exception &) {
-                live.RedrawBusy = 0;
+                live.clearRedrawBusy();
             }
         }
     }
@@ -137,8 +134,8 @@ void TMainForm::Timer2Timer()
         int level = state.DataRateLevel.load();
         StatusBar1->setPanelText(2, level == 0 ? QString() : u"Загрузка "_s + QString(level, u'>'));
     }
-    bool mayPoll = state.LinkUp.load() == 1 && !m_windows.CLForm->isVisible()
-            && !m_windows.ServiceForm->isVisible() && state.ServiceLock.load() == 0;
+    bool mayPoll = state.LinkUp.load() == 1 && !m_peers.Calibration->window().isVisible()
+            && !m_peers.Service->window().isVisible() && state.ServiceLock.load() == 0;
     state.PollingEnabled.store(mayPoll ? 1 : 0);
     Timer5->stop();
     Timer2->start();
@@ -223,7 +220,7 @@ void TMainForm::saveRunsCutOffByLostLink()
 void TMainForm::showRunSummary(int s)
 {
     QString separator(140, u'-');
-    if (m_windows.MessageForm->isVisible())
+    if (messageWindowShown())
         AppendMessageWindow(separator);
     else
         ShowMessageWindow(separator);
@@ -298,7 +295,7 @@ void TMainForm::showMainsPickup(int n)
 void TMainForm::listAnalyserMessages()
 {
     device::FraMessages &messages = m_core.Live.FraMessages;
-    TFreport &window = *m_windows.Freport;
+    TFreport &window = *m_peers.AnalyserMessages;
     BitBtn18->show();
     device::FraMessages::Unshown fresh = messages.takeUnshown();
     if (fresh.FirstNumber == 1) {

@@ -4,12 +4,10 @@
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
-#include "ui/live/Tdiagramform.h"
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
-#include "ui/main/TMessageForm.h"
-#include "ui/service/TServiceForm.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/ServiceWindow.h"
 #include "ui/widgets/CustomPlot.h"
 
 using namespace Qt::StringLiterals;
@@ -98,7 +96,6 @@ void TMainForm::UpdateLiveValues()
     try {
         device::SharedState &state = m_core.State;
         const instrument::DeviceConfig &config = m_core.Config;
-        QLabel *servicePolarisation = m_windows.ServiceForm->findChild<QLabel *>(u"Label7"_s);
         int a = state.ActiveChannel.load();
         if (!instrument::isChannel(a)) {
             Label10->setText(u"0"_s);
@@ -107,8 +104,7 @@ void TMainForm::UpdateLiveValues()
                 hidden->hide();
             for (QLabel *range : CurrentRangeLabels)
                 range->hide();
-            if (servicePolarisation != nullptr)
-                servicePolarisation->hide();
+            m_peers.Service->setPolarisationMarkVisible(false);
             return;
         }
         const device::ChannelStatus s = state.channelStatus(a);
@@ -120,9 +116,9 @@ void TMainForm::UpdateLiveValues()
         }
 
         bool automatic = Setup.AutoUnits == 1;
-        for (QLabel *autoMark :
-                {Label46, Label47, m_windows.diagramform->Label47, m_windows.diagramform->Label23})
+        for (QLabel *autoMark : {Label46, Label47})
             autoMark->setVisible(automatic);
+        m_peers.Live->setAutomaticUnitMarks(automatic);
         const instrument::CurrentRangeSpec *currentRange =
                 config.hasCurrentRange(s.CurrentRangeNumber)
                 ? &config.currentRange(s.CurrentRangeNumber)
@@ -181,8 +177,7 @@ void TMainForm::UpdateLiveValues()
             Label15->setText(currentLabel);
             Label22->setText(currentRange ? u"-"_s + currentLabel : QString());
         }
-        if (servicePolarisation != nullptr)
-            servicePolarisation->setVisible(s.StatusBit2 == 1 && s.StatusBit1 == 1);
+        m_peers.Service->setPolarisationMarkVisible(s.StatusBit2 == 1 && s.StatusBit1 == 1);
 
         auto overloaded = [](double value, double fullScale) {
             return value > 1.02 * fullScale || value < -1.02 * fullScale;
@@ -204,7 +199,7 @@ void TMainForm::UpdateLiveValues()
             Label42->setText(s.StatusBit0 == 1 ? u"Гальван."_s : u"Потен."_s);
             Label42->show();
         }
-        if (s.StatusBit2 == 0 && !m_windows.ServiceForm->isVisible())
+        if (s.StatusBit2 == 0 && !m_peers.Service->window().isVisible())
             Label42->hide();
 
         if (RangeLabelsShown == 1 && s.StatusBit1 == 1) {
@@ -223,12 +218,8 @@ void TMainForm::UpdateLiveValues()
                 range->hide();
         }
 
-        Tdiagramform &live = *m_windows.diagramform;
-        const std::pair<const char16_t *, QLabel *> mirrors[] = {{u"Label17", Label12},
-                {u"Label18", Label13}, {u"Label19", Label10}, {u"Label20", Label11}};
-        for (const auto &[name, source] : mirrors)
-            if (auto *mirror = live.findChild<QLabel *>(QString::fromUtf16(name)))
-                mirror->setText(source->text());
+        m_peers.Live->mirrorReadouts(
+                Label12->text(), Label13->text(), Label10->text(), Label11->text());
     } catch (const std::exception &) {
         // The readouts stay as far as they were updated.
     }
@@ -236,35 +227,12 @@ void TMainForm::UpdateLiveValues()
 
 void TMainForm::ShowImpedanceView()
 {
-    Tdiagramform &live = *m_windows.diagramform;
-    live.Panel7->show();
-    live.Chart3->show();
-    live.BitBtn12->hide();
-    live.Chart1->hide();
-    live.Chart2->hide();
-    m_core.State.AcMode.store(1);
-    if (live.RedrawBusy == 0)
-        m_core.State.Signals.RedrawRequested.store(1);
+    m_peers.Live->showImpedanceView();
 }
 
 void TMainForm::ShowDcView()
 {
-    Tdiagramform &live = *m_windows.diagramform;
-    live.Panel7->hide();
-    live.BitBtn12->show();
-    if (live.RadioButton11->isChecked()) {
-        live.Chart1->show();
-        live.Chart2->hide();
-        live.Chart3->hide();
-    }
-    if (live.RadioButton12->isChecked()) {
-        live.Chart2->show();
-        live.Chart1->hide();
-        live.Chart3->hide();
-    }
-    m_core.State.AcMode.store(0);
-    if (live.RedrawBusy == 0)
-        m_core.State.Signals.RedrawRequested.store(1);
+    m_peers.Live->showDcView();
 }
 
 void TMainForm::BitBtn10Click()
@@ -281,8 +249,7 @@ void TMainForm::BitBtn10Click()
 void TMainForm::Timer1Timer()
 {
     device::SharedState &state = m_core.State;
-    Tdiagramform &live = *m_windows.diagramform;
-    if (state.NewDataDecoded.load() != 1 || !live.isVisible())
+    if (state.NewDataDecoded.load() != 1 || !m_peers.Live->window().isVisible())
         return;
     Timer1->stop();
     try {
@@ -293,18 +260,7 @@ void TMainForm::Timer1Timer()
             Timer4->start();
             int a = state.ActiveChannel.load();
             if (instrument::isChannel(a)) {
-                std::int32_t cycle = m_core.Live.currentCycle(a);
-                auto follow = [&](const char16_t *box, const char16_t *first,
-                                      const char16_t *second, std::int32_t value) {
-                    auto *tick = live.findChild<QCheckBox *>(QString::fromUtf16(box));
-                    if (tick == nullptr || !tick->isChecked() || cycle < 1 || cycle > 100)
-                        return;
-                    for (const char16_t *name : {first, second})
-                        if (auto *field = live.findChild<QLineEdit *>(QString::fromUtf16(name)))
-                            field->setText(QString::number(value));
-                };
-                follow(u"CheckBox31", u"Edit1", u"Edit3", cycle);
-                follow(u"CheckBox32", u"Edit2", u"Edit4", m_core.Live.currentStep(a));
+                m_peers.Live->followRun(m_core.Live.currentCycle(a), m_core.Live.currentStep(a));
             }
         }
     } catch (const std::exception &) {

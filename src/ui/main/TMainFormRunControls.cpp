@@ -1,13 +1,15 @@
 #include "core/control/RunControls.h"
 #include "core/device/SharedState.h"
 #include "core/techniques/JobSelection.h"
-#include "ui/live/Tdiagramform.h"
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
-#include "ui/main/TSetupForm.h"
-#include "ui/service/TCLForm.h"
-#include "ui/service/TServiceForm.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/EditorWindow.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/PlanWindow.h"
+#include "ui/shell/ProgrammerWindow.h"
+#include "ui/shell/ServiceWindow.h"
+#include "ui/shell/TSetupForm.h"
 
 #include <QAction>
 
@@ -80,28 +82,21 @@ void TMainForm::buildRunPanels(QWidget *central)
 
 void TMainForm::setRunControl(int controlIndex, bool enabled)
 {
-    // The measurement window's twins follow once it is built (see ProgramWindows).
-    Tdiagramform *live = m_windows.diagramform.get();
-    auto twin = [&](const char16_t *name) {
-        if (auto *other = live ? live->findChild<QAbstractButton *>(QString::fromUtf16(name))
-                               : nullptr)
-            other->setEnabled(enabled);
-    };
+    // The measurement window's twins follow once it is built; its first showing catches up.
+    if (m_peers.Live != nullptr)
+        m_peers.Live->setRunControlEnabled(static_cast<RunControl>(controlIndex), enabled);
     switch (static_cast<RunControl>(controlIndex)) {
     case RunControl::Start:
         BitBtn11->setEnabled(enabled);
-        twin(u"BitBtn28");
         break;
     case RunControl::Stop:
         BitBtn15->setEnabled(enabled);
-        twin(u"BitBtn29");
         break;
     case RunControl::Load:
         BitBtn12->setEnabled(enabled);
         break;
     case RunControl::Monitor:
         BitBtn43->setEnabled(enabled);
-        twin(u"BitBtn31");
         break;
     case RunControl::Pause:
         BitBtn14->setEnabled(enabled);
@@ -158,8 +153,8 @@ void TMainForm::UpdateRunButtons()
         if (instrument::isChannel(in.ActiveChannel))
             in.RunningModeKind = state.channelStatus(in.ActiveChannel).RunningModeKind;
         in.WorkProgramPresent = techniques::WorkProgramPresent(m_core.Jobs.state());
-        in.ServiceWindowShown = m_windows.ServiceForm->isVisible() || m_windows.CLForm->isVisible();
-        in.AccessCode = m_windows.SetupForm->Edit1->text().toStdString();
+        in.ServiceWindowShown = serviceWindowShown();
+        in.AccessCode = accessCode();
 
         control::RunControlPlan plan = control::PlanRunControls(in);
         if (plan.DisableAllFirst)

@@ -10,15 +10,17 @@
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/techniques/JobSelection.h"
-#include "ui/live/Tdiagramform.h"
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
 #include "ui/main/TFreport.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/TStartForm.h"
 #include "ui/main/TStopForm.h"
-#include "ui/service/TCLForm.h"
-#include "ui/service/TServiceForm.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/EditorWindow.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/PlanWindow.h"
+#include "ui/shell/ProgrammerWindow.h"
+#include "ui/shell/ServiceWindow.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/TColorBox.h"
 
@@ -59,7 +61,7 @@ void TMainForm::clearAnalyserMessages()
 {
     BitBtn18->hide();
     m_core.Live.FraMessages.clear();
-    m_windows.Freport->Memo1->clear();
+    m_peers.AnalyserMessages->Memo1->clear();
 }
 
 void TMainForm::BitBtn11Click()
@@ -69,8 +71,8 @@ void TMainForm::BitBtn11Click()
     clearAnalyserMessages();
     if (a != 0)
         m_core.Blocks.PlanRowRunning[a].store(0);
-    m_windows.ServiceForm->close();
-    m_windows.CLForm->close();
+    m_peers.Service->window().close();
+    m_peers.Calibration->window().close();
     DisableChannelControls();
     techniques::JobState job = m_core.Jobs.state();
     if (techniques::ProgramCount(job) <= 0 || state.LinkUp.load() != 1) {
@@ -86,7 +88,7 @@ void TMainForm::BitBtn11Click()
     OscillogramMode = 0;
     BitBtn56Click();
 
-    TStartForm &start = *m_windows.StartForm;
+    TStartForm &start = *m_peers.Start;
     QTableWidgetItem *name = StringGrid1->item(17, a);
     start.Edit1->setText(name != nullptr ? name->text().left(24) : QString());
     bool several = m_core.Config.ChannelCount > 1;
@@ -138,7 +140,7 @@ void TMainForm::BitBtn6Click()
     int a = presentActiveChannel();
     if (a != 0)
         m_core.Blocks.PlanRowRunning[a].store(0);
-    TStopForm &stop = *m_windows.StopForm;
+    TStopForm &stop = *m_peers.Stop;
     stop.StopAll = [this] {
         DisableChannelControls();
         device::SharedState &state = m_core.State;
@@ -202,16 +204,7 @@ void TMainForm::BitBtn43Click()
             BitBtn56Click();
         }
     }
-    Tdiagramform &live = *m_windows.diagramform;
-    live.Panel7->hide();
-    live.BitBtn12->show();
-    live.Chart1->show();
-    live.Chart2->hide();
-    live.Chart3->hide();
-    live.RadioButton11->setChecked(true);
-    state.AcMode.store(0);
-    if (live.RedrawBusy == 0)
-        state.Signals.RedrawRequested.store(1);
+    m_peers.Live->showFirstDcDiagram(true);
 }
 
 namespace {
@@ -315,9 +308,10 @@ bool TMainForm::AutoSaveChannel(int channel, const device::FinishedSchedulerBloc
     // The save's own status lines come first, so that what follows them tells how it ended.
     for (const device::LogLine &line : m_core.State.Log.drain())
         ShowStatusMessage(fromUtf8(line.Text), line.ShowInMemo);
-    if (!outcome.Failure.empty() && outcome.Failure != "Не удалось сохранить данные!")
+    // A file that was not written is already in the log; a broken counter is not.
+    if (outcome.Code == control::AutosaveCode::NumberFailed)
         ShowStatusMessage(fromUtf8(outcome.Failure), 1);
-    return outcome.Saved;
+    return outcome.Code == control::AutosaveCode::Saved;
 }
 
 void TMainForm::BitBtn53Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/shell/StartWindow.h"
 #include "ui/widgets/ProgramWindow.h"
 
 #include <QLabel>
@@ -12,12 +13,14 @@
 namespace ovalis::ui {
 
 /// The confirmation of a start, with the experiment name that goes to the instrument.
-class TStartForm : public ProgramWindow
+class TStartForm : public ProgramWindow, public StartWindow
 {
     Q_OBJECT
 
 public:
     explicit TStartForm(QWidget *parent = nullptr);
+
+    void askToStart(const QString &name, const QString &question) override;
 
     /// "Запустить": hands the name to `Start` and closes.
     void BitBtn1Click();

@@ -2,6 +2,8 @@
 
 #include "core/data/OpenDataStore.h"
 #include "core/processing/ProcessingUnits.h"
+#include "core/settings/ColourPalette.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
 
@@ -67,9 +69,10 @@ namespace {
 
 } // namespace
 
-TDiagramForm2::TDiagramForm2(data::OpenDataStore &store, QWidget *parent)
+TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : ProgramWindow(u"DiagramForm2"_s, u"Диаграмма обработки"_s, parent),
-      m_store(store)
+      m_store(core.OpenData),
+      m_shell(shell)
 {
     setMinimumSize(1000, 520);
     resize(1399, 1061);
@@ -96,9 +99,42 @@ TDiagramForm2::TDiagramForm2(data::OpenDataStore &store, QWidget *parent)
     alignRegions();
 }
 
-void TDiagramForm2::setProgramLinks(ProcessingWindowLinks links)
+void TDiagramForm2::setColumnPopupCloser(std::function<void()> close)
 {
-    m_links = std::move(links);
+    m_closeColumnPopup = std::move(close);
+}
+
+void TDiagramForm2::closeColumnPopup()
+{
+    if (m_closeColumnPopup)
+        m_closeColumnPopup();
+}
+
+void TDiagramForm2::fillColourBoxes()
+{
+    for (TColorBox *box : {ColorBox1, ColorBox2, ColorBox3, ColorBox4, ColorBox5})
+        FillColourPalette(*box);
+    ColorBox1->hide();
+    // A white work area with light grey grid lines until the window state gives the user's.
+    ColorBox2->setCurrentIndex(settings::FirstStartColour::White);
+    ColorBox3->setCurrentIndex(settings::FirstStartColour::LightGrey);
+}
+
+void TDiagramForm2::resetForStartup()
+{
+    ProcessingDisplayMode = 0;
+    ComboBoxEx5->setCurrentIndex(0);
+}
+
+void TDiagramForm2::applyDeviceConfig(const instrument::DeviceConfig &)
+{
+    for (QComboBox *axisWidth : {ComboBoxEx3, ComboBoxEx4}) {
+        axisWidth->clear();
+        for (int width = 1; width <= 9; ++width)
+            axisWidth->addItem(QString::number(width));
+        axisWidth->setToolTip(u"Задает толщину осей"_s);
+        axisWidth->setCurrentIndex(4);
+    }
 }
 
 void TDiagramForm2::buildTopBar()

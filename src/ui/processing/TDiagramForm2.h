@@ -4,6 +4,8 @@
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ProcessingSeries.h"
 #include "core/processing/tools/ToolFrame.h"
+#include "ui/shell/CoreObjects.h"
+#include "ui/shell/DeviceConfigView.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/ProgramWindow.h"
 #include "ui/widgets/StatusBar.h"
@@ -34,25 +36,27 @@ class OpenDataStore;
 
 namespace ovalis::ui {
 
-/// What the processing window asks of the rest of the program; the assembly fills it once.
-struct ProcessingWindowLinks
-{
-    std::function<bool()> startupComplete; ///< the main window's deferred start-up has ended
-    std::function<QString()> accessCode; ///< the settings window's password field, read afresh
-    std::function<void(const QString &)> showMessage; ///< the message window
-    std::function<void()> closeColumnPopup;
-};
+class ProgramShell;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
 /// bottom panels, and the redraw pass that rebuilds everything it shows.
-class TDiagramForm2 : public ProgramWindow
+class TDiagramForm2 : public ProgramWindow, public DeviceConfigView
 {
     Q_OBJECT
 
 public:
-    explicit TDiagramForm2(data::OpenDataStore &store, QWidget *parent = nullptr);
+    TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
 
-    void setProgramLinks(ProcessingWindowLinks links);
+    /// Closes the column pop-up of the live window's table, which this window's panels cover;
+    /// handed over by the program's assembly.
+    void setColumnPopupCloser(std::function<void()> close);
+
+    /// The colour lists; the first stays hidden.
+    void fillColourBoxes();
+    /// What the first showing of the program resets: the display mode and the line width.
+    void resetForStartup();
+    /// The axis line-width lists.
+    void applyDeviceConfig(const instrument::DeviceConfig &config) override;
 
     // State shared with the main window and the tools.
     std::uint8_t ProcessingDisplayMode = 0;
@@ -252,8 +256,11 @@ private:
 
     void ApplyAllDataRanges() { }
 
+    void closeColumnPopup();
+
     data::OpenDataStore &m_store;
-    ProcessingWindowLinks m_links;
+    ProgramShell &m_shell;
+    std::function<void()> m_closeColumnPopup;
     std::set<QString> m_passMessages;
     int m_chart1Width = 50; ///< kept while Chart1 is aligned to a side
     int m_chart3Width = 1; ///< kept while Chart3 is aligned to a side

@@ -1,5 +1,6 @@
 #include "core/processing/ProcessingUnits.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/shell/ProgramShell.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -25,14 +26,13 @@ namespace {
 
 void TDiagramForm2::FormShow()
 {
-    const bool expert = m_links.accessCode && m_links.accessCode() == ServiceAccessCode;
+    const bool expert = QString::fromStdString(m_shell.accessCode()) == ServiceAccessCode;
     for (int sheet : {12, 15, 16, 17, 18, 19})
         PageControl2->setTabVisible(sheet - 6, expert);
     if (expert)
         RadioButton21->setEnabled(true);
 
-    if (m_links.closeColumnPopup)
-        m_links.closeColumnPopup();
+    closeColumnPopup();
     Panel3->move(1, Panel3->y());
     Fit.apply(processing::tools::FitEvent::WindowShown);
     PageControl2->move(0, PageControl2->y());
@@ -94,14 +94,12 @@ void TDiagramForm2::resizeEvent(QResizeEvent *event)
 {
     ProgramWindow::resizeEvent(event);
     LayoutProcessingWindow();
-    if (m_links.closeColumnPopup)
-        m_links.closeColumnPopup();
+    closeColumnPopup();
 }
 
 void TDiagramForm2::closeEvent(QCloseEvent *event)
 {
-    if (m_links.closeColumnPopup)
-        m_links.closeColumnPopup();
+    closeColumnPopup();
     ProgramWindow::closeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ProcessingSeries.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/FormControls.h"
@@ -50,7 +51,7 @@ void TDiagramForm2::Timer1Timer()
     data::DataSelection &selection = m_store.Selection;
     if (selection.ProcessingRedrawRequest == 1) {
         try {
-            const bool started = m_links.startupComplete && m_links.startupComplete();
+            const bool started = m_shell.startupComplete() == 1;
             if (isVisible() && started) {
                 RedrawProcessingDiagram();
                 m_passMessages.clear();
@@ -76,8 +77,7 @@ void TDiagramForm2::reportPassMessage(const QString &text)
 {
     if (!m_passMessages.insert(text).second)
         return;
-    if (m_links.showMessage)
-        m_links.showMessage(text);
+    m_shell.ShowMessageWindow(text);
 }
 
 void TDiagramForm2::ShowProcessingStatus(const QString &text)
@@ -320,13 +320,13 @@ void TDiagramForm2::applyManualAxisRanges()
             QLineEdit *bad =
                     outcome.BadEdit == processing::AxisEdit::Maximum ? a.maximum : a.minimum;
             bad->setStyleSheet(u"color: rgb(255, 0, 0)"_s);
-            if (!std::exchange(m_axisTextMessageShown[i], true) && m_links.showMessage)
-                m_links.showMessage(fromUtf8(outcome.Message));
+            if (!std::exchange(m_axisTextMessageShown[i], true))
+                m_shell.ShowMessageWindow(fromUtf8(outcome.Message));
             continue;
         }
         m_axisTextMessageShown[i] = false;
-        if (!outcome.Message.empty() && m_links.showMessage)
-            m_links.showMessage(fromUtf8(outcome.Message));
+        if (!outcome.Message.empty())
+            m_shell.ShowMessageWindow(fromUtf8(outcome.Message));
         *a.outcome = outcome;
     }
 }

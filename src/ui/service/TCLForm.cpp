@@ -3,10 +3,9 @@
 #include "core/common/NumericHelpers.h"
 #include "core/service/CalibrationBackupFile.h"
 #include "core/service/CalibrationMath.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
 #include "ui/service/TCLFormControls.h"
-#include "ui/service/TServiceForm.h"
+#include "ui/shell/ProgramShell.h"
+#include "ui/widgets/RangeLists.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -43,10 +42,10 @@ namespace {
 
 } // namespace
 
-TCLForm::TCLForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+TCLForm::TCLForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : ProgramWindow(u"CLForm"_s, u"Калибровки"_s, parent),
       m_core(core),
-      m_windows(windows),
+      m_shell(shell),
       m_commands(core.Link, core.State, core.Config, core.Constants),
       m_session(core.Link, m_commands, core.Config, core.Constants),
       m_bench(core.Link)
@@ -55,6 +54,30 @@ TCLForm::TCLForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
     buildConstantsSide();
     buildAnalyserGroup();
     connectHandlers();
+}
+
+void TCLForm::setPeers(TClDiagram &chart, QWidget &service)
+{
+    m_chart = &chart;
+    m_service = &service;
+}
+
+void TCLForm::setChannelPresent(int channel, bool present)
+{
+    RadioButtons[static_cast<std::size_t>(channel - 1)]->setEnabled(present);
+}
+
+void TCLForm::showAnalyserGain(int gain)
+{
+    Label32->setText(QString::number(gain));
+}
+
+void TCLForm::applyDeviceConfig(const instrument::DeviceConfig &config)
+{
+    if (config.ImpedanceRangeCount <= 0)
+        return;
+    fillRangeList(ComboBox2, impedanceShuntLabels(config), true);
+    fillRangeList(ComboBox7, potentialRangeLabels(config), true);
 }
 
 void TCLForm::buildConstantsSide()
@@ -167,12 +190,12 @@ void TCLForm::pump()
 
 void TCLForm::message(const std::string &text)
 {
-    m_windows.MainForm->ShowMessageWindow(fromUtf8(text));
+    m_shell.ShowMessageWindow(fromUtf8(text));
 }
 
 void TCLForm::memoLine(const QString &line)
 {
-    m_windows.MainForm->Memo1->appendPlainText(line);
+    m_shell.appendMemoLine(line);
 }
 
 int TCLForm::chosenChannel() const
@@ -279,7 +302,7 @@ void TCLForm::closeEvent(QCloseEvent *event)
 
 void TCLForm::givePortBack()
 {
-    if (m_core.State.LinkUp.load() == 1 && !m_windows.ServiceForm->isVisible())
+    if (m_core.State.LinkUp.load() == 1 && !m_service->isVisible())
         m_core.State.PollingEnabled.store(1);
 }
 

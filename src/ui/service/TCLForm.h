@@ -5,7 +5,9 @@
 #include "core/service/CalibrationCells.h"
 #include "core/service/CalibrationProcedures.h"
 #include "core/service/CalibrationSession.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/ServiceWindow.h"
 #include "ui/widgets/ProgramWindow.h"
 
 #include <QCheckBox>
@@ -27,17 +29,33 @@
 
 namespace ovalis::ui {
 
-class ProgramWindows;
+class ProgramShell;
 
 /// The calibration window: shows, edits, saves, loads and writes the instrument's calibration
 /// constants, runs the calibration procedures and holds the analyser's service tools. While it
 /// is shown it drives the port itself and the device thread leaves the channels alone.
-class TCLForm : public ProgramWindow
+class TClDiagram;
+
+class TCLForm : public ProgramWindow, public ServiceWindow, public DeviceConfigView
 {
     Q_OBJECT
 
 public:
-    TCLForm(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    TCLForm(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+
+    /// Its chart window and the service window it gives way to; set once by the assembly.
+    void setPeers(TClDiagram &chart, QWidget &service);
+
+    QWidget &window() override { return *this; }
+
+    void setChannelPresent(int channel, bool present) override;
+
+    /// The calibration window has no polarisation mark.
+    void setPolarisationMarkVisible(bool) override { }
+
+    void showAnalyserGain(int gain) override;
+    /// The analyser's shunt and potential range lists of a model with an impedance module.
+    void applyDeviceConfig(const instrument::DeviceConfig &config) override;
 
     /// Reads the constants of channel `channel` and shows them; the read's error count.
     std::int32_t readcltoform(int channel);
@@ -172,7 +190,9 @@ private:
     void drawCorrectedSpectrum();
 
     CoreObjects m_core;
-    ProgramWindows &m_windows;
+    ProgramShell &m_shell;
+    TClDiagram *m_chart = nullptr;
+    QWidget *m_service = nullptr;
     device::DeviceCommands m_commands;
     service::CalibrationSession m_session;
     service::AnalyserBench m_bench;

@@ -2,11 +2,10 @@
 #include "core/common/NumericHelpers.h"
 #include "core/service/CalibrationMath.h"
 #include "core/service/TwoRcModel.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
 #include "ui/service/TCLForm.h"
 #include "ui/service/TCLFormControls.h"
 #include "ui/service/TClDiagram.h"
+#include "ui/shell/ProgramShell.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -503,7 +502,7 @@ void TCLForm::BitBtn19Click()
         setup.ShiftMode = 1;
         (void)m_core.Analyser.SendAnalyserSetup(setup);
         (void)m_core.Analyser.TriggerAnalyser();
-        TClDiagram &chart = *m_windows.ClDiagram;
+        TClDiagram &chart = *m_chart;
         chart.clearSeries(1);
         TestSpectrumTable.clear();
         chart.show();
@@ -558,7 +557,7 @@ void TCLForm::drawCorrectedSpectrum()
         x.append(z.Re);
         y.append(z.Im);
     }
-    TClDiagram &chart = *m_windows.ClDiagram;
+    TClDiagram &chart = *m_chart;
     chart.clearSeries(2);
     chart.addPoints(2, x, y);
     chart.redraw();
@@ -605,7 +604,7 @@ void TCLForm::SpeedButton4Click()
 void TCLForm::BitBtn21Click()
 {
     runExclusive([this] {
-        TClDiagram &chart = *m_windows.ClDiagram;
+        TClDiagram &chart = *m_chart;
         chart.clearSeries(1);
         chart.clearSeries(2);
         chart.show();
@@ -676,7 +675,7 @@ void TCLForm::BitBtn24Click()
                 * service::resistanceUnitFactor(unit(ComboBox9));
         const double c2 = common::TypedStrToFloat(text(Edit20), sep)
                 * service::capacitanceUnitFactor(unit(ComboBox10));
-        TClDiagram &chart = *m_windows.ClDiagram;
+        TClDiagram &chart = *m_chart;
         chart.clearSeries(4);
         chart.show();
         auto frequencies = service::sweepFrequencies(fmax, step);
@@ -699,8 +698,8 @@ void TCLForm::BitBtn24Click()
 
 void TCLForm::BitBtn25Click()
 {
-    m_windows.ClDiagram->clearSeries(4);
-    m_windows.ClDiagram->redraw();
+    m_chart->clearSeries(4);
+    m_chart->redraw();
 }
 
 void TCLForm::BitBtn26Click()

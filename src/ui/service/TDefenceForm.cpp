@@ -1,8 +1,7 @@
 #include "ui/service/TDefenceForm.h"
 
 #include "core/device/SharedState.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/FormControls.h"
 
 #include <QFrame>
@@ -35,10 +34,10 @@ namespace {
 
 } // namespace
 
-TDefenceForm::TDefenceForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+TDefenceForm::TDefenceForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : ProgramWindow(u"DefenceForm"_s, u"Защитные функции"_s, parent),
       m_core(core),
-      m_windows(windows)
+      m_shell(shell)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setFixedSize(600, 170);
@@ -194,7 +193,7 @@ void TDefenceForm::stopBlink()
 
 void TDefenceForm::message(const std::string &text)
 {
-    m_windows.MainForm->ShowMessageWindow(fromUtf8(text));
+    m_shell.ShowMessageWindow(fromUtf8(text));
 }
 
 } // namespace ovalis::ui

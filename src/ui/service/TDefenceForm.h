@@ -2,7 +2,7 @@
 
 #include "core/instrument/ProtectiveLimits.h"
 #include "core/service/LimitFields.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
 #include "ui/widgets/ProgramWindow.h"
 
 #include <QComboBox>
@@ -15,7 +15,7 @@
 
 namespace ovalis::ui {
 
-class ProgramWindows;
+class ProgramShell;
 
 /// The protective-limits window: edits the four limits of "Def.txt" in their units. It stays on
 /// top of the other windows; Esc closes it only while no edit or list has the focus.
@@ -24,7 +24,7 @@ class TDefenceForm : public ProgramWindow
     Q_OBJECT
 
 public:
-    TDefenceForm(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    TDefenceForm(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
 
     /// Centres the window and shows the limits of "Def.txt"; a file that cannot be read shows
     /// the values of "Отключить" and says why.
@@ -70,7 +70,7 @@ private:
     void message(const std::string &text);
 
     CoreObjects m_core;
-    ProgramWindows &m_windows;
+    ProgramShell &m_shell;
 };
 
 } // namespace ovalis::ui

@@ -4,9 +4,9 @@
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/FormControls.h"
+#include "ui/widgets/RangeLists.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -32,10 +32,10 @@ namespace {
 
 } // namespace
 
-TServiceForm::TServiceForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+TServiceForm::TServiceForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : ProgramWindow(u"ServiceForm"_s, u"Обслуживание прибора"_s, parent),
       m_core(core),
-      m_windows(windows),
+      m_shell(shell),
       m_commands(core.Link, core.State, core.Config, core.Constants),
       m_retries(core.Link, core.State, core.Config, m_commands),
       m_port(core.Link, m_retries, core.Config)
@@ -77,6 +77,23 @@ TServiceForm::TServiceForm(CoreObjects core, ProgramWindows &windows, QWidget *p
 
 // The port goes back to the device thread even when the program ends during a check.
 TServiceForm::~TServiceForm() = default;
+
+void TServiceForm::setChannelPresent(int channel, bool present)
+{
+    RadioButton[channel]->setEnabled(present);
+}
+
+void TServiceForm::setPolarisationMarkVisible(bool visible)
+{
+    Label7->setVisible(visible);
+}
+
+void TServiceForm::applyDeviceConfig(const instrument::DeviceConfig &config)
+{
+    fillRangeList(ComboBox1, potentialRangeLabels(config), true);
+    fillRangeList(ComboBox2, currentRangeLabels(config), true);
+    fillRangeList(ComboBox5, referenceResistorLabels(config), true);
+}
 
 void TServiceForm::buildChannelGroup()
 {
@@ -289,7 +306,7 @@ void TServiceForm::BitBtn4Click()
 
 void TServiceForm::message(const QString &text)
 {
-    m_windows.MainForm->ShowMessageWindow(text);
+    m_shell.ShowMessageWindow(text);
 }
 
 QString TServiceForm::number(double x) const

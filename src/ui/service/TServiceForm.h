@@ -6,7 +6,9 @@
 #include "core/service/ChannelSelfTest.h"
 #include "core/service/ServiceChecks.h"
 #include "core/service/ServicePort.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/ServiceWindow.h"
 #include "ui/widgets/ProgramWindow.h"
 
 #include <QCheckBox>
@@ -24,19 +26,30 @@
 
 namespace ovalis::ui {
 
-class ProgramWindows;
+class ProgramShell;
 
 /// The service window: a channel checked by hand, its self-test, and its verification against an
 /// external meter. While it drives a channel it holds the port (ServiceLock); its measuring loops
 /// and the self-test advance on timers, so the window, "Выкл.", "Отключить" and closing it stay
 /// responsive, and every way out of a loop gives the port back to the device thread.
-class TServiceForm : public ProgramWindow
+class TServiceForm : public ProgramWindow, public ServiceWindow, public DeviceConfigView
 {
     Q_OBJECT
 
 public:
-    TServiceForm(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    TServiceForm(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
     ~TServiceForm() override;
+
+    QWidget &window() override { return *this; }
+
+    void setChannelPresent(int channel, bool present) override;
+    void setPolarisationMarkVisible(bool visible) override;
+
+    /// The service window shows no analyser range.
+    void showAnalyserGain(int) override { }
+
+    /// The range lists of the loaded model.
+    void applyDeviceConfig(const instrument::DeviceConfig &config) override;
 
     void FormShow();
     /// Ends a measuring loop under way.
@@ -131,7 +144,7 @@ private:
     QString number(double x) const;
 
     CoreObjects m_core;
-    ProgramWindows &m_windows;
+    ProgramShell &m_shell;
     device::DeviceCommands m_commands;
     device::LinkRetries m_retries;
     service::ServicePort m_port;

@@ -1,9 +1,8 @@
 #include "core/common/NumericHelpers.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
 #include "ui/service/TServiceForm.h"
+#include "ui/shell/ProgramShell.h"
 
 using namespace Qt::StringLiterals;
 
@@ -196,7 +195,7 @@ void TServiceForm::enableIdleButtons()
 
 void TServiceForm::refreshLiveValues()
 {
-    m_windows.MainForm->UpdateLiveValues();
+    m_shell.UpdateLiveValues();
 }
 
 } // namespace ovalis::ui

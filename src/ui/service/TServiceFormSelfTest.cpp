@@ -1,8 +1,7 @@
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/device/SharedState.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TSetupForm.h"
 #include "ui/service/TServiceForm.h"
+#include "ui/shell/ProgramShell.h"
 
 using namespace Qt::StringLiterals;
 
@@ -70,7 +69,7 @@ bool TServiceForm::accessCodeEntered() const
 {
     const QString code = QString::fromUtf8(
             catalogue::ServiceAccessCode.data(), catalogue::ServiceAccessCode.size());
-    return m_windows.SetupForm->Edit1->text() == code;
+    return QString::fromStdString(m_shell.accessCode()) == code;
 }
 
 } // namespace ovalis::ui

@@ -2,10 +2,7 @@
 
 #include "core/common/NumericHelpers.h"
 #include "core/techniques/JobSelection.h"
-#include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
-#include "ui/main/TMessageForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/techniques/TWorkForm.h"
 #include "ui/widgets/FormControls.h"
 #include "ui/widgets/StatusBar.h"
@@ -40,7 +37,7 @@ namespace {
 
 } // namespace
 
-TPROGForm::TPROGForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+TPROGForm::TPROGForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : ProgramWindow(u"PROGForm"_s, u"Программатор"_s, parent),
       Panel3(namedChild<QFrame>(this, u"Panel3"_s)),
       Label45(namedChild<QLabel>(Panel3, u"Label45"_s)),
@@ -74,7 +71,7 @@ TPROGForm::TPROGForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
       StatusBar1(new StatusBar({860}, this)),
       Timer1(new QTimer(this)),
       m_core(core),
-      m_windows(windows)
+      m_shell(shell)
 {
     StatusBar1->setObjectName(u"StatusBar1"_s);
     setFixedHeight(480);
@@ -310,7 +307,7 @@ bool TPROGForm::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Enter) {
         const auto help = m_help.find(watched);
         if (help != m_help.end())
-            m_windows.MainForm->ShowHelp(help->second);
+            m_shell.ShowHelp(help->second);
     }
     return ProgramWindow::eventFilter(watched, event);
 }
@@ -339,8 +336,8 @@ void TPROGForm::FormShow()
 
 void TPROGForm::FormClose()
 {
-    if (m_windows.WorkForm->isVisible())
-        m_windows.WorkForm->close();
+    if (m_editor->isVisible())
+        m_editor->close();
 }
 
 void TPROGForm::FormResize()
@@ -384,36 +381,49 @@ void TPROGForm::stopApplyBlink()
     setApplyLook(BitBtn1, Qt::black, false);
 }
 
+void TPROGForm::stepApplied(int step, const QString &description)
+{
+    Timer1->start();
+    for (QPushButton *button : {BitBtn1, BitBtn3, BitBtn9, BitBtn5})
+        button->setEnabled(true);
+    setStepDescription(step, description);
+}
+
+void TPROGForm::prepareForStartup()
+{
+    QPalette templateName = Edit101->palette();
+    templateName.setColor(QPalette::Base, QColor(166, 202, 240));
+    Edit101->setPalette(templateName);
+}
+
 void TPROGForm::setJobLabel(const QString &text, bool blue)
 {
-    QLabel *label = m_windows.MainForm->Label26;
-    label->setText(text);
-    mainform::setTextColour(label, blue ? QColor(0, 0, 255) : QColor(0, 0, 0));
+    m_shell.setJobCaption(text, blue);
 }
 
 void TPROGForm::clearMessageWindow()
 {
-    m_windows.MessageForm->Memo1->clear();
+    m_shell.clearMessageWindow();
 }
 
 void TPROGForm::showMessage(const QString &text)
 {
-    m_windows.MainForm->ShowMessageWindow(text);
+    m_shell.ShowMessageWindow(text);
 }
 
 void TPROGForm::appendMessage(const QString &text)
 {
-    m_windows.MainForm->AppendMessageWindow(text);
+    m_shell.AppendMessageWindow(text);
 }
 
 void TPROGForm::closeEditor()
 {
-    m_windows.WorkForm->close();
+    m_editor->close();
 }
 
 std::filesystem::path TPROGForm::programFolder() const
 {
-    return m_windows.MainForm->ProgramFolder;
+    return m_shell.programFolder();
 }
 
 std::filesystem::path TPROGForm::workSetupFolder() const

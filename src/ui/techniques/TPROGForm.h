@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/techniques/EditorFields.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
+#include "ui/shell/ProgrammerWindow.h"
 #include "ui/widgets/ProgramWindow.h"
 
 #include <QCheckBox>
@@ -20,24 +21,36 @@
 
 namespace ovalis::ui {
 
-class ProgramWindows;
+class ProgramShell;
 class StatusBar;
+class TWorkForm;
 
 /// The programmer: up to ten technique steps repeated for a number of cycles. Each step is
 /// edited in the single-mode editor and kept as a step file; the program is stored whole in a
 /// programmer file. The arithmetic and the file rules live in core/techniques.
-class TPROGForm : public ProgramWindow
+class TPROGForm : public ProgramWindow, public ProgrammerWindow
 {
     Q_OBJECT
 
 public:
-    TPROGForm(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    TPROGForm(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+
+    /// The editor that edits its steps; set once by the program's assembly.
+    void setEditor(TWorkForm &editor) { m_editor = &editor; }
+
+    QWidget &window() override { return *this; }
+
+    /// The template name field's colour, set by the deferred start-up.
+    void prepareForStartup();
 
     /// Column 1 of row `step`: what the step runs.
     void setStepDescription(int step, const QString &description);
+    /// The editor applied step `step`: its description, the program's buttons and the reminder
+    /// to apply the program.
+    void stepApplied(int step, const QString &description);
 
     /// Empties the program: no steps, one cycle, nothing applied, the start button disabled.
-    void ResetProgrammer();
+    void ResetProgrammer() override;
 
     void FormShow();
     void FormClose();
@@ -163,7 +176,8 @@ private:
     std::filesystem::path workSetupFolder() const;
 
     CoreObjects m_core;
-    ProgramWindows &m_windows;
+    ProgramShell &m_shell;
+    TWorkForm *m_editor = nullptr;
     std::map<QObject *, QStringList> m_help;
     std::map<int, QLabel *> m_units; ///< unit and caption labels the radio buttons rename
 };

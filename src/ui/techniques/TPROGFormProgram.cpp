@@ -4,8 +4,7 @@
 #include "core/techniques/JobSelection.h"
 #include "core/techniques/ModeParameterFile.h"
 #include "core/techniques/Programmer.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/techniques/TPROGForm.h"
 #include "ui/techniques/TWorkForm.h"
 #include "ui/widgets/FormControls.h"
@@ -69,7 +68,7 @@ void TPROGForm::ResetProgrammer()
     BitBtn1->setEnabled(false);
     BitBtn3->setEnabled(false);
     BitBtn14->setEnabled(false);
-    m_windows.MainForm->BitBtn11->setEnabled(false);
+    m_shell.setStartEnabled(false);
 }
 
 void TPROGForm::StringGrid2Click(int row)
@@ -97,9 +96,7 @@ void TPROGForm::BitBtn10Click()
     m_core.Jobs.update([step](techniques::JobState &job) {
         job.EditedStep = static_cast<std::uint8_t>(step);
     });
-    m_windows.WorkForm->Label37->setText(u"Шаг программатора N "_s + QString::number(step));
-    m_windows.WorkForm->show();
-    m_windows.WorkForm->raise();
+    m_editor->editProgrammerStep(step);
 }
 
 void TPROGForm::BitBtn9Click()

@@ -3,9 +3,7 @@
 #include "core/techniques/JobSelection.h"
 #include "core/techniques/ModeKind.h"
 #include "core/techniques/ProgrammerTemplates.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
-#include "ui/main/TMessageForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/techniques/TPROGForm.h"
 #include "ui/techniques/TWorkForm.h"
 #include "ui/widgets/FormControls.h"
@@ -404,7 +402,7 @@ void TPROGForm::showTemplateValue(int edit, double value, bool corrected)
 
 void TPROGForm::storeGeneratedStep(int step, const techniques::EditorFields &fields)
 {
-    TWorkForm &editor = *m_windows.WorkForm;
+    TWorkForm &editor = *m_editor;
     StringGrid2->selectRow(step);
     Edit28->setText(QString::number(step));
     const auto kind = static_cast<std::uint8_t>(fields.kind);
@@ -413,7 +411,7 @@ void TPROGForm::storeGeneratedStep(int step, const techniques::EditorFields &fie
         job.StepModeKinds[step] = kind;
         job.SelectedModeKind = kind;
     });
-    editor.Label37->setText(u"Шаг программатора N "_s + QString::number(step));
+    editor.showProgrammerStepCaption(step);
     editor.setSelectedModeKind(fields.kind);
     // Choosing the technique sets up its panel and range lists; the fields then go in whole.
     editor.SelectMode(fromUtf8(techniques::modeKindCaption(fields.kind)));
@@ -450,7 +448,7 @@ void TPROGForm::BitBtn7Click()
         return;
     }
     ResetProgrammer();
-    techniques::EditorFields fields = m_windows.WorkForm->collectFields();
+    techniques::EditorFields fields = m_editor->collectFields();
     techniques::SetTemplateDefaults(fields);
     Edit1->setText(QString::number(cycles));
     for (int f = 0; f < 2; ++f) {
@@ -474,7 +472,7 @@ void TPROGForm::BitBtn7Click()
         if (!generated.rangeMessage.empty())
             showMessage(fromUtf8(generated.rangeMessage));
         storeGeneratedStep(step, generated.fields);
-        fields = m_windows.WorkForm->collectFields();
+        fields = m_editor->collectFields();
     }
     paintBase(ComboBox[1], Qt::white);
     paintBase(ComboBox[3], Qt::white);
@@ -519,7 +517,7 @@ void TPROGForm::BitBtn8Click()
         return;
     }
     ResetProgrammer();
-    techniques::EditorFields fields = m_windows.WorkForm->collectFields();
+    techniques::EditorFields fields = m_editor->collectFields();
     techniques::SetTemplateDefaults(fields);
     Edit1->setText(u"1"_s);
     Edit2->setText(u"0"_s);

@@ -6,9 +6,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/techniques/JobSelection.h"
 #include "core/techniques/Plan.h"
-#include "ui/main/MainFormWidgets.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/FormControls.h"
 #include "ui/widgets/StatusBar.h"
 
@@ -109,7 +107,7 @@ namespace {
 
 } // namespace
 
-TPlanForm::TPlanForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+TPlanForm::TPlanForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : ProgramWindow(u"PlanForm"_s, u"Планировщик"_s, parent),
       Memo1(namedChild<QPlainTextEdit>(this, u"Memo1"_s)),
       StringGrid1(namedChild<QTableWidget>(this, u"StringGrid1"_s)),
@@ -117,7 +115,7 @@ TPlanForm::TPlanForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
       BitBtn9(namedChild<QPushButton>(this, u"BitBtn9"_s)),
       StatusBar1(new StatusBar({2000}, this)),
       m_core(core),
-      m_windows(windows)
+      m_shell(shell)
 {
     StatusBar1->setObjectName(u"StatusBar1"_s);
     setMinimumSize(630, 400);
@@ -230,16 +228,16 @@ void TPlanForm::showTotals(bool replaceMessage)
     if (totals.memoryPercent > 100.0) {
         const QString text = fromUtf8(techniques::PlanMemoryError);
         if (replaceMessage)
-            m_windows.MainForm->ShowMessageWindow(text);
+            m_shell.ShowMessageWindow(text);
         else
-            m_windows.MainForm->AppendMessageWindow(text);
+            m_shell.AppendMessageWindow(text);
     }
 }
 
 void TPlanForm::BitBtn10Click()
 {
     const QString chosen = QFileDialog::getOpenFileName(this, QString(),
-            QString::fromStdString((m_windows.MainForm->ProgramFolder / "WorkSetupFiles").string()),
+            QString::fromStdString((m_shell.programFolder() / "WorkSetupFiles").string()),
             u"Varnak work and programmer files (*.vpf *.vwf *.VPF *.VWF)"_s);
     AddPlanFile(chosen.isEmpty() ? std::filesystem::path()
                                  : std::filesystem::path(chosen.toStdString()));
@@ -255,15 +253,15 @@ void TPlanForm::AddPlanFile(const std::filesystem::path &path)
     Result<techniques::PlanFileCheck> check = techniques::checkPlanFile(path, m_core.Config);
     if (!check) {
         // A file that cannot be read leaves the plan as it was.
-        m_windows.MainForm->ShowMessageWindow(fromUtf8(check.message()));
+        m_shell.ShowMessageWindow(fromUtf8(check.message()));
         StringGrid1->viewport()->update();
         return;
     }
     for (const techniques::PlanMessage &message : check->messages) {
         if (message.replace)
-            m_windows.MainForm->ShowMessageWindow(fromUtf8(message.text));
+            m_shell.ShowMessageWindow(fromUtf8(message.text));
         else
-            m_windows.MainForm->AppendMessageWindow(fromUtf8(message.text));
+            m_shell.AppendMessageWindow(fromUtf8(message.text));
     }
     m_core.Jobs.update([row, &path, &check](techniques::JobState &job) {
         if (check->errorCount > 0)
@@ -278,6 +276,11 @@ void TPlanForm::AddPlanFile(const std::filesystem::path &path)
     StringGrid1->viewport()->update();
 }
 
+void TPlanForm::moveToRunningRow(int row)
+{
+    StringGrid1->setCurrentCell(row, 0);
+}
+
 void TPlanForm::BitBtn9Click()
 {
     const int row = selectedRow();
@@ -286,9 +289,8 @@ void TPlanForm::BitBtn9Click()
     showTotals(true);
     BitBtn9->setEnabled(false);
     if (!techniques::planHasFiles(m_core.Jobs.state())) {
-        m_windows.MainForm->Label26->setText(u"Не задана"_s);
-        mainform::setTextColour(m_windows.MainForm->Label26, Qt::black);
-        m_windows.MainForm->BitBtn11->setEnabled(false);
+        m_shell.setJobCaption(u"Не задана"_s, false);
+        m_shell.setStartEnabled(false);
         StatusBar1->setPanelText(0, u"Программа пуста"_s);
     }
     StringGrid1->viewport()->update();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
+#include "ui/shell/PlanWindow.h"
 #include "ui/widgets/ProgramWindow.h"
 
 #include <QPlainTextEdit>
@@ -11,17 +12,21 @@
 
 namespace ovalis::ui {
 
-class ProgramWindows;
+class ProgramShell;
 class StatusBar;
 
 /// The scheduler: a plan of up to 20 saved work and programmer files run one after another on
 /// one channel. The plan is the job selection's PlanTable; the rules live in core/techniques.
-class TPlanForm : public ProgramWindow
+class TPlanForm : public ProgramWindow, public PlanWindow
 {
     Q_OBJECT
 
 public:
-    TPlanForm(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    TPlanForm(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+
+    QWidget &window() override { return *this; }
+
+    void moveToRunningRow(int row) override;
 
     void FormShow();
     void FormResize();
@@ -32,7 +37,7 @@ public:
     void BitBtn9Click(); ///< "Удалить файл"
     void StringGrid1Click();
     /// What the main window's poll calls: the grid painted again from the upload and run state.
-    void repaintGrid();
+    void repaintGrid() override;
     /// Moves the grid's selection to plan row `row` (1..20), as the running plan asks.
     void selectPlanRow(int row);
 
@@ -63,7 +68,7 @@ private:
     int selectedRow() const;
 
     CoreObjects m_core;
-    ProgramWindows &m_windows;
+    ProgramShell &m_shell;
 };
 
 } // namespace ovalis::ui

@@ -119,10 +119,10 @@ namespace {
 
 } // namespace
 
-TWorkForm::TWorkForm(CoreObjects core, ProgramWindows &windows, QWidget *parent)
+TWorkForm::TWorkForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
     : ProgramWindow(u"WorkForm"_s, u"Редактор единичных режимов"_s, parent),
       m_core(core),
-      m_windows(windows)
+      m_shell(shell)
 {
     setFixedWidth(WindowWidth);
     buildHeaderAndList();

@@ -8,7 +8,9 @@
 #include "core/techniques/ModeChecks.h"
 #include "core/techniques/ModeParameterFile.h"
 #include "core/techniques/OcpWait.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
+#include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/EditorWindow.h"
 #include "ui/widgets/ProgramWindow.h"
 
 #include <QCheckBox>
@@ -33,18 +35,35 @@ class QCustomPlot;
 
 namespace ovalis::ui {
 
-class ProgramWindows;
+class ProgramShell;
 class StatusBar;
+class TPROGForm;
 
 /// The single-mode editor: one technique, the single mode or one programmer step, edited in the
 /// editor's own units and applied as a mode parameter file. The rules live in core/techniques
 /// over EditorFields; this window copies its controls into those fields and shows the result.
-class TWorkForm : public ProgramWindow
+class TWorkForm : public ProgramWindow, public EditorWindow, public DeviceConfigView
 {
     Q_OBJECT
 
 public:
-    TWorkForm(CoreObjects core, ProgramWindows &windows, QWidget *parent = nullptr);
+    TWorkForm(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+
+    /// The programmer whose steps it edits; set once by the program's assembly.
+    void setProgrammer(TPROGForm &programmer) { m_programmer = &programmer; }
+
+    // What the main window asks of it.
+    QWidget &window() override { return *this; }
+
+    void setMinChronoStepCaption(const QString &text) override;
+    void showActiveChannel(bool severalChannels, int channel) override;
+    void resetValueTable() override;
+    /// The techniques, ranges and amplifier modes of the loaded model.
+    void applyDeviceConfig(const instrument::DeviceConfig &config) override;
+    /// Opens step `step` of the programmer for editing.
+    void editProgrammerStep(int step);
+    /// "Шаг программатора N" with the step being edited.
+    void showProgrammerStepCaption(int step);
 
     // The editor's spine.
     void FormShow();
@@ -149,7 +168,9 @@ public:
     QLabel *Label37; ///< what is edited
     QLabel *Label44; ///< the chosen technique
     QCheckBox *CheckBox19; ///< "Включить проверку E РЦ"
-    QLabel *Label109; ///< the measured open-circuit potential
+    QLabel *Label109; ///< the measured open-circuit potential, or why there is none
+    /// An open-circuit measurement ran since the last Apply that asked for none.
+    bool OcpMeasured = false;
     QLabel *Label111;
     QLabel *Label112; ///< the active channel
     // Technique list and units.
@@ -439,7 +460,8 @@ private:
     int rows() const;
 
     CoreObjects m_core;
-    ProgramWindows &m_windows;
+    ProgramShell &m_shell;
+    TPROGForm *m_programmer = nullptr;
     std::uint8_t m_selectedKind = 0;
     std::array<int, 4> m_units{0, 0, 0, 2}; ///< potential, current, time, charge positions
     bool m_updating = false; ///< fields are being shown: handlers only blink

@@ -3,9 +3,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/techniques/EditorFile.h"
 #include "core/techniques/JobSelection.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
-#include "ui/main/TMessageForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/techniques/TPROGForm.h"
 #include "ui/techniques/TWorkForm.h"
 #include "ui/widgets/CustomPlot.h"
@@ -58,7 +56,7 @@ namespace {
 
 std::filesystem::path TWorkForm::programFolder() const
 {
-    return m_windows.MainForm->ProgramFolder;
+    return m_shell.programFolder();
 }
 
 std::filesystem::path TWorkForm::workSetupFolder() const
@@ -82,9 +80,7 @@ void TWorkForm::deriveFactors()
 
 void TWorkForm::setJobLabel(const QString &name, bool blue)
 {
-    QLabel *label = m_windows.MainForm->Label26;
-    label->setText(name);
-    setFontColour(label, blue ? QColor(0, 0, 255) : QColor(0, 0, 0));
+    m_shell.setJobCaption(name, blue);
 }
 
 void TWorkForm::showOnlyPanel(techniques::ModeKind kind)
@@ -319,6 +315,7 @@ void TWorkForm::BitBtn1Click()
     }
     m_core.State.OcpValue = 0.0;
     if (!CheckBox19->isChecked()) {
+        OcpMeasured = false;
         Label109->setText(u"не измерял"_s);
         setFontColour(Label109, Qt::black);
         StoreAppliedMode();
@@ -327,7 +324,7 @@ void TWorkForm::BitBtn1Click()
     }
     ShowEditorWarning(u"Проверяю потенциал РЦ"_s, 0);
     OcpWaitActive = 1;
-    m_windows.MainForm->DisableChannelControls();
+    m_shell.DisableChannelControls();
     m_ocpChannel = m_core.State.ActiveChannel.load();
     const bool posted = activeChannelIdle();
     if (posted) {
@@ -369,6 +366,8 @@ void TWorkForm::finishOcpWait(techniques::OcpWait::Outcome outcome)
                 device::ChannelRequest{device::Action::Stop, 1});
     setEditorButtonsEnabled(true);
     deriveFactors();
+    // A measurement that failed still counts as made: Label109 then says so in red.
+    OcpMeasured = true;
     if (outcome == Outcome::Failed) {
         Label109->setText(u"не измерен"_s);
         setFontColour(Label109, Red);
@@ -403,15 +402,9 @@ void TWorkForm::StoreAppliedMode()
             return;
         }
         if (editor.editsStep()) {
-            TPROGForm &programmer = *m_windows.PROGForm;
-            programmer.Timer1->start();
             m_core.Jobs.update(
                     [kind](techniques::JobState &j) { techniques::recordApplied(j, kind); });
-            programmer.BitBtn1->setEnabled(true);
-            programmer.BitBtn3->setEnabled(true);
-            programmer.BitBtn9->setEnabled(true);
-            programmer.BitBtn5->setEnabled(true);
-            programmer.setStepDescription(
+            m_programmer->stepApplied(
                     editor.editedStep, text(techniques::stepDescription(collectFields())));
         } else {
             setJobLabel(text(techniques::modeKindCaption(kind)), true);
@@ -489,7 +482,7 @@ techniques::CheckContext TWorkForm::checkContext() const
     techniques::CheckContext context{m_core.Config, programFolder()};
     context.ocpValue = m_core.State.OcpValue.load();
     context.ocpCheck = CheckBox19->isChecked();
-    context.ocpMeasured = Label109->text() != u"не измерял"_s;
+    context.ocpMeasured = OcpMeasured;
     context.activeChannelIdle = activeChannelIdle();
     context.programmerMode = job.ProgrammerMode == 1;
     context.editedStep = job.EditedStep;
@@ -499,7 +492,7 @@ techniques::CheckContext TWorkForm::checkContext() const
             m_rangeLimits.find({ComboBox1->currentIndex() + 1, ComboBox2->currentIndex() + 1});
     context.rangeLimit = limit == m_rangeLimits.end() ? 0.0 : limit->second;
     context.workOnly = CheckBox6->isChecked();
-    context.messageWindowHidden = !m_windows.MessageForm->isVisible();
+    context.messageWindowHidden = !m_shell.messageWindowShown();
     return context;
 }
 
@@ -528,7 +521,7 @@ Status TWorkForm::ValidateMode()
     if (report.stepHeight)
         applyLabels({*report.stepHeight});
     if (report.clearMessageWindow)
-        m_windows.MessageForm->Memo1->clear();
+        m_shell.clearMessageWindow();
     if (report.warning)
         ShowEditorWarning(text(report.warning->text), report.warning->level);
     if (report.error)

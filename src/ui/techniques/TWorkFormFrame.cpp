@@ -1,9 +1,7 @@
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/techniques/JobSelection.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
-#include "ui/main/TMessageForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/techniques/TPROGForm.h"
 #include "ui/techniques/TWorkForm.h"
 #include "ui/widgets/CustomPlot.h"
@@ -453,7 +451,7 @@ void TWorkForm::ClearMode()
             j.JobMemoryPercent[j.EditedStep] = 0.0;
             j.JobDuration[j.EditedStep] = 0.0;
         });
-        m_windows.PROGForm->setStepDescription(job.EditedStep, QString());
+        m_programmer->setStepDescription(job.EditedStep, QString());
     }
     for (int panelIndex = 0; panelIndex < 3; ++panelIndex)
         StatusBar1->setPanelText(panelIndex, QString());
@@ -463,7 +461,7 @@ void TWorkForm::ClearMode()
 void TWorkForm::preparejobselect()
 {
     ShowEditorWarning(u"Предупреждений нет"_s, 0);
-    m_windows.MessageForm->close();
+    m_shell.closeMessageWindow();
     if (Chart1->height() < 30)
         setHeight(Chart1, 32);
     whitealllabels();
@@ -480,7 +478,7 @@ void TWorkForm::modeEntryClick(techniques::ModeKind kind)
     QLineEdit *entry = modeEntry(kind);
     const techniques::JobState job = m_core.Jobs.state();
     if (kind == ModeKind::Steps || kind == ModeKind::MulticycleSweep) {
-        m_windows.MessageForm->close();
+        m_shell.closeMessageWindow();
         if (job.ProgrammerMode != 0) {
             StatusBar1->setPanelText(0, u"Невозможно использовать в программаторе"_s);
             paint(entry, Orange);
@@ -496,7 +494,7 @@ void TWorkForm::modeEntryClick(techniques::ModeKind kind)
     if (job.ProgrammerMode == 1 && job.EditedStep >= 1 && job.EditedStep <= 10
             && job.StepModeKinds[job.EditedStep] != static_cast<std::uint8_t>(kind)) {
         m_core.Jobs.update([](techniques::JobState &j) { j.StepModeKinds[j.EditedStep] = 0; });
-        m_windows.PROGForm->setStepDescription(job.EditedStep, QString());
+        m_programmer->setStepDescription(job.EditedStep, QString());
     }
     SelectMode(entry->text());
     if (kind == ModeKind::CyclicSweep && job.ProgrammerMode == 1)

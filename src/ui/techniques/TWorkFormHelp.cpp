@@ -1,9 +1,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/techniques/EditorTables.h"
 #include "core/techniques/EditorTexts.h"
-#include "ui/main/ProgramWindows.h"
-#include "ui/main/TMainForm.h"
-#include "ui/main/TMessageForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/techniques/TWorkForm.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/EventHook.h"
@@ -71,16 +69,13 @@ void TWorkForm::showDescription(techniques::DescriptionPanel panel)
 
 void TWorkForm::showMessageLines(const std::vector<std::string> &lines)
 {
-    TMainForm &main = *m_windows.MainForm;
     if (lines.empty()) {
-        m_windows.MessageForm->Memo1->clear();
-        centreOnPrimaryScreen(*m_windows.MessageForm);
-        m_windows.MessageForm->show();
+        m_shell.showClearedMessageWindow();
         return;
     }
-    main.ShowMessageWindow(text(lines.front()));
+    m_shell.ShowMessageWindow(text(lines.front()));
     for (std::size_t n = 1; n < lines.size(); ++n)
-        main.AppendMessageWindow(text(lines[n]));
+        m_shell.AppendMessageWindow(text(lines[n]));
 }
 
 void TWorkForm::BitBtn13Click()
@@ -93,11 +88,10 @@ void TWorkForm::showContextHelp(techniques::HelpRegion region)
     const std::vector<std::string> lines = techniques::contextHelp(region);
     if (lines.empty())
         return;
-    TMainForm &main = *m_windows.MainForm;
-    main.HelpBegin(text(lines.front()));
+    m_shell.HelpBegin(text(lines.front()));
     for (std::size_t n = 1; n < lines.size(); ++n)
-        main.HelpAddLine(text(lines[n]));
-    main.HelpEnd();
+        m_shell.HelpAddLine(text(lines[n]));
+    m_shell.HelpEnd();
 }
 
 int TWorkForm::rows() const

@@ -29,4 +29,14 @@ void toggleApplyLook(QPushButton *button)
         setApplyLook(button, Qt::red, true);
 }
 
+void setTableCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    if (grid == nullptr || row >= grid->rowCount() || column >= grid->columnCount())
+        return;
+    if (QTableWidgetItem *item = grid->item(row, column))
+        item->setText(text);
+    else
+        grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
 } // namespace ovalis::ui

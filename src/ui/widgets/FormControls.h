@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QTableWidget>
 
 #include <string_view>
 
@@ -39,6 +40,9 @@ T *placedControl(QWidget *parent, const QString &name, const QString &text, QRec
         control->setText(text);
     return control;
 }
+
+/// A cell's text, made when the cell has no item yet; a cell outside the table is left alone.
+void setTableCell(QTableWidget *grid, int row, int column, const QString &text);
 
 /// The look of an Apply button: black and normal, or red and bold while changes wait.
 void setApplyLook(QPushButton *button, const QColor &colour, bool bold);

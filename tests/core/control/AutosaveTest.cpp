@@ -1,5 +1,6 @@
 #include "core/control/Autosave.h"
 
+#include "core/common/AtomicFile.h"
 #include "core/device/DeviceEventLog.h"
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -91,7 +93,7 @@ TEST_F(AutosaveRun, TheSummaryNamesTheFailedFileThenTheReserveCopyThatHoldsTheRu
     // A folder standing where the data file belongs: the data file cannot be written.
     std::filesystem::create_directories(folder / "WorkFiles" / "Опыт.vdf");
     control::AutosaveOutcome outcome = save();
-    EXPECT_FALSE(outcome.Saved);
+    EXPECT_EQ(outcome.Code, control::AutosaveCode::DataFileFailed);
     EXPECT_EQ(outcome.MessageWindowLines,
             (std::vector<std::string>{"Автоматически сохранить данные в файл "
                             + file("WorkFiles/Опыт.vdf") + " не удалось",
@@ -103,12 +105,12 @@ TEST_F(AutosaveRun, TheSummaryNamesTheFailedFileThenTheReserveCopyThatHoldsTheRu
 TEST_F(AutosaveRun, ASecondRunOfTheSameNameSaysItReplacedTheFileAndNamesTheEarlierReserveCopy)
 {
     control::AutosaveOutcome outcome = save();
-    ASSERT_TRUE(outcome.Saved);
+    ASSERT_EQ(outcome.Code, control::AutosaveCode::Saved);
     EXPECT_EQ(outcome.MessageWindowLines,
             std::vector<std::string>{
                     "Данные автоматически сохранены в файл " + file("WorkFiles/Опыт.vdf")});
     outcome = save();
-    ASSERT_TRUE(outcome.Saved);
+    ASSERT_EQ(outcome.Code, control::AutosaveCode::Saved);
     EXPECT_EQ(outcome.MessageWindowLines,
             (std::vector<std::string>{
                     "Данные автоматически сохранены в файл " + file("WorkFiles/Опыт.vdf"),
@@ -141,4 +143,67 @@ TEST_F(AutosaveRun, ARunCutOffByALostLinkIsMarkedOnItsLastStep)
     // Once saved, a run is not marked again.
     state.AutosaveDone[1] = 1;
     EXPECT_TRUE(control::MarkRunsCutOffByLostLink(state, live, 8).empty());
+}
+
+TEST_F(AutosaveRun, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
+{
+    namespace fs = std::filesystem;
+    const fs::path dataFile = folder / "WorkFiles" / "Опыт.vdf";
+    const fs::path reserveCopy = folder / "AutoReservedFiles" / "7_Опыт.vdf";
+    auto counter = [this]() -> std::optional<std::string> {
+        auto bytes = common::readWholeFile(control::autosaveNumberPath(folder));
+        return bytes ? std::optional<std::string>(*bytes) : std::nullopt;
+    };
+
+    struct Case
+    {
+        const char *name;
+        const char *counterBefore;
+        fs::path blocked; ///< a folder standing where a file must go, so it cannot be written
+        control::AutosaveCode code;
+        const char *counterAfter;
+        bool dataWritten;
+        bool reserveWritten;
+    };
+
+    const Case cases[] = {
+            {"both files written", "7", {}, control::AutosaveCode::Saved, "8", true, true},
+            {"data file refused", "7", dataFile, control::AutosaveCode::DataFileFailed, "8", false,
+                    true},
+            {"reserve copy refused", "7", reserveCopy, control::AutosaveCode::ReserveCopyFailed,
+                    "8", true, false},
+            {"counter unreadable", "seven", {}, control::AutosaveCode::NumberFailed, "seven", true,
+                    false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fs::create_directories(folder / "CfgFiles");
+        std::ofstream(control::autosaveNumberPath(folder), std::ios::binary) << c.counterBefore;
+        if (!c.blocked.empty())
+            fs::create_directories(c.blocked);
+
+        const control::AutosaveOutcome outcome = save();
+
+        EXPECT_EQ(outcome.Code, c.code);
+        EXPECT_EQ(outcome.Failure.empty(), c.code == control::AutosaveCode::Saved);
+        EXPECT_EQ(counter(), std::optional<std::string>(c.counterAfter));
+        EXPECT_EQ(fs::is_regular_file(dataFile), c.dataWritten);
+        EXPECT_EQ(fs::is_regular_file(reserveCopy), c.reserveWritten);
+    }
+    // The counter that cannot be read is named in the message the user sees.
+    EXPECT_NE(save().Failure.find("Autosavenumber.txt"), std::string::npos);
+}
+
+TEST_F(AutosaveRun, AGoneAutosaveFolderFallsBackToWorkFilesAndStillSaves)
+{
+    std::filesystem::remove_all(folder / "WorkFiles");
+    const control::AutosaveOutcome outcome = save();
+    EXPECT_EQ(outcome.Code, control::AutosaveCode::Saved);
+    ASSERT_TRUE(outcome.AutosaveFolderFallback);
+    EXPECT_EQ(*outcome.AutosaveFolderFallback, file("WorkFiles"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "WorkFiles" / "Опыт.vdf"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "AutoReservedFiles" / "1_Опыт.vdf"));
+    EXPECT_EQ(common::readWholeFile(control::autosaveNumberPath(folder)).value(), "2");
 }

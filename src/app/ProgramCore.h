@@ -9,7 +9,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
 #include "core/techniques/JobSelection.h"
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
 
 namespace ovalis::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/main/THelpForm.h"
+#include "ui/shell/THelpForm.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "ui/main/TMessageForm.h"
+#include "ui/shell/TMessageForm.h"
 
 using namespace Qt::StringLiterals;
 

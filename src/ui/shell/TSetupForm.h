@@ -11,7 +11,7 @@
 
 namespace ovalis::ui {
 
-class TMainForm;
+class ProgramShell;
 
 /// "Настройки": the display units, the end-of-run sound and the service access-code field.
 /// Nothing is kept until "Применить" writes "Setup.txt"; closing drops unapplied choices.
@@ -20,7 +20,7 @@ class TSetupForm : public QDialog
     Q_OBJECT
 
 public:
-    explicit TSetupForm(TMainForm &mainForm, QWidget *parent = nullptr);
+    explicit TSetupForm(ProgramShell &shell, QWidget *parent = nullptr);
 
     /// Fills the controls from "Setup.txt" and stops the Apply reminder.
     void FormShow();
@@ -52,7 +52,7 @@ private:
     void stopApplyReminder();
     void setApplyCaption(const QColor &colour, bool bold);
 
-    TMainForm &m_mainForm;
+    ProgramShell &m_shell;
 };
 
 } // namespace ovalis::ui

@@ -21,10 +21,6 @@ class LiveDataStore;
 class SharedState;
 } // namespace ovalis::device
 
-namespace ovalis::techniques {
-class JobSelection;
-} // namespace ovalis::techniques
-
 namespace ovalis::ui {
 
 /// The program's core objects the windows work on, created once by the composition root and

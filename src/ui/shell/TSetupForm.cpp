@@ -1,7 +1,7 @@
-#include "ui/main/TSetupForm.h"
+#include "ui/shell/TSetupForm.h"
 
 #include "core/common/NumericHelpers.h"
-#include "ui/main/TMainForm.h"
+#include "ui/shell/ProgramShell.h"
 #include "ui/widgets/FormControls.h"
 #include "ui/widgets/ProgramWindow.h"
 
@@ -33,11 +33,11 @@ namespace {
 
 } // namespace
 
-TSetupForm::TSetupForm(TMainForm &mainForm, QWidget *parent)
+TSetupForm::TSetupForm(ProgramShell &shell, QWidget *parent)
     : QDialog(parent,
             Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                     | Qt::WindowCloseButtonHint),
-      m_mainForm(mainForm)
+      m_shell(shell)
 {
     prepareWindow(*this, u"SetupForm"_s, u"Настройки"_s);
     setFixedSize(552, 385);
@@ -104,7 +104,7 @@ void TSetupForm::showEvent(QShowEvent *event)
 
 void TSetupForm::FormShow()
 {
-    auto lines = settings::ReadSetupFile(m_mainForm.setupFilePath());
+    auto lines = settings::ReadSetupFile(m_shell.setupFilePath());
     // An unreadable file was reported when the settings were loaded; offer the initial units.
     fillControls(lines ? *lines : settings::InitialSetupLines);
     stopApplyReminder();
@@ -134,14 +134,14 @@ settings::SetupLines TSetupForm::controlLines() const
 
 void TSetupForm::BitBtn1Click()
 {
-    Status written = settings::WriteSetupFile(m_mainForm.setupFilePath(), controlLines());
+    Status written = settings::WriteSetupFile(m_shell.setupFilePath(), controlLines());
     if (!written) {
         // The reminder keeps running: the choices are not applied.
-        m_mainForm.ShowMessageWindow(QString::fromStdString(written.message()));
+        m_shell.ShowMessageWindow(QString::fromStdString(written.message()));
         return;
     }
     common::DelayMs(1, [] { QCoreApplication::processEvents(); });
-    m_mainForm.LoadSetupFile();
+    m_shell.LoadSetupFile();
     stopApplyReminder();
 }
 

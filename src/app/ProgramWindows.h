@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/CoreObjects.h"
+#include "ui/shell/CoreObjects.h"
 
 #include <QWidget>
 
@@ -34,9 +34,9 @@ class TPopupform;
 class TNavigatorPop;
 class TPlanForm;
 
-/// Every window of the program, each the single instance of its class. All are created hidden,
-/// the main window first, and none is destroyed before the program ends; they are destroyed in
-/// the reverse order, the main window last.
+/// Every window of the program, each the single instance of its class, and what each is handed
+/// of the others. All are created hidden, the main window first, and none is destroyed before
+/// the program ends; they are destroyed in the reverse order, the main window last.
 class ProgramWindows
 {
 public:
@@ -60,9 +60,6 @@ public:
     /// the user sees the program at once, and every window exists well before the deferred
     /// start-up, which builds them itself should it come first.
     void showMainWindowFirst();
-    /// What the main window's first showing does to the other windows: now when they exist,
-    /// else as they are built.
-    void mainWindowShown();
 
     ProgramWindows(const ProgramWindows &) = delete;
     ProgramWindows &operator=(const ProgramWindows &) = delete;
@@ -96,7 +93,16 @@ public:
     std::unique_ptr<TPlanForm> PlanForm;
 
 private:
-    void setUpForFirstShowing();
+    void wire();
+    /// What the main window's first showing does to the other windows: now when they exist,
+    /// else as they are built.
+    void mainWindowShown();
+    /// What the main window's first showing does to the other windows.
+    void resetForStartup();
+    /// What the deferred start-up does to the other windows once the colours are listed.
+    void prepareForStartup();
+    /// The callbacks the main window has before the other windows exist.
+    void handOverCallbacks();
 
     CoreObjects m_core;
     bool m_mainShown = false;
