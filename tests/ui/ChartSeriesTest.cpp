@@ -168,7 +168,8 @@ private Q_SLOTS:
         pair.add(stepResponse(20'000), true, Qt::red);
         pair.handOver();
         QCPCurve &series = *ui::orderedSeries(pair.shared, 0);
-        ui::setSeriesPoints(series, {1.0, 2.0, 3.0}, {4.0, 5.0, 6.0});
+        ui::setSeriesPoints(
+                series, std::vector<double>{1.0, 2.0, 3.0}, std::vector<double>{4.0, 5.0, 6.0});
         pair.shared.xAxis->scaleRange(0.5);
         pair.shared.replot();
         QCOMPARE(series.dataCount(), 3);
