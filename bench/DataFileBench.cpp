@@ -1,13 +1,16 @@
 #include "core/common/AtomicFile.h"
+#include "core/common/FixedNotation.h"
 #include "core/data/ChannelDataFileWriter.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/device/DeviceEventLog.h"
 #include "core/device/LiveDataStore.h"
 #include "core/instrument/DeviceConfig.h"
+#include "support/PythonWorker.h"
 
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,9 +22,12 @@
 // The navigator reads a finished run's file in one go, and every run is written twice when it
 // ends: both must keep pace with the disk for the largest runs an instrument holds (745 000
 // points in one step, or 100 cycles of 10 steps). Writes count wall time, their fsync included.
-// Each operation is paired with its reference, timed in the same iteration or right after the
-// loop: `plain_write_ms` writes the same bytes with the same care, `plain_read_ms` reads the
-// file's bytes whole; `x_plain_write` and `x_plain_read` are the plain ratios of the two times.
+// Each round of an operation is paired with a round of its reference, the two alternating
+// which goes first: `plain_write` writes the same bytes with the same care, `plain_read` reads
+// the file's bytes whole, `numpy` is numpy.loadtxt reading the points of the same file in a
+// Python kept running beside. `x_<reference>` is the median over the rounds of each round's
+// ratio of our time to the reference's, with its lowest and highest (`_min`, `_max`), since
+// the disk's pace varies from round to round; `<reference>_ms` is the reference's median time.
 // Bytes per second is the file's size; `peak_x_points` is the most memory the operation held at
 // once, as a multiple of its points stored as doubles (three per point), `peak_x_file` the same
 // as a multiple of the file's size.
@@ -40,7 +46,9 @@ void counted(void *p)
 
 } // namespace
 
-void *operator new(std::size_t size)
+// The replacements stay out of line: inlined, the compiler would see malloc's memory reach
+// operator delete and take it for a mismatch.
+[[gnu::noinline]] void *operator new(std::size_t size)
 {
     void *p = std::malloc(size == 0 ? 1 : size);
     if (!p)
@@ -49,12 +57,12 @@ void *operator new(std::size_t size)
     return p;
 }
 
-void *operator new[](std::size_t size)
+[[gnu::noinline]] void *operator new[](std::size_t size)
 {
     return operator new(size);
 }
 
-void operator delete(void *p) noexcept
+[[gnu::noinline]] void operator delete(void *p) noexcept
 {
     if (p) {
         liveBytes -= malloc_usable_size(p);
@@ -62,17 +70,17 @@ void operator delete(void *p) noexcept
     }
 }
 
-void operator delete[](void *p) noexcept
+[[gnu::noinline]] void operator delete[](void *p) noexcept
 {
     operator delete(p);
 }
 
-void operator delete(void *p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept
 {
     operator delete(p);
 }
 
-void operator delete[](void *p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete[](void *p, std::size_t) noexcept
 {
     operator delete(p);
 }
@@ -147,39 +155,18 @@ double since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-/// The reference of a write: the same bytes written plainly with the same care (a temporary
-/// file, fsync, rename). Timed outside the benchmark's clock, once per iteration, so that both
-/// meet the disk in the same state.
-class PlainWrite
+/// The plain write of a file's bytes with the same care as ours (a temporary file, fsync,
+/// rename); milliseconds, negative when it failed.
+double plainWriteMs(const fs::path &file, std::string_view bytes)
 {
-public:
-    explicit PlainWrite(const fs::path &file) : m_file(file.string() + ".plain") { }
-
-    void operator()(benchmark::State &state, const fs::path &written)
-    {
-        state.PauseTiming();
-        auto bytes = common::readWholeFile(written);
-        const auto start = std::chrono::steady_clock::now();
-        if (!bytes || !common::writeFileAtomically(m_file, *bytes))
-            state.SkipWithError("plain write failed");
-        m_seconds += since(start);
-        ++m_count;
-        state.ResumeTiming();
-    }
-
-    /// Milliseconds of one plain write.
-    double ms() const { return m_count == 0 ? 0.0 : m_seconds / m_count * 1e3; }
-
-    ~PlainWrite() { fs::remove(m_file); }
-
-private:
-    fs::path m_file;
-    double m_seconds = 0.0;
-    int m_count = 0;
-};
+    const auto start = std::chrono::steady_clock::now();
+    if (!common::writeFileAtomically(file, bytes))
+        return -1.0;
+    return since(start) * 1e3;
+}
 
 /// The reference of a read: the file's bytes read whole into memory with read(2), `repeats`
-/// times.
+/// times; milliseconds of one.
 double plainReadMs(const fs::path &file, int repeats)
 {
     std::string bytes(fs::file_size(file), '\0');
@@ -196,31 +183,73 @@ double plainReadMs(const fs::path &file, int repeats)
     return since(start) / repeats * 1e3;
 }
 
-/// The wall time of the operation alone, for its ratio against the reference.
-class IterationClock
+/// Our rounds against a reference's, round by round.
+class Rounds
 {
 public:
-    void start() { m_start = std::chrono::steady_clock::now(); }
-
-    void stop()
+    void add(double oursMs, double referenceMs)
     {
-        m_seconds += since(m_start);
-        ++m_count;
+        m_ours.push_back(oursMs);
+        m_reference.push_back(referenceMs);
+        m_ratios.push_back(referenceMs > 0 ? oursMs / referenceMs : 0.0);
     }
 
-    double ms() const { return m_count == 0 ? 0.0 : m_seconds / m_count * 1e3; }
+    /// Sets `<name>_ms`, `x_<name>` and its `_min` and `_max` (see the top of the file).
+    void report(benchmark::State &state, const std::string &name) const
+    {
+        state.counters["ours_ms"] = bench::median(m_ours);
+        state.counters[name + "_ms"] = bench::median(m_reference);
+        bench::reportSpread(state, "x_" + name, m_ratios);
+        state.counters["rounds"] = static_cast<double>(m_ratios.size());
+    }
 
 private:
-    std::chrono::steady_clock::time_point m_start;
-    double m_seconds = 0.0;
-    int m_count = 0;
+    std::vector<double> m_ours;
+    std::vector<double> m_reference;
+    std::vector<double> m_ratios;
 };
 
-/// Plain ratios of the operation's time against its reference.
-void compare(benchmark::State &state, const char *name, double ms, double referenceMs)
+/// Times `write` (which writes `file`) round by round against the plain write of the same
+/// bytes, the two taking turns to go first.
+template <typename Write>
+void writeAgainstPlain(benchmark::State &state, const fs::path &file, int cycles, Write write)
 {
-    state.counters[std::string(name) + "_ms"] = referenceMs;
-    state.counters[std::string("x_") + name] = referenceMs > 0 ? ms / referenceMs : 0.0;
+    const fs::path plainFile = file.string() + ".plain";
+    if (!write()) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    const auto bytes = common::readWholeFile(file);
+    if (!bytes) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    Rounds rounds;
+    const std::size_t baseline = liveBytes;
+    peakBytes = baseline;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double plainMs = 0;
+        state.PauseTiming();
+        if (!oursFirst)
+            plainMs = plainWriteMs(plainFile, *bytes);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!write())
+            state.SkipWithError("write failed");
+        const double oursMs = since(start) * 1e3;
+        state.PauseTiming();
+        if (oursFirst)
+            plainMs = plainWriteMs(plainFile, *bytes);
+        if (plainMs < 0)
+            state.SkipWithError("plain write failed");
+        rounds.add(oursMs, plainMs);
+        oursFirst = !oursFirst;
+        state.ResumeTiming();
+    }
+    report(state, file, baseline, cycles);
+    rounds.report(state, "plain_write");
+    fs::remove(plainFile);
 }
 
 void BM_WriteOpenData(benchmark::State &state)
@@ -228,40 +257,46 @@ void BM_WriteOpenData(benchmark::State &state)
     const int cycles = static_cast<int>(state.range(0));
     const data::OpenDataStore store = openData(cycles);
     const fs::path file = benchFile("open-data");
-    PlainWrite plain(file);
-    IterationClock clock;
-    const std::size_t baseline = liveBytes;
-    peakBytes = baseline;
-    for (auto _ : state) {
-        clock.start();
-        if (!data::WriteOpenDataFile(store, file))
-            state.SkipWithError("write failed");
-        clock.stop();
-        plain(state, file);
-    }
-    report(state, file, baseline, cycles);
-    compare(state, "plain_write", clock.ms(), plain.ms());
+    writeAgainstPlain(
+            state, file, cycles, [&] { return bool(data::WriteOpenDataFile(store, file)); });
     fs::remove(file);
 }
 
-/// Reads `file` as the navigator does, against a plain read of its bytes.
-void readFile(benchmark::State &state, const fs::path &file, int cycles)
+/// Reads `file` as the navigator does, against a plain read of its bytes, and, given a
+/// worker, against numpy reading its points, round by round.
+void readFile(benchmark::State &state, const fs::path &file, int cycles,
+        bench::PythonWorker *numpy = nullptr)
 {
     const std::size_t baseline = liveBytes;
     peakBytes = baseline;
-    IterationClock clock;
+    Rounds plain;
+    Rounds reference;
     for (auto _ : state) {
-        clock.start();
+        const auto start = std::chrono::steady_clock::now();
         data::OpenDataStore store;
         if (!data::ReadDataFile(store, file))
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(store.BlockCount());
-        clock.stop();
+        const double oursMs = since(start) * 1e3;
+        state.PauseTiming();
+        // The references' memory is not ours: the peak is kept as our read left it.
+        const std::size_t peak = peakBytes;
+        plain.add(oursMs, plainReadMs(file, 1));
+        peakBytes = peak;
+        if (numpy) {
+            const double numpyMs = numpy->round();
+            if (numpyMs < 0)
+                state.SkipWithError("python3-numpy did not read the file");
+            reference.add(oursMs, numpyMs);
+        }
+        state.ResumeTiming();
     }
     report(state, file, baseline, cycles);
     state.counters["peak_x_file"] =
             static_cast<double>(peakBytes - baseline) / static_cast<double>(fs::file_size(file));
-    compare(state, "plain_read", clock.ms(), plainReadMs(file, 5));
+    plain.report(state, "plain_read");
+    if (numpy)
+        reference.report(state, "numpy");
 }
 
 void BM_ReadOpenData(benchmark::State &state)
@@ -294,24 +329,13 @@ void BM_WriteChannelFile(benchmark::State &state)
     auto live = std::make_unique<device::LiveDataStore>();
     fillLive(*live, cycles);
     const fs::path file = benchFile("channel");
-    PlainWrite plain(file);
-    IterationClock clock;
-    const std::size_t baseline = liveBytes;
-    peakBytes = baseline;
-    for (auto _ : state) {
-        clock.start();
-        if (!saveChannelFile(file, *live))
-            state.SkipWithError("write failed");
-        clock.stop();
-        plain(state, file);
-    }
-    report(state, file, baseline, cycles);
-    compare(state, "plain_write", clock.ms(), plain.ms());
+    writeAgainstPlain(state, file, cycles, [&] { return saveChannelFile(file, *live); });
     fs::remove(file);
 }
 
-/// The navigator opening what the autosave wrote. With OVALIS_BENCH_CHANNEL_FILE set, the file
-/// of the one-step run is written there and kept, so that another reader can be timed on it.
+/// The navigator opening what the autosave wrote, and for the one-step run numpy.loadtxt
+/// reading the same points in the same rounds. With OVALIS_BENCH_CHANNEL_FILE set, the file of
+/// the one-step run is written there and kept.
 void BM_ReadChannelFile(benchmark::State &state)
 {
     const int cycles = static_cast<int>(state.range(0));
@@ -323,14 +347,103 @@ void BM_ReadChannelFile(benchmark::State &state)
         if (!saveChannelFile(file, *live))
             state.SkipWithError("write failed");
     }
-    readFile(state, file, cycles);
+    if (cycles == 1) {
+        // The point lines ("dp") are read by numpy as the columns of a table.
+        bench::PythonWorker numpy("skip = rows = 0\n"
+                                  "with open(args[0], 'rb') as f:\n"
+                                  "    for line in f:\n"
+                                  "        if line.startswith(b'dp'):\n"
+                                  "            rows += 1\n"
+                                  "        elif rows == 0:\n"
+                                  "            skip += 1\n"
+                                  "        else:\n"
+                                  "            break",
+                "np.loadtxt(args[0], usecols=(1, 2, 3), skiprows=skip, max_rows=rows, "
+                "encoding='latin-1')",
+                {file.string()});
+        readFile(state, file, cycles, &numpy);
+    } else {
+        readFile(state, file, cycles);
+    }
     if (!keep)
         fs::remove(file);
 }
 
+/// The values of the one-step run's file as its lines hold them: single-precision readings
+/// widened to double.
+std::vector<double> channelFileValues()
+{
+    std::vector<double> values;
+    values.reserve(3 * SingleStepPoints);
+    for (int k = 1; k <= SingleStepPoints; ++k) {
+        const auto x = static_cast<float>(k);
+        values.push_back(static_cast<double>(x * 1e-3F));
+        values.push_back(static_cast<double>(0.5F + x * 1e-6F));
+        values.push_back(static_cast<double>(-1.25e-6F + x * 1e-11F));
+    }
+    return values;
+}
+
+/// Formats every value of the one-step run's file with 12 decimals, as a point line does,
+/// round by round against std::to_chars formatting the same values into the same buffer;
+/// `x_to_chars` is the median of to_chars' time over ours.
+void BM_FormatChannelFileNumbers(benchmark::State &state)
+{
+    const std::vector<double> values = channelFileValues();
+    std::vector<char> text(values.size() * 24);
+    std::vector<double> ours;
+    std::vector<double> standard;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        char *p = text.data();
+        for (double x : values)
+            p = common::toFixedChars(p, x, 12);
+        benchmark::DoNotOptimize(p);
+        const double oursMs = since(start) * 1e3;
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        p = text.data();
+        for (double x : values)
+            p = std::to_chars(p, p + 64, x, std::chars_format::fixed, 12).ptr;
+        benchmark::DoNotOptimize(p);
+        const double standardMs = since(start) * 1e3;
+        ours.push_back(oursMs);
+        standard.push_back(standardMs);
+        ratios.push_back(standardMs / oursMs);
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(values.size());
+    state.counters["ns_per_number"] = bench::median(ours) * 1e6 / n;
+    state.counters["to_chars_ns_per_number"] = bench::median(standard) * 1e6 / n;
+    state.counters["x_to_chars"] = bench::median(ratios);
+}
+
 } // namespace
 
-BENCHMARK(BM_WriteOpenData)->Arg(1)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadOpenData)->Arg(1)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteChannelFile)->Arg(1)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadChannelFile)->Arg(1)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Rounds enough for a stable median of ratios through the disk.
+BENCHMARK(BM_WriteOpenData)
+        ->Arg(1)
+        ->Arg(100)
+        ->Iterations(9)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOpenData)
+        ->Arg(1)
+        ->Arg(100)
+        ->Iterations(7)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteChannelFile)
+        ->Arg(1)
+        ->Arg(100)
+        ->Iterations(15)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadChannelFile)
+        ->Arg(1)
+        ->Arg(100)
+        ->Iterations(9)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatChannelFileNumbers)->Iterations(9)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
 #include "e2e/ThreadRig.h"
+#include "support/Samples.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -81,12 +82,28 @@ std::int64_t decodedPoints(ThreadRig &rig)
     return points;
 }
 
+/// Waits until the device thread has begun `passes` more passes after `from`; false when it
+/// stalls for ten seconds.
+bool waitPasses(ThreadRig &rig, std::uint64_t from, std::uint64_t passes)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10) * passes;
+    while (rig.thread->passCount() < from + passes) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 /// Every channel of `setup` runs a stationary job of 1000 points a second at `speed` times the
 /// instrument's own pace, so the instrument writes faster than the link can carry; after all
-/// have started, the points decoded in `window` of the run are counted. The simulator sends at
-/// the baud rate of the benchmark's argument (0: as fast as the terminal goes).
+/// have started, the points decoded are counted in `samples` samples of `passesPerSample`
+/// whole passes over the channels each, from one pass's start to another's, so that every
+/// sample gives each channel its turns alike. The simulator sends at the baud rate of the
+/// benchmark's argument (0: as fast as the terminal goes). The figures are the medians over
+/// the samples, with the lowest and highest ratio to the ceiling.
 void streamRun(benchmark::State &state, const sim::InstrumentSetup &setup, double speed,
-        double ceiling, std::chrono::seconds window)
+        double ceiling, double ceilingPassMs, int samples, std::uint64_t passesPerSample)
 {
     for (auto _ : state) {
         ThreadRig rig(setup);
@@ -100,22 +117,40 @@ void streamRun(benchmark::State &state, const sim::InstrumentSetup &setup, doubl
                 return;
             }
         }
-        const std::int64_t points = decodedPoints(rig);
-        const std::uint64_t passes = rig.thread->passCount();
+        // The first whole pass after every channel works starts the count.
+        if (!waitPasses(rig, rig.thread->passCount(), 1)) {
+            state.SkipWithError("the device thread stalled");
+            return;
+        }
+        std::vector<double> rates;
+        std::vector<double> passMs;
+        double seconds = 0.0;
         const double cpu = deviceThreadCpuSeconds();
-        const auto begin = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(window);
-        const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        const auto decoded = static_cast<double>(decodedPoints(rig) - points);
+        for (int sample = 0; sample < samples; ++sample) {
+            const std::uint64_t passes = rig.thread->passCount();
+            const std::int64_t points = decodedPoints(rig);
+            const auto begin = std::chrono::steady_clock::now();
+            if (!waitPasses(rig, passes, passesPerSample)) {
+                state.SkipWithError("the device thread stalled");
+                return;
+            }
+            const double elapsed =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            seconds += elapsed;
+            rates.push_back(static_cast<double>(decodedPoints(rig) - points) / elapsed);
+            passMs.push_back(elapsed * 1e3 / static_cast<double>(passesPerSample));
+        }
         state.SetIterationTime(seconds);
-        // Against the pass the protocol allows (93.3 ms on the one-channel instrument).
-        state.counters["pass_ms"] = seconds * 1e3
-                / static_cast<double>(std::max<std::uint64_t>(1, rig.thread->passCount() - passes));
-        state.counters["points_per_s"] = decoded / seconds;
-        state.counters["link_ratio"] = decoded / seconds / LinkRecordsPerSecond;
+        const double rate = bench::median(rates);
+        state.counters["pass_ms"] = bench::median(passMs);
+        state.counters["points_per_s"] = rate;
+        state.counters["link_ratio"] = rate / LinkRecordsPerSecond;
         state.counters["ceiling_points_per_s"] = ceiling;
-        state.counters["ceiling_ratio"] = decoded / seconds / ceiling;
+        state.counters["ceiling_pass_ms"] = ceilingPassMs;
+        for (double &r : rates)
+            r /= ceiling;
+        bench::reportSpread(state, "ceiling_ratio", rates);
+        state.counters["samples"] = static_cast<double>(samples);
         state.counters["thread_cpu_per_s"] = (deviceThreadCpuSeconds() - cpu) / seconds;
     }
 }
@@ -124,21 +159,24 @@ void streamRun(benchmark::State &state, const sim::InstrumentSetup &setup, doubl
 
 // `points_per_s` are the points decoded a second; `link_ratio` compares them with the 18 432
 // records a second the line carries at 921 600 baud, `ceiling_ratio` with what the protocol
-// lets through (above); `pass_ms` is the mean time of a pass over the channels;
-// `thread_cpu_per_s` is the device thread's CPU time per second of run.
+// lets through (above), which assumes an instrument that answers every request at once (no
+// turnaround beyond the pauses the protocol itself makes) and a pass of `ceiling_pass_ms`;
+// `pass_ms` is the measured pass; `thread_cpu_per_s` is the device thread's CPU time per second
+// of run.
 static void BM_OneChannelRun(benchmark::State &state)
 {
-    streamRun(state, sim::InstrumentSetup::oneChannel(), 30.0, OneChannelCeiling,
-            std::chrono::seconds(5));
+    // Seven samples of ten passes of about 93 ms.
+    streamRun(state, sim::InstrumentSetup::oneChannel(), 30.0, OneChannelCeiling, OneChannelPassMs,
+            7, 10);
 }
 
 BENCHMARK(BM_OneChannelRun)->Arg(Baud)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// A pass over the chassis takes about four seconds, so the window holds three.
+// A pass over the chassis takes about four seconds: seven samples of one whole pass each.
 static void BM_EightChannelRun(benchmark::State &state)
 {
     streamRun(state, sim::InstrumentSetup::eightChannel(), 3.0, EightChannelCeiling,
-            std::chrono::seconds(13));
+            8 * EightChannelTurnMs + 18, 7, 1);
 }
 
 BENCHMARK(BM_EightChannelRun)->Arg(Baud)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

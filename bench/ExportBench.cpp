@@ -1,14 +1,21 @@
-// Exports of the open data against python3-openpyxl writing the same cells, in the same run:
-// the 745 000-point block to the text table, and a block that fills the workbook's row budget to
-// .xlsx. openpyxl is timed inside its own process, on its writing only (the cells are read
-// before its clock starts), in its fastest, write-only mode. The peak memory of each export is
-// the growth of the process's peak resident size over what it held before, against the size of
-// the text file of the same data.
+// Exports of the open data against a Python reference writing the same in the same run, round
+// by round, the two taking turns to go first: the 745 000-point block to the text table against
+// numpy.savetxt writing the same table of the same numbers, and a block that fills the
+// workbook's row budget to .xlsx against openpyxl writing the same cells in its write-only
+// mode. Both sides write with the same care (a temporary file, fsync, rename) and are timed the
+// same way, on the writing only: the reference inside its own process, which has its arrays or
+// cells before its clock starts. `speedup` is the median over the rounds of each round's
+// reference time over ours, with its lowest and highest, since the disk's pace varies. The peak
+// memory of each export is the growth of the process's peak resident size over what it held
+// before, against the size of the text file of the same data.
 
 #include "core/common/NumericHelpers.h"
 #include "core/data/DataExport.h"
+#include "support/PythonWorker.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +23,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,49 +84,72 @@ void writeCells(const fs::path &file, const std::function<void(const data::Workb
     });
 }
 
-/// openpyxl's time to write the cells of `cells` into an .xlsx, in milliseconds; negative when
-/// python3-openpyxl is missing.
-double openpyxlMs(const fs::path &cells, const fs::path &folder)
-{
-    fs::path script = folder / "write.py";
-    std::ofstream(script) << "import sys, time, openpyxl\n"
-                             "rows = [l.rstrip('\\n').split('\\t') for l in open(sys.argv[1], "
-                             "encoding='utf-8')]\n"
-                             "start = time.monotonic()\n"
-                             "wb = openpyxl.Workbook(write_only=True)\n"
-                             "ws = wb.create_sheet()\n"
-                             "num = lambda c: float(c[1:]) if c[:1] == '#' else c\n"
-                             "for r in rows: ws.append([num(c) for c in r])\n"
-                             "wb.save(sys.argv[2])\n"
-                             "print((time.monotonic() - start) * 1000.0)\n";
-    std::string command = "/usr/bin/python3 '" + script.string() + "' '" + cells.string() + "' '"
-            + (folder / "reference.xlsx").string() + "' 2>/dev/null";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return -1.0;
-    char buffer[64] = {};
-    bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
-    int status = ::pclose(pipe);
-    return read && status == 0 ? std::atof(buffer) : -1.0;
-}
-
 double elapsedMs(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
             .count();
 }
 
-void report(benchmark::State &state, double oursMs, double referenceMs, long peakKb,
-        std::uintmax_t textBytes)
+/// Our rounds and the reference's, alternating.
+struct Rounds
 {
-    state.counters["ours_ms"] = oursMs;
-    state.counters["openpyxl_ms"] = referenceMs;
-    state.counters["speedup"] = referenceMs > 0 ? referenceMs / oursMs : 0.0;
-    state.counters["peak_x_text"] =
-            static_cast<double>(peakKb) * 1024.0 / static_cast<double>(textBytes);
-    if (referenceMs < 0)
-        state.SkipWithError("python3-openpyxl is not installed");
+    std::vector<double> Ours;
+    std::vector<double> Reference;
+    std::vector<double> Speedups;
+    long PeakKb = 0;
+
+    /// One round of each, the reference first every other round; `ours` returns its time.
+    template <typename Export>
+    void run(benchmark::State &state, bench::PythonWorker &reference, Export ours)
+    {
+        const bool referenceFirst = Ours.size() % 2 == 1;
+        double referenceMs = referenceFirst ? reference.round() : 0.0;
+        const long before = statusKb("VmRSS:");
+        resetPeak();
+        const double oursMs = ours();
+        PeakKb = std::max(PeakKb, statusKb("VmHWM:") - before);
+        if (!referenceFirst)
+            referenceMs = reference.round();
+        if (referenceMs < 0)
+            state.SkipWithError(
+                    "the Python reference did not run (python3-numpy, python3-openpyxl)");
+        state.SetIterationTime(oursMs / 1e3);
+        Ours.push_back(oursMs);
+        Reference.push_back(referenceMs);
+        Speedups.push_back(referenceMs / oursMs);
+    }
+
+    void report(benchmark::State &state, std::uintmax_t textBytes) const
+    {
+        state.counters["ours_ms"] = bench::median(Ours);
+        state.counters["reference_ms"] = bench::median(Reference);
+        bench::reportSpread(state, "speedup", Speedups);
+        state.counters["rounds"] = static_cast<double>(Speedups.size());
+        state.counters["peak_x_text"] =
+                static_cast<double>(PeakKb) * 1024.0 / static_cast<double>(textBytes);
+    }
+};
+
+/// Writes the values as float64 for numpy.fromfile.
+void writeArray(const fs::path &file, const std::vector<double> &values)
+{
+    std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char *>(values.data()),
+                    static_cast<std::streamsize>(values.size() * sizeof(double)));
 }
+
+/// The Python statements that write the file `target` with the same care as ours: a temporary
+/// file beside it, written by `write(f)`, synced, renamed into place, the folder synced.
+const char *const CarefulWrite = "def careful(target, write):\n"
+                                 "    temporary = target + '.tmp'\n"
+                                 "    with open(temporary, 'wb') as f:\n"
+                                 "        write(f)\n"
+                                 "        f.flush()\n"
+                                 "        os.fsync(f.fileno())\n"
+                                 "    os.rename(temporary, target)\n"
+                                 "    folder = os.open(os.path.dirname(target), os.O_RDONLY)\n"
+                                 "    os.fsync(folder)\n"
+                                 "    os.close(folder)\n";
 
 void BM_ExportTextLargeBlock(benchmark::State &state)
 {
@@ -127,29 +158,50 @@ void BM_ExportTextLargeBlock(benchmark::State &state)
     data::ExportOptions options;
     options.SeparatorMode = 1;
     const fs::path text = folder / "large.txt";
-    double best = 1e300;
-    long peakKb = 0;
-    for (auto _ : state) {
-        long before = statusKb("VmRSS:");
-        resetPeak();
-        auto start = std::chrono::steady_clock::now();
-        if (!data::WriteExportTextFile(store, options, text))
-            state.SkipWithError("export failed");
-        double ms = elapsedMs(start);
-        peakKb = std::max(peakKb, statusKb("VmHWM:") - before);
-        state.SetIterationTime(ms / 1e3);
-        best = std::min(best, ms);
+    const data::StepRecord &st = store.block(1).step(1, 1);
+    // The series are 1-based: element 0 is no point.
+    const auto points = static_cast<std::ptrdiff_t>(st.DcCount);
+    for (auto [name, series] :
+            {std::pair{"t", &st.T}, std::pair{"e", &st.E}, std::pair{"i", &st.I}})
+        writeArray(folder / name,
+                std::vector<double>(series->begin() + 1, series->begin() + 1 + points));
+    // Our heading lines go before the reference's table too.
+    if (!data::WriteExportTextFile(store, options, text))
+        state.SkipWithError("export failed");
+    {
+        std::ifstream in(text, std::ios::binary);
+        std::string heading;
+        for (std::string line; std::getline(in, line) && !line.empty()
+                && !std::isdigit(static_cast<unsigned char>(line[0]));)
+            heading += line + "\n";
+        std::ofstream(folder / "heading", std::ios::binary) << heading;
     }
-    const fs::path cells = folder / "cells.tsv";
-    writeCells(cells, [&](const data::WorkbookSink &sink) {
-        const data::StepRecord &st = store.block(1).step(1, 1);
-        for (std::size_t k = 1; k <= static_cast<std::size_t>(st.DcCount); ++k) {
-            sink(0,
-                    {data::WorkbookCell::number(st.T[k]), data::WorkbookCell::number(st.E[k]),
-                            data::WorkbookCell::number(st.I[k])});
-        }
-    });
-    report(state, best, openpyxlMs(cells, folder), peakKb, fs::file_size(text));
+    // The same table: each number with up to 15 significant digits, sixteen blanks after each,
+    // CR LF at the end of a line, under the same heading lines.
+    bench::PythonWorker numpy(std::string(CarefulWrite)
+                    + "load = lambda n: np.fromfile(os.path.join(args[0], n), dtype='<f8')\n"
+                      "table = np.column_stack((load('t'), load('e'), load('i')))\n"
+                      "heading = open(args[1], 'rb').read()\n"
+                      "gap = ' ' * 16\n"
+                      "def write(f):\n"
+                      "    f.write(heading)\n"
+                      "    np.savetxt(f, table, fmt='%.15g', delimiter=gap, newline=gap + "
+                      "'\\r\\n')",
+            "careful(args[2], write)",
+            {folder.string(), (folder / "heading").string(), (folder / "reference.txt").string()});
+    Rounds rounds;
+    for (auto _ : state) {
+        rounds.run(state, numpy, [&] {
+            auto start = std::chrono::steady_clock::now();
+            if (!data::WriteExportTextFile(store, options, text))
+                state.SkipWithError("export failed");
+            return elapsedMs(start);
+        });
+    }
+    rounds.report(state, fs::file_size(text));
+    state.counters["reference_x_size"] =
+            static_cast<double>(fs::file_size(folder / "reference.txt"))
+            / static_cast<double>(fs::file_size(text));
     fs::remove_all(folder);
 }
 
@@ -160,36 +212,45 @@ void BM_ExportWorkbookAtRowBudget(benchmark::State &state)
     data::ExportOptions options;
     options.SeparatorMode = 1;
     const fs::path book = folder / "budget.xlsx";
-    double best = 1e300;
-    long peakKb = 0;
-    for (auto _ : state) {
-        long before = statusKb("VmRSS:");
-        resetPeak();
-        auto start = std::chrono::steady_clock::now();
-        auto written = data::WriteExportWorkbook(store, options, book);
-        double ms = elapsedMs(start);
-        if (!written || written->Cut)
-            state.SkipWithError("workbook not written whole");
-        peakKb = std::max(peakKb, statusKb("VmHWM:") - before);
-        state.SetIterationTime(ms / 1e3);
-        best = std::min(best, ms);
-    }
     const fs::path cells = folder / "cells.tsv";
     writeCells(cells, [&](const data::WorkbookSink &sink) {
         if (!data::ExportWorkbookRows(store, options, sink))
             state.SkipWithError("rows refused");
     });
+    bench::PythonWorker openpyxl(std::string(CarefulWrite)
+                    + "import openpyxl\n"
+                      "num = lambda c: float(c[1:]) if c[:1] == '#' else c\n"
+                      "rows = [[num(c) for c in l.rstrip('\\n').split('\\t')] "
+                      "for l in open(args[0], encoding='utf-8')]\n"
+                      "def write(f):\n"
+                      "    wb = openpyxl.Workbook(write_only=True)\n"
+                      "    ws = wb.create_sheet()\n"
+                      "    for r in rows:\n"
+                      "        ws.append(r)\n"
+                      "    wb.save(f)",
+            "careful(args[1], write)", {cells.string(), (folder / "reference.xlsx").string()});
+    Rounds rounds;
+    for (auto _ : state) {
+        rounds.run(state, openpyxl, [&] {
+            auto start = std::chrono::steady_clock::now();
+            auto written = data::WriteExportWorkbook(store, options, book);
+            const double ms = elapsedMs(start);
+            if (!written || written->Cut)
+                state.SkipWithError("workbook not written whole");
+            return ms;
+        });
+    }
     const fs::path text = folder / "budget.txt";
     if (!data::WriteExportTextFile(store, options, text))
         state.SkipWithError("text export failed");
-    report(state, best, openpyxlMs(cells, folder), peakKb, fs::file_size(text));
+    rounds.report(state, fs::file_size(text));
     fs::remove_all(folder);
 }
 
 } // namespace
 
-BENCHMARK(BM_ExportTextLargeBlock)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportTextLargeBlock)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportWorkbookAtRowBudget)
         ->UseManualTime()
-        ->Iterations(3)
+        ->Iterations(5)
         ->Unit(benchmark::kMillisecond);

@@ -1,10 +1,14 @@
 // One redraw of the measurement window with eight channels of 745 000 points each (planning
-// under each channel's lock, handing the series to the charts, one replot, offscreen), against
-// the 633 ms period of the main window's poll that calls it; and the device thread's record
-// decoding with and without redraws at every poll, decoding into the store the redraw reads.
+// under each channel's lock, handing the series to the charts, the replots, offscreen), with
+// one diagram and with both showing the same view: the time a person waits for each picture,
+// against a target of its own; and the device thread's record decoding with and without
+// redraws at every poll of 633 ms, decoding into the store the redraw reads, in alternated
+// samples.
 
 #include "core/device/DecoderRig.h"
 #include "core/device/RecordDecoder.h"
+#include "support/Samples.h"
+#include "support/QtBenchmarkMain.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/ProgramCore.h"
 #include "ui/main/ProgramWindows.h"
@@ -12,17 +16,19 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace ovalis;
 
 namespace {
 
-constexpr double PollPeriodMs = 633.0;
+constexpr auto PollPeriod = std::chrono::milliseconds(633);
 constexpr int PointsPerChannel = 745'000;
 
 /// The program's core and windows with eight full channels and the measurement window shown.
@@ -82,8 +88,8 @@ test::RecordStream programmerRun(std::int64_t &records)
     return run;
 }
 
-/// Records decoded per second into channel 1 of the scene's store over about two seconds,
-/// with the measurement window redrawing every poll period meanwhile when `redraw` is set.
+/// Records decoded per second into channel 1 of the scene's store over two poll periods, with
+/// the measurement window redrawing at the start of each meanwhile when `redraw` is set.
 double decodeRate(bool redraw)
 {
     Scene &s = scene();
@@ -98,7 +104,7 @@ double decodeRate(bool redraw)
     double seconds = 0.0;
     std::thread worker([&] {
         const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+        while (std::chrono::steady_clock::now() - start < 2 * PollPeriod) {
             s.core.Live.clearRunData(1);
             for (std::size_t at = 0; at < bytes.size(); at += 450)
                 decoder.DecodeDataRecords(
@@ -111,7 +117,7 @@ double decodeRate(bool redraw)
     while (!done) {
         if (redraw)
             s.windows.diagramform->RedrawDiagram();
-        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(633);
+        const auto next = std::chrono::steady_clock::now() + PollPeriod;
         while (!done && std::chrono::steady_clock::now() < next)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -121,27 +127,30 @@ double decodeRate(bool redraw)
 
 } // namespace
 
-// Diagram 1 alone (one replot), or with diagram 2 showing the same view (two).
+// Diagram 1 alone (one replot), or with diagram 2 showing the same view (two); `ms` is the
+// median redraw.
 static void BM_RedrawEightChannels(benchmark::State &state)
 {
     ui::Tdiagramform &window = *scene().windows.diagramform;
     window.CheckBox28->setChecked(state.range(0) == 2);
     window.ArrangePanels();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         window.RedrawDiagram();
-    const double redrawMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count()
-            / static_cast<double>(state.iterations());
-    // A plain ratio: how many redraws fit in one poll period.
-    state.counters["redraws_per_poll"] = PollPeriodMs / redrawMs;
+        times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
+    }
+    state.counters["ms"] = bench::median(times);
+    state.counters["target_ms"] = state.range(0) == 2 ? 25.0 : 15.0;
 }
 
 BENCHMARK(BM_RedrawEightChannels)
         ->ArgName("diagrams")
         ->Arg(1)
         ->Arg(2)
+        ->Iterations(100)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 
@@ -161,30 +170,33 @@ static void BM_PlanEightChannels(benchmark::State &state)
 
 BENCHMARK(BM_PlanEightChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// `slowdown` is the decoding rate alone divided by the rate beside the redraws, both measured here.
+// Samples of two poll periods each, alone and beside the redraws in turn; `slowdown` is the
+// median over the pairs of the rate alone over the rate beside, with its lowest and highest.
 static void BM_DecodeBesideRedraws(benchmark::State &state)
 {
-    double alone = 0.0;
-    double beside = 0.0;
+    std::vector<double> alone;
+    std::vector<double> beside;
+    std::vector<double> slowdowns;
     for (auto _ : state) {
-        alone = decodeRate(false);
-        beside = decodeRate(true);
+        for (int pair = 0; pair < 12; ++pair) {
+            // The order within a pair alternates too, so neither side always runs first.
+            const bool redrawFirst = pair % 2 == 1;
+            const double first = decodeRate(redrawFirst);
+            const double second = decodeRate(!redrawFirst);
+            alone.push_back(redrawFirst ? second : first);
+            beside.push_back(redrawFirst ? first : second);
+            slowdowns.push_back(alone.back() / beside.back());
+        }
     }
-    state.counters["records_per_s_alone"] = alone;
-    state.counters["records_per_s_redrawing"] = beside;
-    state.counters["slowdown"] = beside > 0.0 ? alone / beside : 0.0;
+    state.counters["records_per_s_alone"] = bench::median(alone);
+    state.counters["records_per_s_redrawing"] = bench::median(beside);
+    bench::reportSpread(state, "slowdown", slowdowns);
+    state.counters["samples"] = static_cast<double>(slowdowns.size());
 }
 
 BENCHMARK(BM_DecodeBesideRedraws)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theScene.reset();
-    return 0;
+    return ovalis::bench::runQtBenchmarks(argc, argv, [] { theScene.reset(); });
 }

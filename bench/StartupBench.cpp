@@ -1,19 +1,21 @@
-// What a person waits for when the program starts, offscreen: the time from process start to
-// the main window's first paint, against an empty Qt Widgets application's first paint started
-// the same way in the same iteration (the reference); and the time to StartupComplete, the end
-// of the start-up sequence. Each measurement starts this program again as a child that builds
-// the whole program or shows one empty main window; the child writes the monotonic time of the
-// moment into a pipe. A first paint is taken as done when the event loop comes back after the
-// window's first paint event, so the whole first frame is drawn.
+// What a person waits for when the program starts: the time from process start to the main
+// window's first paint, offscreen and, when an X server is there (DISPLAY), on it, against a
+// minimal Qt Widgets program of its own (startup_reference, linked with Qt Widgets alone) started
+// the same way in the same round, the two taking turns to go first; and the time to
+// StartupComplete, the end of the start-up sequence. Each measurement starts this program again
+// as a child that runs the whole program; every child writes the monotonic time of the moment
+// into a pipe. A first paint is taken as done when the event loop comes back after the window's
+// first paint event, so the whole first frame is drawn.
 
 #include "core/settings/SetupFile.h"
+#include "support/FirstPaintWatch.h"
+#include "support/Samples.h"
 #include "ui/main/ProgramCore.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
+#include "ui/widgets/ProgramWindow.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -28,10 +30,14 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
 namespace {
+
+using ovalis::bench::FirstPaintWatch;
+using ovalis::bench::reportAndQuit;
 
 /// The pauses the start-up sequence must make: the 250 ms deferral of the sequence after the
 /// window is shown, the 20 ms pause before each of its eight steps, and the 250 ms for which the
@@ -42,61 +48,21 @@ constexpr double FinishedPanelMs = 250;
 constexpr double RequiredPausesMs = DeferralMs + StepPausesMs + FinishedPanelMs;
 
 std::string selfPath;
-
-double monotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-void reportAndQuit(int pipeFd)
-{
-    std::string stamp = std::to_string(monotonicMs());
-    if (::write(pipeFd, stamp.data(), stamp.size()) < 0)
-        std::_Exit(3);
-    ::close(pipeFd);
-    QCoreApplication::quit();
-}
-
-/// Reports once, after the first paint of `window` or of any widget inside it has been handled.
-class FirstPaintWatch : public QObject
-{
-public:
-    FirstPaintWatch(QWidget *window, int pipeFd) : m_window(window), m_pipeFd(pipeFd)
-    {
-        QApplication::instance()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
-            auto *widget = static_cast<QWidget *>(watched);
-            if (widget == m_window || m_window->isAncestorOf(widget)) {
-                m_seen = true;
-                QTimer::singleShot(0, this, [this] { reportAndQuit(m_pipeFd); });
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget *m_window;
-    int m_pipeFd;
-    bool m_seen = false;
-};
+const std::string ReferencePath = OVALIS_STARTUP_REFERENCE;
 
 int runProgram(int argc, char **argv, int pipeFd, bool toFirstPaint)
 {
     QApplication app(argc, argv);
     ovalis::ui::ProgramCore core;
     core.Link.setMessagePump([] { QCoreApplication::processEvents(); });
-    ovalis::ui::ProgramWindows windows(core.objects());
+    // Assembled as the program's main() assembles it.
+    core.State.DecimalSeparator = ovalis::ui::regionalDecimalSeparator();
+    ovalis::ui::ProgramWindows windows(
+            core.objects(), ovalis::ui::ProgramWindows::MainWindowFirst{});
     std::optional<FirstPaintWatch> paint;
     if (toFirstPaint)
         paint.emplace(windows.MainForm.get(), pipeFd);
-    windows.MainForm->show();
+    windows.showMainWindowFirst();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!toFirstPaint && windows.MainForm->StartupComplete == 1) {
@@ -108,28 +74,45 @@ int runProgram(int argc, char **argv, int pipeFd, bool toFirstPaint)
     return QApplication::exec();
 }
 
-int runEmpty(int argc, char **argv, int pipeFd)
+/// The environment of a child: ours, with the platform plugin given.
+std::vector<char *> childEnvironment(std::vector<std::string> &storage, const char *platform)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    FirstPaintWatch paint(&window, pipeFd);
-    window.show();
-    return QApplication::exec();
+    storage.clear();
+    for (char **entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0)
+            storage.emplace_back(*entry);
+    storage.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+    std::vector<char *> pointers;
+    for (std::string &entry : storage)
+        pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
-/// Starts this program as a child in `mode`; the milliseconds from its start to its report.
-double startChild(const char *mode)
+/// Starts `program` with `arguments` and a pipe's descriptor last, on `platform`; the
+/// milliseconds from its start to its report, negative when it failed.
+double startChild(
+        const std::string &program, std::vector<std::string> arguments, const char *platform)
 {
     int fds[2];
     if (::pipe(fds) != 0)
         return -1;
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    std::string fd = std::to_string(fds[1]);
-    char *argv[] = {selfPath.data(), const_cast<char *>(mode), fd.data(), nullptr};
-    double started = monotonicMs();
+    arguments.insert(arguments.begin(), program);
+    arguments.push_back(std::to_string(fds[1]));
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> storage;
+    std::vector<char *> envp = childEnvironment(storage, platform);
+    double started = ovalis::bench::monotonicMs();
     pid_t pid = 0;
-    if (posix_spawn(&pid, selfPath.c_str(), nullptr, nullptr, argv, environ) != 0)
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
         return -1;
+    }
     ::close(fds[1]);
     char buffer[64]{};
     ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
@@ -141,27 +124,42 @@ double startChild(const char *mode)
     return std::strtod(buffer, nullptr) - started;
 }
 
-/// The time to the main window's first paint, each iteration paired with an empty
-/// application's; `x_empty` is the plain ratio of the two means (target: at most 1.5).
+const char *platformOf(const benchmark::State &state)
+{
+    return state.range(0) == 1 ? "xcb" : "offscreen";
+}
+
+/// The time to the main window's first paint, each round paired with the reference's, the two
+/// taking turns to go first; `x_reference` is the median of the rounds' ratios (target: at most
+/// 1.5), with its lowest and highest.
 void FirstPaint(benchmark::State &state)
 {
-    double program = 0;
-    double empty = 0;
+    const char *platform = platformOf(state);
+    if (state.range(0) == 1 && std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("no X server (DISPLAY)");
+        return;
+    }
+    std::vector<double> program;
+    std::vector<double> reference;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        double emptyMs = startChild("--empty");
-        double programMs = startChild("--first-paint");
-        if (emptyMs < 0 || programMs < 0) {
+        const bool referenceFirst = program.size() % 2 == 1;
+        double referenceMs = referenceFirst ? startChild(ReferencePath, {}, platform) : 0.0;
+        const double programMs = startChild(selfPath, {"--first-paint"}, platform);
+        if (!referenceFirst)
+            referenceMs = startChild(ReferencePath, {}, platform);
+        if (referenceMs < 0 || programMs < 0) {
             state.SkipWithError("a child did not start up");
             return;
         }
         state.SetIterationTime(programMs / 1e3);
-        program += programMs;
-        empty += emptyMs;
+        program.push_back(programMs);
+        reference.push_back(referenceMs);
+        ratios.push_back(programMs / referenceMs);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ms"] = program / n;
-    state.counters["empty_ms"] = empty / n;
-    state.counters["x_empty"] = program / empty;
+    state.counters["ms"] = ovalis::bench::median(program);
+    state.counters["reference_ms"] = ovalis::bench::median(reference);
+    ovalis::bench::reportSpread(state, "x_reference", ratios);
 }
 
 /// The time to StartupComplete; `required_pauses_ms` are the pauses above, `beyond_pauses_ms`
@@ -170,7 +168,7 @@ void ToStartupComplete(benchmark::State &state)
 {
     double total = 0;
     for (auto _ : state) {
-        double ms = startChild("--startup");
+        double ms = startChild(selfPath, {"--startup"}, "offscreen");
         if (ms < 0) {
             state.SkipWithError("the child did not start up");
             return;
@@ -184,7 +182,13 @@ void ToStartupComplete(benchmark::State &state)
     state.counters["beyond_pauses_ms"] = ms - RequiredPausesMs;
 }
 
-BENCHMARK(FirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FirstPaint)
+        ->ArgName("xvfb")
+        ->Arg(0)
+        ->Arg(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(15);
 BENCHMARK(ToStartupComplete)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
@@ -194,8 +198,6 @@ int main(int argc, char **argv)
     if (argc == 3) {
         const int pipeFd = std::atoi(argv[2]);
         int qtArgc = 1;
-        if (std::strcmp(argv[1], "--empty") == 0)
-            return runEmpty(qtArgc, argv, pipeFd);
         if (std::strcmp(argv[1], "--first-paint") == 0)
             return runProgram(qtArgc, argv, pipeFd, true);
         if (std::strcmp(argv[1], "--startup") == 0)
@@ -210,7 +212,6 @@ int main(int argc, char **argv)
                 ovalis::settings::setupFilePath(folder), ovalis::settings::InitialSetupLines))
         return 1;
     std::filesystem::current_path(folder);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

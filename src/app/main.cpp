@@ -16,7 +16,9 @@ int main(int argc, char *argv[])
     ovalis::ui::ProgramCore core;
     core.Link.setMessagePump([] { QCoreApplication::processEvents(); });
     core.State.DecimalSeparator = ovalis::ui::regionalDecimalSeparator();
-    ovalis::ui::ProgramWindows windows(core.objects());
-    windows.MainForm->show();
+    // The main window is built and painted first; the other windows follow its first frame.
+    ovalis::ui::ProgramWindows windows(
+            core.objects(), ovalis::ui::ProgramWindows::MainWindowFirst{});
+    windows.showMainWindowFirst();
     return QApplication::exec();
 }

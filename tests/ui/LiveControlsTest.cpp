@@ -2,13 +2,13 @@
 #include "core/control/ChannelCommands.h"
 #include "core/live/LiveStoreFixture.h"
 #include "core/techniques/JobSelection.h"
-#include "ui/live/TPopupform.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/TMessageForm.h"
 #include "ui/main/TStartForm.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/TPopupform.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -7,6 +7,7 @@
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TAboutForm.h"
 #include "ui/main/TAboutProg.h"
+#include "ui/main/TFreport.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/TMessageForm.h"
 #include "ui/main/TSetupForm.h"
@@ -18,6 +19,9 @@
 #include <QFontMetrics>
 #include <QScreen>
 #include <QtTest>
+
+#include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace ovalis;
@@ -47,7 +51,7 @@ private Q_SLOTS:
                 {u"diagramform", u"Диаграмма измерения"},
                 {u"ServiceForm", u"Обслуживание прибора"},
                 {u"NavigatorForm", u"Навигатор"},
-                {u"DiagramForm2", u""},
+                {u"DiagramForm2", u"Диаграмма обработки"},
                 {u"PROGForm", u"Программатор"},
                 {u"SetupForm", u"Настройки"},
                 {u"MessageForm", u"Ovalis, сообщение"},
@@ -75,6 +79,50 @@ private Q_SLOTS:
             QVERIFY(!window->isVisible());
             // Only the main window ends the program when it closes.
             QCOMPARE(window->testAttribute(Qt::WA_QuitOnClose), i == 0);
+        }
+    }
+
+    // The main window is painted before the other windows are built; they are all there, set
+    // up for the first showing, before the deferred start-up, which builds them itself when the
+    // first frame comes later than it.
+    void theMainWindowIsPaintedBeforeTheOthersAreBuilt()
+    {
+        for (bool paintedFirst : {true, false}) {
+            Program program{ui::ProgramWindows::MainWindowFirst{}};
+            ui::TMainForm &main = program.main();
+            QVERIFY(!program.windows.complete());
+            bool builtAtFirstPaint = true;
+
+            struct FirstPaint : QObject
+            {
+                std::function<void()> Seen;
+
+                bool eventFilter(QObject *, QEvent *event) override
+                {
+                    if (event->type() == QEvent::Paint && Seen)
+                        std::exchange(Seen, nullptr)();
+                    return false;
+                }
+            } paint;
+
+            paint.Seen = [&] { builtAtFirstPaint = program.windows.complete(); };
+            main.installEventFilter(&paint);
+            if (paintedFirst) {
+                program.windows.showMainWindowFirst();
+                // Held back, so that only the first frame's follow-up can build the windows.
+                main.Timer3->stop();
+            } else {
+                main.show(); // no first frame to wait for: the start-up builds the windows
+            }
+            QVERIFY(QTest::qWaitFor([&] { return program.windows.complete(); }, 5000));
+            if (paintedFirst) {
+                QVERIFY(!builtAtFirstPaint);
+                main.Timer3->start();
+            }
+            QVERIFY(program.windows.AboutProg->isVisible());
+            QVERIFY(program.windows.Freport->ClearMessages);
+            QVERIFY(QTest::qWaitFor([&] { return main.StartupComplete == 1; }, 5000));
+            QCOMPARE(program.windows.diagramform->DiagramDepth, 100);
         }
     }
 

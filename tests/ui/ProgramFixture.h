@@ -17,11 +17,18 @@
 
 namespace ovalis::test {
 
-/// The program as main.cpp builds it, started in a fresh program folder of its own.
+/// The program's core and every window, started in a fresh program folder of its own; with
+/// MainWindowFirst, the windows are built as main.cpp builds them, the others after the main
+/// window's first frame.
 class Program
 {
 public:
     Program() : windows(core.objects()) { QDir::setCurrent(folder.path()); }
+
+    explicit Program(ui::ProgramWindows::MainWindowFirst first) : windows(core.objects(), first)
+    {
+        QDir::setCurrent(folder.path());
+    }
 
     ~Program() { QDir::setCurrent(QDir::tempPath()); }
 
@@ -44,7 +51,7 @@ public:
     /// Shows the main window and waits for the deferred start-up to finish.
     bool start()
     {
-        main().show();
+        windows.showMainWindowFirst();
         return QTest::qWaitFor([this] { return main().StartupComplete == 1; }, 5000);
     }
 

@@ -1,5 +1,6 @@
 #include "core/common/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -65,15 +66,30 @@ AtomicFileWriter::~AtomicFileWriter()
 
 void AtomicFileWriter::write(std::string_view bytes)
 {
-    std::size_t done = 0;
-    while (!m_failed && done < bytes.size()) {
-        ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            m_failed = true;
-        else
-            done += static_cast<std::size_t>(n);
+    // A large file goes out in pieces, each sent on to the disk as soon as the next is due, so
+    // that the disk writes while the rest is still being made and the sync at commit waits
+    // for the last piece only.
+    while (!m_failed && !bytes.empty()) {
+        const std::size_t piece = std::min(bytes.size(), WritebackPiece - m_pending);
+        std::size_t done = 0;
+        while (!m_failed && done < piece) {
+            ssize_t n = ::write(m_fd, bytes.data() + done, piece - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                m_failed = true;
+            else
+                done += static_cast<std::size_t>(n);
+        }
+        bytes.remove_prefix(piece);
+        m_pending += piece;
+        if (m_pending == WritebackPiece) {
+            // Only a hint: the sync at commit is what makes the file durable.
+            (void)::sync_file_range(m_fd, static_cast<off_t>(m_sent), static_cast<off_t>(m_pending),
+                    SYNC_FILE_RANGE_WRITE);
+            m_sent += m_pending;
+            m_pending = 0;
+        }
     }
 }
 

@@ -36,10 +36,15 @@ public:
 private:
     void discard();
 
+    /// Bytes written before the disk is asked to take them.
+    static constexpr std::size_t WritebackPiece = std::size_t{1} << 20;
+
     std::filesystem::path m_path;
     std::filesystem::path m_temporary;
     int m_fd = -1;
     bool m_failed = false;
+    std::uint64_t m_sent = 0; ///< bytes the disk was asked to take
+    std::size_t m_pending = 0; ///< bytes written since
 };
 
 /// The same for a library that writes a whole file to a path of its own choosing (a workbook, a

@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string_view>
 
 namespace ovalis::data {
@@ -68,16 +69,14 @@ namespace {
         lines.integerLine("jt", step.Summary.Technique);
         lines.textRealLine("ws", step.WorkTime);
         lines.integerLine("pc", dc);
-        for (std::size_t k = 0; k < static_cast<std::size_t>(dc); ++k) {
-            lines.fixedRealPointLine("dp", static_cast<double>(series.t[k]),
-                    static_cast<double>(series.E[k]), static_cast<double>(series.I[k]), 5, 12);
-        }
+        const auto dcPoints = static_cast<std::size_t>(dc);
+        lines.fixedRealPointLines("dp", std::span(series.t).first(dcPoints),
+                std::span(series.E).first(dcPoints), std::span(series.I).first(dcPoints), 5, 12);
         lines.endLine("de");
         lines.integerLine("pz", ac);
-        for (std::size_t k = 0; k < static_cast<std::size_t>(ac); ++k) {
-            lines.fixedRealPointLine("dz", static_cast<double>(series.F[k]),
-                    static_cast<double>(series.Re[k]), static_cast<double>(series.Im[k]), 10, 6);
-        }
+        const auto acPoints = static_cast<std::size_t>(ac);
+        lines.fixedRealPointLines("dz", std::span(series.F).first(acPoints),
+                std::span(series.Re).first(acPoints), std::span(series.Im).first(acPoints), 10, 6);
         lines.endLine("ze");
     }
 

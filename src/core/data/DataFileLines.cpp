@@ -1,6 +1,7 @@
 #include "core/data/DataFileLines.h"
 
 #include "core/common/Cp1251.h"
+#include "core/common/FixedNotation.h"
 #include "core/common/NumericHelpers.h"
 #include "core/common/PositionalFile.h"
 
@@ -8,6 +9,12 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
 
 namespace ovalis::data {
 
@@ -16,6 +23,17 @@ namespace {
     constexpr std::size_t FlushSize = std::size_t{1} << 20;
     /// The longest number the plain conversion reads; longer texts take the tolerant one.
     constexpr std::size_t PlainNumberLength = 64;
+    /// Point lines up to this tag length and width are made in one buffer on the stack.
+    constexpr std::size_t MaxQuickTag = 8;
+    constexpr int MaxQuickWidth = 64;
+    constexpr std::size_t QuickLineSize =
+            MaxQuickTag + 2 + 3 * (common::FixedCharsSize + MaxQuickWidth + 5) + 2;
+    /// Point lines made in one piece: about half a megabyte of text.
+    constexpr std::size_t PiecePoints = 8192;
+    /// Room for a point line of the usual widths and magnitudes.
+    constexpr std::size_t UsualPointLine = 80;
+    /// Series from this length on are formatted on helper threads.
+    constexpr std::size_t ParallelPoints = 8 * PiecePoints;
 
     // A number that cannot be written as digits (a failed conversion upstream) is written as 0,
     // which is what the reader would make of it; -0 is written as 0.
@@ -31,10 +49,8 @@ namespace {
             common::appendTextReal(out, x);
             return;
         }
-        char digits[96];
-        auto end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed,
-                std::clamp(decimals, 0, 40))
-                           .ptr;
+        char digits[common::FixedCharsSize];
+        char *end = common::toFixedChars(digits, x, std::clamp(decimals, 0, 40));
         auto length = static_cast<int>(end - digits);
         if (length < width)
             out.append(static_cast<std::size_t>(width - length), ' ');
@@ -77,6 +93,56 @@ namespace {
         if (error != std::errc() || end != buffer + text.size())
             return std::nullopt;
         return value;
+    }
+
+    /// Appends a point line: the tag, two blanks and three numbers, each followed by five
+    /// blanks.
+    void appendFixedRealPointLine(std::string &out, std::string_view tag, double a, double b,
+            double c, int width, int decimals)
+    {
+        decimals = std::clamp(decimals, 0, 40);
+        if (tag.size() > MaxQuickTag || width > MaxQuickWidth) {
+            out.append(tag);
+            out.append("  ");
+            for (double x : {a, b, c}) {
+                appendFixedReal(out, x, width, decimals);
+                out.append("     ");
+            }
+            out.append("\r\n");
+            return;
+        }
+        // The line is made in place and appended once: the channel files hold hundreds of
+        // thousands of these lines.
+        char line[QuickLineSize];
+        char *p = line;
+        std::memcpy(p, tag.data(), tag.size());
+        p += tag.size();
+        *p++ = ' ';
+        *p++ = ' ';
+        for (double x : {a, b, c}) {
+            x = writable(x);
+            std::size_t length = 0;
+            if (std::fabs(x) >= 1e36) {
+                std::string text;
+                common::appendTextReal(text, x);
+                length = text.size();
+                std::memcpy(p, text.data(), length);
+            } else {
+                length = static_cast<std::size_t>(common::toFixedChars(p, x, decimals) - p);
+            }
+            if (length < static_cast<std::size_t>(width)) {
+                const std::size_t pad = static_cast<std::size_t>(width) - length;
+                std::memmove(p + pad, p, length);
+                std::memset(p, ' ', pad);
+                length += pad;
+            }
+            p += length;
+            std::memcpy(p, "     ", 5);
+            p += 5;
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+        out.append(line, p);
     }
 
 } // namespace
@@ -200,13 +266,115 @@ void DataFileLineWriter::textRealPointLine(std::string_view tag, double a, doubl
 void DataFileLineWriter::fixedRealPointLine(
         std::string_view tag, double a, double b, double c, int width, int decimals)
 {
-    m_buffer.append(tag);
-    m_buffer.append("  ");
-    for (double x : {a, b, c}) {
-        appendFixedReal(m_buffer, x, width, decimals);
-        m_buffer.append("     ");
+    appendFixedRealPointLine(m_buffer, tag, a, b, c, width, decimals);
+    if (m_buffer.size() >= FlushSize)
+        flush();
+}
+
+void DataFileLineWriter::fixedRealPointLines(std::string_view tag, std::span<const float> a,
+        std::span<const float> b, std::span<const float> c, int width, int decimals)
+{
+    const std::size_t count = std::min({a.size(), b.size(), c.size()});
+    auto lines = [&](std::string &out, std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k)
+            appendFixedRealPointLine(out, tag, static_cast<double>(a[k]), static_cast<double>(b[k]),
+                    static_cast<double>(c[k]), width, decimals);
+    };
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned helpers = cores > 1 ? std::min(3U, cores - 1) : 0;
+    if (count < ParallelPoints || helpers == 0) {
+        for (std::size_t first = 0; first < count; first += PiecePoints) {
+            lines(m_buffer, first, std::min(count, first + PiecePoints));
+            if (m_buffer.size() >= FlushSize)
+                flush();
+        }
+        return;
     }
-    endOfLine();
+    flush(); // the lines before these go first
+    // Helpers format the pieces ahead while this thread hands the finished ones on in order,
+    // so the text is made while the disk takes what came before; a few pieces ahead at most.
+    const std::size_t pieces = (count + PiecePoints - 1) / PiecePoints;
+    const std::size_t ahead = 2 * helpers;
+    std::vector<std::string> made(pieces);
+    std::vector<char> ready(pieces, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;
+    std::size_t handed = 0;
+    bool failed = false;
+    auto help = [&] {
+        for (;;) {
+            std::size_t k = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(
+                        lock, [&] { return failed || next >= pieces || next < handed + ahead; });
+                if (failed || next >= pieces)
+                    return;
+                k = next++;
+            }
+            std::string text;
+            try {
+                text.reserve(PiecePoints * UsualPointLine);
+                lines(text, k * PiecePoints, std::min(count, (k + 1) * PiecePoints));
+            } catch (const std::exception &) {
+                const std::lock_guard lock(mutex);
+                failed = true;
+                changed.notify_all();
+                return;
+            }
+            {
+                const std::lock_guard lock(mutex);
+                made[k] = std::move(text);
+                ready[k] = 1;
+            }
+            changed.notify_all();
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+
+        // Whatever ends this loop early stops the helpers before they are joined.
+        struct Stop
+        {
+            std::mutex &Mutex;
+            std::condition_variable &Changed;
+            bool &Failed;
+            bool Done = false;
+
+            ~Stop()
+            {
+                if (Done)
+                    return;
+                const std::lock_guard lock(Mutex);
+                Failed = true;
+                Changed.notify_all();
+            }
+        } stop{mutex, changed, failed};
+
+        for (unsigned h = 0; h < helpers; ++h)
+            workers.emplace_back(help);
+        for (std::size_t k = 0; k < pieces; ++k) {
+            std::string text;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return failed || ready[k] != 0; });
+                if (failed)
+                    break;
+                text = std::move(made[k]);
+            }
+            m_sink(text);
+            {
+                const std::lock_guard lock(mutex);
+                handed = k + 1;
+            }
+            changed.notify_all();
+        }
+        const std::lock_guard lock(mutex);
+        stop.Done = !failed;
+    }
+    if (failed)
+        throw std::bad_alloc();
 }
 
 void DataFileLineWriter::endLine(std::string_view tag)

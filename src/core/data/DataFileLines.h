@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,11 @@ public:
     void textRealPointLine(std::string_view tag, double a, double b, double c);
     void fixedRealPointLine(
             std::string_view tag, double a, double b, double c, int width, int decimals);
+    /// A point line for each index of three series, as fixedRealPointLine writes it. A long
+    /// series is formatted in pieces on helper threads while the finished pieces go to the sink
+    /// in order; a helper that runs out of memory makes this throw std::bad_alloc.
+    void fixedRealPointLines(std::string_view tag, std::span<const float> a,
+            std::span<const float> b, std::span<const float> c, int width, int decimals);
     /// The tag and a blank.
     void endLine(std::string_view tag);
 

@@ -35,14 +35,18 @@ namespace {
     class StepPlotter
     {
     public:
+        /// Without `collect` the points are left out (another plan holds them) and only what
+        /// the pass leaves besides them is made.
         StepPlotter(const device::ChannelData &data, int ch, const PassInputs &inputs,
-                const SelectedPlace &selected, DiagramCounters &counters, DiagramPlan &plan)
+                const SelectedPlace &selected, DiagramCounters &counters, DiagramPlan &plan,
+                bool collect)
             : m_data(data),
               m_ch(ch),
               m_inputs(inputs),
               m_selected(selected),
               m_counters(counters),
-              m_plan(plan)
+              m_plan(plan),
+              m_collect(collect)
         { }
 
         /// The whole view on one running time axis: a step of more than 2 points is plotted,
@@ -101,17 +105,21 @@ namespace {
             SeriesPoints &markers = m_plan.Markers[m_ch];
 
             if (charge) {
+                if (!m_collect && !(working && selected))
+                    return;
                 // The charge restarts in every step and has no value at the last point.
                 double q = 0.0;
                 for (std::int64_t i = 1; i <= last; ++i) {
                     q += (at(t, i + 1) - at(t, i)) * at(I, i);
+                    if (!m_collect && i < last)
+                        continue;
                     const double x = type == DiagramType::ChargeTime ? (at(t, i) + offset) * u.Time
                                                                      : at(E, i) * u.Potential;
                     const double y = q * u.Charge;
                     const bool taken = i % stride == 0;
-                    if (taken && before + i > skip)
+                    if (taken && before + i > skip && m_collect)
                         curve.add(x, y);
-                    if (taken && selected)
+                    if (taken && selected && m_collect)
                         markers.add(x, y);
                     if (working && selected && i == last)
                         m_plan.Latest = {x, y};
@@ -137,6 +145,11 @@ namespace {
                 }
                 return {0.0, 0.0};
             };
+            if (!m_collect) {
+                if (working)
+                    m_plan.Latest = point(last);
+                return;
+            }
             // Only the points drawn are visited: every stride-th index past the skipped ones,
             // and for the selected step every stride-th index for its markers too.
             std::int64_t first = std::max<std::int64_t>(1, skip - before + 1);
@@ -168,6 +181,7 @@ namespace {
         const SelectedPlace &m_selected;
         DiagramCounters &m_counters;
         DiagramPlan &m_plan;
+        bool m_collect;
     };
 
 } // namespace
@@ -260,11 +274,12 @@ std::pair<std::string, std::string> diagramTitles(DiagramType type, const LiveUn
 namespace {
 
     /// Runs `pass(ch, data, selected, steps)` for each drawn channel, under the channel's lock:
-    /// a ticked channel that holds a recorded cycle. Nothing is drawn when a field holds no
-    /// number.
-    template <typename Pass>
+    /// a ticked channel that holds a recorded cycle, then plots it, or only counts it where
+    /// `sameAsFirst(ch)` says diagram 1's plan holds its points. Nothing is drawn when a field
+    /// holds no number.
+    template <typename Pass, typename SameAsFirst>
     DiagramPlan passOverChannels(device::LiveDataStore &store, const PassInputs &inputs,
-            DiagramCounters &counters, Pass pass)
+            DiagramCounters &counters, Pass pass, SameAsFirst sameAsFirst)
     {
         DiagramPlan plan;
         const std::optional<SelectedPlace> selected = selectedPlace(inputs.View);
@@ -281,7 +296,10 @@ namespace {
                     inputs.View.AllCycles, data.CurrentCycle);
             pass(ch, data, *selected, steps, plan);
             counters.DiagramPointCounter[ch] = 0;
-            StepPlotter(data, ch, inputs, *selected, counters, plan).plotView(steps);
+            plan.Thinning[ch] = counters.DiagramDecimation;
+            plan.SameAsFirst[ch] = sameAsFirst(ch);
+            StepPlotter(data, ch, inputs, *selected, counters, plan, !plan.SameAsFirst[ch])
+                    .plotView(steps);
         }
         return plan;
     }
@@ -291,7 +309,8 @@ namespace {
 DiagramPlan planFirstDiagram(
         device::LiveDataStore &store, const PassInputs &inputs, DiagramCounters &counters)
 {
-    return passOverChannels(store, inputs, counters,
+    return passOverChannels(
+            store, inputs, counters,
             [&](int ch, const device::ChannelData &data, const SelectedPlace &selected,
                     const std::vector<StepPlace> &steps, DiagramPlan &plan) {
                 const StepPlace place = selected.Place;
@@ -311,16 +330,25 @@ DiagramPlan planFirstDiagram(
                 counters.DiagramDecimation =
                         decimationFor(counters.ViewPointTotal[ch], inputs.ChannelCount);
                 plan.Caption = diagramCaption(counters.DiagramDecimation);
-            });
+            },
+            [](int) { return false; });
 }
 
-DiagramPlan planSecondDiagram(
-        device::LiveDataStore &store, const PassInputs &inputs, DiagramCounters &counters)
+DiagramPlan planSecondDiagram(device::LiveDataStore &store, const PassInputs &inputs,
+        DiagramCounters &counters, const FirstPass *first)
 {
-    // Diagram 2 keeps the skip counts and the thinning of the last diagram 1 pass.
-    return passOverChannels(store, inputs, counters,
+    // Diagram 2 keeps the skip counts and the thinning of the last diagram 1 pass, so a
+    // channel's points are diagram 1's where that pass plotted it with the same thinning.
+    const bool sameView =
+            first && first->Inputs.View == inputs.View && first->Inputs.Units == inputs.Units;
+    return passOverChannels(
+            store, inputs, counters,
             [](int, const device::ChannelData &, const SelectedPlace &,
-                    const std::vector<StepPlace> &, DiagramPlan &) {});
+                    const std::vector<StepPlace> &, DiagramPlan &) {},
+            [&](int ch) {
+                return sameView && first->Plan.Thinning[ch] == counters.DiagramDecimation
+                        && !first->Plan.SameAsFirst[ch];
+            });
 }
 
 } // namespace ovalis::live

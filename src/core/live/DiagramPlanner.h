@@ -34,6 +34,8 @@ struct DiagramView
     bool AllSteps = false; ///< "Все шаги"
     bool AllCycles = false; ///< "Все циклы"
     DiagramType Type = DiagramType::PotentialTime;
+
+    friend bool operator==(const DiagramView &, const DiagramView &) = default;
 };
 
 /// A recorded cycle 1..100 and step 1..10 of a channel.
@@ -113,6 +115,11 @@ struct DiagramPlan
     std::optional<std::string> BottomTitle;
     std::vector<std::string> MemoLines;
     std::optional<std::string> Caption;
+    /// The thinning each drawn channel was plotted with; empty for a channel not drawn.
+    instrument::PerChannel<std::optional<std::int32_t>> Thinning;
+    /// Channels whose curve and markers are those of diagram 1's plan of the same redraw (left
+    /// empty here), as both diagrams show them alike.
+    instrument::PerChannel<bool> SameAsFirst{};
 };
 
 /// What a diagram pass reads besides the live store.
@@ -133,10 +140,20 @@ struct PassInputs
 DiagramPlan planFirstDiagram(
         device::LiveDataStore &store, const PassInputs &inputs, DiagramCounters &counters);
 
+/// Diagram 1's pass of the same redraw, which diagram 2 can take its channels from.
+struct FirstPass
+{
+    const PassInputs &Inputs;
+    const DiagramPlan &Plan;
+};
+
 /// Diagram 2: its own view, with the skip counts and the decimation the last diagram 1 pass
-/// left; neither memo lines nor caption.
-DiagramPlan planSecondDiagram(
-        device::LiveDataStore &store, const PassInputs &inputs, DiagramCounters &counters);
+/// left; neither memo lines nor caption. A channel that `first` plotted from the same view in
+/// the same units and with the same thinning is not plotted again: it is marked SameAsFirst,
+/// and only what the pass leaves besides the points (counters, latest point, titles) is
+/// taken.
+DiagramPlan planSecondDiagram(device::LiveDataStore &store, const PassInputs &inputs,
+        DiagramCounters &counters, const FirstPass *first = nullptr);
 
 /// The axis titles of a diagram type: left (Y) and bottom (X).
 std::pair<std::string, std::string> diagramTitles(DiagramType type, const LiveUnits &units);

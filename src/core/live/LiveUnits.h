@@ -22,6 +22,8 @@ struct LiveUnits
     std::string TimeCaption;
     std::string ChargeCaption;
     std::string ImpedanceCaption;
+
+    friend bool operator==(const LiveUnits &, const LiveUnits &) = default;
 };
 
 LiveUnits liveUnits(const settings::DisplayUnits &units);

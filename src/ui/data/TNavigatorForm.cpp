@@ -9,6 +9,7 @@
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/service/TDefenceForm.h"
 #include "ui/widgets/NamedControls.h"
 #include "ui/widgets/StatusBar.h"
 
@@ -459,6 +460,7 @@ void TNavigatorForm::BitBtn1Click()
 
 void TNavigatorForm::BitBtn10Click()
 {
+    m_windows.DefenceForm->close();
     m_windows.DiagramForm2->show();
     m_windows.DiagramForm2->raise();
 }

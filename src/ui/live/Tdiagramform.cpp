@@ -3,11 +3,11 @@
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
-#include "ui/live/TPopupform.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/TPopupform.h"
 
 #include <QHeaderView>
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QCustomPlot;
 
@@ -305,7 +306,10 @@ private:
     live::DiagramView firstView() const;
     live::DiagramView secondView() const;
     live::PassInputs passInputs(const live::DiagramView &view) const;
-    void drawPlan(QCustomPlot &chart, const live::DiagramPlan &plan);
+    /// Hands a plan to a diagram's chart and replots it; channels the plan marks as diagram
+    /// 1's are drawn from `first`.
+    void drawPlan(QCustomPlot &chart, const std::shared_ptr<const live::DiagramPlan> &plan,
+            const std::shared_ptr<const live::DiagramPlan> &first);
     void sendHelp(const QStringList &lines);
     void channelBoxClicked();
     void rowsChoiceClicked(bool cycles);

@@ -7,7 +7,6 @@
 #include "core/settings/SetupFile.h"
 #include "core/techniques/JobSelection.h"
 #include "ui/data/TSaveForm.h"
-#include "ui/live/TPopupform.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TFreport.h"
@@ -17,6 +16,7 @@
 #include "ui/service/TCLForm.h"
 #include "ui/service/TServiceForm.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/TPopupform.h"
 
 #include <QCursor>
 #include <QLineEdit>

@@ -3,11 +3,11 @@
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/settings/SetupFile.h"
-#include "ui/live/TPopupform.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/ProgramWindows.h"
 #include "ui/main/TMainForm.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/TPopupform.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -143,7 +143,7 @@ void Tdiagramform::connectHandlers()
             m_windows.MainForm->ShowMessageWindow(text);
         };
         const QTableWidgetItem *caption = StringGrid1->item(0, column);
-        popup.openFor(1, StringGrid1, static_cast<std::uint8_t>(column), u"Столбец:"_s,
+        popup.openFor(1, tableRows(*StringGrid1), static_cast<std::uint8_t>(column), u"Столбец:"_s,
                 caption ? caption->text() : QString(), QCursor::pos());
     });
     connect(Edit1, &QLineEdit::textChanged, this, &Tdiagramform::cycleFieldChanged);

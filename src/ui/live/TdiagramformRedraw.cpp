@@ -8,7 +8,10 @@
 #include "ui/widgets/CustomPlot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -31,30 +34,51 @@ namespace {
         return live::DiagramType::PotentialTime;
     }
 
-    /// Automatic scaling of both axes to the points handed over, found from the plan's own
+    /// The plans that hold each channel's points in a diagram: its own, or diagram 1's where
+    /// both draw a channel alike.
+    using Holders = instrument::PerChannel<std::shared_ptr<const live::DiagramPlan>>;
+
+    /// Widens [low, high] to the values. Four running bounds instead of one, since each
+    /// comparison waits for the one before it: a redraw bounds a quarter of a million points.
+    void extend(const std::vector<double> &values, double &low, double &high)
+    {
+        std::array<double, 4> lows{low, low, low, low};
+        std::array<double, 4> highs{high, high, high, high};
+        std::size_t k = 0;
+        for (; k + 4 <= values.size(); k += 4) {
+            for (std::size_t lane = 0; lane < 4; ++lane) {
+                const double v = values[k + lane];
+                lows[lane] = v < lows[lane] ? v : lows[lane];
+                highs[lane] = v > highs[lane] ? v : highs[lane];
+            }
+        }
+        for (; k < values.size(); ++k) {
+            lows[0] = std::min(lows[0], values[k]);
+            highs[0] = std::max(highs[0], values[k]);
+        }
+        low = std::min({lows[0], lows[1], lows[2], lows[3]});
+        high = std::max({highs[0], highs[1], highs[2], highs[3]});
+    }
+
+    /// Automatic scaling of both axes to the points handed over, found from the plans' own
     /// vectors rather than by another pass over every series of the chart.
-    void scaleToPoints(QCustomPlot &chart, const live::DiagramPlan &plan)
+    void scaleToPoints(QCustomPlot &chart, const Holders &holders,
+            const std::optional<std::pair<double, double>> &latest)
     {
         double minX = HUGE_VAL;
         double maxX = -HUGE_VAL;
         double minY = HUGE_VAL;
         double maxY = -HUGE_VAL;
         auto take = [&](const std::vector<double> &x, const std::vector<double> &y) {
-            for (double v : x) {
-                minX = std::min(minX, v);
-                maxX = std::max(maxX, v);
-            }
-            for (double v : y) {
-                minY = std::min(minY, v);
-                maxY = std::max(maxY, v);
-            }
+            extend(x, minX, maxX);
+            extend(y, minY, maxY);
         };
         for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
-            take(plan.Curves[ch].X, plan.Curves[ch].Y);
-            take(plan.Markers[ch].X, plan.Markers[ch].Y);
+            take(holders[ch]->Curves[ch].X, holders[ch]->Curves[ch].Y);
+            take(holders[ch]->Markers[ch].X, holders[ch]->Markers[ch].Y);
         }
-        if (plan.Latest)
-            take({plan.Latest->first}, {plan.Latest->second});
+        if (latest)
+            take({latest->first}, {latest->second});
         if (minX > maxX)
             return;
         // One value on an axis is widened as the chart library does it.
@@ -63,6 +87,12 @@ namespace {
         };
         chart.xAxis->setRange(range(minX, maxX));
         chart.yAxis->setRange(range(minY, maxY));
+    }
+
+    void share(QCustomPlot &chart, int series, const std::shared_ptr<const live::DiagramPlan> &plan,
+            const live::SeriesPoints &points)
+    {
+        orderedSeries(chart, series)->setSharedPoints({plan, points.X, points.Y});
     }
 
 } // namespace
@@ -98,23 +128,29 @@ live::PassInputs Tdiagramform::passInputs(const live::DiagramView &view) const
     return inputs;
 }
 
-void Tdiagramform::drawPlan(QCustomPlot &chart, const live::DiagramPlan &plan)
+void Tdiagramform::drawPlan(QCustomPlot &chart,
+        const std::shared_ptr<const live::DiagramPlan> &plan,
+        const std::shared_ptr<const live::DiagramPlan> &first)
 {
-    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
-        setSeriesPoints(*orderedSeries(chart, ch - 1), plan.Curves[ch].X, plan.Curves[ch].Y);
-        setSeriesPoints(*orderedSeries(chart, MarkerSeries + ch - 1), plan.Markers[ch].X,
-                plan.Markers[ch].Y);
-    }
+    Holders holders;
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        holders[ch] = first && plan->SameAsFirst[ch] ? first : plan;
     orderedSeries(chart, ClearedSeries)->data()->clear();
     QCPCurve &latest = *orderedSeries(chart, LatestSeries);
     latest.data()->clear();
-    if (plan.Latest)
-        latest.addData(plan.Latest->first, plan.Latest->second);
-    if (plan.LeftTitle)
-        chart.yAxis->setLabel(QString::fromStdString(*plan.LeftTitle));
-    if (plan.BottomTitle)
-        chart.xAxis->setLabel(QString::fromStdString(*plan.BottomTitle));
-    scaleToPoints(chart, plan);
+    if (plan->Latest)
+        latest.addData(plan->Latest->first, plan->Latest->second);
+    if (plan->LeftTitle)
+        chart.yAxis->setLabel(QString::fromStdString(*plan->LeftTitle));
+    if (plan->BottomTitle)
+        chart.xAxis->setLabel(QString::fromStdString(*plan->BottomTitle));
+    scaleToPoints(chart, holders, plan->Latest);
+    // The series keep only what the pixels of this layout show, so it is made first.
+    layOutChart(chart);
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        share(chart, ch - 1, holders[ch], holders[ch]->Curves[ch]);
+        share(chart, MarkerSeries + ch - 1, holders[ch], holders[ch]->Markers[ch]);
+    }
     chart.replot();
 }
 
@@ -140,20 +176,36 @@ void Tdiagramform::RedrawDiagram()
         PlotImpedanceView();
     if (Chart2->isVisible() && Chart2->width() > 10)
         DrawReportHistogram();
+    // Diagram 2 takes the channels it draws alike from diagram 1's plan of this redraw, so a
+    // channel is planned once for both and its points are held once.
+    std::shared_ptr<const live::DiagramPlan> first;
+    live::PassInputs firstInputs;
     if (Chart1->isVisible()) {
         if (Chart1->width() > 10) {
-            const live::DiagramPlan plan =
-                    live::planFirstDiagram(m_core.Live, passInputs(firstView()), Counters);
+            firstInputs = passInputs(firstView());
+            first = std::make_shared<const live::DiagramPlan>(
+                    live::planFirstDiagram(m_core.Live, firstInputs, Counters));
             Memo1->clear();
-            for (const std::string &line : plan.MemoLines)
+            for (const std::string &line : first->MemoLines)
                 Memo1->appendPlainText(QString::fromStdString(line));
-            if (plan.Caption)
-                setWindowTitle(QString::fromStdString(*plan.Caption));
-            drawPlan(*Chart1, plan);
+            if (first->Caption)
+                setWindowTitle(QString::fromStdString(*first->Caption));
+            drawPlan(*Chart1, first, nullptr);
         }
     }
-    if (Chart4->isVisible() && Panel101->width() > 0 && Chart4->width() > 10)
-        drawPlan(*Chart4, live::planSecondDiagram(m_core.Live, passInputs(secondView()), Counters));
+    if (Chart4->isVisible() && Panel101->width() > 0 && Chart4->width() > 10) {
+        const live::PassInputs inputs = passInputs(secondView());
+        std::shared_ptr<const live::DiagramPlan> second;
+        if (first) {
+            const live::FirstPass pass{firstInputs, *first};
+            second = std::make_shared<const live::DiagramPlan>(
+                    live::planSecondDiagram(m_core.Live, inputs, Counters, &pass));
+        } else {
+            second = std::make_shared<const live::DiagramPlan>(
+                    live::planSecondDiagram(m_core.Live, inputs, Counters));
+        }
+        drawPlan(*Chart4, second, first);
+    }
     main.StringGrid1->viewport()->update();
     RedrawBusy = 0;
     main.Timer4->stop();

@@ -40,8 +40,29 @@ class TPlanForm;
 class ProgramWindows
 {
 public:
+    /// Asks for the main window alone; the others come with buildOtherWindows().
+    struct MainWindowFirst
+    { };
+
+    /// Every window at once.
     explicit ProgramWindows(CoreObjects core);
+    ProgramWindows(CoreObjects core, MainWindowFirst);
     ~ProgramWindows();
+
+    /// Builds the other windows, once, in their order of creation; those the main window's first
+    /// showing sets up are set up as it would.
+    void buildOtherWindows();
+
+    /// True once every window exists.
+    bool complete() const { return PlanForm != nullptr; }
+
+    /// Shows the main window, and builds the other windows as soon as its first frame is painted:
+    /// the user sees the program at once, and every window exists well before the deferred
+    /// start-up, which builds them itself should it come first.
+    void showMainWindowFirst();
+    /// What the main window's first showing does to the other windows: now when they exist,
+    /// else as they are built.
+    void mainWindowShown();
 
     ProgramWindows(const ProgramWindows &) = delete;
     ProgramWindows &operator=(const ProgramWindows &) = delete;
@@ -73,6 +94,12 @@ public:
     std::unique_ptr<TPopupform> Popupform;
     std::unique_ptr<TNavigatorPop> NavigatorPop;
     std::unique_ptr<TPlanForm> PlanForm;
+
+private:
+    void setUpForFirstShowing();
+
+    CoreObjects m_core;
+    bool m_mainShown = false;
 };
 
 } // namespace ovalis::ui

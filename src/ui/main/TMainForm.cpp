@@ -285,11 +285,8 @@ void TMainForm::FormShow()
 
     Shape1->resize(Shape1->width(), 0);
     Setup.AutoUnits = 0;
-    m_windows.DiagramForm2->ProcessingDisplayMode = 0;
     OscillogramMode = 0;
-    m_windows.diagramform->RedrawBusy = 0;
 
-    m_windows.AboutProg->show();
     StartupComplete = 0;
     move(0, 0);
     Panel10->move(Panel10->x(), 129);
@@ -323,20 +320,22 @@ void TMainForm::FormShow()
     FullMainView = 1;
     FirstConnectionPending = 1;
     SingleChannelView = 1;
-    m_windows.diagramform->DiagramDepth = 100;
 
     ProgramFolder = std::filesystem::current_path();
     state.InitBaseFolder();
 
     DisableChannelControls();
-    m_windows.Freport->ClearMessages = [this] {
-        BitBtn18->hide();
-        m_core.Live.FraMessages.clear();
-    };
     BitBtn54->setFocus();
     Timer3->start();
     ComboBox5->setFocus();
-    m_windows.DiagramForm2->ComboBoxEx5->setCurrentIndex(0);
+    // The other windows' part of the first showing; they may be built only after this frame.
+    m_windows.mainWindowShown();
+}
+
+void TMainForm::dropAnalyserMessages()
+{
+    BitBtn18->hide();
+    m_core.Live.FraMessages.clear();
 }
 
 void TMainForm::startupProgress(const QString &line)
@@ -347,6 +346,8 @@ void TMainForm::startupProgress(const QString &line)
 
 void TMainForm::Timer3Timer()
 {
+    // Every window exists before the start-up reads their state, however late the first paint.
+    m_windows.buildOtherWindows();
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         FillColourPalette(*ColorBox[ch]);
     TDiagramForm2 &processing = *m_windows.DiagramForm2;
@@ -805,21 +806,25 @@ void TMainForm::Timer6Timer()
 void TMainForm::Timer7Timer()
 {
     Timer7->stop();
+    if (!m_windows.complete())
+        return; // nothing to close before the other windows are built
     m_windows.AboutProg->close();
     m_windows.HelpForm->close();
 }
 
 void TMainForm::Timer10Timer()
 {
-    m_windows.HelpForm->close();
     Timer10->stop();
+    if (!m_windows.complete())
+        return;
+    m_windows.HelpForm->close();
     m_windows.AboutProg->close();
 }
 
 void TMainForm::Timer11Timer()
 {
     // The flag is taken before the repaint, so a failed repaint never leaves it raised.
-    if (device::UiSignals::take(m_core.State.Signals.PlanGridRepaint) == 1)
+    if (device::UiSignals::take(m_core.State.Signals.PlanGridRepaint) == 1 && m_windows.complete())
         m_windows.PlanForm->StringGrid1->viewport()->update();
 }
 

@@ -57,6 +57,9 @@ public:
 
     /// The start-up reset of the shared state; runs once, at the first showing.
     void FormShow();
+    /// Hides the analyser's message button and forgets the messages, as the message window
+    /// asks when it is cleared.
+    void dropAnalyserMessages();
     /// The deferred start-up behind the progress panel, once, 250 ms after FormShow.
     void Timer3Timer();
     /// The shut-down: link flags down, window state saved.

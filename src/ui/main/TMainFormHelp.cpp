@@ -75,6 +75,9 @@ void TMainForm::Timer9Timer()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The help window comes with the other windows, just after the first frame.
+    if (!m_windows.complete())
+        return QMainWindow::eventFilter(watched, event);
     bool over = event->type() == QEvent::MouseMove;
     // The colour boxes and the work-type list explain themselves when they are opened.
     bool opened = event->type() == QEvent::MouseButtonPress

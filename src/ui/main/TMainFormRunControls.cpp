@@ -80,9 +80,11 @@ void TMainForm::buildRunPanels(QWidget *central)
 
 void TMainForm::setRunControl(int controlIndex, bool enabled)
 {
-    Tdiagramform &live = *m_windows.diagramform;
+    // The measurement window's twins follow once it is built (see ProgramWindows).
+    Tdiagramform *live = m_windows.diagramform.get();
     auto twin = [&](const char16_t *name) {
-        if (auto *other = live.findChild<QAbstractButton *>(QString::fromUtf16(name)))
+        if (auto *other = live ? live->findChild<QAbstractButton *>(QString::fromUtf16(name))
+                               : nullptr)
             other->setEnabled(enabled);
     };
     switch (static_cast<RunControl>(controlIndex)) {

@@ -1,32 +1,267 @@
 #pragma once
 
+#include "core/processing/ProcessingLayout.h"
+#include "core/processing/ProcessingPass.h"
+#include "core/processing/ProcessingSeries.h"
+#include "core/processing/tools/ToolFrame.h"
+#include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/StatusBar.h"
 #include "ui/widgets/TColorBox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace ovalis::data {
+class OpenDataStore;
+} // namespace ovalis::data
 
 namespace ovalis::ui {
 
-/// The processing window: DC, impedance and histogram diagrams of the opened data.
+/// What the processing window asks of the rest of the program; the assembly fills it once.
+struct ProcessingWindowLinks
+{
+    std::function<bool()> startupComplete; ///< the main window's deferred start-up has ended
+    std::function<QString()> accessCode; ///< the settings window's password field, read afresh
+    std::function<void(const QString &)> showMessage; ///< the message window
+    std::function<void()> closeColumnPopup;
+};
+
+/// The processing window: DC, impedance and histogram diagrams of the open data, its side and
+/// bottom panels, and the redraw pass that rebuilds everything it shows.
 class TDiagramForm2 : public ProgramWindow
 {
     Q_OBJECT
 
 public:
-    explicit TDiagramForm2(QWidget *parent = nullptr);
+    explicit TDiagramForm2(data::OpenDataStore &store, QWidget *parent = nullptr);
 
+    void setProgramLinks(ProcessingWindowLinks links);
+
+    // State shared with the main window and the tools.
     std::uint8_t ProcessingDisplayMode = 0;
+    std::int32_t NyquistEqualiseRequest = 0;
+    std::int32_t PickMode = 0;
+    processing::tools::FitState Fit;
 
-    TColorBox *ColorBox1;
-    TColorBox *ColorBox2;
-    TColorBox *ColorBox3;
-    TColorBox *ColorBox4;
-    TColorBox *ColorBox5; ///< colour of the special calculated result
+    /// The current, potential and time factors the special parameter's typed values are in.
+    struct UnitFactors
+    {
+        double Current = 1.0;
+        double Potential = 1.0;
+        double Time = 1.0;
+    } SpecialUnitFactors;
+
+    void FormShow();
+    void RedrawProcessingDiagram();
+    void ShowProcessingStatus(const QString &text);
+    /// A copy or save confirmation: panel 2 of the status bar, emptied by Timer2.
+    void ShowTransientStatus(const QString &text);
+    void ResetDiagramTypeColours();
+    void ArrangePanelsForMode();
+    void LayoutProcessingWindow();
+    void UpdateTimeWindowControls();
+    /// Sets ProcessingRedrawRequest: the next tick of Timer1 draws.
+    void requestRedraw();
+
+    // Top bar.
+    QFrame *Panel1, *Panel19, *Panel2, *Panel4, *Panel5, *Panel9, *Panel8;
+    QRadioButton *RadioButton32, *RadioButton33, *RadioButton34; ///< DC, AC, AC+DC
+    QRadioButton *RadioButton1, *RadioButton2, *RadioButton7, *RadioButton8, *RadioButton9,
+            *RadioButton10, *RadioButton11, *RadioButton111, *RadioButton12;
+    QRadioButton *RadioButton13, *RadioButton14, *RadioButton15, *RadioButton16, *RadioButton17,
+            *RadioButton18, *RadioButton21;
+    QLabel *Label55;
+    QPushButton *BitBtn18, *BitBtn19; ///< "AC", "DC"
+    QRadioButton *RadioButton30, *RadioButton31; ///< diagram or histogram
+    QCheckBox *CheckBox1, *CheckBox2, *CheckBox4; ///< navigation grid, data table, settings
+    QCheckBox *CheckBox16, *CheckBox54; ///< report table, manual processing
+    TColorBox *ColorBox1; ///< the palette, hidden
+
+    // Left panels.
+    QFrame *Panel6;
+    QTableWidget *StringGrid2;
+    QPushButton *BitBtn4;
+    QFrame *Panel10;
+    QTabWidget *PageControl1;
+    QPushButton *BitBtn5;
+    QComboBox *ComboBox15, *ComboBox16, *ComboBox17, *ComboBox18, *ComboBox21; ///< units
+    QComboBox *ComboBoxEx1, *ComboBoxEx2;
     QComboBox *ComboBoxEx3; ///< axis line width
     QComboBox *ComboBoxEx4; ///< axis line width
     QComboBox *ComboBoxEx5; ///< line width
+    TColorBox *ColorBox2, *ColorBox3, *ColorBox4;
+    TColorBox *ColorBox5; ///< colour of the special calculated result
+    QCheckBox *CheckBox3; ///< "Выделять активный шаг"
+    QRadioButton *RadioButton3, *RadioButton4, *RadioButton5, *RadioButton6; ///< time separation
+    QCheckBox *CheckBox17, *CheckBox66;
+    QLineEdit *Edit3, *Edit4, *Edit45;
+    QComboBox *ComboBox14;
+    QCheckBox *CheckBox18, *CheckBox67;
+    QLineEdit *Edit5, *Edit6, *Edit46;
+    QRadioButton *RadioButton26, *RadioButton22, *RadioButton23, *RadioButton27, *RadioButton24,
+            *RadioButton25;
+    QLineEdit *Edit2;
+
+    // Charts.
+    QCustomPlot *Chart1, *Chart2, *Chart3;
+    QFrame *Panel17, *Panel18, *Panel15;
+    QPushButton *BitBtn23, *BitBtn24, *BitBtn26, *BitBtn29, *BitBtn30, *BitBtn32, *BitBtn17;
+    QPushButton *SpeedButton1, *SpeedButton2, *SpeedButton5, *SpeedButton6, *SpeedButton11;
+    QPushButton *SpeedButton3, *SpeedButton4, *SpeedButton7, *SpeedButton8, *SpeedButton12;
+
+    // Right panels.
+    QFrame *Panel11, *Panel7;
+    QTableWidget *StringGrid1;
+    QPushButton *BitBtn6;
+
+    // Bottom panel: the report table or the tool tabs.
+    QFrame *Panel12;
+    QTableWidget *StringGrid3;
+    QPushButton *BitBtn10, *BitBtn11, *BitBtn16;
+    QFrame *Panel13, *Panel3;
+    QLabel *Label36;
+    QPushButton *SpeedButton13;
+    QCheckBox *CheckBox53; ///< "Показать на диаграмме"
+    QComboBox *ComboBox19, *ComboBox23, *ComboBox25;
+    QLineEdit *Edit25, *Edit26;
+    QLabel *Label62, *Label64, *Label67, *Label68;
+    QCheckBox *CheckBox61;
+    QTabWidget *PageControl2;
+    std::array<QWidget *, 14> ToolTabs{}; ///< TabSheet6 .. TabSheet19 in page order
+    QPushButton *BitBtn38, *BitBtn39, *BitBtn40, *BitBtn41, *BitBtn42, *BitBtn43, *BitBtn70,
+            *BitBtn72;
+    QPushButton *BitBtn50, *BitBtn51, *BitBtn56, *BitBtn57, *BitBtn58, *BitBtn59, *BitBtn71,
+            *BitBtn73;
+    QFrame *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox7,
+            *GroupBox8, *GroupBox9, *GroupBox10;
+    QPlainTextEdit *Memo1, *Memo2, *Memo3;
+    QPushButton *BitBtn75, *BitBtn77, *BitBtn35, *BitBtn36, *BitBtn37;
+    QLabel *Label97, *Label93, *Label94, *Label98;
+    QFrame *Bevel28, *Bevel29, *Shape1;
+    QRadioButton *RadioButton81, *RadioButton83; ///< subtract or smooth by the fitted polynomial
+    QRadioButton *RadioButton82, *RadioButton87, *RadioButton88; ///< Chebyshev, line, circle
+    QRadioButton *RadioButton92, *RadioButton93, *RadioButton94, *RadioButton95, *RadioButton96;
+    QCheckBox *CheckBox56, *CheckBox60;
+
+    // Result legend and status.
+    QFrame *Panel22;
+    QLabel *Label154, *Label155, *Label58, *Label69;
+    StatusBar *StatusBar1;
+    QTimer *Timer1; ///< the redraw poll
+    QTimer *Timer2; ///< empties the transient status text
+
+    // Handlers.
+    void Timer1Timer();
+    void Timer2Timer();
+    void DcTypeClick();
+    void DisplayModeClick(processing::DisplayMode mode);
+    void BitBtn18Click();
+    void BitBtn19Click();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox4Click();
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void BitBtn23Click();
+    void BitBtn24Click();
+    void BitBtn26Click();
+    void BitBtn32Click();
+    void CheckBox16Click();
+    void CheckBox54Click();
+    void BitBtn38Click();
+    void SpeedButton11Click();
+    void SpeedButton12Click();
+
+    /// The messages a pass has shown, one per cause, so a broken setting is not repeated at
+    /// every tick.
+    const std::set<QString> &shownPassMessages() const { return m_passMessages; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildTopBar();
+    void buildSidePanels();
+    void buildCharts();
+    void buildBottomPanels();
+    void connectHandlers();
+    void alignRegions();
+    void setPanelWidth(QWidget *panel, int width);
+    void applyChartWidths(const processing::ChartWidths &widths);
+    processing::ChartWidths chartWidths() const;
+    int availableWidth() const;
+    void splitChart(bool pressedOnChart1, QPushButton *button);
+    void disableFittedPolynomialChoices();
+    void updateApproximationEnabling();
+
+    // Steps of the pass.
+    void drawDcDiagram(const processing::ProcessingUnits &units, std::int64_t shownTotal);
+    void applyManualAxisRanges();
+    void writeAutomaticRanges();
+    void showActiveBlockCharge(const processing::ProcessingUnits &units);
+    void reportPassMessage(const QString &text);
+    processing::DcDiagramSettings dcSettings(const processing::ProcessingUnits &units) const;
+    processing::UnitChoice unitChoice() const;
+    QColor paletteColour(int index) const;
+
+    // Routines of the window's other concerns the pass calls in its order; each keeps its place
+    // here so the pass stays whole while they are filled.
+    void SetBoundsQuantity() { }
+
+    void ShowResultAxes() { }
+
+    void UpdateResultLegend() { }
+
+    void ApplyChartSettings() { UpdateTimeWindowControls(); }
+
+    void FillNavigationAndDataGrids() { }
+
+    void RedrawAcDiagram() { }
+
+    void FillReportTable() { }
+
+    void RedrawHistogram() { }
+
+    void DrawProcessingOverlay() { }
+
+    void UpdateApproximationControls() { }
+
+    void EqualiseNyquistAxes() { }
+
+    void ResizeReportColumns() { }
+
+    void ApplyAllDataRanges() { }
+
+    data::OpenDataStore &m_store;
+    ProcessingWindowLinks m_links;
+    std::set<QString> m_passMessages;
+    int m_chart1Width = 50; ///< kept while Chart1 is aligned to a side
+    int m_chart3Width = 1; ///< kept while Chart3 is aligned to a side
+    int m_acSeriesCreated = 10;
+    int m_lastCaptionThinning = 1;
+    std::optional<processing::AxisRangeOutcome> m_horizontalRange; ///< typed, for this pass
+    std::optional<processing::AxisRangeOutcome> m_verticalRange;
+    std::array<bool, 2> m_axisTextMessageShown{}; ///< a text that is no number, told once
 };
 
 } // namespace ovalis::ui

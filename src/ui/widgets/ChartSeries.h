@@ -4,9 +4,21 @@
 
 #include <QColor>
 
+#include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace ovalis::ui {
+
+/// Points a series draws without holding a copy: `Owner` keeps both spans alive, and one owner
+/// may serve several series on several charts.
+struct SharedPoints
+{
+    std::shared_ptr<const void> Owner;
+    std::span<const double> X;
+    std::span<const double> Y;
+};
 
 /// A curve that keeps its points in order and draws only what a pixel can show: of the points
 /// falling into one pixel column in a row it draws the first, the lowest, the highest and the
@@ -17,11 +29,47 @@ class OrderedSeries : public QCPCurve
 public:
     using QCPCurve::QCPCurve;
 
+    /// Draws `points` from now on. The series' own data become only the points the present
+    /// pixels show of them (all of them when the chart cannot be drawn the quick way), made
+    /// again from `points` whenever the ranges, the plot area or the style change, so a zoom or
+    /// a picture of another size shows exactly what the whole series would.
+    void setSharedPoints(SharedPoints points);
+    /// Forgets the shared points; data set directly are drawn as they are.
+    void dropSharedPoints();
+
 protected:
     void draw(QCPPainter *painter) override;
     void drawCurveLine(QCPPainter *painter, const QVector<QPointF> &lines) const override;
     void drawScatterPlot(QCPPainter *painter, const QVector<QPointF> &points,
             const QCPScatterStyle &style) const override;
+
+private:
+    /// What the points kept of the shared ones depend on.
+    struct Fit
+    {
+        double X0 = 0;
+        double XScale = 0;
+        double Y0 = 0;
+        double YScale = 0;
+        QRect Area;
+        bool Line = false;
+        bool Markers = false;
+        double MarkerSize = 0;
+        bool Quick = false; ///< linear axes, key axis horizontal
+
+        friend bool operator==(const Fit &, const Fit &) = default;
+    };
+
+    Fit currentFit() const;
+    void refill(const Fit &fit);
+
+    SharedPoints m_shared;
+    std::optional<Fit> m_filledFor;
+    /// The shared points' count while the data hold only what the pixels show of them, so that
+    /// drawing decides as it would for all of them; 0 otherwise.
+    qsizetype m_standsFor = 0;
+    /// The data are every shared point, as a view the quick way cannot draw needs them.
+    bool m_holdsAll = false;
 };
 
 /// A series that keeps its points in the order they are given, as sweeps, cycles and impedance
@@ -31,9 +79,15 @@ QCPCurve *addOrderedSeries(QCustomPlot &chart, const QString &name, bool line,
 
 /// Replaces every point of a series in one hand-over; x and y are of equal length.
 void setSeriesPoints(QCPCurve &series, const std::vector<double> &x, const std::vector<double> &y);
+/// The same for plot values kept in single precision.
+void setSeriesPoints(QCPCurve &series, const std::vector<float> &x, const std::vector<float> &y);
+
+/// Lays a chart out for its present ranges and titles, as its next replot will, so that
+/// series handed points now fit them to the pixels that replot draws.
+void layOutChart(QCustomPlot &chart);
 
 /// The series at `index` of a chart built with addOrderedSeries; nullptr outside the list.
-QCPCurve *orderedSeries(QCustomPlot &chart, int index);
+OrderedSeries *orderedSeries(QCustomPlot &chart, int index);
 
 /// Gives every series of a chart the same colour for line and markers.
 void setSeriesColour(QCPCurve &series, const QColor &colour);

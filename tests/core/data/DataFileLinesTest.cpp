@@ -100,6 +100,65 @@ TEST(DataFileLines, LineFormsInCp1251WithCrLf)
     EXPECT_EQ(out, expected);
 }
 
+// A point line is its three numbers as FixedReal writes them, whichever way it is made.
+TEST(DataFileLines, PointLinesHoldTheirNumbersAsFixedRealWritesThem)
+{
+    const double values[] = {0.1234567, -0.25, 100000.0, double(0.1f), 4e-13, 2.5e36, -1e40,
+            std::numeric_limits<double>::quiet_NaN(), -0.0, -7.5e-300, 123456789.125};
+    for (int width : {5, 10, 70}) {
+        for (int decimals : {0, 6, 12, 25}) {
+            SCOPED_TRACE(std::to_string(width) + " " + std::to_string(decimals));
+            for (double a : values) {
+                const double b = -a * 3.0;
+                const double c = a / 7.0;
+                std::string out;
+                DataFileLineWriter lines([&out](std::string_view bytes) { out += bytes; });
+                lines.fixedRealPointLine("dp", a, b, c, width, decimals);
+                lines.flush();
+                std::string expected = "dp  ";
+                for (double x : {a, b, c})
+                    expected += FixedReal(x, width, decimals) + "     ";
+                EXPECT_EQ(out, expected + "\r\n");
+            }
+        }
+    }
+}
+
+// Series long enough to be formatted on helper threads come out whole and in order, after the
+// lines before them.
+TEST(DataFileLines, SeriesOfPointLinesAsOneLineAtATime)
+{
+    for (std::size_t count : {3U, 70'000U, 300'001U}) {
+        SCOPED_TRACE(count);
+        std::vector<float> a(count);
+        std::vector<float> b(count);
+        std::vector<float> c(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            a[k] = static_cast<float>(k) * 1e-3F;
+            b[k] = 0.5F + static_cast<float>(k % 977) * 1e-6F;
+            c[k] = -1.25e-6F * static_cast<float>(k % 13);
+        }
+        std::string series;
+        std::string single;
+        {
+            DataFileLineWriter lines([&series](std::string_view bytes) { series += bytes; });
+            lines.integerLine("pc", 1);
+            lines.fixedRealPointLines("dp", a, b, c, 5, 12);
+            lines.endLine("de");
+            lines.flush();
+        }
+        {
+            DataFileLineWriter lines([&single](std::string_view bytes) { single += bytes; });
+            lines.integerLine("pc", 1);
+            for (std::size_t k = 0; k < count; ++k)
+                lines.fixedRealPointLine("dp", a[k], b[k], c[k], 5, 12);
+            lines.endLine("de");
+            lines.flush();
+        }
+        EXPECT_TRUE(series == single);
+    }
+}
+
 TEST(DataFileLines, LargeOutputReachesTheSinkInPieces)
 {
     std::size_t pieces = 0;

@@ -195,6 +195,77 @@ namespace {
         EXPECT_FALSE(plan.Caption.has_value());
     }
 
+    // Diagram 2 taking channels from diagram 1's plan draws what a pass of its own would: the
+    // points of every channel, the latest point, the titles and the counters.
+    TEST(DiagramPlanner, SecondDiagramTakesAlikeChannelsFromTheFirstAndDrawsTheSame)
+    {
+        device::LiveDataStore store;
+        fillStep(store, 1, 1, 1, 30000, 0.01); // thinned by 6 alone
+        fillStep(store, 2, 1, 1, 12000, 0.01); // thinned by 2 alone
+        fillStep(store, 2, 1, 2, 400, 0.01);
+        fillStep(store, 3, 1, 1, 10000, 0.01); // thinned by 2 alone
+
+        struct Case
+        {
+            const char *name;
+            DiagramType firstType, secondType;
+            std::string secondStep;
+            bool allSteps, milliamperes;
+            std::vector<int> shared; ///< diagram 1 thinned channel 1 by 6, the others by 2
+            bool latest; ///< of channel 3, the active one, drawn last
+        };
+        using enum DiagramType;
+        const std::vector<Case> cases{
+                {"same view", PotentialTime, PotentialTime, "1", false, false, {2, 3}, true},
+                {"all steps", CurrentTime, CurrentTime, "1", true, false, {2, 3}, true},
+                {"charge", ChargeTime, ChargeTime, "1", false, false, {2, 3}, true},
+                {"another type", PotentialTime, CurrentPotential, "1", false, false, {}, true},
+                {"another step", PotentialTime, PotentialTime, "2", false, false, {}, false},
+                {"other units", PotentialTime, PotentialTime, "1", false, true, {}, true},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            PassInputs first = inputsFor("1", "1", c.allSteps, false);
+            first.View.Type = c.firstType;
+            first.ChannelCount = 8;
+            first.ActiveChannel = 3;
+            first.RequestAction[3] = 2;
+            for (int ch = 1; ch <= 3; ++ch)
+                first.ChannelTicked[ch] = true;
+            PassInputs second = first;
+            second.View.Type = c.secondType;
+            second.View.StepText = c.secondStep;
+            if (c.milliamperes)
+                second.Units = liveUnits(settings::DisplayUnits{0, 1, 2, 2, 0, 4});
+
+            DiagramCounters counters;
+            const DiagramPlan one = planFirstDiagram(store, first, counters);
+            DiagramCounters alone = counters;
+            const DiagramPlan own = planSecondDiagram(store, second, alone);
+            const FirstPass pass{first, one};
+            const DiagramPlan taken = planSecondDiagram(store, second, counters, &pass);
+
+            std::vector<int> shared;
+            for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+                SCOPED_TRACE(ch);
+                const bool same = taken.SameAsFirst[ch];
+                if (same)
+                    shared.push_back(ch);
+                const DiagramPlan &holder = same ? one : taken;
+                EXPECT_EQ(holder.Curves[ch].X, own.Curves[ch].X);
+                EXPECT_EQ(holder.Curves[ch].Y, own.Curves[ch].Y);
+                EXPECT_EQ(holder.Markers[ch].X, own.Markers[ch].X);
+                EXPECT_EQ(holder.Markers[ch].Y, own.Markers[ch].Y);
+                EXPECT_EQ(counters.DiagramPointCounter[ch], alone.DiagramPointCounter[ch]);
+            }
+            EXPECT_EQ(shared, c.shared);
+            EXPECT_EQ(taken.Latest, own.Latest);
+            EXPECT_EQ(taken.Latest.has_value(), c.latest);
+            EXPECT_EQ(taken.LeftTitle, own.LeftTitle);
+            EXPECT_EQ(taken.BottomTitle, own.BottomTitle);
+        }
+    }
+
     TEST(DiagramPlanner, FieldsThatAreNoNumbersOrOutOfRangeDrawNothing)
     {
         device::LiveDataStore store;

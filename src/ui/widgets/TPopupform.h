@@ -15,6 +15,17 @@ class QTableWidget;
 
 namespace ovalis::ui {
 
+/// The cells a column pop-up copies or saves: the row count, header row included, and the text
+/// of any cell, read when the user acts so that they show the table as it stands then.
+struct PopupRowSource
+{
+    std::function<int()> rowCount;
+    std::function<QString(int row, int column)> cell;
+};
+
+/// The rows of a table widget whose row 0 holds its header as items.
+PopupRowSource tableRows(const QTableWidget &grid);
+
 /// The borderless pop-up that copies or saves one column of a table: the live report table
 /// (source 1), the processing window's report table (2) or its data table (3, columns 0..2).
 class TPopupform : public ProgramWindow
@@ -24,9 +35,9 @@ class TPopupform : public ProgramWindow
 public:
     explicit TPopupform(QWidget *parent = nullptr);
 
-    /// Opens the pop-up at `globalPos` for a source's grid and column, with its two labels,
+    /// Opens the pop-up at `globalPos` for a source's rows and column, with its two labels,
     /// and restarts its 6 s timer.
-    void openFor(std::uint8_t source, QTableWidget *grid, std::uint8_t column, const QString &what,
+    void openFor(std::uint8_t source, PopupRowSource rows, std::uint8_t column, const QString &what,
             const QString &caption, QPoint globalPos);
 
     /// The exported rows as the grid stands now, caption first.
@@ -56,7 +67,9 @@ public:
     QTimer *Timer1;
 
 private:
-    QTableWidget *m_grid = nullptr;
+    std::string cellText(int row, int column) const;
+
+    PopupRowSource m_rows;
 };
 
 } // namespace ovalis::ui

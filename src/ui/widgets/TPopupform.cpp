@@ -1,4 +1,4 @@
-#include "ui/live/TPopupform.h"
+#include "ui/widgets/TPopupform.h"
 
 #include "core/common/AtomicFile.h"
 #include "core/common/Cp1251.h"
@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QTableWidget>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -20,13 +22,17 @@ namespace {
 
     const QString WriteFailed = u"Ошибка! Сохранить данные в файл не удалось"_s;
 
-    std::string cellText(const QTableWidget &grid, int row, int column)
-    {
-        const QTableWidgetItem *item = grid.item(row, column);
-        return item ? item->text().toStdString() : std::string();
-    }
-
 } // namespace
+
+PopupRowSource tableRows(const QTableWidget &grid)
+{
+    const QTableWidget *table = &grid;
+    return {[table] { return table->rowCount(); },
+            [table](int row, int column) {
+                const QTableWidgetItem *item = table->item(row, column);
+                return item ? item->text() : QString();
+            }};
+}
 
 TPopupform::TPopupform(QWidget *parent) : ProgramWindow(u"Popupform"_s, QString(), parent)
 {
@@ -62,12 +68,12 @@ TPopupform::TPopupform(QWidget *parent) : ProgramWindow(u"Popupform"_s, QString(
     };
 }
 
-void TPopupform::openFor(std::uint8_t source, QTableWidget *grid, std::uint8_t column,
+void TPopupform::openFor(std::uint8_t source, PopupRowSource rows, std::uint8_t column,
         const QString &what, const QString &caption, QPoint globalPos)
 {
     ColumnPopupSource = source;
     ColumnPopupColumn = column;
-    m_grid = grid;
+    m_rows = std::move(rows);
     Label1->setText(what);
     Label2->setText(caption);
     Label2->adjustSize();
@@ -79,24 +85,30 @@ void TPopupform::openFor(std::uint8_t source, QTableWidget *grid, std::uint8_t c
     Timer1->start();
 }
 
+std::string TPopupform::cellText(int row, int column) const
+{
+    return m_rows.cell(row, column).toStdString();
+}
+
 std::vector<std::string> TPopupform::exportedRows() const
 {
     std::vector<std::string> rows;
-    if (!m_grid)
+    if (!m_rows.rowCount)
         return rows;
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
+    const int count = m_rows.rowCount();
+    rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int row = 0; row < count; ++row) {
         if (ColumnPopupSource == 3)
-            rows.push_back(cellText(*m_grid, row, 0) + '\t' + cellText(*m_grid, row, 1) + '\t'
-                    + cellText(*m_grid, row, 2));
+            rows.push_back(cellText(row, 0) + '\t' + cellText(row, 1) + '\t' + cellText(row, 2));
         else
-            rows.push_back(cellText(*m_grid, row, ColumnPopupColumn));
+            rows.push_back(cellText(row, ColumnPopupColumn));
     }
     return rows;
 }
 
 void TPopupform::BitBtn14Click()
 {
-    if (!m_grid) {
+    if (!m_rows.rowCount) {
         ShowMessage(u"Ошибка! Скопировать данные в буфер обмена не удалось"_s);
         return;
     }
@@ -127,11 +139,10 @@ void TPopupform::BitBtn2Click()
         return;
     bool incomplete = false;
     std::vector<live::SheetRow> rows;
-    if (ColumnPopupSource == 3 && m_grid) {
+    if (ColumnPopupSource == 3 && m_rows.rowCount) {
         std::vector<std::array<std::string, 3>> table;
-        for (int row = 0; row < m_grid->rowCount(); ++row)
-            table.push_back({cellText(*m_grid, row, 0), cellText(*m_grid, row, 1),
-                    cellText(*m_grid, row, 2)});
+        for (int row = 0; row < m_rows.rowCount(); ++row)
+            table.push_back({cellText(row, 0), cellText(row, 1), cellText(row, 2)});
         rows = live::dataTableSheet(table, incomplete);
     } else {
         rows = live::columnSheet(exportedRows());

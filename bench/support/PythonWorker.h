@@ -1,0 +1,107 @@
+#pragma once
+
+#include "support/Samples.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ovalis::bench {
+
+/// A Python reference kept running beside a benchmark, so that its rounds can alternate with
+/// ours in the same minute: `setup` runs once in Debian's interpreter (numpy is `np`, `os` and
+/// `time` are imported, `args` holds the arguments given), then every round() runs `timed` once
+/// and returns its milliseconds, timed inside Python. A negative time means the reference
+/// failed (python3-numpy missing, the script raising).
+class PythonWorker
+{
+public:
+    PythonWorker(const std::string &setup, const std::string &timed,
+            const std::vector<std::string> &args = {})
+    {
+        namespace fs = std::filesystem;
+        static std::mt19937_64 names{std::random_device{}()};
+        m_script = fs::temp_directory_path() / ("ovalis-worker-" + std::to_string(names()) + ".py");
+        m_timed = m_script;
+        m_timed += ".timed";
+        std::ofstream(m_timed) << timed << "\n";
+        std::ofstream script(m_script);
+        script << "import numpy as np, os, sys, time\nargs = sys.argv[2:]\n"
+               << setup << "\ntimed = compile(open(sys.argv[1]).read(), 'timed', 'exec')\n"
+               << "for request in sys.stdin:\n"
+               << "    start = time.perf_counter()\n"
+               << "    exec(timed, globals())\n"
+               << "    print(repr((time.perf_counter() - start) * 1e3), flush=True)\n";
+        script.close();
+        // A reference that dies must fail its rounds, not end the benchmark.
+        std::signal(SIGPIPE, SIG_IGN);
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(toChild[0], 0);
+            ::dup2(fromChild[1], 1);
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            std::vector<std::string> words{"/usr/bin/python3", m_script.string(), m_timed.string()};
+            words.insert(words.end(), args.begin(), args.end());
+            std::vector<char *> argv;
+            for (std::string &word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            std::_Exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_requests = ::fdopen(toChild[1], "w");
+        m_replies = ::fdopen(fromChild[0], "r");
+    }
+
+    PythonWorker(const PythonWorker &) = delete;
+    PythonWorker &operator=(const PythonWorker &) = delete;
+
+    ~PythonWorker()
+    {
+        if (m_requests)
+            std::fclose(m_requests);
+        if (m_replies)
+            std::fclose(m_replies);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        std::error_code ignored;
+        std::filesystem::remove(m_script, ignored);
+        std::filesystem::remove(m_timed, ignored);
+    }
+
+    /// One run of the timed statement, in milliseconds; negative when it failed.
+    double round()
+    {
+        if (!m_requests || !m_replies || std::fputs("go\n", m_requests) < 0
+                || std::fflush(m_requests) != 0)
+            return -1.0;
+        char reply[64] = {};
+        if (!std::fgets(reply, sizeof reply, m_replies))
+            return -1.0;
+        return std::atof(reply);
+    }
+
+private:
+    std::filesystem::path m_script;
+    std::filesystem::path m_timed;
+    pid_t m_pid = -1;
+    FILE *m_requests = nullptr;
+    FILE *m_replies = nullptr;
+};
+
+} // namespace ovalis::bench

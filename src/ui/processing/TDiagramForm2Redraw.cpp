@@ -1,0 +1,427 @@
+#include "core/data/OpenDataStore.h"
+#include "core/processing/ProcessingPass.h"
+#include "core/processing/ProcessingSeries.h"
+#include "ui/processing/TDiagramForm2.h"
+#include "ui/widgets/ChartSeries.h"
+#include "ui/widgets/ChartTitle.h"
+#include "ui/widgets/FormControls.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <tuple>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace ovalis::ui {
+
+namespace {
+
+    using Clock = std::chrono::steady_clock;
+
+    void setFontColour(QWidget *widget, const QColor &colour)
+    {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        palette.setColor(QPalette::ButtonText, colour);
+        widget->setPalette(palette);
+    }
+
+    void setPoints(QCPCurve &series, const processing::PlotPoints &points)
+    {
+        setSeriesPoints(series, points.X, points.Y);
+    }
+
+    // An axis whose range is a single value still shows that value in the middle.
+    QCPRange visibleRange(const processing::PlotRange &range)
+    {
+        if (range.Maximum > range.Minimum)
+            return {range.Minimum, range.Maximum};
+        const double pad = range.Minimum == 0.0 ? 1.0 : std::abs(range.Minimum) * 0.01;
+        return {range.Minimum - pad, range.Maximum + pad};
+    }
+
+} // namespace
+
+void TDiagramForm2::Timer1Timer()
+{
+    Timer1->stop();
+    data::DataSelection &selection = m_store.Selection;
+    if (selection.ProcessingRedrawRequest == 1) {
+        try {
+            const bool started = m_links.startupComplete && m_links.startupComplete();
+            if (isVisible() && started) {
+                RedrawProcessingDiagram();
+                m_passMessages.clear();
+            }
+            update();
+            selection.ProcessingRedrawRequest = 0;
+            if (Chart3->width() > 2 && NyquistEqualiseRequest == 1)
+                EqualiseNyquistAxes();
+            NyquistEqualiseRequest = 0;
+        } catch (const std::exception &e) {
+            // The pass ends where it failed; the next request draws again.
+            selection.ProcessingRedrawRequest = 0;
+            reportPassMessage(u"Ошибка перерисовки диаграммы: "_s + QString::fromUtf8(e.what()));
+        } catch (...) {
+            selection.ProcessingRedrawRequest = 0;
+            reportPassMessage(u"Ошибка перерисовки диаграммы"_s);
+        }
+    }
+    Timer1->start();
+}
+
+void TDiagramForm2::reportPassMessage(const QString &text)
+{
+    if (!m_passMessages.insert(text).second)
+        return;
+    if (m_links.showMessage)
+        m_links.showMessage(text);
+}
+
+void TDiagramForm2::ShowProcessingStatus(const QString &text)
+{
+    StatusBar1->setPanelText(2, text);
+}
+
+void TDiagramForm2::ResetDiagramTypeColours()
+{
+    for (QWidget *type : std::initializer_list<QWidget *>{RadioButton1, RadioButton2, RadioButton7,
+                 RadioButton8, RadioButton10, RadioButton9, RadioButton11, RadioButton111,
+                 RadioButton12, RadioButton13, RadioButton14, RadioButton15, RadioButton16,
+                 RadioButton17, RadioButton18})
+        setFontColour(type, Qt::black);
+    setFontColour(Label55, Qt::blue);
+}
+
+void TDiagramForm2::DcTypeClick()
+{
+    Fit.apply(processing::tools::FitEvent::DiagramTypeClicked);
+    disableFittedPolynomialChoices();
+    requestRedraw();
+}
+
+processing::UnitChoice TDiagramForm2::unitChoice() const
+{
+    return {ComboBox15->currentIndex(), ComboBox16->currentIndex(), ComboBox17->currentIndex(),
+            ComboBox18->currentIndex(), ComboBox21->currentIndex()};
+}
+
+QColor TDiagramForm2::paletteColour(int index) const
+{
+    // An index outside the palette takes its first colour rather than failing the pass.
+    if (index < 0 || index >= ColorBox1->count())
+        index = 0;
+    return ColorBox1->colorAt(index);
+}
+
+processing::DcDiagramSettings TDiagramForm2::dcSettings(
+        const processing::ProcessingUnits &units) const
+{
+    using processing::DcDiagramType;
+    using processing::TimeSeparation;
+    using processing::TitleSource;
+    processing::DcDiagramSettings settings;
+    const std::array<std::pair<QRadioButton *, DcDiagramType>, 9> types{{
+            {RadioButton1, DcDiagramType::Et},
+            {RadioButton2, DcDiagramType::It},
+            {RadioButton7, DcDiagramType::Qt},
+            {RadioButton8, DcDiagramType::Pt},
+            {RadioButton9, DcDiagramType::EI},
+            {RadioButton10, DcDiagramType::IE},
+            {RadioButton11, DcDiagramType::QE},
+            {RadioButton12, DcDiagramType::PE},
+            {RadioButton111, DcDiagramType::ELogI},
+    }};
+    for (const auto &[button, type] : types)
+        if (button->isChecked())
+            settings.Type = type;
+    if (RadioButton4->isChecked())
+        settings.Separation = TimeSeparation::Steps;
+    else if (RadioButton5->isChecked())
+        settings.Separation = TimeSeparation::StepsAndCycles;
+    else if (RadioButton6->isChecked())
+        settings.Separation = TimeSeparation::AllData;
+    const std::array<std::pair<QRadioButton *, TitleSource>, 6> titles{{
+            {RadioButton26, TitleSource::BlockName},
+            {RadioButton22, TitleSource::BlockDescription},
+            {RadioButton23, TitleSource::StepComment},
+            {RadioButton27, TitleSource::BlockNameAndStep},
+            {RadioButton24, TitleSource::BlockDescriptionAndStep},
+            {RadioButton25, TitleSource::Other},
+    }};
+    for (const auto &[button, source] : titles)
+        if (button->isChecked())
+            settings.Title = source;
+    settings.Units = units;
+    settings.ComboBoxEx1 = ComboBoxEx1->currentIndex();
+    settings.CheckBox3 = CheckBox3->isChecked();
+    settings.Edit2 = Edit2->text().toStdString();
+    return settings;
+}
+
+void TDiagramForm2::RedrawProcessingDiagram()
+{
+    data::DataSelection &selection = m_store.Selection;
+    // 1. The pass starts.
+    setWindowTitle(fromUtf8(processing::RedrawingCaption));
+    Clock::time_point start = Clock::now();
+    ResetDiagramTypeColours();
+    const std::int64_t shownTotal = processing::shownDcPointTotal(m_store);
+    ShowProcessingStatus(QString());
+
+    // 2. Calculated parameters need every step from its own zero.
+    for (int position : {3, 4, 5})
+        if (QCPCurve *overlay = orderedSeries(*Chart3, position))
+            overlay->data()->clear();
+    setFontColour(RadioButton3, Qt::black);
+    setFontColour(CheckBox53, Qt::black);
+    if (processing::mustForceTimeFromZero({CheckBox54->isChecked(), Panel3->isVisibleTo(this),
+                RadioButton3->isChecked(), CheckBox53->isChecked()})) {
+        RadioButton3->setChecked(true);
+        setFontColour(RadioButton3, Qt::red);
+        setFontColour(CheckBox53, QColor(0, 255, 0));
+        ShowProcessingStatus(fromUtf8(processing::TimeFromZeroForcedStatus));
+    }
+
+    // 3. The special parameter's axes and picking.
+    SetBoundsQuantity();
+    ShowResultAxes();
+    PickMode = 0;
+    for (QPushButton *pick : {BitBtn35, BitBtn36, BitBtn37})
+        pick->setEnabled(true);
+    Shape1->hide();
+
+    // 4. The histogram's series.
+    RedrawHistogram();
+
+    // 5. Selection housekeeping, settings, panels and grids.
+    processing::raiseActivePoints(selection);
+    UpdateResultLegend();
+    ApplyChartSettings();
+    ArrangePanelsForMode();
+    FillNavigationAndDataGrids();
+    start = Clock::now();
+
+    // 6. Units.
+    const processing::ProcessingUnits units = processing::processingUnits(unitChoice());
+
+    // 7. A hidden active step gives way to the first shown one.
+    processing::moveSelectionToShownStep(m_store, selection);
+
+    // 8. The impedance chart.
+    RedrawAcDiagram();
+
+    // 9. Typed axis ranges.
+    applyManualAxisRanges();
+
+    // 10. One series per navigator node.
+    const int required =
+            processing::requiredSeriesCount(Chart1->plottableCount(), m_store.Tree.count());
+    while (Chart1->plottableCount() < required)
+        addOrderedSeries(*Chart1, QString(), true);
+
+    // 11. The report records of this pass.
+    if (CheckBox16->isChecked() || RadioButton31->isChecked()) {
+        FillReportTable();
+        if (Chart2->isVisible())
+            RedrawHistogram();
+    }
+
+    // 12. The DC diagram.
+    m_lastCaptionThinning = 1;
+    if (isVisible() && Chart1->width() > 2)
+        drawDcDiagram(units, shownTotal);
+
+    // 13. The overlay of the tool panel.
+    const data::StepRecord *active = processing::selectedStep(m_store, selection);
+    if (CheckBox53->isChecked() && PageControl2->isVisible() && active != nullptr
+            && active->DcCount > 0 && active->Shown == 1)
+        DrawProcessingOverlay();
+
+    // 14. The caption.
+    setWindowTitle(fromUtf8(processing::processingCaption(m_lastCaptionThinning)));
+
+    // 15. The approximation tab.
+    if (PageControl2->isVisible())
+        UpdateApproximationControls();
+
+    // 16. The chart and its automatic ranges.
+    Chart1->replot();
+    writeAutomaticRanges();
+
+    // 17. The active block's charge.
+    if (CheckBox16->isChecked() || CheckBox54->isChecked()) {
+        Panel22->show();
+        showActiveBlockCharge(units);
+    } else {
+        Panel22->hide();
+    }
+
+    // 18. Own axis titles.
+    if (CheckBox66->isChecked())
+        Chart1->xAxis->setLabel(Edit45->text());
+    if (CheckBox67->isChecked())
+        Chart1->yAxis->setLabel(Edit46->text());
+    if (CheckBox66->isChecked() || CheckBox67->isChecked())
+        Chart1->replot();
+
+    // 19. Grids and layout.
+    if (CheckBox2->isChecked())
+        StringGrid1->viewport()->update();
+    if (CheckBox1->isChecked())
+        StringGrid2->viewport()->update();
+    if (CheckBox16->isChecked())
+        StringGrid3->viewport()->update();
+    LayoutProcessingWindow();
+
+    // 20. A slow pass advises the user.
+    const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (const auto hint = processing::slowPassHint(elapsed))
+        ShowProcessingStatus(fromUtf8(*hint));
+}
+
+void TDiagramForm2::applyManualAxisRanges()
+{
+    const char separator = regionalDecimalSeparator();
+
+    struct Axis
+    {
+        QCheckBox *automatic;
+        QLineEdit *maximum;
+        QLineEdit *minimum;
+        QCPAxis *axis;
+        processing::ChartAxis which;
+        std::optional<processing::AxisRangeOutcome> *outcome;
+    };
+
+    const std::array<Axis, 2> axes{{
+            {CheckBox17, Edit3, Edit4, Chart1->xAxis, processing::ChartAxis::Horizontal,
+                    &m_horizontalRange},
+            {CheckBox18, Edit5, Edit6, Chart1->yAxis, processing::ChartAxis::Vertical,
+                    &m_verticalRange},
+    }};
+    for (std::size_t i = 0; i < axes.size(); ++i) {
+        const Axis &a = axes[i];
+        a.outcome->reset();
+        for (QLineEdit *edit : {a.maximum, a.minimum})
+            edit->setStyleSheet(QString());
+        if (a.automatic->isChecked()) {
+            m_axisTextMessageShown[i] = false;
+            continue;
+        }
+        const processing::AxisRangeOutcome outcome = processing::manualAxisRange(
+                {false, a.maximum->text().toStdString(), a.minimum->text().toStdString()}, a.which,
+                a.axis->range().lower, separator);
+        if (outcome.BadEdit != processing::AxisEdit::None) {
+            // The text is kept for the user to mend; until then the axis follows the data.
+            QLineEdit *bad =
+                    outcome.BadEdit == processing::AxisEdit::Maximum ? a.maximum : a.minimum;
+            bad->setStyleSheet(u"color: rgb(255, 0, 0)"_s);
+            if (!std::exchange(m_axisTextMessageShown[i], true) && m_links.showMessage)
+                m_links.showMessage(fromUtf8(outcome.Message));
+            continue;
+        }
+        m_axisTextMessageShown[i] = false;
+        if (!outcome.Message.empty() && m_links.showMessage)
+            m_links.showMessage(fromUtf8(outcome.Message));
+        *a.outcome = outcome;
+    }
+}
+
+void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std::int64_t shownTotal)
+{
+    data::DataSelection &selection = m_store.Selection;
+    for (int i = 0; i < Chart1->plottableCount(); ++i) {
+        // The special parameter's figure in Series6 and Series7 is drawn before this step and
+        // must survive it; everything else is rebuilt.
+        if (i == 2 || i == 3)
+            continue;
+        if (QCPCurve *series = orderedSeries(*Chart1, i))
+            series->data()->clear();
+    }
+    const processing::DcDiagramPlan plan = processing::buildDcDiagram(
+            m_store, selection, dcSettings(units), shownTotal, Chart1->plottableCount());
+    while (Chart1->plottableCount() < plan.SeriesCount)
+        addOrderedSeries(*Chart1, QString(), true);
+    for (const processing::DcStepSeries &step : plan.Series) {
+        QCPCurve *series = orderedSeries(*Chart1, step.Position);
+        if (series == nullptr)
+            continue;
+        const QColor colour = paletteColour(step.ColourIndex);
+        setSeriesColour(*series, colour);
+        if (!step.Drawn)
+            continue;
+        QPen pen = series->pen();
+        pen.setWidth(step.PenWidth);
+        series->setPen(pen);
+        setPoints(*series, step.Points);
+    }
+    m_lastCaptionThinning = plan.CaptionThinning;
+    selection.ActivePoint = plan.ActivePoint;
+    selection.ActiveAcPoint = plan.ActiveAcPoint;
+    if (plan.Markers) {
+        const processing::ActiveStepMarkers &markers = *plan.Markers;
+        const QColor colour = paletteColour(markers.ColourIndex);
+        QCPCurve &all = *orderedSeries(*Chart1, 0);
+        QCPScatterStyle allStyle(
+                QCPScatterStyle::ssCircle, colour, colour, markers.Series1PointerSize);
+        all.setScatterStyle(allStyle);
+        setPoints(all, markers.Points);
+        QCPCurve &point = *orderedSeries(*Chart1, 1);
+        QCPScatterStyle pointStyle(QCPScatterStyle::ssStar, markers.Series2PointerSize);
+        pointStyle.setPen(QPen(colour, markers.Series2PenWidth));
+        point.setScatterStyle(pointStyle);
+        if (markers.ActivePoint)
+            setSeriesPoints(point, std::vector<double>{markers.ActivePoint->first},
+                    std::vector<double>{markers.ActivePoint->second});
+    }
+    Chart1->xAxis->setLabel(fromUtf8(plan.Titles.Horizontal));
+    Chart1->yAxis->setLabel(fromUtf8(plan.Titles.Vertical));
+    if (plan.Title) {
+        QStringList lines;
+        for (const std::string &line : plan.Title->Lines)
+            lines << fromUtf8(line);
+        chartTitle(*Chart1).setText(lines.join(u'\n'));
+        Edit2->setText(fromUtf8(plan.Title->Edit2Text));
+    }
+    for (auto [axis, manual, automatic] :
+            {std::tuple{Chart1->xAxis, &m_horizontalRange, &plan.Horizontal},
+                    std::tuple{Chart1->yAxis, &m_verticalRange, &plan.Vertical}}) {
+        if (*manual)
+            axis->setRange((*manual)->Minimum, (*manual)->Maximum);
+        else if (*automatic)
+            axis->setRange(visibleRange(**automatic));
+    }
+}
+
+void TDiagramForm2::writeAutomaticRanges()
+{
+    const char separator = regionalDecimalSeparator();
+    if (CheckBox17->isChecked()) {
+        Edit3->setText(
+                fromUtf8(processing::axisRangeText(Chart1->xAxis->range().upper, separator)));
+        Edit4->setText(
+                fromUtf8(processing::axisRangeText(Chart1->xAxis->range().lower, separator)));
+    }
+    if (CheckBox18->isChecked()) {
+        Edit5->setText(
+                fromUtf8(processing::axisRangeText(Chart1->yAxis->range().upper, separator)));
+        Edit6->setText(
+                fromUtf8(processing::axisRangeText(Chart1->yAxis->range().lower, separator)));
+    }
+}
+
+void TDiagramForm2::showActiveBlockCharge(const processing::ProcessingUnits &units)
+{
+    const data::DataBlock *block = processing::selectedBlock(m_store, m_store.Selection);
+    const double total = block != nullptr ? processing::activeBlockCharge(*block) : 0.0;
+    const processing::ChargeReadout readout =
+            processing::chargeReadout(total, units, regionalDecimalSeparator());
+    Label154->setText(fromUtf8(readout.Value));
+    Label155->setText(fromUtf8(readout.Unit));
+}
+
+} // namespace ovalis::ui

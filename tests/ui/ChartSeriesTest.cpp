@@ -1,0 +1,180 @@
+#include "ui/widgets/ChartSeries.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace ovalis;
+
+namespace {
+
+/// One series' points, in the order they were measured.
+struct Points
+{
+    std::vector<double> X;
+    std::vector<double> Y;
+};
+
+/// A potential step with noise: time rises, the current jumps and decays.
+Points stepResponse(int n)
+{
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    Points p;
+    for (int k = 0; k < n; ++k) {
+        p.X.push_back(0.01 * k);
+        p.Y.push_back((k < n / 3 ? 0.1 : 1.0) * std::exp(-0.0002 * (k % (n / 3))) + noise(random));
+    }
+    return p;
+}
+
+/// Three cycles of a voltammogram: the potential sweeps back and forth, so x is not monotonic.
+Points sweeps(int n)
+{
+    Points p;
+    for (int k = 0; k < n; ++k) {
+        const double phase = std::fmod(6.0 * k / n, 2.0);
+        const double e = phase < 1.0 ? -0.5 + phase : 1.5 - phase;
+        p.X.push_back(e);
+        p.Y.push_back(std::sin(9.0 * e) * (phase < 1.0 ? 1.0 : -0.8) + 1e-3 * (k % 17));
+    }
+    return p;
+}
+
+/// Two charts alike: one handed the whole series as before, one sharing the points.
+struct Pair
+{
+    QCustomPlot whole;
+    QCustomPlot shared;
+    std::vector<std::shared_ptr<const Points>> held;
+
+    Pair()
+    {
+        for (QCustomPlot *chart : {&whole, &shared}) {
+            chart->resize(640, 420);
+            chart->setViewport(chart->rect());
+            chart->xAxis->setLabel(u"Время, с."_s);
+            chart->yAxis->setLabel(u"Ток, мА"_s);
+        }
+    }
+
+    void add(const Points &points, bool line, QColor colour)
+    {
+        auto owner = std::make_shared<const Points>(points);
+        held.push_back(owner);
+        for (QCustomPlot *chart : {&whole, &shared}) {
+            QCPCurve *series = ui::addOrderedSeries(*chart, u"Series"_s, line,
+                    line ? QCPScatterStyle::ssNone : QCPScatterStyle::ssCircle);
+            ui::setSeriesColour(*series, colour);
+        }
+    }
+
+    /// Scales both charts to all points, as the live diagrams do, and hands the points over.
+    void handOver()
+    {
+        double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+        for (const auto &p : held) {
+            for (std::size_t k = 0; k < p->X.size(); ++k) {
+                minX = std::min(minX, p->X[k]);
+                maxX = std::max(maxX, p->X[k]);
+                minY = std::min(minY, p->Y[k]);
+                maxY = std::max(maxY, p->Y[k]);
+            }
+        }
+        for (QCustomPlot *chart : {&whole, &shared}) {
+            chart->xAxis->setRange(minX, maxX);
+            chart->yAxis->setRange(minY, maxY);
+        }
+        ui::layOutChart(shared);
+        for (int k = 0; k < static_cast<int>(held.size()); ++k) {
+            const auto &p = held[static_cast<std::size_t>(k)];
+            ui::setSeriesPoints(*ui::orderedSeries(whole, k), p->X, p->Y);
+            ui::orderedSeries(shared, k)->setSharedPoints({p, p->X, p->Y});
+        }
+    }
+};
+
+/// The first pixel where two pictures differ, for the failure message.
+QString firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return u"sizes differ"_s;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return u"pixel %1, %2"_s.arg(x).arg(y);
+    return {};
+}
+
+} // namespace
+
+class ChartSeriesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+
+    // The shared points hold only what the pixels show, and draw the very picture the whole
+    // series draws: scaled to the data, zoomed in and out, and as a larger picture.
+    void sharedPointsDrawTheWholeSeriesPicture()
+    {
+        struct View
+        {
+            const char *name;
+            std::function<void(QCustomPlot &)> change;
+            int width = 0;
+            int height = 0;
+        };
+
+        const std::vector<View> views{
+                {"scaled to the data", [](QCustomPlot &) {}},
+                {"zoomed into the middle",
+                        [](QCustomPlot &c) {
+                            c.xAxis->scaleRange(0.2);
+                            c.yAxis->scaleRange(0.5);
+                        }},
+                {"zoomed out", [](QCustomPlot &c) { c.xAxis->scaleRange(3.0); }},
+                {"dragged", [](QCustomPlot &c) { c.xAxis->moveRange(0.4); }},
+                {"a larger picture", [](QCustomPlot &) {}, 1500, 900},
+        };
+        for (const View &view : views) {
+            Pair pair;
+            pair.add(stepResponse(240'000), true, Qt::red);
+            pair.add(sweeps(150'000), true, Qt::blue);
+            pair.add(sweeps(30'000), false, Qt::darkGreen);
+            pair.add(stepResponse(500), true, Qt::black); // drawn the chart library's way
+            pair.handOver();
+            QVERIFY2(ui::orderedSeries(pair.shared, 0)->dataCount() < 4 * 640, view.name);
+            QVERIFY2(ui::orderedSeries(pair.shared, 2)->dataCount() < 30'000 / 4, view.name);
+            view.change(pair.whole);
+            view.change(pair.shared);
+            const QImage whole = pair.whole.toPixmap(view.width, view.height).toImage();
+            const QImage shared = pair.shared.toPixmap(view.width, view.height).toImage();
+            QVERIFY2(whole == shared,
+                    qPrintable(QString::fromLatin1(view.name) + u": "_s
+                            + firstDifference(whole, shared)));
+        }
+    }
+
+    // Setting points directly after sharing draws those points, not the shared ones.
+    void directPointsReplaceSharedOnes()
+    {
+        Pair pair;
+        pair.add(stepResponse(20'000), true, Qt::red);
+        pair.handOver();
+        QCPCurve &series = *ui::orderedSeries(pair.shared, 0);
+        ui::setSeriesPoints(series, {1.0, 2.0, 3.0}, {4.0, 5.0, 6.0});
+        pair.shared.xAxis->scaleRange(0.5);
+        pair.shared.replot();
+        QCOMPARE(series.dataCount(), 3);
+        QCOMPARE(series.data()->at(2)->value, 6.0);
+    }
+};
+
+QTEST_MAIN(ChartSeriesTest)
+#include "ChartSeriesTest.moc"
