@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace ovalis;
@@ -68,14 +69,22 @@ struct CalibrationProgram
         delete answerer;
         auto *timer = new QTimer(&form());
         answerer = timer;
-        QObject::connect(timer, &QTimer::timeout, &form(), [this, value, timer] {
+        // The window's wait for the operator may run this timer more than once before it looks
+        // at the cancel, so a prompt once cancelled is not counted again while it closes.
+        auto cancelled = std::make_shared<bool>(false);
+        QObject::connect(timer, &QTimer::timeout, &form(), [this, value, timer, cancelled] {
+            if (!form().CancelPrompt->isEnabled()) {
+                *cancelled = false;
+                return;
+            }
             // Waits for a prompt that is still unanswered.
-            if (!form().CancelPrompt->isEnabled() || form().OperatorConfirmed == 1)
+            if (form().OperatorConfirmed == 1 || *cancelled)
                 return;
             buttonsDisabledDuringPrompt = buttonsDisabledDuringPrompt
                     && !form().BitBtn3->isEnabled() && !form().BitBtn2->isEnabled();
             ++promptsSeen;
             if (value.isEmpty()) {
+                *cancelled = true;
                 form().CancelPrompt->click();
                 return;
             }

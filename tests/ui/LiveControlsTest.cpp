@@ -192,6 +192,11 @@ private Q_SLOTS:
         window.RadioButton9->setChecked(true);
         window.RadioButton12->setChecked(true);
         window.ComboBox3->setCurrentIndex(0);
+        // The table is the active channel's. Without an instrument the start-up's virtual model
+        // has eight channels and none on, so the main window's first poll, which comes while
+        // the window is being shown or later, leaves no channel active: the run's channel is
+        // chosen here, as a user would before reading its report.
+        program.core.State.ActiveChannel = 1;
         window.RedrawDiagram();
         QCOMPARE(window.StringGrid1->rowCount(), 101);
         QCOMPARE(window.StringGrid1->item(2, 1)->text(), u"2"_s);
