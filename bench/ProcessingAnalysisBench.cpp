@@ -1,7 +1,7 @@
 // The analysis tab's heavy methods on an 800 000-point step against numpy replicas of the same
 // sums on the same arrays, timed in the same run.
 #include "core/processing/tools/AnalysisRun.h"
-#include "core/processing/tools/SpectralAnalysis.h"
+#include "core/processing/tools/FrequencyAnalysis.h"
 #include "core/processing/tools/StatisticalAnalysis.h"
 #include "core/processing/tools/Transformations.h"
 #include "support/PythonReplica.h"

@@ -2,8 +2,8 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/common/NumericHelpers.h"
+#include "core/processing/ParameterResultView.h"
 #include "core/processing/ReportTableRows.h"
-#include "core/processing/SpecialParameterView.h"
 
 #include <array>
 #include <cstddef>

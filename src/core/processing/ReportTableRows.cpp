@@ -1,7 +1,7 @@
 #include "core/processing/ReportTableRows.h"
 
 #include "core/common/NumericHelpers.h"
-#include "core/processing/SpecialParameterView.h"
+#include "core/processing/ParameterResultView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "core/data/ToolStores.h"
 #include "core/processing/AcDiagram.h"
 #include "core/processing/FitResults.h"
+#include "core/processing/ParameterResultView.h"
 #include "core/processing/ProcessingUnits.h"
-#include "core/processing/SpecialParameterView.h"
 #include "core/processing/tools/Integration.h"
 #include "core/processing/tools/ToolFrame.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/data/OpenDataStore.h"
 #include "core/processing/FitResults.h"
-#include "core/processing/tools/SpectralAnalysis.h"
+#include "core/processing/tools/FrequencyAnalysis.h"
 #include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/ToolControl.h"
 

@@ -1,4 +1,4 @@
-#include "core/processing/SpecialParameterView.h"
+#include "core/processing/ParameterResultView.h"
 
 #include "support/PlotPointChecks.h"
 #include "support/StepFixtures.h"
@@ -18,7 +18,7 @@ namespace {
 
 } // namespace
 
-TEST(SpecialParameterView, HatchIsASawToothOfStrokesAboutOnePenWidthApart)
+TEST(ParameterResultView, HatchIsASawToothOfStrokesAboutOnePenWidthApart)
 {
     struct Case
     {
@@ -59,7 +59,7 @@ TEST(SpecialParameterView, HatchIsASawToothOfStrokesAboutOnePenWidthApart)
     EXPECT_DOUBLE_EQ(hatch[7].Y, 1.0);
 }
 
-TEST(SpecialParameterView, ResultAxesSwapTimeBoundsAndColourThem)
+TEST(ParameterResultView, ResultAxesSwapTimeBoundsAndColourThem)
 {
     struct Case
     {
@@ -117,7 +117,7 @@ TEST(SpecialParameterView, ResultAxesSwapTimeBoundsAndColourThem)
     EXPECT_EQ(ShowResultAxes(in).Label55, "---");
 }
 
-TEST(SpecialParameterView, ForcedSettingsNamesAndBoundQuantity)
+TEST(ParameterResultView, ForcedSettingsNamesAndBoundQuantity)
 {
     const ForcedSpecialSettings slope = forcedSpecialSettings(SpecialOperator::TimeSlope,
             BoundQuantity::Time, SpecialSelection::FromStart, SpecialBaseline::Level);
@@ -167,7 +167,7 @@ TEST(SpecialParameterView, ForcedSettingsNamesAndBoundQuantity)
     EXPECT_TRUE(typedValueRequestsRedraw("0,5", ','));
 }
 
-TEST(SpecialParameterView, EachOperatorDrawsItsFigureFromTheEngine)
+TEST(ParameterResultView, EachOperatorDrawsItsFigureFromTheEngine)
 {
     const data::StepRecord step = test::dcStep(
             {0.1, 0.4, 0.3, 0.2, 0.5}, {1e-3, 2e-3, 3e-3, 4e-3, 5e-3}, {0.0, 1.0, 2.0, 3.0, 4.0});

@@ -1,4 +1,4 @@
-#include "core/processing/SpecialParameterView.h"
+#include "core/processing/ParameterResultView.h"
 
 #include "core/common/NumericHelpers.h"
 

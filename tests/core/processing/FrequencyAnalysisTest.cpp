@@ -1,4 +1,4 @@
-#include "core/processing/tools/SpectralAnalysis.h"
+#include "core/processing/tools/FrequencyAnalysis.h"
 
 #include "support/NumpyReference.h"
 
