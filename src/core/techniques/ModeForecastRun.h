@@ -21,32 +21,20 @@ struct NoEstimate
 
 /// One forecast: the fields, what it reads, and the estimate's working values. The impedance
 /// spectrum's estimate has a file of its own.
-class ForecastRun
+class ForecastRun : private CheckRun<ForecastReport>
 {
 public:
     ForecastRun(EditorFields &fields, const CheckContext &context, ForecastReport &report)
-        : f(fields),
-          ctx(context),
-          rep(report),
-          cfg(context.config)
+        : CheckRun(fields, context, report)
     { }
 
     void run();
 
 private:
-    void warn(std::string_view text, int level) { rep.warning = {std::string(text), level}; }
-
-    void paint(std::string_view component, Colour colour)
-    {
-        rep.colours.push_back({std::string(component), colour});
-    }
-
     double typed(const std::string &text) const
     {
         return common::CleanStrToFloat(text, ctx.separator);
     }
-
-    std::string show(double v) const { return numberText(v, ctx.separator); }
 
     /// A set value with the open-circuit potential added where its box asks for it.
     double value(const std::string &text, const ReferenceField &box) const
@@ -94,10 +82,6 @@ private:
     void drawTable(const std::vector<std::pair<double, double>> &rows);
     void auxiliaryPhases();
 
-    EditorFields &f;
-    const CheckContext &ctx;
-    ForecastReport &rep;
-    const instrument::DeviceConfig &cfg;
     EditorFactors fac;
     bool current = false;
     double settling = 0.0; ///< S, s

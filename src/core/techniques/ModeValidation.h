@@ -12,14 +12,11 @@
 namespace ovalis::techniques::checks {
 
 /// One validation: the fields, what it reads, and the working values of the checkers.
-class Validation
+class Validation : private CheckRun<CheckReport>
 {
 public:
     Validation(EditorFields &fields, const CheckContext &context, CheckReport &report)
-        : f(fields),
-          ctx(context),
-          rep(report),
-          cfg(context.config)
+        : CheckRun(fields, context, report)
     { }
 
     void run();
@@ -35,13 +32,6 @@ private:
 
     /// The limits the context brings; without them those of "Отключить", and the line says so.
     void LoadProtectiveLimits();
-
-    void warn(std::string_view text, int level) { rep.warning = {std::string(text), level}; }
-
-    void paint(std::string_view component, Colour colour)
-    {
-        rep.colours.push_back({std::string(component), colour});
-    }
 
     /// A typed real: the field is red while it is read, so a text that is no number leaves
     /// it red when the conversion error stops the validation. A field an earlier rule of
@@ -62,8 +52,6 @@ private:
                 return it->colour;
         return std::nullopt;
     }
-
-    std::string show(double v) const { return numberText(v, ctx.separator); }
 
     double setValue(std::string &text, std::string_view component, const ReferenceField &box);
 
@@ -130,10 +118,6 @@ private:
 
     double factor(int kind) const { return kind == Potential ? fac.potential : fac.current; }
 
-    EditorFields &f;
-    const CheckContext &ctx;
-    CheckReport &rep;
-    const instrument::DeviceConfig &cfg;
     EditorFactors fac;
     int p = 1;
     int c = 1;
