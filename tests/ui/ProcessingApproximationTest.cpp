@@ -156,7 +156,11 @@ private Q_SLOTS:
     {
         w().RadioButton32->setChecked(true); // DC
         w().RadioButton1->setChecked(true); // E(t)
-        named<QRadioButton>(u"RadioButton63"_s)->setChecked(true);
+        QVERIFY(!w().RadioButton92->isEnabled()); // a line fits the active step only
+        QTest::mouseClick(named<QRadioButton>(u"RadioButton63"_s), Qt::LeftButton);
+        QVERIFY(named<QRadioButton>(u"RadioButton63"_s)->isChecked());
+        QVERIFY(!w().RadioButton87->isChecked());
+        QVERIFY(w().RadioButton92->isEnabled());
         w().RadioButton92->setChecked(true);
         named<QLineEdit>(u"Edit19"_s)->setText(u"1"_s);
         click(u"SpeedButton14"_s); // degree 2

@@ -6,6 +6,7 @@
 #include "ui/widgets/FormControls.h"
 #include "ui/widgets/ProgramWindow.h"
 
+#include <QButtonGroup>
 #include <QPalette>
 
 #include <memory>
@@ -35,11 +36,18 @@ namespace {
         return form.findChild<QRadioButton *>(name);
     }
 
+    // An exclusive choice keeps one button checked; this one leaves none.
     void unselect(QRadioButton *button)
     {
+        QButtonGroup *group = button->group();
+        if (group != nullptr)
+            group->setExclusive(false);
+        const bool automatic = button->autoExclusive();
         button->setAutoExclusive(false);
         button->setChecked(false);
-        button->setAutoExclusive(true);
+        button->setAutoExclusive(automatic);
+        if (group != nullptr)
+            group->setExclusive(true);
     }
 
     void setFontColour(QWidget *widget, const QColor &colour)
@@ -107,10 +115,18 @@ ApproximationTab::ApproximationTab(TDiagramForm2 &form, QWidget *page) : m_form(
     form.CheckBox60->setGeometry(methods, 98, 380, 20);
     form.CheckBox56->setGeometry(methods, 120, 380, 20);
     form.CheckBox56->setChecked(true);
-    form.Memo1->setGeometry(methods + 384, 6, form.Memo1->width(), 140);
+    form.Memo1->setGeometry(methods + 400, 6, form.Memo1->width(), 140);
+    // The scope captions are long; the group is widened so none is cut.
+    form.GroupBox3->resize(330, form.GroupBox3->height());
+    for (QRadioButton *option : {form.RadioButton92, form.RadioButton93, form.RadioButton94,
+                 form.RadioButton95, form.RadioButton96})
+        option->resize(322, option->height());
     form.Memo1->setReadOnly(true);
     form.Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     form.Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    TDiagramForm2::makeExclusiveChoice(
+            {form.RadioButton87, RadioButton63, form.RadioButton82, form.RadioButton88});
 
     form.registerRangeGroup(processing::tools::RangeGroup::Approximation,
             {CheckBox57, Edit12, Edit13,

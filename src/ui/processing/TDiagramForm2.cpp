@@ -508,6 +508,8 @@ void TDiagramForm2::buildBottomPanels()
     RadioButton95 = scopeButtons[3];
     RadioButton96 = scopeButtons[4];
     RadioButton92->setChecked(true);
+    makeExclusiveChoice(
+            {RadioButton92, RadioButton93, RadioButton94, RadioButton95, RadioButton96});
     RadioButton87 = control<QRadioButton>(tab(8), u"RadioButton87", u"Прямая линия"_s, 4, 30, 240);
     RadioButton82 =
             control<QRadioButton>(tab(8), u"RadioButton82", u"Полином Чебышева"_s, 4, 50, 240);

@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <set>
@@ -266,6 +267,10 @@ public:
     /// Brings the registered range groups in line with their "Все данные" boxes.
     void ApplyAllDataRanges();
 
+    /// Makes `choices` one exclusive choice of their own. Radio buttons that share a tab page with
+    /// a scope group need it: Qt's automatic exclusivity also reaches the buttons inside the
+    /// group, so choosing one would clear the scope instead of its neighbour.
+    static void makeExclusiveChoice(std::initializer_list<QRadioButton *> choices);
     /// The option selected in a tab's scope group (its five buttons in option order).
     static processing::tools::ProcessingScope selectedScope(
             const std::array<QRadioButton *, 5> &options);

@@ -5,6 +5,7 @@
 #include "ui/shell/ProgramShell.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QEvent>
 
 #include <utility>
@@ -233,6 +234,16 @@ void TDiagramForm2::ApplyAllDataRanges()
         for (QWidget *control : controls.Controls)
             control->setEnabled(groups[i].ControlsEnabled);
     }
+}
+
+void TDiagramForm2::makeExclusiveChoice(std::initializer_list<QRadioButton *> choices)
+{
+    if (choices.size() == 0)
+        return;
+    auto *group = new QButtonGroup((*choices.begin())->parentWidget());
+    group->setExclusive(true);
+    for (QRadioButton *choice : choices)
+        group->addButton(choice);
 }
 
 processing::tools::ProcessingScope TDiagramForm2::selectedScope(
