@@ -21,14 +21,6 @@ namespace {
 
     using Clock = std::chrono::steady_clock;
 
-    void setFontColour(QWidget *widget, const QColor &colour)
-    {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        palette.setColor(QPalette::ButtonText, colour);
-        widget->setPalette(palette);
-    }
-
     void setPoints(QCPCurve &series, const processing::PlotPoints &points)
     {
         setSeriesPoints(series, points.X, points.Y);
@@ -98,8 +90,8 @@ void TDiagramForm2::ResetDiagramTypeColours()
                  RadioButton8, RadioButton10, RadioButton9, RadioButton11, RadioButton111,
                  RadioButton12, RadioButton13, RadioButton14, RadioButton15, RadioButton16,
                  RadioButton17, RadioButton18})
-        setFontColour(type, Qt::black);
-    setFontColour(Label55, Qt::blue);
+        setTextColour(type, Qt::black);
+    setTextColour(Label55, Qt::blue);
 }
 
 void TDiagramForm2::DcTypeClick()
@@ -182,13 +174,13 @@ void TDiagramForm2::RedrawProcessingDiagram()
     for (int position : {3, 4, 5})
         if (QCPCurve *overlay = orderedSeries(*Chart3, position))
             overlay->data()->clear();
-    setFontColour(RadioButton3, Qt::black);
-    setFontColour(CheckBox53, Qt::black);
+    setTextColour(RadioButton3, Qt::black);
+    setTextColour(CheckBox53, Qt::black);
     if (processing::mustForceTimeFromZero({CheckBox54->isChecked(), Panel3->isVisibleTo(this),
                 RadioButton3->isChecked(), CheckBox53->isChecked()})) {
         RadioButton3->setChecked(true);
-        setFontColour(RadioButton3, Qt::red);
-        setFontColour(CheckBox53, QColor(0, 255, 0));
+        setTextColour(RadioButton3, Qt::red);
+        setTextColour(CheckBox53, QColor(0, 255, 0));
         ShowProcessingStatus(fromUtf8(processing::TimeFromZeroForcedStatus));
     }
 
