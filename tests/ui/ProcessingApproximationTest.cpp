@@ -163,6 +163,11 @@ private Q_SLOTS:
         QVERIFY(!w().RadioButton87->isChecked());
         QVERIFY(w().RadioButton92->isEnabled());
         w().RadioButton92->setChecked(true);
+        // With the fit shown on the diagram, the types a polynomial cannot fit turn red.
+        w().CheckBox53->setChecked(true);
+        QVERIFY(redraw());
+        QCOMPARE(w().RadioButton9->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(w().RadioButton1->palette().color(QPalette::WindowText), QColor(Qt::black));
         named<QLineEdit>(u"Edit19"_s)->setText(u"1"_s);
         click(u"SpeedButton14"_s); // degree 2
         QCOMPARE(named<QLineEdit>(u"Edit19"_s)->text(), u"2"_s);
@@ -225,6 +230,9 @@ private Q_SLOTS:
         QVERIFY(!messages().isEmpty());
 
         named<QLineEdit>(u"Edit12"_s)->setText(u"7"_s);
+        w().Fit.Results.FitValid = 1;
+        QTest::keyClicks(named<QLineEdit>(u"Edit13"_s), u"1"_s);
+        QCOMPARE(static_cast<int>(w().Fit.Results.FitValid), 0); // the range markers move
         w().Fit.Results.FitValid = 1;
         click(u"SpeedButton16"_s);
         QCOMPARE(named<QLineEdit>(u"Edit12"_s)->text(), u"8"_s);
