@@ -226,15 +226,20 @@ public:
     /// The execute pattern of a short tool: `execute` disabled, "Идет расчет" shown at once, the
     /// run, "Расчет закончен", a redraw. A run that throws leaves nothing disabled, puts the status
     /// back and tells the message window; false then. Refused (false) while another tool runs.
+    /// An editing tab converts its typed values first, then inside `run` takes the snapshot
+    /// (`takeUndoSnapshot`) and walks its scope (`forEachInScope(selectedScope(..),
+    /// activeStep(), ..)`).
     bool runTool(QPushButton *execute, const std::function<void()> &run);
 
     /// What a long run hands back to the window: applied on this thread once the computation
     /// has ended, in one step, so the open data change only there.
     using ToolApply = std::function<void()>;
-    /// A long run in the execute pattern: `compute` works on a worker thread over copies of what
-    /// it reads and returns its apply step. Meanwhile the window stays alive: its progress texts
-    /// reach status-bar panel 2, `stop` (may be null) asks it to end, and every other input of
-    /// the program is held back, so nothing changes the open data or starts another tool.
+    /// A long run in the execute pattern: `compute` works on a worker thread over what it reads
+    /// (copies, or the open data in place: while it runs nothing on this thread writes them, as
+    /// the input is held and the redraw pass waits) and returns its apply step. Meanwhile the
+    /// window stays alive: its progress texts reach status-bar panel 2, `stop` (may be null) asks
+    /// it to end, and every other input of the program is held back, so nothing changes the open
+    /// data or starts another tool.
     bool runLongTool(QPushButton *execute, QPushButton *stop,
             std::function<ToolApply(const processing::tools::ToolControl &)> compute);
 
