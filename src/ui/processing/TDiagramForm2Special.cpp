@@ -236,11 +236,6 @@ void TDiagramForm2::connectSpecialHandlers()
         connect(edit, &QLineEdit::textEdited, this, [this, edit] { Edit8KeyUp(edit); });
 }
 
-processing::tools::DcDiagramType TDiagramForm2::dcDiagramType() const
-{
-    return dcSettings(processing::processingUnits(unitChoice())).Type;
-}
-
 processing::StepReportControls TDiagramForm2::stepReportControls() const
 {
     using processing::SpecialBaseline;
@@ -279,7 +274,7 @@ processing::StepReportControls TDiagramForm2::stepReportControls() const
 
 void TDiagramForm2::SetBoundsQuantity()
 {
-    ComboBox24->setCurrentIndex(static_cast<int>(processing::SetBoundsQuantity(dcDiagramType())));
+    ComboBox24->setCurrentIndex(static_cast<int>(processing::SetBoundsQuantity(shownDcType())));
 }
 
 void TDiagramForm2::ShowResultAxes()
@@ -412,7 +407,7 @@ void TDiagramForm2::drawResultFigure(const processing::SpecialParameterFigure &f
         return static_cast<int>(horizontal->coordToPixel(value));
     };
     const processing::ResultFigure drawn = processing::specialParameterFigure(*step, figure,
-            settings.Special, dcDiagramType(), processing::processingUnits(unitChoice()), pixelOf,
+            settings.Special, shownDcType(), processing::processingUnits(unitChoice()), pixelOf,
             std::max(series6->pen().width(), 1));
     for (const auto &[series, points] :
             {std::pair{series6, &drawn.Series6}, std::pair{series7, &drawn.Series7}}) {
