@@ -177,6 +177,7 @@ void ProgramWindows::wire()
     NavigatorForm->setPeers(
             {DiagramForm2.get(), ExportForm.get(), Importform.get(), DefenceForm.get()});
     DiagramForm2->setColumnPopupCloser([popup = Popupform.get()] { popup->close(); });
+    DiagramForm2->setColumnPopup(Popupform.get());
     ExportForm->setNavigator(*NavigatorForm);
     Importform->setNavigator(*NavigatorForm);
     Freport->ClearMessages = [main = MainForm.get()] { main->forgetAnalyserMessages(); };

@@ -2,13 +2,18 @@
 
 #include "core/processing/AcDiagram.h"
 #include "core/processing/AcDiagramPass.h"
+#include "core/processing/ChartViewSettings.h"
 #include "core/processing/ProcessingLayout.h"
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ProcessingSeries.h"
+#include "core/processing/ReportTableRows.h"
+#include "core/processing/SelectionPanel.h"
+#include "core/processing/StepReport.h"
 #include "core/processing/tools/ProcessingScope.h"
 #include "core/processing/tools/ToolControl.h"
 #include "core/processing/tools/ToolFrame.h"
 #include "core/processing/tools/UndoStore.h"
+#include "ui/processing/ReportTable.h"
 #include "ui/shell/CoreObjects.h"
 #include "ui/shell/DeviceConfigView.h"
 #include "ui/widgets/CustomPlot.h"
@@ -32,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -45,6 +51,7 @@ class OpenDataStore;
 namespace ovalis::ui {
 
 class ProgramShell;
+class TPopupform;
 class ApproximationTab;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
@@ -147,7 +154,7 @@ public:
 
     // Bottom panel: the report table or the tool tabs.
     QFrame *Panel12;
-    QTableWidget *StringGrid3;
+    ReportTable *StringGrid3;
     QPushButton *BitBtn10, *BitBtn11, *BitBtn16;
     QFrame *Panel13, *Panel3;
     QLabel *Label36;
@@ -203,6 +210,88 @@ public:
     void BitBtn38Click();
     void SpeedButton11Click();
     void SpeedButton12Click();
+
+    // The report table, its column settings and the special parameter.
+    void FillReportTable();
+    void ResizeReportColumns();
+    void SetBoundsQuantity();
+    void ShowResultAxes();
+    void UpdateResultLegend();
+    void ApplyChartSettings();
+
+    /// The column pop-up that copies or saves a column of the report table.
+    void setColumnPopup(TPopupform *popup) { m_columnPopup = popup; }
+
+    std::array<std::uint8_t, 50> ReportColumnFlags{}; ///< flag i: column i + 1 shown
+    std::array<std::int32_t, 2> ProcessingAxisOffsets{}; ///< horizontal, vertical, px
+    processing::SelectionPanel SelectionLabels; ///< Label6..Label8, Label10
+    /// The column boxes of Panel13 by flag (27, 28, 32 and 33 have none here).
+    std::array<QCheckBox *, 50> ReportColumnBoxes{};
+    QCheckBox *CheckBox42, *CheckBox52;
+    QPushButton *BitBtn12;
+    QRadioButton *RadioButton28, *RadioButton29;
+    QTimer *Timer3;
+    QLabel *Label50, *Label51, *Label70;
+
+    // Panel3: the special parameter's settings.
+    QComboBox *ComboBox22, *ComboBox24;
+    QLabel *Label47, *Label48, *Label52, *Label63, *Label53, *Label59, *Label60, *Label61, *Label65,
+            *Label66, *Label54, *Label46;
+    QLineEdit *Edit8, *Edit9, *Edit10;
+    QRadioButton *RadioButton35, *RadioButton36, *RadioButton45;
+    QFrame *Panel14, *Panel16;
+    QRadioButton *RadioButton37, *RadioButton38, *RadioButton39, *RadioButton40, *RadioButton41;
+    QRadioButton *RadioButton42, *RadioButton43, *RadioButton44;
+    QPushButton *BitBtn33, *BitBtn34;
+    QLabel *Label56, *Label57;
+
+    // The view settings: the axis tabs, the frame and the title.
+    QCheckBox *CheckBox9, *CheckBox10, *CheckBox11, *CheckBox15, *CheckBox12;
+    QComboBox *ComboBox7, *ComboBox8, *ComboBox9, *ComboBox10, *ComboBox11, *ComboBox12;
+    QPushButton *BitBtn9;
+    QCheckBox *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox14, *CheckBox8;
+    QComboBox *ComboBox1, *ComboBox2, *ComboBox3, *ComboBox4, *ComboBox5, *ComboBox6;
+    QPushButton *BitBtn8;
+    QLineEdit *Edit1;
+    QPushButton *SpeedButton9, *SpeedButton10;
+    QCheckBox *CheckBox13;
+    QComboBox *ComboBox13;
+    QPushButton *BitBtn7;
+
+    // Their handlers.
+    void ReportColumnBoxClick(int flag);
+    void RadioButton28Click();
+    void StringGrid3Click(int row);
+    void StringGrid3MouseDown(int column, QPoint globalPos);
+    void BitBtn10Click();
+    void BitBtn11Click();
+    void BitBtn12Click();
+    void Edit25KeyUp();
+    void CheckBox61Click();
+    void ComboBox25Change();
+    void Timer3Timer();
+    void SpeedButton13Click();
+    void Label50Click();
+    void BitBtn33Click();
+    void ComboBox23Change();
+    void CheckBox53Click();
+    void Label58Click();
+    void Label69Click();
+    void PickButtonClick(int mode);
+    void Chart1MouseMove(QPoint pos);
+    /// A press on the pick bar at `pos` on Chart1.
+    void Shape1MouseDown(QPoint pos);
+    void CancelPick();
+    void Edit8KeyUp(QLineEdit *edit);
+    void SpeedButton9Click();
+    void SpeedButton10Click();
+    void OffsetButtonClick(bool horizontal, bool increase);
+    void ComboBox15Change();
+    void ComboBox16Change();
+    void ComboBox17Change();
+    void ComboBox18Change();
+    void ColorBox2Change();
+    void CheckBox3Click();
 
     // The tool frame: what every tool tab runs through (TDiagramForm2Tools.cpp).
 
@@ -322,19 +411,9 @@ private:
 
     // Routines of the window's other concerns the pass calls in its order; each keeps its place
     // here so the pass stays whole while they are filled.
-    void SetBoundsQuantity() { }
-
-    void ShowResultAxes() { }
-
-    void UpdateResultLegend() { }
-
-    void ApplyChartSettings() { UpdateTimeWindowControls(); }
-
     void FillNavigationAndDataGrids() { }
 
     void RedrawAcDiagram();
-
-    void FillReportTable() { }
 
     void RedrawHistogram() { }
 
@@ -349,9 +428,28 @@ private:
     /// The impedance type selected, "X (F)" even while disabled.
     processing::AcDiagramType selectedAcType() const;
 
-    void ResizeReportColumns() { }
-
     void closeColumnPopup();
+
+    void buildReportControls();
+    void buildSpecialParameterPanel();
+    void buildViewSettings();
+    void connectReportHandlers();
+    void connectSpecialHandlers();
+    void connectViewHandlers();
+    processing::ReportRowMode reportRowMode() const;
+    processing::StepReportControls stepReportControls() const;
+    processing::ChartViewControls chartViewControls() const;
+    void drawResultFigure(const processing::SpecialParameterFigure &figure,
+            const processing::StepReportSettings &settings);
+    void rescaleSpecialEdits(processing::UnitBox box, int item);
+    void padAxisOffsets(QCustomPlot *chart);
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    TPopupform *m_columnPopup = nullptr;
+    bool m_boundsMessageShown = false; ///< the bounds' conversion message, told once
+    std::set<std::string> m_marginMessages; ///< Edit1's conversion messages, one per cause
+    std::map<QCPAxis *, QCPRange> m_paddedRanges; ///< the range an offset last gave an axis
 
     data::OpenDataStore &m_store;
     ProgramShell &m_shell;
