@@ -161,6 +161,24 @@ private Q_SLOTS:
         QCOMPARE(pointsOf(0), PointsPerStep);
     }
 
+    void requestDuringTheSettleAfterAPassIsServed()
+    {
+        w().show();
+        QVERIFY(redraw());
+        QVERIFY(QTest::qWaitFor([this] { return w().Timer1->isActive(); }));
+        w().Timer1->stop();
+        store().Selection.ProcessingRedrawRequest = 1;
+        w().Timer1Timer();
+        // The pass is done and served; the poll waits for it to settle, the event loop does not.
+        QCOMPARE(store().Selection.ProcessingRedrawRequest, 0);
+        QVERIFY(!w().Timer1->isActive());
+        const data::StepRecord &first = store().block(1).step(1, 1);
+        store().block(1).step(1, 1).Shown = 0;
+        store().Selection.ProcessingRedrawRequest = 1;
+        QVERIFY(QTest::qWaitFor([this] { return store().Selection.ProcessingRedrawRequest == 0; }));
+        QCOMPARE(pointsOf(first.StepNode), 0);
+    }
+
     void hiddenActiveStepGivesWayToTheFirstShown()
     {
         store().block(1).step(1, 1).Shown = 0;
