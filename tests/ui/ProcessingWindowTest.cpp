@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -239,6 +240,14 @@ private Q_SLOTS:
                      w().Chart1, w().Chart3, w().Panel12, w().Panel7, w().StatusBar1})
             QVERIFY2(region->width() >= 0 && region->height() >= 0,
                     qPrintable(region->objectName()));
+        // The quick buttons and the zoom buttons of a shown chart stay whole inside it.
+        for (auto [chart, quick, zoom] : {std::tuple{w().Chart1, w().Panel17, w().SpeedButton5},
+                     std::tuple{w().Chart3, w().Panel18, w().SpeedButton7}})
+            if (chart->width() > 1) {
+                QVERIFY2(
+                        chart->rect().contains(quick->geometry()), qPrintable(quick->objectName()));
+                QVERIFY(!quick->geometry().intersects(zoom->geometry()));
+            }
         // The bottom panel and the status bar sit under the charts, inside the window.
         QVERIFY(w().Chart1->geometry().bottom() < w().Panel12->y());
         QVERIFY(w().StatusBar1->geometry().bottom() < height);
