@@ -5,8 +5,8 @@
 #include "ui/widgets/TPopupform.h"
 
 #include <QClipboard>
-#include <QCursor>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -122,6 +122,12 @@ QString DataTableModel::columnText(int column) const
     return fromUtf8(filled ? filled->copyColumn(column, header) : header + "\r\n\r\n");
 }
 
+void DataTableModel::showInitialHeaders()
+{
+    std::copy(InitialHeaders.begin(), InitialHeaders.end(), m_headers.begin());
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
 void DataTableModel::fill(
         processing::DataTableForm form, const processing::UnitChoice &units, char separator)
 {
@@ -164,9 +170,6 @@ DataTable::DataTable(data::OpenDataStore &store, processing::SelectionPanel &pan
     const int widths[] = {33, 38, 55, 61};
     for (int c = 0; c < ColumnCount; ++c)
         horizontalHeader()->resizeSection(c, widths[c]);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](QPoint) { StringGrid1MouseDown(QCursor::pos()); });
 }
 
 void DataTable::fill(
@@ -203,6 +206,16 @@ void DataTable::copyColumn(int column)
 void DataTable::userPicked(const QModelIndex &index)
 {
     StringGrid1SelectCell(index.row() + 1);
+}
+
+void DataTable::mousePressEvent(QMouseEvent *event)
+{
+    // The right button opens the pop-up where it is pressed and leaves the current row alone.
+    if (event->button() == Qt::RightButton) {
+        StringGrid1MouseDown(event->globalPosition().toPoint());
+        return;
+    }
+    ProcessingGridView::mousePressEvent(event);
 }
 
 void DataTable::StringGrid1SelectCell(int row)

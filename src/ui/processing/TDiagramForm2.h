@@ -13,9 +13,12 @@
 #include "core/processing/tools/ToolControl.h"
 #include "core/processing/tools/ToolFrame.h"
 #include "core/processing/tools/UndoStore.h"
+#include "ui/processing/DataTable.h"
+#include "ui/processing/NavigationGrid.h"
 #include "ui/processing/ReportTable.h"
 #include "ui/shell/CoreObjects.h"
 #include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/ProcessingNavigation.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/ProgramWindow.h"
 #include "ui/widgets/StatusBar.h"
@@ -50,13 +53,14 @@ class OpenDataStore;
 
 namespace ovalis::ui {
 
+class NavigatorTree;
 class ProgramShell;
 class TPopupform;
 class ApproximationTab;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
 /// bottom panels, and the redraw pass that rebuilds everything it shows.
-class TDiagramForm2 : public ProgramWindow, public DeviceConfigView
+class TDiagramForm2 : public ProgramWindow, public DeviceConfigView, public ProcessingNavigation
 {
     Q_OBJECT
 
@@ -64,9 +68,18 @@ public:
     TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
     ~TDiagramForm2() override;
 
-    /// Closes the column pop-up of the live window's table, which this window's panels cover;
-    /// handed over by the program's assembly.
-    void setColumnPopupCloser(std::function<void()> close);
+    /// The program's column pop-up: the data table opens it, and the window closes it when it is
+    /// shown, resized or closed; handed over by the program's assembly.
+    void setColumnPopup(TPopupform &popup);
+
+    TPopupform *columnPopup() const { return m_columnPopup; }
+
+    /// The navigator, whose tree follows the selection and the shown steps; handed over by the
+    /// program's assembly.
+    void setNavigatorTree(NavigatorTree &tree) { m_navigatorTree = &tree; }
+
+    void SyncNavigationGrid(bool stepPicked) override;
+    void showActiveBlock(std::int32_t block) override;
 
     /// The colour lists; the first stays hidden.
     void fillColourBoxes();
@@ -80,6 +93,8 @@ public:
     std::int32_t NyquistEqualiseRequest = 0;
     std::int32_t PickMode = 0;
     processing::tools::FitState Fit;
+    /// The values of the hidden Panel8's labels: the block, cycle, step and point last picked.
+    processing::SelectionPanel Panel8Values;
 
     /// The current, potential and time factors the special parameter's typed values are in.
     struct UnitFactors
@@ -117,7 +132,7 @@ public:
 
     // Left panels.
     QFrame *Panel6;
-    QTableWidget *StringGrid2;
+    NavigationGrid *StringGrid2;
     QPushButton *BitBtn4;
     QFrame *Panel10;
     QTabWidget *PageControl1;
@@ -149,7 +164,8 @@ public:
 
     // Right panels.
     QFrame *Panel11, *Panel7;
-    QTableWidget *StringGrid1;
+    DataTable *StringGrid1;
+    QPushButton *BitBtn1, *BitBtn2, *BitBtn3; ///< copy columns 1, 2, 3 of the data table
     QPushButton *BitBtn6;
 
     // Bottom panel: the report table or the tool tabs.
@@ -218,9 +234,6 @@ public:
     void ShowResultAxes();
     void UpdateResultLegend();
     void ApplyChartSettings();
-
-    /// The column pop-up that copies or saves a column of the report table.
-    void setColumnPopup(TPopupform *popup) { m_columnPopup = popup; }
 
     std::array<std::uint8_t, 50> ReportColumnFlags{}; ///< flag i: column i + 1 shown
     std::array<std::int32_t, 2> ProcessingAxisOffsets{}; ///< horizontal, vertical, px
@@ -405,13 +418,20 @@ private:
     void writeAutomaticRanges();
     void showActiveBlockCharge(const processing::ProcessingUnits &units);
     void reportPassMessage(const QString &text);
+    /// The end of a poll tick that drew: the window refreshed and the impedance plane equalised
+    /// once the pass has settled, with the event loop running meanwhile.
+    void finishPass();
+    /// Runs a part of a poll tick; an exception ends it with its message, shown once per cause.
+    bool runPassStep(const std::function<void()> &step);
+    /// After a pick or a toggle in the navigation grid: the navigator's tree and the charts.
+    void navigationGridPicked();
     processing::DcDiagramSettings dcSettings(const processing::ProcessingUnits &units) const;
     processing::UnitChoice unitChoice() const;
     QColor paletteColour(int index) const;
 
     // Routines of the window's other concerns the pass calls in its order; each keeps its place
     // here so the pass stays whole while they are filled.
-    void FillNavigationAndDataGrids() { }
+    void FillNavigationAndDataGrids();
 
     void RedrawAcDiagram();
 
@@ -446,14 +466,14 @@ private:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    TPopupform *m_columnPopup = nullptr;
     bool m_boundsMessageShown = false; ///< the bounds' conversion message, told once
     std::set<std::string> m_marginMessages; ///< Edit1's conversion messages, one per cause
     std::map<QCPAxis *, QCPRange> m_paddedRanges; ///< the range an offset last gave an axis
 
     data::OpenDataStore &m_store;
     ProgramShell &m_shell;
-    std::function<void()> m_closeColumnPopup;
+    TPopupform *m_columnPopup = nullptr;
+    NavigatorTree *m_navigatorTree = nullptr;
     std::set<QString> m_passMessages;
     int m_chart1Width = 50; ///< kept while Chart1 is aligned to a side
     int m_chart3Width = 1; ///< kept while Chart3 is aligned to a side

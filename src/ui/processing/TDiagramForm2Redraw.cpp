@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -48,28 +49,51 @@ void TDiagramForm2::Timer1Timer()
         return;
     }
     data::DataSelection &selection = m_store.Selection;
-    if (selection.ProcessingRedrawRequest == 1) {
-        try {
-            const bool started = m_shell.startupComplete() == 1;
-            if (isVisible() && started) {
-                RedrawProcessingDiagram();
-                m_passMessages.clear();
-            }
-            update();
-            selection.ProcessingRedrawRequest = 0;
-            if (Chart3->width() > 2 && NyquistEqualiseRequest == 1)
-                EqualiseNyquistAxes();
-            NyquistEqualiseRequest = 0;
-        } catch (const std::exception &e) {
-            // The pass ends where it failed; the next request draws again.
-            selection.ProcessingRedrawRequest = 0;
-            reportPassMessage(u"Ошибка перерисовки диаграммы: "_s + QString::fromUtf8(e.what()));
-        } catch (...) {
-            selection.ProcessingRedrawRequest = 0;
-            reportPassMessage(u"Ошибка перерисовки диаграммы"_s);
-        }
+    if (selection.ProcessingRedrawRequest != 1) {
+        Timer1->start();
+        return;
     }
+    const bool drawn = runPassStep([this] {
+        if (isVisible() && m_shell.startupComplete() == 1) {
+            RedrawProcessingDiagram();
+            m_passMessages.clear();
+        }
+    });
+    // What the pass itself requested is served; what the user asks while it settles below is
+    // not, so the request is cleared now rather than after the wait.
+    selection.ProcessingRedrawRequest = 0;
+    if (!drawn) {
+        Timer1->start();
+        return;
+    }
+    // The impedance plane is equalised on the settled chart 10 ms after the pass; the poll stays
+    // off meanwhile, but the window keeps answering the user.
+    QTimer::singleShot(10, this, &TDiagramForm2::finishPass);
+}
+
+void TDiagramForm2::finishPass()
+{
+    runPassStep([this] {
+        update();
+        if (Chart3->width() > 2 && NyquistEqualiseRequest == 1)
+            EqualiseNyquistAxes();
+        NyquistEqualiseRequest = 0;
+    });
     Timer1->start();
+}
+
+bool TDiagramForm2::runPassStep(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &e) {
+        // The pass ends where it failed; the next request draws again.
+        reportPassMessage(u"Ошибка перерисовки диаграммы: "_s + QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportPassMessage(u"Ошибка перерисовки диаграммы"_s);
+    }
+    return false;
 }
 
 void TDiagramForm2::reportPassMessage(const QString &text)
