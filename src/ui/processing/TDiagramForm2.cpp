@@ -3,11 +3,17 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/ProcessingUnits.h"
 #include "core/settings/ColourPalette.h"
+#include "ui/processing/ArraysTab.h"
+#include "ui/processing/GeneratorsTab.h"
+#include "ui/processing/IntegrationTab.h"
+#include "ui/processing/SpectralAnalysisPanel.h"
+#include "ui/processing/TafelTab.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
 
 #include <QHeaderView>
+#include <QScrollArea>
 
 #include <tuple>
 
@@ -94,9 +100,30 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     Timer1->setInterval(77);
     Timer2 = namedChild<QTimer>(this, u"Timer2"_s);
     Timer2->setInterval(3500);
+    buildToolTabs();
     connectHandlers();
     Timer1->start();
     alignRegions();
+}
+
+TDiagramForm2::~TDiagramForm2() = default;
+
+void TDiagramForm2::buildToolTabs()
+{
+    // The analysis tab's method list scrolls; its statistical methods sit in the rows the
+    // spectral panel leaves free.
+    auto *methodList = new QScrollArea(ToolTabs[6]);
+    methodList->setGeometry(220, 4, 600, 150);
+    auto *methods = new QWidget;
+    methods->resize(580, 12 * SpectralAnalysisPanel::MethodRowHeight + 8);
+    methodList->setWidget(methods);
+    auto *options = new QWidget(ToolTabs[6]);
+    options->setGeometry(220, 156, 400, 70);
+    SpectralPanel = std::make_unique<SpectralAnalysisPanel>(*this, methods, options);
+    Integration = std::make_unique<IntegrationTab>(*this, ToolTabs[7]);
+    Tafel = std::make_unique<TafelTab>(*this, ToolTabs[8]);
+    Generators = std::make_unique<GeneratorsTab>(*this, ToolTabs[10]);
+    Arrays = std::make_unique<ArraysTab>(*this, ToolTabs[11]);
 }
 
 void TDiagramForm2::setColumnPopupCloser(std::function<void()> close)
@@ -609,6 +636,26 @@ void TDiagramForm2::connectHandlers()
 void TDiagramForm2::requestRedraw()
 {
     m_store.Selection.ProcessingRedrawRequest = 1;
+}
+
+processing::ProcessingUnits TDiagramForm2::units() const
+{
+    return processing::processingUnits(unitChoice());
+}
+
+void TDiagramForm2::showMessage(const QString &text)
+{
+    m_shell.ShowMessageWindow(text);
+}
+
+void TDiagramForm2::appendMessage(const QString &text)
+{
+    m_shell.AppendMessageWindow(text);
+}
+
+void TDiagramForm2::repaintStatusBar()
+{
+    StatusBar1->repaint();
 }
 
 } // namespace ovalis::ui

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,6 +38,11 @@ class OpenDataStore;
 namespace ovalis::ui {
 
 class ProgramShell;
+class SpectralAnalysisPanel;
+class IntegrationTab;
+class TafelTab;
+class GeneratorsTab;
+class ArraysTab;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
 /// bottom panels, and the redraw pass that rebuilds everything it shows.
@@ -46,6 +52,7 @@ class TDiagramForm2 : public ProgramWindow, public DeviceConfigView
 
 public:
     TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+    ~TDiagramForm2() override;
 
     /// Closes the column pop-up of the live window's table, which this window's panels cover;
     /// handed over by the program's assembly.
@@ -83,6 +90,16 @@ public:
     void UpdateTimeWindowControls();
     /// Sets ProcessingRedrawRequest: the next tick of Timer1 draws.
     void requestRedraw();
+
+    // What the tool tabs ask of the window.
+    data::OpenDataStore &openData() { return m_store; }
+
+    /// The factors and names of the five unit lists as they stand.
+    processing::ProcessingUnits units() const;
+    void showMessage(const QString &text);
+    void appendMessage(const QString &text);
+    /// Paints the status bar now, before a run keeps the event loop away.
+    void repaintStatusBar();
 
     // Top bar.
     QFrame *Panel1, *Panel19, *Panel2, *Panel4, *Panel5, *Panel9, *Panel8;
@@ -164,6 +181,13 @@ public:
     QRadioButton *RadioButton92, *RadioButton93, *RadioButton94, *RadioButton95, *RadioButton96;
     QCheckBox *CheckBox56, *CheckBox60;
 
+    // The tool tabs, each a class of its own over its page.
+    std::unique_ptr<SpectralAnalysisPanel> SpectralPanel;
+    std::unique_ptr<IntegrationTab> Integration;
+    std::unique_ptr<TafelTab> Tafel;
+    std::unique_ptr<GeneratorsTab> Generators;
+    std::unique_ptr<ArraysTab> Arrays;
+
     // Result legend and status.
     QFrame *Panel22;
     QLabel *Label154, *Label155, *Label58, *Label69;
@@ -208,6 +232,7 @@ private:
     void buildSidePanels();
     void buildCharts();
     void buildBottomPanels();
+    void buildToolTabs();
     void connectHandlers();
     void alignRegions();
     void setPanelWidth(QWidget *panel, int width);
