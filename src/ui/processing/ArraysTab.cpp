@@ -4,6 +4,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/ArrayAveraging.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolTabControls.h"
 #include "ui/widgets/FormControls.h"
 
 #include <QCoreApplication>
@@ -19,11 +20,13 @@ ArraysTab::ArraysTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
     RadioButton123 = placedControl<QRadioButton>(
             page, u"RadioButton123"_s, u"Усреднение по массивам"_s, QRect(8, 6, 170, 17));
     RadioButton123->setChecked(true);
-    ComboBox30 = placedWidget<QComboBox>(page, u"ComboBox30"_s, QRect(180, 4, 70, 22));
+    RadioButton123->resize(RadioButton123->sizeHint().width(), 17);
+    int left = RadioButton123->width() + 12;
+    ComboBox30 = placedWidget<QComboBox>(page, u"ComboBox30"_s, QRect(left, 4, 70, 22));
     ComboBox30->addItems({u"E(t)"_s, u"I(t)"_s, u"X(F)"_s});
     ComboBox30->setCurrentIndex(2);
-    caption(page, u"в данных"_s, 256, 8, 60);
-    ComboBox31 = placedWidget<QComboBox>(page, u"ComboBox31"_s, QRect(318, 4, 200, 22));
+    left = captionBefore(page, u"в данных"_s, left + 76, 6);
+    ComboBox31 = placedWidget<QComboBox>(page, u"ComboBox31"_s, QRect(left, 4, 200, 22));
     ComboBox31->addItems({u"Во всех шагах"_s, u"В четных шагах 2,4,6"_s,
             u"В нечетных шагах 1,3,5"_s, u"В шагах 1-9 (без 10)"_s, u"В выбранных шагах"_s});
     for (int s = 1; s <= 10; ++s) {
@@ -39,14 +42,14 @@ ArraysTab::ArraysTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
 
     QFrame *group = m_form.GroupBox10;
     group->setParent(page);
-    group->setGeometry(540, 4, 260, 84);
+    group->setGeometry(540, 4, 300, 84);
     caption(group, u"Выбор данных для обработки"_s, 6, 2, 240);
     RadioButton125 = placedControl<QRadioButton>(group, u"RadioButton125"_s,
-            u"Все циклы во всех блоках данных"_s, QRect(6, 22, 250, 17));
+            u"Все циклы во всех блоках данных"_s, QRect(6, 22, 290, 17));
     RadioButton126 = placedControl<QRadioButton>(group, u"RadioButton126"_s,
-            u"Все циклы в активном блоке данных"_s, QRect(6, 42, 250, 17));
+            u"Все циклы в активном блоке данных"_s, QRect(6, 42, 290, 17));
     RadioButton127 = placedControl<QRadioButton>(group, u"RadioButton127"_s,
-            u"Активный цикл в активном блоке данных"_s, QRect(6, 62, 250, 17));
+            u"Активный цикл в активном блоке данных"_s, QRect(6, 62, 290, 17));
     RadioButton125->setChecked(true);
 
     connect(BitBtn86, &QPushButton::clicked, this, &ArraysTab::BitBtn86Click);

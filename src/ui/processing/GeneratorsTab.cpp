@@ -5,7 +5,10 @@
 #include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/TypedInput.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolTabControls.h"
 #include "ui/widgets/FormControls.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -15,14 +18,14 @@ using namespace processing::tools;
 
 GeneratorsTab::GeneratorsTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
 {
-    caption(page, u"Частота"_s, 8, 8, 70);
-    Edit48 = placedWidget<QLineEdit>(page, u"Edit48"_s, QRect(80, 4, 80, 22));
+    const int left = std::max(
+            captionBefore(page, u"Частота"_s, 8, 6), captionBefore(page, u"Амплитуда"_s, 8, 34));
+    Edit48 = placedWidget<QLineEdit>(page, u"Edit48"_s, QRect(left, 4, 80, 22));
     Edit48->setText(u"10"_s);
-    caption(page, u"Гц"_s, 164, 8, 30);
-    caption(page, u"Амплитуда"_s, 8, 36, 70);
-    Edit49 = placedWidget<QLineEdit>(page, u"Edit49"_s, QRect(80, 32, 80, 22));
+    caption(page, u"Гц"_s, left + 84, 6, 30);
+    Edit49 = placedWidget<QLineEdit>(page, u"Edit49"_s, QRect(left, 32, 80, 22));
     Edit49->setText(u"1"_s);
-    caption(page, u"В"_s, 164, 36, 30);
+    caption(page, u"В"_s, left + 84, 34, 30);
     BitBtn84 = placedControl<QPushButton>(page, u"BitBtn84"_s, u"Создать"_s, QRect(8, 64, 90, 26));
     BitBtn85 =
             placedControl<QPushButton>(page, u"BitBtn85"_s, u"Добавить"_s, QRect(106, 64, 90, 26));

@@ -20,18 +20,19 @@ using namespace processing::tools;
 
 IntegrationTab::IntegrationTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
 {
-    caption(page, u"Выбрать точки с"_s, 8, 8, 96);
-    Edit28 = placedWidget<QLineEdit>(page, u"Edit28"_s, QRect(106, 4, 60, 22));
+    int left = captionBefore(page, u"Выбрать точки с"_s, 8, 6);
+    Edit28 = placedWidget<QLineEdit>(page, u"Edit28"_s, QRect(left, 4, 60, 22));
     Edit28->setText(u"28"_s);
     Edit28->setToolTip(u"Первая точка набора данных для интегрирования"_s);
     std::tie(SpeedButton36, SpeedButton37) =
-            stepperPair(page, u"SpeedButton36"_s, u"SpeedButton37"_s, QPoint(168, 4));
-    caption(page, u"по"_s, 190, 8, 20);
-    Edit29 = placedWidget<QLineEdit>(page, u"Edit29"_s, QRect(210, 4, 60, 22));
+            stepperPair(page, u"SpeedButton36"_s, u"SpeedButton37"_s, QPoint(left + 62, 4));
+    left = captionBefore(page, u"по"_s, left + 86, 6);
+    Edit29 = placedWidget<QLineEdit>(page, u"Edit29"_s, QRect(left, 4, 60, 22));
     Edit29->setText(u"29"_s);
     Edit29->setToolTip(u"Последняя точка набора данных для интегрирования"_s);
     std::tie(SpeedButton38, SpeedButton39) =
-            stepperPair(page, u"SpeedButton38"_s, u"SpeedButton39"_s, QPoint(272, 4));
+            stepperPair(page, u"SpeedButton38"_s, u"SpeedButton39"_s, QPoint(left + 62, 4));
+    const int baselineLeft = left + 96;
     BitBtn53 =
             placedControl<QPushButton>(page, u"BitBtn53"_s, u"Выполнить"_s, QRect(8, 34, 100, 24));
     // The box that would make the whole step the range is never shown, so the range edits stay
@@ -56,20 +57,21 @@ IntegrationTab::IntegrationTab(TDiagramForm2 &form, QWidget *page) : m_form(form
     }};
     for (std::size_t i = 0; i < baselines.size(); ++i) {
         const int top = 4 + static_cast<int>(i) * 18;
-        const int width = i == 4 ? 390 : 600;
         *baselines[i].first = placedControl<QRadioButton>(page,
                 u"RadioButton"_s + QString::number(104 + static_cast<int>(i)), baselines[i].second,
-                QRect(310, top, width, 17));
+                QRect(baselineLeft, top, 10, 17));
+        (*baselines[i].first)->resize((*baselines[i].first)->sizeHint().width(), 17);
         connect(*baselines[i].first, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked)
                 m_form.requestRedraw();
         });
     }
     RadioButton104->setChecked(true);
-    Edit30 = placedWidget<QLineEdit>(page, u"Edit30"_s, QRect(704, 76, 60, 20));
+    const int levelLeft = RadioButton108->x() + RadioButton108->width() + 4;
+    Edit30 = placedWidget<QLineEdit>(page, u"Edit30"_s, QRect(levelLeft, 75, 60, 20));
     Edit30->setText(u"30"_s);
     m_form.Label98->setParent(page);
-    m_form.Label98->setGeometry(768, 78, 40, 17);
+    m_form.Label98->setGeometry(levelLeft + 64, 77, 40, 17);
     m_form.Label98->setText(m_form.ComboBox15->currentText());
 
     QFrame *results = m_form.GroupBox8;
@@ -100,6 +102,12 @@ IntegrationTab::IntegrationTab(TDiagramForm2 &form, QWidget *page) : m_form(form
 
     m_form.Label97->setParent(page);
     m_form.Label97->setGeometry(16, 164, 600, 17);
+    // The special parameter's pick buttons belong on its own panel, not over this page.
+    for (QPushButton *pick : {m_form.BitBtn35, m_form.BitBtn36, m_form.BitBtn37})
+        pick->setParent(m_form.Panel3);
+    m_form.BitBtn35->setGeometry(130, 26, 70, 22);
+    m_form.BitBtn36->setGeometry(130, 50, 70, 22);
+    m_form.BitBtn37->setGeometry(130, 74, 70, 22);
     m_form.Label97->setText(u"Интегрирование выполняется для тока в координатах I(t), I(E)"_s);
 
     connect(BitBtn53, &QPushButton::clicked, this, &IntegrationTab::BitBtn53Click);

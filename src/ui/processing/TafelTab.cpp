@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <optional>
@@ -37,28 +38,24 @@ namespace {
 
 TafelTab::TafelTab(TDiagramForm2 &form, QWidget *page) : m_form(form), m_page(page)
 {
-    // The two ranges, each with its arrows.
-    const std::array<std::pair<int, QString>, 2> lines{{{4, u"Выбрать для первой прямой точки с"_s},
-            {30, u"Выбрать для второй прямой точки с"_s}}};
+    // The two ranges, each with its arrows, their edits aligned after the longer caption.
+    const int rangeLeft =
+            std::max(captionBefore(page, u"Выбрать для первой прямой точки с"_s, 8, 6),
+                    captionBefore(page, u"Выбрать для второй прямой точки с"_s, 8, 32));
     std::array<QLineEdit *, 4> ranges{};
     std::array<QPushButton *, 8> arrows{};
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-        const int top = lines[l].first;
-        caption(page, lines[l].second, 8, top + 4, 210);
-        for (std::size_t e = 0; e < 2; ++e) {
-            const std::size_t index = 2 * l + e;
-            const int left = e == 0 ? 220 : 328;
-            if (e == 1)
-                caption(page, u"по"_s, 304, top + 4, 22);
-            ranges[index] = placedWidget<QLineEdit>(page,
-                    u"Edit"_s + QString::number(32 + static_cast<int>(index)),
-                    QRect(left, top, 60, 22));
-            ranges[index]->setText(QString::number(32 + static_cast<int>(index)));
-            std::tie(arrows[2 * index], arrows[2 * index + 1]) = stepperPair(page,
-                    u"SpeedButton"_s + QString::number(40 + 2 * static_cast<int>(index)),
-                    u"SpeedButton"_s + QString::number(41 + 2 * static_cast<int>(index)),
-                    QPoint(left + 62, top));
-        }
+    for (std::size_t index = 0; index < ranges.size(); ++index) {
+        const int top = index < 2 ? 4 : 30;
+        int left = rangeLeft;
+        if (index % 2 == 1)
+            left = captionBefore(page, u"по"_s, rangeLeft + 86, top + 2);
+        const int number = static_cast<int>(index);
+        ranges[index] = placedWidget<QLineEdit>(
+                page, u"Edit"_s + QString::number(32 + number), QRect(left, top, 60, 22));
+        ranges[index]->setText(QString::number(32 + number));
+        std::tie(arrows[2 * index], arrows[2 * index + 1]) = stepperPair(page,
+                u"SpeedButton"_s + QString::number(40 + 2 * number),
+                u"SpeedButton"_s + QString::number(41 + 2 * number), QPoint(left + 62, top));
     }
     Edit32 = ranges[0];
     Edit33 = ranges[1];
@@ -73,14 +70,17 @@ TafelTab::TafelTab(TDiagramForm2 &form, QWidget *page) : m_form(form), m_page(pa
     SpeedButton46 = arrows[6];
     SpeedButton47 = arrows[7];
 
-    caption(page, u"Вычислить значение тока в котором первая прямая пересекает Е="_s, 8, 60, 370);
-    Edit36 = placedWidget<QLineEdit>(page, u"Edit36"_s, QRect(380, 56, 60, 22));
+    const int levelLeft = std::max(
+            captionBefore(page, u"Вычислить значение тока в котором первая прямая пересекает Е="_s,
+                    8, 58),
+            captionBefore(page, u"Вычислить значение тока в котором вторая прямая пересекает Е="_s,
+                    8, 84));
+    Edit36 = placedWidget<QLineEdit>(page, u"Edit36"_s, QRect(levelLeft, 56, 60, 22));
     Edit36->setText(u"36"_s);
-    caption(page, u"мВ"_s, 444, 60, 24);
-    caption(page, u"Вычислить значение тока в котором вторая прямая пересекает Е="_s, 8, 86, 370);
-    Edit37 = placedWidget<QLineEdit>(page, u"Edit37"_s, QRect(380, 82, 60, 22));
+    caption(page, u"мВ"_s, levelLeft + 64, 58, 24);
+    Edit37 = placedWidget<QLineEdit>(page, u"Edit37"_s, QRect(levelLeft, 82, 60, 22));
     Edit37->setText(u"37"_s);
-    caption(page, u"мВ"_s, 444, 86, 24);
+    caption(page, u"мВ"_s, levelLeft + 64, 84, 24);
     CheckBox65 = placedControl<QCheckBox>(page, u"CheckBox65"_s,
             u"Не показывать расчетные прямые (удобно при первичном выборе точек)"_s,
             QRect(8, 110, 460, 17));
@@ -88,7 +88,7 @@ TafelTab::TafelTab(TDiagramForm2 &form, QWidget *page) : m_form(form), m_page(pa
     BitBtn76->setToolTip(u"Принудительно перерисовать диаграмму и провести перерасчет"_s);
 
     m_form.Memo3->setParent(page);
-    m_form.Memo3->setGeometry(476, 32, 320, 150);
+    m_form.Memo3->setGeometry(std::max(levelLeft + 100, 480), 32, 320, 150);
     m_form.Memo3->setReadOnly(true);
     m_form.BitBtn75->setParent(page);
     m_form.BitBtn75->setText(u"Помощь и описание"_s);
@@ -133,18 +133,24 @@ TafelTab::TafelTab(TDiagramForm2 &form, QWidget *page) : m_form(form), m_page(pa
                     u"SpeedButton51"},
     }};
     const TafelSettingsTexts standard = StandardTafelSettingsTexts();
+    int editLeft = 0;
+    for (std::size_t i = 0; i < settings.size(); ++i)
+        editLeft = std::max(editLeft,
+                captionBefore(Panel20, QString::fromUtf16(settings[i].text), 8,
+                        30 + static_cast<int>(i) * 30));
     for (std::size_t i = 0; i < settings.size(); ++i) {
         const Setting &s = settings[i];
         const int top = 28 + static_cast<int>(i) * 30;
-        caption(Panel20, QString::fromUtf16(s.text), 8, top + 4, 330);
         *s.edit = placedWidget<QLineEdit>(
-                Panel20, QString::fromUtf16(s.name), QRect(340, top, 56, 22));
+                Panel20, QString::fromUtf16(s.name), QRect(editLeft, top, 56, 22));
         (*s.edit)->setText(fromUtf8(standard[i]));
         if (s.up != nullptr)
             std::tie(*s.up, *s.down) = stepperPair(Panel20, QString::fromUtf16(s.upName),
-                    QString::fromUtf16(s.downName), QPoint(398, top));
-        caption(Panel20, QString::fromUtf16(s.hint), 422, top + 4, 230);
+                    QString::fromUtf16(s.downName), QPoint(editLeft + 58, top));
+        captionBefore(Panel20, QString::fromUtf16(s.hint), editLeft + 82, top + 2);
     }
+    Panel20->resize(std::max(Panel20->width(), editLeft + 330), Panel20->height());
+    centreTitle();
     BitBtn78 = button(Panel20, u"BitBtn78"_s, u"Выполнить"_s, QRect(8, 154, 110, 26));
     BitBtn80 = button(Panel20, u"BitBtn80"_s, u"Стандартные"_s, QRect(126, 154, 110, 26));
     BitBtn79 = button(Panel20, u"BitBtn79"_s, u"Отмена"_s, QRect(244, 154, 110, 26));

@@ -9,6 +9,13 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
+int captionBefore(QWidget *parent, const QString &text, int left, int top)
+{
+    QLabel *label = caption(parent, text, left, top, 10);
+    label->adjustSize();
+    return left + label->width() + 4;
+}
+
 std::pair<QPushButton *, QPushButton *> stepperPair(
         QWidget *parent, const QString &upName, const QString &downName, QPoint place)
 {

@@ -12,6 +12,9 @@ namespace ovalis::ui {
 
 class TDiagramForm2;
 
+/// A caption as wide as its text in the parent's font; returns where a control after it starts.
+int captionBefore(QWidget *parent, const QString &text, int left, int top);
+
 /// The up and down arrows beside a count edit, stacked at `place`.
 std::pair<QPushButton *, QPushButton *> stepperPair(
         QWidget *parent, const QString &upName, const QString &downName, QPoint place);
