@@ -8,6 +8,7 @@
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/processing/TafelTab.h"
 #include "ui/shell/TMessageForm.h"
+#include "ui/widgets/ChartSeries.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -213,6 +214,22 @@ private Q_SLOTS:
         QCOMPARE(edit(u"Edit41"_s)->text(), u"2"_s);
     }
 
+    void tafelRangeEditsAskTheIntegrationEditsBeforeARedraw()
+    {
+        // The Tafel edits share the integration tab's key-up handlers, which read that tab's edits.
+        for (const auto &[integrationText, asks] :
+                {std::pair{u"0"_s, false}, {u"-"_s, false}, {u"1-2"_s, false}, {u"5"_s, true}}) {
+            edit(u"Edit28"_s)->setText(integrationText);
+            store().Selection.ProcessingRedrawRequest = 0;
+            QTest::keyClicks(edit(u"Edit34"_s), u"7"_s);
+            QCOMPARE(store().Selection.ProcessingRedrawRequest == 1, asks);
+        }
+        edit(u"Edit29"_s)->setText(u"9"_s);
+        store().Selection.ProcessingRedrawRequest = 0;
+        QTest::keyClicks(edit(u"Edit35"_s), u"1"_s);
+        QCOMPARE(store().Selection.ProcessingRedrawRequest, 1);
+    }
+
     void tafelSearchFindsTheCoresPairAndTurnsTheDiagram()
     {
         QVERIFY(store().appendBlock(tafelBlock(81)));
@@ -227,7 +244,9 @@ private Q_SLOTS:
         click(u"BitBtn77"_s);
         QVERIFY(!named<QFrame>(u"Panel20"_s)->isHidden());
         click(u"BitBtn80"_s); // "Стандартные"
+        w().CheckBox53->setChecked(true); // the search window is framed on the diagram first
         click(u"BitBtn78"_s);
+        QCOMPARE(ui::orderedSeries(*w().Chart1, 2)->dataCount(), 5);
         QCOMPARE(edit(u"Edit32"_s)->text().toInt(), expected.Ranges.First1);
         QCOMPARE(edit(u"Edit33"_s)->text().toInt(), expected.Ranges.Last1);
         QCOMPARE(edit(u"Edit34"_s)->text().toInt(), expected.Ranges.First2);

@@ -19,13 +19,13 @@ using namespace processing::tools;
 GeneratorsTab::GeneratorsTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
 {
     const int left = std::max(
-            captionBefore(page, u"Частота"_s, 8, 6), captionBefore(page, u"Амплитуда"_s, 8, 34));
+            captionBefore(page, u"Частота"_s, 8, 8), captionBefore(page, u"Амплитуда"_s, 8, 36));
     Edit48 = placedWidget<QLineEdit>(page, u"Edit48"_s, QRect(left, 4, 80, 22));
     Edit48->setText(u"10"_s);
-    caption(page, u"Гц"_s, left + 84, 6, 30);
+    caption(page, u"Гц"_s, left + 84, 5, 30);
     Edit49 = placedWidget<QLineEdit>(page, u"Edit49"_s, QRect(left, 32, 80, 22));
     Edit49->setText(u"1"_s);
-    caption(page, u"В"_s, left + 84, 34, 30);
+    caption(page, u"В"_s, left + 84, 33, 30);
     BitBtn84 = placedControl<QPushButton>(page, u"BitBtn84"_s, u"Создать"_s, QRect(8, 64, 90, 26));
     BitBtn85 =
             placedControl<QPushButton>(page, u"BitBtn85"_s, u"Добавить"_s, QRect(106, 64, 90, 26));
