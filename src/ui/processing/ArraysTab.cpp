@@ -4,7 +4,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/ArrayAveraging.h"
 #include "ui/processing/TDiagramForm2.h"
-#include "ui/processing/ToolTabControls.h"
+#include "ui/processing/ToolTabParts.h"
 #include "ui/widgets/FormControls.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/TypedInput.h"
 #include "ui/processing/TDiagramForm2.h"
-#include "ui/processing/ToolTabControls.h"
+#include "ui/processing/ToolTabParts.h"
 #include "ui/widgets/FormControls.h"
 
 #include <QFrame>

@@ -7,7 +7,7 @@
 #include "core/processing/tools/ToolRunner.h"
 #include "ui/processing/IntegrationTab.h"
 #include "ui/processing/TDiagramForm2.h"
-#include "ui/processing/ToolTabControls.h"
+#include "ui/processing/ToolTabParts.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
 

@@ -1,4 +1,4 @@
-#include "ui/processing/ToolTabControls.h"
+#include "ui/processing/ToolTabParts.h"
 
 #include "core/common/NumericHelpers.h"
 #include "core/processing/tools/TypedInput.h"
