@@ -50,7 +50,12 @@ class ProcessingSpectralTest : public QObject
 
     ui::TDiagramForm2 &w() { return *m_program->windows.DiagramForm2; }
 
-    ui::SpectralAnalysisPanel &panel() { return *w().SpectralPanel; }
+    // The analysis tab hosts the panel: its method list and its options each in a part of the
+    // page of their own.
+    std::unique_ptr<QWidget> m_methods, m_options;
+    std::unique_ptr<ui::SpectralAnalysisPanel> m_panel;
+
+    ui::SpectralAnalysisPanel &panel() { return *m_panel; }
 
     data::OpenDataStore &store() { return m_program->core.objects().OpenData; }
 
@@ -80,9 +85,22 @@ class ProcessingSpectralTest : public QObject
 
 private Q_SLOTS:
 
-    void init() { m_program = std::make_unique<Program>(); }
+    void init()
+    {
+        m_program = std::make_unique<Program>();
+        m_methods = std::make_unique<QWidget>(w().ToolTabs[6]);
+        m_options = std::make_unique<QWidget>(w().ToolTabs[6]);
+        m_panel =
+                std::make_unique<ui::SpectralAnalysisPanel>(w(), m_methods.get(), m_options.get());
+    }
 
-    void cleanup() { m_program.reset(); }
+    void cleanup()
+    {
+        m_panel.reset();
+        m_methods.reset();
+        m_options.reset();
+        m_program.reset();
+    }
 
     void controlsStandAsTheFormHasThem()
     {

@@ -6,14 +6,12 @@
 #include "ui/processing/ArraysTab.h"
 #include "ui/processing/GeneratorsTab.h"
 #include "ui/processing/IntegrationTab.h"
-#include "ui/processing/SpectralAnalysisPanel.h"
 #include "ui/processing/TafelTab.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
 
 #include <QHeaderView>
-#include <QScrollArea>
 
 #include <tuple>
 
@@ -110,16 +108,6 @@ TDiagramForm2::~TDiagramForm2() = default;
 
 void TDiagramForm2::buildToolTabs()
 {
-    // The analysis tab's method list scrolls; its statistical methods sit in the rows the
-    // spectral panel leaves free.
-    auto *methodList = new QScrollArea(ToolTabs[6]);
-    methodList->setGeometry(220, 4, 600, 150);
-    auto *methods = new QWidget;
-    methods->resize(580, 12 * SpectralAnalysisPanel::MethodRowHeight + 8);
-    methodList->setWidget(methods);
-    auto *options = new QWidget(ToolTabs[6]);
-    options->setGeometry(220, 156, 400, 70);
-    SpectralPanel = std::make_unique<SpectralAnalysisPanel>(*this, methods, options);
     Integration = std::make_unique<IntegrationTab>(*this, ToolTabs[7]);
     Tafel = std::make_unique<TafelTab>(*this, ToolTabs[8]);
     Generators = std::make_unique<GeneratorsTab>(*this, ToolTabs[10]);

@@ -38,7 +38,6 @@ class OpenDataStore;
 namespace ovalis::ui {
 
 class ProgramShell;
-class SpectralAnalysisPanel;
 class IntegrationTab;
 class TafelTab;
 class GeneratorsTab;
@@ -182,7 +181,6 @@ public:
     QCheckBox *CheckBox56, *CheckBox60;
 
     // The tool tabs, each a class of its own over its page.
-    std::unique_ptr<SpectralAnalysisPanel> SpectralPanel;
     std::unique_ptr<IntegrationTab> Integration;
     std::unique_ptr<TafelTab> Tafel;
     std::unique_ptr<GeneratorsTab> Generators;
