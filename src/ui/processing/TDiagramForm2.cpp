@@ -4,8 +4,12 @@
 #include "core/processing/ProcessingUnits.h"
 #include "core/settings/ColourPalette.h"
 #include "ui/processing/ApproximationTab.h"
+#include "ui/processing/ArraysTab.h"
+#include "ui/processing/GeneratorsTab.h"
+#include "ui/processing/IntegrationTab.h"
 #include "ui/processing/ProcessingControls.h"
 #include "ui/processing/ReportTable.h"
+#include "ui/processing/TafelTab.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
@@ -87,6 +91,7 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     Timer1->setInterval(77);
     Timer2 = namedChild<QTimer>(this, u"Timer2"_s);
     Timer2->setInterval(3500);
+    buildToolTabs();
     connectHandlers();
     connectReportHandlers();
     connectSpecialHandlers();
@@ -98,6 +103,14 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
 }
 
 TDiagramForm2::~TDiagramForm2() = default;
+
+void TDiagramForm2::buildToolTabs()
+{
+    Integration = std::make_unique<IntegrationTab>(*this, ToolTabs[7]);
+    Tafel = std::make_unique<TafelTab>(*this, ToolTabs[8]);
+    Generators = std::make_unique<GeneratorsTab>(*this, ToolTabs[10]);
+    Arrays = std::make_unique<ArraysTab>(*this, ToolTabs[11]);
+}
 
 void TDiagramForm2::setColumnPopup(TPopupform &popup)
 {
@@ -625,6 +638,21 @@ void TDiagramForm2::connectHandlers()
 void TDiagramForm2::requestRedraw()
 {
     m_store.Selection.ProcessingRedrawRequest = 1;
+}
+
+processing::ProcessingUnits TDiagramForm2::units() const
+{
+    return processing::processingUnits(unitChoice());
+}
+
+void TDiagramForm2::appendMessage(const QString &text)
+{
+    m_shell.AppendMessageWindow(text);
+}
+
+void TDiagramForm2::repaintStatusBar()
+{
+    StatusBar1->repaint();
 }
 
 } // namespace ovalis::ui

@@ -55,6 +55,10 @@ namespace ovalis::ui {
 
 class NavigatorTree;
 class ProgramShell;
+class ArraysTab;
+class GeneratorsTab;
+class IntegrationTab;
+class TafelTab;
 class TPopupform;
 class ApproximationTab;
 
@@ -115,6 +119,15 @@ public:
     void UpdateTimeWindowControls();
     /// Sets ProcessingRedrawRequest: the next tick of Timer1 draws.
     void requestRedraw();
+
+    // What the tool tabs ask of the window beside the tool frame.
+
+    /// The factors and names of the five unit lists as they stand.
+    processing::ProcessingUnits units() const;
+    /// A further line of the message window, after `showMessage`.
+    void appendMessage(const QString &text);
+    /// Paints the status bar now, before a run keeps the event loop away.
+    void repaintStatusBar();
 
     // Top bar.
     QFrame *Panel1, *Panel19, *Panel2, *Panel4, *Panel5, *Panel9, *Panel8;
@@ -196,6 +209,12 @@ public:
     QRadioButton *RadioButton82, *RadioButton87, *RadioButton88; ///< Chebyshev, line, circle
     QRadioButton *RadioButton92, *RadioButton93, *RadioButton94, *RadioButton95, *RadioButton96;
     QCheckBox *CheckBox56, *CheckBox60;
+
+    // The tool tabs, each a class of its own over its page.
+    std::unique_ptr<IntegrationTab> Integration;
+    std::unique_ptr<TafelTab> Tafel;
+    std::unique_ptr<GeneratorsTab> Generators;
+    std::unique_ptr<ArraysTab> Arrays;
 
     // Result legend and status.
     QFrame *Panel22;
@@ -402,6 +421,7 @@ private:
     void buildSidePanels();
     void buildCharts();
     void buildBottomPanels();
+    void buildToolTabs();
     void connectHandlers();
     void alignRegions();
     void setPanelWidth(QWidget *panel, int width);
