@@ -3,9 +3,14 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/ProcessingUnits.h"
 #include "core/settings/ColourPalette.h"
+#include "ui/processing/EquivalentCircuitsTab.h"
+#include "ui/processing/LoadModelTab.h"
+#include "ui/processing/ProcessingChartControls.h"
+#include "ui/processing/ReportHistogramPanel.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
+#include "ui/widgets/SaveFileName.h"
 
 #include <QHeaderView>
 
@@ -83,6 +88,9 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     buildSidePanels();
     buildCharts();
     buildBottomPanels();
+    equivalentCircuitsTab = std::make_unique<EquivalentCircuitsTab>(*this, ToolTabs[12]);
+    loadModelTab = std::make_unique<LoadModelTab>(*this, ToolTabs[13]);
+    histogramPanel = std::make_unique<ReportHistogramPanel>(*this, Panel15);
     StatusBar1 = new StatusBar({190, 190, 120}, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
@@ -94,10 +102,16 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     Timer1->setInterval(77);
     Timer2 = namedChild<QTimer>(this, u"Timer2"_s);
     Timer2->setInterval(3500);
+    chartControls = std::make_unique<ProcessingChartControls>(*this);
+    ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix) {
+        return askSaveFileName(this, caption, filter, suffix);
+    };
     connectHandlers();
     Timer1->start();
     alignRegions();
 }
+
+TDiagramForm2::~TDiagramForm2() = default;
 
 void TDiagramForm2::setColumnPopupCloser(std::function<void()> close)
 {
@@ -609,6 +623,17 @@ void TDiagramForm2::connectHandlers()
 void TDiagramForm2::requestRedraw()
 {
     m_store.Selection.ProcessingRedrawRequest = 1;
+}
+
+void TDiagramForm2::redrawNow()
+{
+    requestRedraw();
+    Timer1Timer();
+}
+
+void TDiagramForm2::showMessage(const QString &text)
+{
+    m_shell.ShowMessageWindow(text);
 }
 
 } // namespace ovalis::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/processing/AcDiagram.h"
+#include "core/processing/ChartReadout.h"
 #include "core/processing/ProcessingLayout.h"
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ProcessingSeries.h"
@@ -8,6 +10,7 @@
 #include "ui/shell/DeviceConfigView.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/StatusBar.h"
 #include "ui/widgets/TColorBox.h"
 
@@ -26,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,6 +41,10 @@ class OpenDataStore;
 namespace ovalis::ui {
 
 class ProgramShell;
+class EquivalentCircuitsTab;
+class LoadModelTab;
+class ProcessingChartControls;
+class ReportHistogramPanel;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
 /// bottom panels, and the redraw pass that rebuilds everything it shows.
@@ -46,6 +54,7 @@ class TDiagramForm2 : public ProgramWindow, public DeviceConfigView
 
 public:
     TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+    ~TDiagramForm2() override;
 
     /// Closes the column pop-up of the live window's table, which this window's panels cover;
     /// handed over by the program's assembly.
@@ -83,6 +92,36 @@ public:
     void UpdateTimeWindowControls();
     /// Sets ProcessingRedrawRequest: the next tick of Timer1 draws.
     void requestRedraw();
+    /// Runs a pass at once, as the next tick would.
+    void redrawNow();
+
+    /// The open data the window shows and its tools change.
+    data::OpenDataStore &openData() { return m_store; }
+
+    /// A message in the program's message window.
+    void showMessage(const QString &text);
+
+    // The tool tabs that keep their components and handlers in classes of their own.
+    std::unique_ptr<EquivalentCircuitsTab> equivalentCircuitsTab;
+    std::unique_ptr<LoadModelTab> loadModelTab;
+    // The histogram's panel, and the read-out, pictures and help around the diagrams.
+    std::unique_ptr<ReportHistogramPanel> histogramPanel;
+    std::unique_ptr<ProcessingChartControls> chartControls;
+
+    /// The save dialogs of the window's exports; tests answer them.
+    ChooseFileName ChooseSaveName;
+    /// Asks for a file with the save dialog and writes it through `write`: " Данные сохранены в
+    /// файл" in the status bar, or the message when the write fails; nothing when cancelled.
+    void saveToChosenFile(const QString &caption, const QString &filter, const QString &suffix,
+            const std::function<bool(const QString &)> &write);
+    /// Prints a chart on one page, or writes it as PDF where the system has no printer.
+    void printWholeChart(QCustomPlot &chart);
+    /// The context help of a panel or table under the mouse.
+    void showContextHelp(processing::HelpArea area);
+    processing::UnitChoice unitChoice() const;
+    QColor paletteColour(int index) const;
+    processing::DcDiagramType dcDiagramType() const;
+    processing::AcDiagramType acDiagramType() const;
 
     // Top bar.
     QFrame *Panel1, *Panel19, *Panel2, *Panel4, *Panel5, *Panel9, *Panel8;
@@ -225,8 +264,6 @@ private:
     void showActiveBlockCharge(const processing::ProcessingUnits &units);
     void reportPassMessage(const QString &text);
     processing::DcDiagramSettings dcSettings(const processing::ProcessingUnits &units) const;
-    processing::UnitChoice unitChoice() const;
-    QColor paletteColour(int index) const;
 
     // Routines of the window's other concerns the pass calls in its order; each keeps its place
     // here so the pass stays whole while they are filled.
@@ -244,9 +281,11 @@ private:
 
     void FillReportTable() { }
 
-    void RedrawHistogram() { }
+    /// The histogram's series are made anew at every pass; filled when it is shown.
+    void RedrawHistogram();
+    void FillHistogram();
 
-    void DrawProcessingOverlay() { }
+    void DrawProcessingOverlay();
 
     void UpdateApproximationControls() { }
 
@@ -258,10 +297,17 @@ private:
 
     void closeColumnPopup();
 
+    // Components of the tool tabs the overlay reads and writes back, found by name: a tab not
+    // built reads as empty.
+    QString namedText(const QString &name) const;
+    bool namedChecked(const QString &name) const;
+    void setNamedText(const QString &name, const std::string &text);
+
     data::OpenDataStore &m_store;
     ProgramShell &m_shell;
     std::function<void()> m_closeColumnPopup;
     std::set<QString> m_passMessages;
+    std::set<std::string> m_overlayMessages; ///< the overlay's conversion messages already told
     int m_chart1Width = 50; ///< kept while Chart1 is aligned to a side
     int m_chart3Width = 1; ///< kept while Chart3 is aligned to a side
     int m_acSeriesCreated = 10;
