@@ -152,6 +152,15 @@ private Q_SLOTS:
         QTest::mouseClick(histogram().BitBtn13, Qt::LeftButton);
         QCOMPARE(messages(), QStringList{u"Ошибка! Сохранить данные в файл не удалось"_s});
         QVERIFY(!QFile::exists(file(u"нет"_s)));
+
+        // The title of a quantity the time window governs opens the report table at it.
+        w().ComboBox19->setCurrentIndex(1);
+        QVERIFY(redraw());
+        w().Chart2->replot();
+        const QPoint title = ui::chartTitle(*w().Chart2).outerRect().center();
+        QTest::mouseClick(w().Chart2, Qt::LeftButton, {}, title);
+        QVERIFY(w().CheckBox16->isChecked());
+        QVERIFY(w().Edit25->styleSheet().contains(u"rgb(0, 255, 0)"_s));
     }
 
     void picturesOfTheChartsAndPrintToPdf()

@@ -6,6 +6,7 @@
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/EventHook.h"
 #include "ui/widgets/FormControls.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QHeaderView>
 
@@ -63,6 +64,9 @@ ProcessingChartControls::ProcessingChartControls(TDiagramForm2 &form) : m_form(f
             [this](QCPAbstractPlottable *series, int k, QMouseEvent *event) {
                 Chart3ClickSeries(series, k, *event);
             });
+
+    // The picked point's read-out is longer than the panel's own width.
+    form.StatusBar1->stretchLastPanel();
 
     using processing::HelpArea;
     const std::array<std::pair<QWidget *, HelpArea>, 8> help{{

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 using namespace Qt::StringLiterals;
@@ -74,18 +75,22 @@ ReportHistogramPanel::ReportHistogramPanel(TDiagramForm2 &form, QFrame *panel15)
             u"Показать графиком (не гистограммой)"_s, QRect(8, 60, 260, 20));
     CheckBox51 = placedControl<QCheckBox>(
             panel15, u"CheckBox51"_s, u"Вывести значения"_s, QRect(276, 60, 150, 20));
+    // The three "Сохранить" buttons are told apart by a caption over each.
+    const int top = 24;
     BitBtn14 = panelButton(panel15, u"BitBtn14"_s, u"Копировать"_s,
-            u"Копировать данные гистограммы в буфер обмена"_s, QRect(430, 5, 100, 24));
+            u"Копировать данные гистограммы в буфер обмена"_s, QRect(430, top, 100, 24));
     BitBtn13 = panelButton(panel15, u"BitBtn13"_s, u"Сохранить"_s,
-            u"Сохранить данные гистограммы в текстовый файл"_s, QRect(536, 5, 100, 24));
+            u"Сохранить данные гистограммы в текстовый файл"_s, QRect(536, top, 100, 24));
     BitBtn52 = panelButton(panel15, u"BitBtn52"_s, u"Сохранить"_s,
-            u"Сохранить данные гистограммы в файл Excel"_s, QRect(642, 5, 100, 24));
+            u"Сохранить данные гистограммы в файл Excel"_s, QRect(642, top, 100, 24));
     BitBtn15 = panelButton(panel15, u"BitBtn15"_s, u"Сохранить"_s,
-            u"Сохранить гистограмму в точечный рисунок"_s, QRect(430, 31, 100, 24));
+            u"Сохранить гистограмму в точечный рисунок"_s, QRect(748, top, 100, 24));
     BitBtn20 = panelButton(panel15, u"BitBtn20"_s, u"Печать"_s, u"Распечатать гистограмму"_s,
-            QRect(536, 31, 100, 24));
-    caption(panel15, u"текст"_s, 540, 60, 90)->setAlignment(Qt::AlignHCenter);
-    caption(panel15, u"Excel"_s, 646, 60, 90)->setAlignment(Qt::AlignHCenter);
+            QRect(854, top, 100, 24));
+    const std::array<std::pair<QString, int>, 3> captions{
+            {{u"текст"_s, 536}, {u"Excel"_s, 642}, {u"рисунок"_s, 748}}};
+    for (const auto &[text, left] : captions)
+        caption(panel15, text, left, 6, 100)->setAlignment(Qt::AlignHCenter);
     form.BitBtn17->setToolTip(u"Скрыть гистограмму и показать обычную диаграмму"_s);
     form.BitBtn16->setToolTip(u"Показать / скрыть гистограмму"_s);
 
