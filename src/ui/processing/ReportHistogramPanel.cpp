@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,6 +29,25 @@ namespace {
         button->setToolTip(hint);
         return button;
     }
+
+    // The quantities the report's time window governs read blue and the special parameter red,
+    // whatever text the window gives the last item.
+    class QuantityColours : public QStyledItemDelegate
+    {
+    public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+
+    protected:
+        void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+        {
+            QStyledItemDelegate::initStyleOption(option, index);
+            const int item = index.row();
+            if (item == processing::HistogramSpecialQuantity)
+                option->palette.setColor(QPalette::Text, QColor(255, 0, 0));
+            else if (processing::isTimeWindowQuantity(item))
+                option->palette.setColor(QPalette::Text, QColor(0, 0, 255));
+        }
+    };
 
     // The bars stand apart by most of the smallest step between their abscissas.
     double barWidth(const std::vector<processing::HistogramPoint> &points)
@@ -57,12 +77,7 @@ ReportHistogramPanel::ReportHistogramPanel(TDiagramForm2 &form, QFrame *panel15)
     for (const std::string &item : processing::histogramQuantityItems())
         quantities->addItem(fromUtf8(item));
     quantities->setMaxVisibleItems(processing::HistogramQuantityCount);
-    // The quantities the report's time window governs read blue, the special parameter red.
-    for (int i = 0; i < quantities->count(); ++i)
-        if (processing::isTimeWindowQuantity(i))
-            quantities->setItemData(i, QColor(0, 0, 255), Qt::ForegroundRole);
-    quantities->setItemData(
-            processing::HistogramSpecialQuantity, QColor(255, 0, 0), Qt::ForegroundRole);
+    quantities->setItemDelegate(new QuantityColours(quantities));
     quantities->setCurrentIndex(1);
     quantities->show();
     Label42 = placedControl<QLabel>(
