@@ -1,5 +1,6 @@
 #include "ProcessingFixture.h"
 #include "core/processing/ProcessingUnits.h"
+#include "core/processing/ToolOverlay.h"
 #include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/ReportHistogramPanel.h"
 #include "ui/widgets/ChartSeries.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <array>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -22,7 +24,7 @@ namespace ovalis::test {
 
 namespace {
 
-    // Cycle c of step 1 holds c + 2 points: t = k s, E = 0.1 k V, I = 1 mA.
+    // Cycle c of step 1 holds c + 2 points: t = k s, E = 0.1 k V, I = (k + 1) mA.
     data::DataBlock histogramBlock()
     {
         data::DataBlock block;
@@ -31,7 +33,7 @@ namespace {
             block.cycle(c).PhysicalCycle = 10 + c;
             data::StepRecord &step = block.step(c, 1);
             for (int k = 0; k < c + 2; ++k)
-                step.appendDcPoint(k, 0.1 * k, 1e-3);
+                step.appendDcPoint(k, 0.1 * k, 1e-3 * (k + 1));
             step.Shown = 1;
             step.ColourIndex = static_cast<std::uint8_t>(c);
         }
@@ -186,14 +188,19 @@ private Q_SLOTS:
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QVERIFY(stepPaths > 0);
 
-        // Offscreen there is no printer: the page goes to a PDF.
+        // Offscreen there is no printer: the page goes to a PDF; the vector picture can be one.
+        auto onePdfPage = [](const QByteArray &pdf) {
+            return pdf.startsWith("%PDF")
+                    && pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r")
+                            + pdf.count("/Type /Page>") + pdf.count("/Type /Page ")
+                    == 1;
+        };
         m_chosen = file(u"печать.pdf"_s);
         QTest::mouseClick(w().chartControls->BitBtn27, Qt::LeftButton);
-        const QByteArray pdf = bytesOf(m_chosen);
-        QVERIFY(pdf.startsWith("%PDF"));
-        QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page>")
-                        + pdf.count("/Type /Page "),
-                1);
+        QVERIFY(onePdfPage(bytesOf(m_chosen)));
+        m_chosen = file(u"рисунок.pdf"_s);
+        QTest::mouseClick(w().chartControls->BitBtn92, Qt::LeftButton);
+        QVERIFY(onePdfPage(bytesOf(m_chosen)));
 
         // A cancelled dialog changes nothing.
         w().StatusBar1->setPanelText(2, u"как было"_s);
@@ -269,6 +276,40 @@ private Q_SLOTS:
             QCOMPARE(fit->data()->at(j)->value, (1.0 - 0.25 * t) * kE);
         }
         QCOMPARE(fit->pen().color(), w().ColorBox5->selectedColor());
+    }
+
+    void overlayFitsTheTafelLinesIntoItsMemo()
+    {
+        QWidget *page = w().ToolTabs[8];
+        const std::array<std::pair<QString, QString>, 6> edits{
+                {{u"Edit32"_s, u"1"_s}, {u"Edit33"_s, u"2"_s}, {u"Edit34"_s, u"4"_s},
+                        {u"Edit35"_s, u"99"_s}, {u"Edit36"_s, u"0"_s}, {u"Edit37"_s, u"0,1"_s}}};
+        for (const auto &[name, text] : edits) {
+            if (w().findChild<QLineEdit *>(name) == nullptr)
+                ui::namedChild<QLineEdit>(page, name);
+            w().findChild<QLineEdit *>(name)->setText(text);
+        }
+        m_open->Selection = {1, 3, 1, 1, 0, 0};
+        w().RadioButton111->setChecked(true); // E(log(I))
+        w().CheckBox54->setChecked(true);
+        w().CheckBox53->setChecked(true);
+        w().PageControl2->setCurrentIndex(processing::TafelPage);
+        QVERIFY(redraw());
+        QCOMPARE(w().findChild<QLineEdit *>(u"Edit35"_s)->text(), u"5"_s);
+        QCOMPARE(ui::orderedSeries(*w().Chart1, 3)->dataCount(), 4);
+        QCOMPARE(ui::orderedSeries(*w().Chart1, 2)->dataCount(), 10);
+        const QStringList memo = w().Memo3->toPlainText().split(u'\n');
+        QCOMPARE(memo.size(), 8);
+        QVERIFY(memo[0].startsWith(u"Наклон первой прямой в E-log(I) координатах "_s));
+        QVERIFY(memo[6].startsWith(u"Первая прямая пересекает потенциал 0 "_s));
+        QVERIFY(messages().isEmpty());
+
+        // A potential that is no number is told once, and the rest is still drawn.
+        w().findChild<QLineEdit *>(u"Edit36"_s)->setText(u"1-2"_s);
+        QVERIFY(redraw());
+        QVERIFY(redraw());
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(ui::orderedSeries(*w().Chart1, 2)->dataCount(), 10);
     }
 };
 

@@ -157,8 +157,12 @@ void ProcessingChartControls::saveBitmap(QCustomPlot &chart)
 
 void ProcessingChartControls::savePicture(QCustomPlot &chart)
 {
-    m_form.saveToChosenFile(u"Сохранить рисунок"_s, u"Рисунки SVG (*.svg)"_s, u"svg"_s,
-            [&chart](const QString &file) { return saveChartSvg(chart, file); });
+    // The vector picture: SVG, or a PDF page when the name asks for one.
+    m_form.saveToChosenFile(u"Сохранить рисунок"_s, u"Рисунки SVG (*.svg);;PDF (*.pdf)"_s, u"svg"_s,
+            [&chart](const QString &file) {
+                return file.endsWith(u".pdf"_s, Qt::CaseInsensitive) ? saveChartPdf(chart, file)
+                                                                     : saveChartSvg(chart, file);
+            });
 }
 
 void ProcessingChartControls::BitBtn22Click()
