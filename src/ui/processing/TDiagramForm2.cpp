@@ -5,14 +5,19 @@
 #include "core/settings/ColourPalette.h"
 #include "ui/processing/ApproximationTab.h"
 #include "ui/processing/ArraysTab.h"
+#include "ui/processing/EquivalentCircuitsTab.h"
 #include "ui/processing/GeneratorsTab.h"
 #include "ui/processing/IntegrationTab.h"
+#include "ui/processing/LoadModelTab.h"
+#include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/ProcessingControls.h"
+#include "ui/processing/ReportHistogramPanel.h"
 #include "ui/processing/ReportTable.h"
 #include "ui/processing/TafelTab.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/TPopupform.h"
 
 #include <QHeaderView>
@@ -80,6 +85,9 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     buildReportControls();
     buildSpecialParameterPanel();
     buildViewSettings();
+    equivalentCircuitsTab = std::make_unique<EquivalentCircuitsTab>(*this, ToolTabs[12]);
+    loadModelTab = std::make_unique<LoadModelTab>(*this, ToolTabs[13]);
+    histogramPanel = std::make_unique<ReportHistogramPanel>(*this, Panel15);
     StatusBar1 = new StatusBar({190, 190, 120}, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
@@ -92,6 +100,10 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     Timer2 = namedChild<QTimer>(this, u"Timer2"_s);
     Timer2->setInterval(3500);
     buildToolTabs();
+    chartControls = std::make_unique<ProcessingChartControls>(*this);
+    ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix) {
+        return askSaveFileName(this, caption, filter, suffix);
+    };
     connectHandlers();
     connectReportHandlers();
     connectSpecialHandlers();
@@ -653,6 +665,12 @@ void TDiagramForm2::appendMessage(const QString &text)
 void TDiagramForm2::repaintStatusBar()
 {
     StatusBar1->repaint();
+}
+
+void TDiagramForm2::redrawNow()
+{
+    requestRedraw();
+    Timer1Timer();
 }
 
 } // namespace ovalis::ui

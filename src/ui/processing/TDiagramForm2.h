@@ -2,6 +2,7 @@
 
 #include "core/processing/AcDiagram.h"
 #include "core/processing/AcDiagramPass.h"
+#include "core/processing/ChartReadout.h"
 #include "core/processing/ChartViewSettings.h"
 #include "core/processing/ProcessingLayout.h"
 #include "core/processing/ProcessingPass.h"
@@ -21,6 +22,7 @@
 #include "ui/shell/ProcessingNavigation.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/StatusBar.h"
 #include "ui/widgets/TColorBox.h"
 
@@ -55,12 +57,16 @@ namespace ovalis::ui {
 
 class NavigatorTree;
 class ProgramShell;
+class ApproximationTab;
 class ArraysTab;
+class EquivalentCircuitsTab;
 class GeneratorsTab;
 class IntegrationTab;
-class TafelTab;
+class LoadModelTab;
+class ProcessingChartControls;
+class ReportHistogramPanel;
 class TPopupform;
-class ApproximationTab;
+class TafelTab;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
 /// bottom panels, and the redraw pass that rebuilds everything it shows.
@@ -119,6 +125,30 @@ public:
     void UpdateTimeWindowControls();
     /// Sets ProcessingRedrawRequest: the next tick of Timer1 draws.
     void requestRedraw();
+    /// Runs a pass at once, as the next tick would.
+    void redrawNow();
+
+    // The tool tabs that keep their components and handlers in classes of their own.
+    std::unique_ptr<EquivalentCircuitsTab> equivalentCircuitsTab;
+    std::unique_ptr<LoadModelTab> loadModelTab;
+    // The histogram's panel, and the read-out, pictures and help around the diagrams.
+    std::unique_ptr<ReportHistogramPanel> histogramPanel;
+    std::unique_ptr<ProcessingChartControls> chartControls;
+
+    /// The save dialogs of the window's exports; tests answer them.
+    ChooseFileName ChooseSaveName;
+    /// Asks for a file with the save dialog and writes it through `write`: " Данные сохранены в
+    /// файл" in the status bar, or the message when the write fails; nothing when cancelled.
+    void saveToChosenFile(const QString &caption, const QString &filter, const QString &suffix,
+            const std::function<bool(const QString &)> &write);
+    /// Prints a chart on one page, or writes it as PDF where the system has no printer.
+    void printWholeChart(QCustomPlot &chart);
+    /// The context help of a panel or table under the mouse.
+    void showContextHelp(processing::HelpArea area);
+    processing::UnitChoice unitChoice() const;
+    QColor paletteColour(int index) const;
+    processing::DcDiagramType dcDiagramType() const;
+    processing::AcDiagramType acDiagramType() const;
 
     // What the tool tabs ask of the window beside the tool frame.
 
@@ -446,8 +476,6 @@ private:
     /// After a pick or a toggle in the navigation grid: the navigator's tree and the charts.
     void navigationGridPicked();
     processing::DcDiagramSettings dcSettings(const processing::ProcessingUnits &units) const;
-    processing::UnitChoice unitChoice() const;
-    QColor paletteColour(int index) const;
 
     // Routines of the window's other concerns the pass calls in its order; each keeps its place
     // here so the pass stays whole while they are filled.
@@ -455,9 +483,11 @@ private:
 
     void RedrawAcDiagram();
 
-    void RedrawHistogram() { }
+    /// The histogram's series are made anew at every pass; filled when it is shown.
+    void RedrawHistogram();
+    void FillHistogram();
 
-    void DrawProcessingOverlay() { }
+    void DrawProcessingOverlay();
 
     void UpdateApproximationControls();
 
@@ -490,11 +520,18 @@ private:
     std::set<std::string> m_marginMessages; ///< Edit1's conversion messages, one per cause
     std::map<QCPAxis *, QCPRange> m_paddedRanges; ///< the range an offset last gave an axis
 
+    // Components of the tool tabs the overlay reads and writes back, found by name: a tab not
+    // built reads as empty.
+    QString namedText(const QString &name) const;
+    bool namedChecked(const QString &name) const;
+    void setNamedText(const QString &name, const std::string &text);
+
     data::OpenDataStore &m_store;
     ProgramShell &m_shell;
     TPopupform *m_columnPopup = nullptr;
     NavigatorTree *m_navigatorTree = nullptr;
     std::set<QString> m_passMessages;
+    std::set<std::string> m_overlayMessages; ///< the overlay's conversion messages already told
     int m_chart1Width = 50; ///< kept while Chart1 is aligned to a side
     int m_chart3Width = 1; ///< kept while Chart3 is aligned to a side
     int m_acSeriesCreated = 10;

@@ -1,6 +1,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ProcessingSeries.h"
+#include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
@@ -249,7 +250,7 @@ void TDiagramForm2::RedrawProcessingDiagram()
     if (CheckBox16->isChecked() || RadioButton31->isChecked()) {
         FillReportTable();
         if (Chart2->isVisible())
-            RedrawHistogram();
+            FillHistogram();
     }
 
     // 12. The DC diagram.
@@ -385,7 +386,11 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
     m_lastCaptionThinning = plan.CaptionThinning;
     selection.ActivePoint = plan.ActivePoint;
     selection.ActiveAcPoint = plan.ActiveAcPoint;
+    // A click on Series1 reads the step it was filled from, whatever the selection is by then.
+    chartControls->Series1Step = {};
     if (plan.Markers) {
+        chartControls->Series1Step = {
+                selection.ActiveBlock, selection.ActiveCycle, selection.ActiveStep};
         const processing::ActiveStepMarkers &markers = *plan.Markers;
         const QColor colour = paletteColour(markers.ColourIndex);
         QCPCurve &all = *orderedSeries(*Chart1, 0);
