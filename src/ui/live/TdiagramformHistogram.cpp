@@ -9,6 +9,7 @@
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/FormControls.h"
 #include "ui/widgets/SaveFileName.h"
 
 #include <QClipboard>
@@ -19,11 +20,6 @@ using namespace Qt::StringLiterals;
 namespace ovalis::ui {
 
 namespace {
-
-    QString text(const std::string &utf8)
-    {
-        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    }
 
     const QString WriteFailed = u"Ошибка! Сохранить данные в файл не удалось"_s;
 
@@ -119,9 +115,7 @@ void Tdiagramform::connectHistogram()
             return;
         CheckBox14->setChecked(true);
         for (QLineEdit *edit : {Edit5, Edit6}) {
-            QPalette palette = edit->palette();
-            palette.setColor(QPalette::Base, QColor(0, 255, 0));
-            edit->setPalette(palette);
+            setFieldColour(edit, QColor(0, 255, 0));
         }
         Timer2->start();
         m_core.State.Signals.RedrawRequested.store(1);
@@ -173,10 +167,10 @@ void Tdiagramform::DrawReportHistogram()
 {
     const live::HistogramInputs inputs = histogramInputs();
     const live::HistogramPlan plan = live::planHistogram(m_core.Live, inputs);
-    Chart2->xAxis->setLabel(text(plan.BottomTitle));
+    Chart2->xAxis->setLabel(fromUtf8(plan.BottomTitle));
     QStringList lines;
     for (const std::string &line : plan.TitleLines)
-        lines.append(text(line));
+        lines.append(fromUtf8(line));
     chartTitle(*Chart2).setText(lines.join(u'\n'));
     const int ch = inputs.Channel;
     const QColor colour = instrument::isChannel(ch) ? m_shell.channelColour(ch) : QColor(Qt::black);
@@ -228,7 +222,7 @@ void Tdiagramform::BitBtn7Click()
         m_shell.ShowMessageWindow(u"Ошибка! Скопировать данные в буфер обмена не удалось"_s);
         return;
     }
-    QGuiApplication::clipboard()->setText(text(live::histogramClipboardText(m_core.Live,
+    QGuiApplication::clipboard()->setText(fromUtf8(live::histogramClipboardText(m_core.Live,
             inputs.Channel, inputs.StepText, inputs.Quantity, regionalDecimalSeparator())));
 }
 
