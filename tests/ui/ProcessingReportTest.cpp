@@ -302,12 +302,14 @@ private Q_SLOTS:
     void viewSettingsGoToTheirCharts()
     {
         QVERIFY(redraw());
+        // The histogram's bottom axis keeps the grid it has of its own (none).
+        const bool histogramGrid = w().Chart2->xAxis->grid()->visible();
         w().CheckBox10->setChecked(false); // "ОсьX" grid: Chart1 and Chart3 only
         w().CheckBox6->setChecked(false); // "ОсьY" grid: all three
         w().CheckBox9->setChecked(false);
         choose(w().ComboBox7, 3);
         QVERIFY(!w().Chart1->xAxis->grid()->visible() && !w().Chart3->xAxis->grid()->visible());
-        QVERIFY(w().Chart2->xAxis->grid()->visible());
+        QCOMPARE(w().Chart2->xAxis->grid()->visible(), histogramGrid);
         for (QCustomPlot *chart : {w().Chart1, w().Chart2, w().Chart3}) {
             QVERIFY(!chart->yAxis->grid()->visible());
             QVERIFY(!chart->xAxis->visible());
