@@ -3,6 +3,13 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/ProcessingUnits.h"
 #include "core/settings/ColourPalette.h"
+#include "ui/processing/AnalysisTab.h"
+#include "ui/processing/MultiplyDivideTab.h"
+#include "ui/processing/OhmicDropTab.h"
+#include "ui/processing/PointDeletionTab.h"
+#include "ui/processing/ShiftTab.h"
+#include "ui/processing/SmoothingTab.h"
+#include "ui/processing/TransformationsTab.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
@@ -83,6 +90,13 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     buildSidePanels();
     buildCharts();
     buildBottomPanels();
+    MultiplyDivide = std::make_unique<MultiplyDivideTab>(*this, ToolTabs[0]);
+    Smoothing = std::make_unique<SmoothingTab>(*this, ToolTabs[1]);
+    PointDeletion = std::make_unique<PointDeletionTab>(*this, ToolTabs[3]);
+    OhmicDrop = std::make_unique<OhmicDropTab>(*this, ToolTabs[4]);
+    Shift = std::make_unique<ShiftTab>(*this, ToolTabs[5]);
+    Analysis = std::make_unique<AnalysisTab>(*this, ToolTabs[6]);
+    Transformations = std::make_unique<TransformationsTab>(*this, ToolTabs[9]);
     StatusBar1 = new StatusBar({190, 190, 120}, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
@@ -98,6 +112,8 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     Timer1->start();
     alignRegions();
 }
+
+TDiagramForm2::~TDiagramForm2() = default;
 
 void TDiagramForm2::setColumnPopupCloser(std::function<void()> close)
 {

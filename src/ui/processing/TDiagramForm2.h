@@ -3,7 +3,11 @@
 #include "core/processing/ProcessingLayout.h"
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ProcessingSeries.h"
+#include "core/processing/tools/ArithmeticEdits.h"
+#include "core/processing/tools/EditPass.h"
+#include "core/processing/tools/ToolControl.h"
 #include "core/processing/tools/ToolFrame.h"
+#include "core/processing/tools/UndoStore.h"
 #include "ui/shell/CoreObjects.h"
 #include "ui/shell/DeviceConfigView.h"
 #include "ui/widgets/CustomPlot.h"
@@ -26,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,6 +42,13 @@ class OpenDataStore;
 namespace ovalis::ui {
 
 class ProgramShell;
+class MultiplyDivideTab;
+class SmoothingTab;
+class PointDeletionTab;
+class OhmicDropTab;
+class ShiftTab;
+class AnalysisTab;
+class TransformationsTab;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
 /// bottom panels, and the redraw pass that rebuilds everything it shows.
@@ -46,6 +58,7 @@ class TDiagramForm2 : public ProgramWindow, public DeviceConfigView
 
 public:
     TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+    ~TDiagramForm2() override;
 
     /// Closes the column pop-up of the live window's table, which this window's panels cover;
     /// handed over by the program's assembly.
@@ -198,6 +211,51 @@ public:
     /// every tick.
     const std::set<QString> &shownPassMessages() const { return m_passMessages; }
 
+    // What the tool tabs share of the window.
+    data::OpenDataStore &openData() { return m_store; }
+
+    /// The active block, cycle and step, read once when a run starts.
+    processing::tools::StepAddress activeStep() const;
+    /// E under "E(t)", I under "I(t)": what the fitted-curve tools change.
+    processing::tools::FittedQuantity shownFittedQuantity() const;
+    char decimalSeparator() const;
+    void showToolMessage(const QString &text);
+
+    /// The one-level undo of the editing tabs and their six "Отменить" buttons, which each tab
+    /// hands over as it builds them.
+    processing::tools::UndoStore Undo;
+    std::array<QPushButton *, processing::tools::UndoTabCount> UndoButtons{};
+    void registerUndoButton(processing::tools::UndoTab tab, QPushButton *button);
+    /// `BitBtn60Click` .. `BitBtn64Click` and `BitBtn88Click`: every "Отменить" restores the
+    /// latest snapshot.
+    void UndoButtonClick();
+    /// Each "Отменить" enabled while its tab ran last and no load has made the snapshot stale.
+    void refreshUndoButtons();
+
+    /// The execute pattern of an editing tab: "Идет расчет", the snapshot and the tab's
+    /// "Отменить", the pass over the scope on a worker thread while the window stays drawn,
+    /// the edited steps applied in one step, then "Расчет закончен"; a step the pass left
+    /// unchanged or an error that ended it is told in the message window. `applied` runs
+    /// after the steps are written back.
+    void runEditTool(QPushButton *run, processing::tools::UndoTab tab,
+            const processing::tools::EditPass &pass, processing::tools::ProcessingScope scope,
+            const std::function<void()> &applied = {});
+    /// Runs `compute` on a worker thread and waits for it, keeping the window painted and its
+    /// progress in status panel 2; user input waits until the end, so nothing changes the
+    /// open data the computation reads. An exception of `compute` is thrown here.
+    void runWhileDrawn(const std::function<void(const processing::tools::ToolControl &)> &compute);
+
+    /// True while a tool run waits for its worker thread.
+    bool toolRunning() const { return m_toolRunning; }
+
+    std::unique_ptr<MultiplyDivideTab> MultiplyDivide;
+    std::unique_ptr<SmoothingTab> Smoothing;
+    std::unique_ptr<PointDeletionTab> PointDeletion;
+    std::unique_ptr<OhmicDropTab> OhmicDrop;
+    std::unique_ptr<ShiftTab> Shift;
+    std::unique_ptr<AnalysisTab> Analysis;
+    std::unique_ptr<TransformationsTab> Transformations;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -269,6 +327,7 @@ private:
     std::optional<processing::AxisRangeOutcome> m_horizontalRange; ///< typed, for this pass
     std::optional<processing::AxisRangeOutcome> m_verticalRange;
     std::array<bool, 2> m_axisTextMessageShown{}; ///< a text that is no number, told once
+    bool m_toolRunning = false;
 };
 
 } // namespace ovalis::ui

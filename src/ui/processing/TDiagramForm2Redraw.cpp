@@ -50,6 +50,9 @@ void TDiagramForm2::Timer1Timer()
     Timer1->stop();
     data::DataSelection &selection = m_store.Selection;
     if (selection.ProcessingRedrawRequest == 1) {
+        // A load asks for a redraw: the "Отменить" buttons read disabled once it made the
+        // snapshot stale.
+        refreshUndoButtons();
         try {
             const bool started = m_shell.startupComplete() == 1;
             if (isVisible() && started) {
