@@ -7,6 +7,7 @@
 
 #include <QVBoxLayout>
 
+#include <memory>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -96,6 +97,10 @@ AnalysisTab::AnalysisTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
     form.Memo2->setReadOnly(true);
     form.Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Scope = buildScopeGroup(form.GroupBox7, tools::ScopeTab::Analysis);
+    form.registerRangeGroup(tools::RangeGroup::Analysis,
+            {CheckBox59, Edit22, Edit23,
+                    {Label84, Edit22, Label85, Edit23, SpeedButton26, SpeedButton27, SpeedButton28,
+                            SpeedButton29}});
 
     QObject::connect(BitBtn67, &QPushButton::clicked, &form, [this] { BitBtn67Click(); });
     QObject::connect(BitBtn69, &QPushButton::clicked, &form, [this] { BitBtn69Click(); });
@@ -134,7 +139,7 @@ void AnalysisTab::BitBtn67Click()
 {
     if (m_form.toolRunning())
         return;
-    const char separator = m_form.decimalSeparator();
+    const char separator = regionalDecimalSeparator();
     tools::AnalysisSettings settings;
     std::array<std::pair<QLineEdit *, double *>, 3> typed{{
             {Edit22, &settings.FirstPoint},
@@ -144,7 +149,7 @@ void AnalysisTab::BitBtn67Click()
     for (auto &[edit, value] : typed) {
         const Result<tools::TypedNumber> number = tools::ReadTypedNumber(editText(edit), separator);
         if (!number) {
-            m_form.showToolMessage(fromUtf8(number.message()));
+            m_form.showMessage(fromUtf8(number.message()));
             return;
         }
         *value = number->Value;
@@ -157,38 +162,30 @@ void AnalysisTab::BitBtn67Click()
     settings.Spectral.Threads = 0;
     settings.DecimalSeparator = separator;
 
-    BitBtn67->setEnabled(false);
-    m_form.ShowProcessingStatus(fromUtf8(tools::RunningStatus));
-    m_form.StatusBar1->repaint();
     m_form.Memo2->clear();
     data::OpenDataStore &store = m_form.openData();
-    const tools::ScopeWalk walk = tools::scopeWalk(selectedScope(Scope), m_form.activeStep());
-    tools::AnalysisRunResult result;
-    tools::ToolRunState state;
-    const Status outcome = tools::executeTool(state, [&] {
-        tools::AnalysisComputation computation;
-        const processing::FitResults fit = m_form.Fit.Results;
-        m_form.runWhileDrawn([&](const tools::ToolControl &control) {
-            computation = tools::ComputeAnalysis(store, fit, settings, walk, control);
+    const tools::ScopeWalk walk =
+            tools::scopeWalk(TDiagramForm2::selectedScope(Scope), m_form.activeStep());
+    const processing::FitResults fit = m_form.Fit.Results;
+    m_form.runLongTool(BitBtn67, nullptr, [&](const tools::ToolControl &control) {
+        auto computation = std::make_shared<tools::AnalysisComputation>(
+                tools::ComputeAnalysis(store, fit, settings, walk, control));
+        return TDiagramForm2::ToolApply([this, &store, computation] {
+            showResult(tools::ApplyAnalysis(store, m_form.Fit.Results, std::move(*computation)));
         });
-        result = tools::ApplyAnalysis(store, m_form.Fit.Results, std::move(computation));
     });
-    if (outcome) {
-        Edit22->setText(QString::number(result.FirstPointText));
-        Edit23->setText(QString::number(result.LastPointText));
-        for (const std::string &line : result.Memo2)
-            m_form.Memo2->appendPlainText(fromUtf8(line));
-        if (result.DiagramEnabled)
-            BitBtn69->setEnabled(true);
-        if (result.XfTypeEnabled)
-            m_form.RadioButton21->setEnabled(true);
-    }
-    m_form.requestRedraw();
-    BitBtn67->setEnabled(true);
-    m_form.ShowProcessingStatus(fromUtf8(state.StatusText));
-    m_form.StatusBar1->repaint();
-    if (!outcome)
-        m_form.showToolMessage(fromUtf8(outcome.message()));
+}
+
+void AnalysisTab::showResult(const tools::AnalysisRunResult &result)
+{
+    Edit22->setText(QString::number(result.FirstPointText));
+    Edit23->setText(QString::number(result.LastPointText));
+    for (const std::string &line : result.Memo2)
+        m_form.Memo2->appendPlainText(fromUtf8(line));
+    if (result.DiagramEnabled)
+        BitBtn69->setEnabled(true);
+    if (result.XfTypeEnabled)
+        m_form.RadioButton21->setEnabled(true);
 }
 
 void AnalysisTab::BitBtn69Click()
@@ -208,15 +205,11 @@ void AnalysisTab::BitBtn69Click()
     m_form.requestRedraw();
 }
 
-PointRangeControls AnalysisTab::range() const
-{
-    return {Label84, Edit22, Label85, Edit23,
-            {SpeedButton26, SpeedButton27, SpeedButton28, SpeedButton29}, CheckBox59};
-}
-
 void AnalysisTab::CheckBox59Click()
 {
-    pointRangeAllToggled(m_form, range());
+    m_form.ApplyAllDataRanges();
+    m_form.Fit.apply(tools::FitEvent::AllDataToggled);
+    m_form.requestRedraw();
 }
 
 void AnalysisTab::Edit22KeyUp()

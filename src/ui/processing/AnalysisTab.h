@@ -42,11 +42,11 @@ public:
     void CheckBox59Click();
     void Edit22KeyUp();
     void Edit23KeyUp();
-    /// The range controls with "Все".
-    PointRangeControls range() const;
 
 private:
     processing::tools::AnalysedSignal shownSignal() const;
+    /// The edits, the log and the buttons as a finished run leaves them.
+    void showResult(const processing::tools::AnalysisRunResult &result);
 
     TDiagramForm2 &m_form;
 };

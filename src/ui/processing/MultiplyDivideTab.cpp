@@ -51,15 +51,15 @@ void MultiplyDivideTab::BitBtn44Click()
         factor = Edit42;
     }
     const Result<tools::MultiplyDivideRun> run = tools::ReadMultiplyDivide(choice,
-            factor != nullptr ? editText(factor) : std::string(), m_form.decimalSeparator());
+            factor != nullptr ? editText(factor) : std::string(), regionalDecimalSeparator());
     if (!run) {
-        m_form.showToolMessage(fromUtf8(run.message()));
+        m_form.showMessage(fromUtf8(run.message()));
         return;
     }
     if (factor != nullptr)
         setEditText(factor, run->FactorText);
     m_form.runEditTool(BitBtn44, tools::UndoTab::MultiplyDivide, tools::MultiplyDividePass(*run),
-            selectedScope(Scope));
+            TDiagramForm2::selectedScope(Scope));
 }
 
 } // namespace ovalis::ui

@@ -29,14 +29,14 @@ OhmicDropTab::OhmicDropTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
 void OhmicDropTab::BitBtn48Click()
 {
     const Result<tools::OhmicDropRun> run = tools::ReadOhmicDrop(editText(Edit16),
-            m_form.ComboBox21->currentIndex(), CheckBox55->isChecked(), m_form.decimalSeparator());
+            m_form.ComboBox21->currentIndex(), CheckBox55->isChecked(), regionalDecimalSeparator());
     if (!run) {
-        m_form.showToolMessage(fromUtf8(run.message()));
+        m_form.showMessage(fromUtf8(run.message()));
         return;
     }
     setEditText(Edit16, run->Edit16);
-    m_form.runEditTool(
-            BitBtn48, tools::UndoTab::OhmicDrop, tools::OhmicDropPass(*run), selectedScope(Scope));
+    m_form.runEditTool(BitBtn48, tools::UndoTab::OhmicDrop, tools::OhmicDropPass(*run),
+            TDiagramForm2::selectedScope(Scope));
 }
 
 } // namespace ovalis::ui

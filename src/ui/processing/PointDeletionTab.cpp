@@ -38,6 +38,10 @@ PointDeletionTab::PointDeletionTab(TDiagramForm2 &form, QWidget *page) : m_form(
     BitBtn62 = tabButton(page, u"BitBtn62", u"Отменить"_s, 124, 136, 110);
     Scope = buildScopeGroup(form.GroupBox4, tools::ScopeTab::PointDeletion);
     form.registerUndoButton(tools::UndoTab::PointDeletion, BitBtn62);
+    form.registerRangeGroup(tools::RangeGroup::PointDeletion,
+            {CheckBox58, Edit14, Edit15,
+                    {Label74, Edit14, Label75, Edit15, SpeedButton20, SpeedButton21, SpeedButton22,
+                            SpeedButton25}});
 
     QObject::connect(BitBtn47, &QPushButton::clicked, &form, [this] { BitBtn47Click(); });
     for (const auto &[stepper, edit, delta] :
@@ -48,27 +52,13 @@ PointDeletionTab::PointDeletionTab(TDiagramForm2 &form, QWidget *page) : m_form(
     QObject::connect(Edit14, &QLineEdit::textEdited, &form, [this] { Edit14KeyUp(); });
     QObject::connect(Edit15, &QLineEdit::textEdited, &form, [this] { Edit15KeyUp(); });
     QObject::connect(CheckBox58, &QCheckBox::toggled, &form, [this] { CheckBox58Click(); });
-    for (QRadioButton *mode : {form.RadioButton32, form.RadioButton33, form.RadioButton34})
-        QObject::connect(mode, &QRadioButton::toggled, &form, [this] { followDisplayMode(); });
-}
-
-void PointDeletionTab::followDisplayMode()
-{
-    if (m_form.RadioButton33->isChecked())
-        RadioButton65->setChecked(true);
-    else
-        RadioButton64->setChecked(true);
-}
-
-PointRangeControls PointDeletionTab::range() const
-{
-    return {Label74, Edit14, Label75, Edit15,
-            {SpeedButton20, SpeedButton21, SpeedButton22, SpeedButton25}, CheckBox58};
 }
 
 void PointDeletionTab::CheckBox58Click()
 {
-    pointRangeAllToggled(m_form, range());
+    m_form.ApplyAllDataRanges();
+    m_form.Fit.apply(tools::FitEvent::AllDataToggled);
+    m_form.requestRedraw();
 }
 
 void PointDeletionTab::Edit14KeyUp()
@@ -83,17 +73,20 @@ void PointDeletionTab::Edit15KeyUp()
 
 void PointDeletionTab::BitBtn47Click()
 {
-    followDisplayMode();
-    const Result<tools::DeletionRun> run = tools::ReadDeletion(editText(Edit14), editText(Edit15),
-            RadioButton65->isChecked(), m_form.decimalSeparator());
+    // Which points go is the display mode's, read as the run starts.
+    const bool ac = m_form.displayMode() == tools::DisplayMode::Ac;
+    (ac ? RadioButton65 : RadioButton64)->setChecked(true);
+    const Result<tools::DeletionRun> run =
+            tools::ReadDeletion(editText(Edit14), editText(Edit15), ac, regionalDecimalSeparator());
     if (!run) {
-        m_form.showToolMessage(fromUtf8(run.message()));
+        m_form.showMessage(fromUtf8(run.message()));
         return;
     }
     setEditText(Edit14, run->Edit14);
     setEditText(Edit15, run->Edit15);
     m_form.runEditTool(BitBtn47, tools::UndoTab::PointDeletion, tools::DeletionPass(*run),
-            selectedScope(Scope), [this] { m_form.Fit.apply(tools::FitEvent::PointsDeleted); });
+            TDiagramForm2::selectedScope(Scope),
+            [this] { m_form.Fit.apply(tools::FitEvent::PointsDeleted); });
 }
 
 } // namespace ovalis::ui

@@ -28,10 +28,6 @@ public:
     void Edit14KeyUp();
     void Edit15KeyUp();
     void CheckBox58Click();
-    /// The data kind follows the display mode: AC in "AC", DC otherwise.
-    void followDisplayMode();
-    /// The range controls with "Все данные".
-    PointRangeControls range() const;
 
 private:
     TDiagramForm2 &m_form;

@@ -61,9 +61,9 @@ void ShiftTab::BitBtn49Click()
     input.Edit43 = editText(Edit43);
     input.CurrentUnit = m_form.ComboBox15->currentIndex();
     input.PotentialUnit = m_form.ComboBox16->currentIndex();
-    const Result<tools::ShiftRun> run = tools::ReadShift(input, m_form.decimalSeparator());
+    const Result<tools::ShiftRun> run = tools::ReadShift(input, regionalDecimalSeparator());
     if (!run) {
-        m_form.showToolMessage(fromUtf8(run.message()));
+        m_form.showMessage(fromUtf8(run.message()));
         return;
     }
     setEditText(Edit17, run->Edit17);
@@ -73,18 +73,18 @@ void ShiftTab::BitBtn49Click()
     data::OpenDataStore &store = m_form.openData();
     const tools::FittedCurveSource fitted{m_form.Fit.Results, m_form.Fit.Ranges, store.Spectra,
             store.ChebyshevCurves, m_form.shownFittedQuantity()};
-    m_form.runEditTool(
-            BitBtn49, tools::UndoTab::Shift, tools::ShiftPass(*run, fitted), selectedScope(Scope));
+    m_form.runEditTool(BitBtn49, tools::UndoTab::Shift, tools::ShiftPass(*run, fitted),
+            TDiagramForm2::selectedScope(Scope));
 }
 
 void ShiftTab::SpeedButton30Click()
 {
-    stepEdit(m_form, Edit20, +1, 2, 100);
+    m_form.stepTypedCount(Edit20, +1, 2, 100);
 }
 
 void ShiftTab::SpeedButton31Click()
 {
-    stepEdit(m_form, Edit20, -1, 2, 100);
+    m_form.stepTypedCount(Edit20, -1, 2, 100);
 }
 
 } // namespace ovalis::ui

@@ -60,9 +60,9 @@ void SmoothingTab::BitBtn45Click()
             : RadioButton86->isChecked() ? tools::SmoothingMethod::Outliers
                                          : tools::SmoothingMethod::Averaging;
     const Result<tools::SmoothingRun> run =
-            tools::ReadSmoothing(method, editText(Edit11), m_form.decimalSeparator());
+            tools::ReadSmoothing(method, editText(Edit11), regionalDecimalSeparator());
     if (!run) {
-        m_form.showToolMessage(fromUtf8(run.message()));
+        m_form.showMessage(fromUtf8(run.message()));
         return;
     }
     setEditText(Edit11, run->Edit11);
@@ -70,17 +70,17 @@ void SmoothingTab::BitBtn45Click()
     const tools::FittedCurveSource fitted{m_form.Fit.Results, m_form.Fit.Ranges, store.Spectra,
             store.ChebyshevCurves, m_form.shownFittedQuantity()};
     m_form.runEditTool(BitBtn45, tools::UndoTab::Smoothing, tools::SmoothingPass(*run, fitted),
-            selectedScope(Scope));
+            TDiagramForm2::selectedScope(Scope));
 }
 
 void SmoothingTab::SpeedButton23Click()
 {
-    stepEdit(m_form, Edit11, +1, 2, shortStrength() ? 10 : 100);
+    m_form.stepTypedCount(Edit11, +1, 2, shortStrength() ? 10 : 100);
 }
 
 void SmoothingTab::SpeedButton24Click()
 {
-    stepEdit(m_form, Edit11, -1, 2, 100);
+    m_form.stepTypedCount(Edit11, -1, 2, 100);
 }
 
 } // namespace ovalis::ui

@@ -4,6 +4,7 @@
 #include "core/processing/ProcessingUnits.h"
 #include "core/settings/ColourPalette.h"
 #include "ui/processing/AnalysisTab.h"
+#include "ui/processing/ApproximationTab.h"
 #include "ui/processing/MultiplyDivideTab.h"
 #include "ui/processing/OhmicDropTab.h"
 #include "ui/processing/PointDeletionTab.h"
@@ -90,13 +91,6 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     buildSidePanels();
     buildCharts();
     buildBottomPanels();
-    MultiplyDivide = std::make_unique<MultiplyDivideTab>(*this, ToolTabs[0]);
-    Smoothing = std::make_unique<SmoothingTab>(*this, ToolTabs[1]);
-    PointDeletion = std::make_unique<PointDeletionTab>(*this, ToolTabs[3]);
-    OhmicDrop = std::make_unique<OhmicDropTab>(*this, ToolTabs[4]);
-    Shift = std::make_unique<ShiftTab>(*this, ToolTabs[5]);
-    Analysis = std::make_unique<AnalysisTab>(*this, ToolTabs[6]);
-    Transformations = std::make_unique<TransformationsTab>(*this, ToolTabs[9]);
     StatusBar1 = new StatusBar({190, 190, 120}, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
@@ -109,6 +103,15 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     Timer2 = namedChild<QTimer>(this, u"Timer2"_s);
     Timer2->setInterval(3500);
     connectHandlers();
+    connectAcTypeHandlers();
+    m_approximationTab = std::make_unique<ApproximationTab>(*this, ToolTabs[2]);
+    m_multiplyDivideTab = std::make_unique<MultiplyDivideTab>(*this, ToolTabs[0]);
+    m_smoothingTab = std::make_unique<SmoothingTab>(*this, ToolTabs[1]);
+    m_pointDeletionTab = std::make_unique<PointDeletionTab>(*this, ToolTabs[3]);
+    m_ohmicDropTab = std::make_unique<OhmicDropTab>(*this, ToolTabs[4]);
+    m_shiftTab = std::make_unique<ShiftTab>(*this, ToolTabs[5]);
+    m_analysisTab = std::make_unique<AnalysisTab>(*this, ToolTabs[6]);
+    m_transformationsTab = std::make_unique<TransformationsTab>(*this, ToolTabs[9]);
     Timer1->start();
     alignRegions();
 }
@@ -182,7 +185,7 @@ void TDiagramForm2::buildTopBar()
     Panel4->setGeometry(255, 0, 0, 105);
     RadioButton13 = control<QRadioButton>(Panel4, u"RadioButton13", u"Re(F)"_s, 6, 4, 80);
     RadioButton14 = control<QRadioButton>(Panel4, u"RadioButton14", u"Im(F)"_s, 6, 22, 80);
-    RadioButton15 = control<QRadioButton>(Panel4, u"RadioButton15", u"Z(F)"_s, 6, 40, 80);
+    RadioButton15 = control<QRadioButton>(Panel4, u"RadioButton15", u"|Z|(F)"_s, 6, 40, 80);
     RadioButton16 = control<QRadioButton>(Panel4, u"RadioButton16", u"df(F)"_s, 6, 58, 80);
     RadioButton17 = control<QRadioButton>(Panel4, u"RadioButton17", u"Im(Re)"_s, 90, 4, 80);
     RadioButton18 = control<QRadioButton>(Panel4, u"RadioButton18", u"Re(Im)"_s, 90, 22, 80);
@@ -519,6 +522,8 @@ void TDiagramForm2::buildBottomPanels()
     RadioButton95 = scopeButtons[3];
     RadioButton96 = scopeButtons[4];
     RadioButton92->setChecked(true);
+    makeExclusiveChoice(
+            {RadioButton92, RadioButton93, RadioButton94, RadioButton95, RadioButton96});
     RadioButton87 = control<QRadioButton>(tab(8), u"RadioButton87", u"Прямая линия"_s, 4, 30, 240);
     RadioButton82 =
             control<QRadioButton>(tab(8), u"RadioButton82", u"Полином Чебышева"_s, 4, 50, 240);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/processing/AcDiagram.h"
+#include "core/processing/AcDiagramPass.h"
 #include "core/processing/ProcessingLayout.h"
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ProcessingSeries.h"
 #include "core/processing/tools/ArithmeticEdits.h"
 #include "core/processing/tools/EditPass.h"
+#include "core/processing/tools/ProcessingScope.h"
 #include "core/processing/tools/ToolControl.h"
 #include "core/processing/tools/ToolFrame.h"
 #include "core/processing/tools/UndoStore.h"
@@ -30,10 +33,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ovalis::data {
 class OpenDataStore;
@@ -49,6 +54,7 @@ class OhmicDropTab;
 class ShiftTab;
 class AnalysisTab;
 class TransformationsTab;
+class ApproximationTab;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
 /// bottom panels, and the redraw pass that rebuilds everything it shows.
@@ -207,54 +213,97 @@ public:
     void SpeedButton11Click();
     void SpeedButton12Click();
 
+    // The tool frame: what every tool tab runs through (TDiagramForm2Tools.cpp).
+
+    /// The open data the tools work on.
+    data::OpenDataStore &openData() { return m_store; }
+
+    /// A failure or a refusal for the message window.
+    void showMessage(const QString &text);
+
+    /// The typed number of `edit`, converted tolerantly and written back in normal form; none,
+    /// after the message window has said why, when the text is no number. Tools convert every
+    /// typed value before anything else, so a refused text changes nothing.
+    std::optional<double> convertTypedNumber(QLineEdit *edit);
+    /// The same for a count, rounded (halves to even) and clamped to min..max.
+    std::optional<int> convertTypedCount(QLineEdit *edit, int min, int max);
+    /// A stepper beside a count edit: +1 up to `max` or -1 down to `min`; false, after the
+    /// message window has said why, when the edit holds no number.
+    bool stepTypedCount(
+            QLineEdit *edit, int delta, int min = 1, int max = processing::tools::RangeStepperMax);
+
+    /// The execute pattern of a short tool: `execute` disabled, "Идет расчет" shown at once, the
+    /// run, "Расчет закончен", a redraw. A run that throws leaves nothing disabled, puts the status
+    /// back and tells the message window; false then. Refused (false) while another tool runs.
+    bool runTool(QPushButton *execute, const std::function<void()> &run);
+
+    /// What a long run hands back to the window: applied on this thread once the computation
+    /// has ended, in one step, so the open data change only there.
+    using ToolApply = std::function<void()>;
+    /// A long run in the execute pattern: `compute` works on a worker thread over copies of what
+    /// it reads and returns its apply step. Meanwhile the window stays alive: its progress texts
+    /// reach status-bar panel 2, `stop` (may be null) asks it to end, and every other input of
+    /// the program is held back, so nothing changes the open data or starts another tool.
+    bool runLongTool(QPushButton *execute, QPushButton *stop,
+            std::function<ToolApply(const processing::tools::ToolControl &)> compute);
+
+    /// True while a tool runs.
+    bool toolRunning() const { return m_toolRun.Busy; }
+
+    /// A tab's "Отменить": wired to `UndoClick` and kept enabled as the snapshot allows.
+    void registerUndoButton(processing::tools::UndoTab tab, QPushButton *button);
+    /// Takes the snapshot of the open data and enables the tab's "Отменить".
+    void takeUndoSnapshot(processing::tools::UndoTab tab);
+    /// Every "Отменить" (`BitBtn60Click` .. `BitBtn64Click`, `BitBtn88Click`): the snapshot
+    /// written back, all six disabled, a redraw.
+    void UndoClick();
+    /// Brings the "Отменить" buttons in line with the snapshot; a load since it disables them.
+    void updateUndoButtons();
+
+    const processing::tools::UndoStore &undoStore() const { return m_undo; }
+
+    /// A tab's point-range group: its "Все данные" box, its first and last edits, and every
+    /// label, edit and stepper the box disables.
+    struct RangeGroupControls
+    {
+        QCheckBox *AllData = nullptr;
+        QLineEdit *First = nullptr;
+        QLineEdit *Last = nullptr;
+        std::vector<QWidget *> Controls;
+    };
+
+    void registerRangeGroup(processing::tools::RangeGroup group, RangeGroupControls controls);
+    /// Brings the registered range groups in line with their "Все данные" boxes.
+    void ApplyAllDataRanges();
+
+    /// Makes `choices` one exclusive choice of their own. Radio buttons that share a tab page with
+    /// a scope group need it: Qt's automatic exclusivity also reaches the buttons inside the
+    /// group, so choosing one would clear the scope instead of its neighbour.
+    static void makeExclusiveChoice(std::initializer_list<QRadioButton *> choices);
+    /// The option selected in a tab's scope group (its five buttons in option order).
+    static processing::tools::ProcessingScope selectedScope(
+            const std::array<QRadioButton *, 5> &options);
+    /// The active block, cycle and step, read once when a run starts.
+    processing::tools::StepAddress activeStep() const;
+    /// The shown DC type, impedance type and display mode, as a tool reads them when it runs.
+    processing::tools::DcDiagramType shownDcType() const;
+    processing::AcDiagramType shownAcType() const;
+    processing::tools::DisplayMode displayMode() const;
+
     /// The messages a pass has shown, one per cause, so a broken setting is not repeated at
     /// every tick.
     const std::set<QString> &shownPassMessages() const { return m_passMessages; }
 
-    // What the tool tabs share of the window.
-    data::OpenDataStore &openData() { return m_store; }
-
-    /// The active block, cycle and step, read once when a run starts.
-    processing::tools::StepAddress activeStep() const;
-    /// E under "E(t)", I under "I(t)": what the fitted-curve tools change.
+    /// E under "E(t)", I under "I(t)", else neither: what the fitted-curve tools change.
     processing::tools::FittedQuantity shownFittedQuantity() const;
-    char decimalSeparator() const;
-    void showToolMessage(const QString &text);
 
-    /// The one-level undo of the editing tabs and their six "Отменить" buttons, which each tab
-    /// hands over as it builds them.
-    processing::tools::UndoStore Undo;
-    std::array<QPushButton *, processing::tools::UndoTabCount> UndoButtons{};
-    void registerUndoButton(processing::tools::UndoTab tab, QPushButton *button);
-    /// `BitBtn60Click` .. `BitBtn64Click` and `BitBtn88Click`: every "Отменить" restores the
-    /// latest snapshot.
-    void UndoButtonClick();
-    /// Each "Отменить" enabled while its tab ran last and no load has made the snapshot stale.
-    void refreshUndoButtons();
-
-    /// The execute pattern of an editing tab: "Идет расчет", the snapshot and the tab's
-    /// "Отменить", the pass over the scope on a worker thread while the window stays drawn,
-    /// the edited steps applied in one step, then "Расчет закончен"; a step the pass left
-    /// unchanged or an error that ended it is told in the message window. `applied` runs
-    /// after the steps are written back.
+    /// The execute pattern of an editing tab: the snapshot and the tab's "Отменить", the pass
+    /// over the scope computed on a worker thread over the open data as they are, the edited
+    /// steps written back in one step, then `applied`; an error that ended the pass, or the
+    /// steps it left unchanged, told in the message window.
     void runEditTool(QPushButton *run, processing::tools::UndoTab tab,
             const processing::tools::EditPass &pass, processing::tools::ProcessingScope scope,
             const std::function<void()> &applied = {});
-    /// Runs `compute` on a worker thread and waits for it, keeping the window painted and its
-    /// progress in status panel 2; user input waits until the end, so nothing changes the
-    /// open data the computation reads. An exception of `compute` is thrown here.
-    void runWhileDrawn(const std::function<void(const processing::tools::ToolControl &)> &compute);
-
-    /// True while a tool run waits for its worker thread.
-    bool toolRunning() const { return m_toolRunning; }
-
-    std::unique_ptr<MultiplyDivideTab> MultiplyDivide;
-    std::unique_ptr<SmoothingTab> Smoothing;
-    std::unique_ptr<PointDeletionTab> PointDeletion;
-    std::unique_ptr<OhmicDropTab> OhmicDrop;
-    std::unique_ptr<ShiftTab> Shift;
-    std::unique_ptr<AnalysisTab> Analysis;
-    std::unique_ptr<TransformationsTab> Transformations;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -298,7 +347,7 @@ private:
 
     void FillNavigationAndDataGrids() { }
 
-    void RedrawAcDiagram() { }
+    void RedrawAcDiagram();
 
     void FillReportTable() { }
 
@@ -306,13 +355,16 @@ private:
 
     void DrawProcessingOverlay() { }
 
-    void UpdateApproximationControls() { }
+    void UpdateApproximationControls();
 
-    void EqualiseNyquistAxes() { }
+    void EqualiseNyquistAxes();
+    processing::AcDiagramSettings acSettings(const processing::ProcessingUnits &units) const;
+    processing::PlotArea acPlotArea() const;
+    void connectAcTypeHandlers();
+    /// The impedance type selected, "X (F)" even while disabled.
+    processing::AcDiagramType selectedAcType() const;
 
     void ResizeReportColumns() { }
-
-    void ApplyAllDataRanges() { }
 
     void closeColumnPopup();
 
@@ -327,7 +379,23 @@ private:
     std::optional<processing::AxisRangeOutcome> m_horizontalRange; ///< typed, for this pass
     std::optional<processing::AxisRangeOutcome> m_verticalRange;
     std::array<bool, 2> m_axisTextMessageShown{}; ///< a text that is no number, told once
-    bool m_toolRunning = false;
+
+    processing::tools::ToolRunState m_toolRun;
+    processing::tools::UndoStore m_undo;
+    std::array<QPushButton *, processing::tools::UndoTabCount> m_undoButtons{};
+    std::array<RangeGroupControls, 4> m_rangeGroups{};
+    bool m_stopPressed = false; ///< the stop button of the long run in progress
+
+    std::unique_ptr<ApproximationTab> m_approximationTab;
+    std::unique_ptr<MultiplyDivideTab> m_multiplyDivideTab;
+    std::unique_ptr<SmoothingTab> m_smoothingTab;
+    std::unique_ptr<PointDeletionTab> m_pointDeletionTab;
+    std::unique_ptr<OhmicDropTab> m_ohmicDropTab;
+    std::unique_ptr<ShiftTab> m_shiftTab;
+    std::unique_ptr<AnalysisTab> m_analysisTab;
+    std::unique_ptr<TransformationsTab> m_transformationsTab;
+    processing::NyquistExtremes m_acExtremes; ///< of the last pass, for the aspect point
+    processing::AcDiagramType m_acShownType = processing::AcDiagramType::ImRe;
 };
 
 } // namespace ovalis::ui

@@ -1,7 +1,6 @@
 #include "ui/processing/ToolTabControls.h"
 
 #include "core/processing/tools/PointEdits.h"
-#include "core/processing/tools/TypedInput.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/widgets/FormControls.h"
 
@@ -41,14 +40,6 @@ ScopeOptions buildScopeGroup(QFrame *group, processing::tools::ScopeTab tab)
     }
     options[static_cast<std::size_t>(names.Initial) - 1]->setChecked(true);
     return options;
-}
-
-processing::tools::ProcessingScope selectedScope(const ScopeOptions &options)
-{
-    for (std::size_t i = 0; i < options.size(); ++i)
-        if (options[i]->isChecked())
-            return static_cast<processing::tools::ProcessingScope>(i + 1);
-    return processing::tools::ProcessingScope::AllBlocks;
 }
 
 QWidget *choiceArea(QWidget *page, int width)
@@ -101,35 +92,9 @@ void setEditText(QLineEdit *edit, const std::string &text)
     edit->setText(fromUtf8(text));
 }
 
-bool stepEdit(TDiagramForm2 &form, QLineEdit *edit, int delta, int min, int max)
-{
-    const Result<std::string> stepped = processing::tools::StepTypedCount(
-            editText(edit), delta, min, max, form.decimalSeparator());
-    if (!stepped) {
-        form.showToolMessage(fromUtf8(stepped.message()));
-        return false;
-    }
-    setEditText(edit, *stepped);
-    return true;
-}
-
-void applyAllData(const PointRangeControls &range)
-{
-    const bool all = range.All->isChecked();
-    for (QWidget *control : std::initializer_list<QWidget *>{
-                 range.FirstLabel, range.First, range.LastLabel, range.Last})
-        control->setEnabled(!all);
-    for (QPushButton *stepper : range.Steppers)
-        stepper->setEnabled(!all);
-    if (all) {
-        range.First->setText(u"1"_s);
-        range.Last->setText(QString::number(processing::tools::AllDataLast));
-    }
-}
-
 void stepPointRange(TDiagramForm2 &form, QLineEdit *edit, int delta)
 {
-    if (!stepEdit(form, edit, delta, 1, processing::tools::RangeStepperMax))
+    if (!form.stepTypedCount(edit, delta))
         return;
     form.Fit.apply(processing::tools::FitEvent::RangeEdited);
     form.requestRedraw();
@@ -140,13 +105,6 @@ void pointRangeEdited(TDiagramForm2 &form, QLineEdit *edit)
     form.Fit.apply(processing::tools::FitEvent::RangeEdited);
     if (processing::tools::PointEditRequestsRedraw(editText(edit)))
         form.requestRedraw();
-}
-
-void pointRangeAllToggled(TDiagramForm2 &form, const PointRangeControls &range)
-{
-    applyAllData(range);
-    form.Fit.apply(processing::tools::FitEvent::AllDataToggled);
-    form.requestRedraw();
 }
 
 } // namespace ovalis::ui

@@ -141,7 +141,7 @@ tools::Transformation TransformationsTab::selectedMethod() const
 
 Result<tools::TransformSettings> TransformationsTab::readSettings()
 {
-    const char separator = m_form.decimalSeparator();
+    const char separator = regionalDecimalSeparator();
     tools::TransformSettings s;
     s.Method = selectedMethod();
     const std::array<std::pair<QLineEdit *, double *>, 9> numbers{{
@@ -190,29 +190,33 @@ void TransformationsTab::BitBtn82Click()
         return;
     Result<tools::TransformSettings> settings = readSettings();
     if (!settings) {
-        m_form.showToolMessage(fromUtf8(settings.message()));
+        m_form.showMessage(fromUtf8(settings.message()));
         return;
     }
-    const char separator = m_form.decimalSeparator();
+    const char separator = regionalDecimalSeparator();
     setEditText(Edit44, common::FloatToText(settings->Power, separator));
     setEditText(Edit50, common::FloatToText(settings->RecursivePoints, separator));
     data::OpenDataStore &store = m_form.openData();
     const std::string refusal = tools::TransformRefusal(store, *settings);
     if (!refusal.empty()) {
-        m_form.showToolMessage(fromUtf8(refusal));
+        m_form.showMessage(fromUtf8(refusal));
         return;
     }
+    // The run keeps the window's own status texts out: it ends with its own line.
     BitBtn82->setEnabled(false);
     BitBtn88->setEnabled(false);
-    m_form.Undo.TakeUndoSnapshot(store);
-    m_form.Undo.enable(tools::UndoTab::Transformations);
-    const std::vector<std::string> lines = tools::RunTransformation(
-            store, *settings, tools::scopeWalk(selectedScope(Scope), m_form.activeStep()));
-    for (const std::string &line : lines)
-        m_form.Memo2->appendPlainText(fromUtf8(line));
+    m_form.takeUndoSnapshot(tools::UndoTab::Transformations);
+    try {
+        const std::vector<std::string> lines = tools::RunTransformation(store, *settings,
+                tools::scopeWalk(TDiagramForm2::selectedScope(Scope), m_form.activeStep()));
+        for (const std::string &line : lines)
+            m_form.Memo2->appendPlainText(fromUtf8(line));
+    } catch (const std::exception &e) {
+        m_form.showMessage(u"Ошибка расчета: "_s + QString::fromUtf8(e.what()));
+    }
     m_form.requestRedraw();
     BitBtn82->setEnabled(true);
-    m_form.refreshUndoButtons();
+    m_form.updateUndoButtons();
     m_form.ShowProcessingStatus(u"Преобразование завершено"_s);
     m_form.StatusBar1->repaint();
 }
