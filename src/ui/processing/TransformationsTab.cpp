@@ -15,7 +15,7 @@ namespace tools = processing::tools;
 namespace {
 
     constexpr int RowHeight = 24;
-    constexpr int ParameterLeft = 372;
+    constexpr int ParameterLeft = 400;
 
     const QStringList AllKinds{u"E(t)"_s, u"I(t)"_s, u"X(F)"_s, u"t в E(t), I(t)"_s, u"F в X(F)"_s,
             u"Re(F)"_s, u"Im(F)"_s};
@@ -34,7 +34,7 @@ namespace {
 
 TransformationsTab::TransformationsTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
 {
-    ScrollBox2 = placedWidget<QScrollArea>(page, u"ScrollBox2"_s, QRect(4, 4, 700, 170));
+    ScrollBox2 = placedWidget<QScrollArea>(page, u"ScrollBox2"_s, QRect(4, 4, 750, 170));
     auto *list = new QWidget;
     const std::array<std::pair<const char16_t *, const char16_t *>, 20> methods{{
             {u"RadioButton119", u"Скопировать данные из"},
@@ -94,7 +94,7 @@ TransformationsTab::TransformationsTab(TDiagramForm2 &form, QWidget *page) : m_f
     Edit47 = edit(u"Edit47", u"10"_s, p, 9);
     label(u"(фильтр на основе свертки)"_s, p + 76, 9, 240);
     Edit50 = edit(u"Edit50", u"10"_s, p, 10);
-    label(u"(рекурсивный однополюсный фильтр)"_s, p + 76, 10, 260);
+    label(u"(рекурсивный однополюсный фильтр)"_s, p + 76, 10, 250);
     Edit59 = edit(u"Edit59", u"1000"_s, p, 11);
     label(u"пФ"_s, p + 76, 11, 24);
     ComboBox35 = kindBox(list, u"ComboBox35", {u"X(F)"_s, u"Re(F)"_s}, 0, p + 104, top(11));
@@ -111,16 +111,16 @@ TransformationsTab::TransformationsTab(TDiagramForm2 &form, QWidget *page) : m_f
     for (int s = 1; s <= 10; ++s)
         steps << QString::number(s);
     ComboBox46 = kindBox(list, u"ComboBox46", steps, 2, p, top(18), 60);
-    list->setMinimumSize(p + 280, top(20) + 4);
+    list->setMinimumSize(p + 330, top(20) + 4);
     ScrollBox2->setWidget(list);
 
-    BitBtn82 = tabButton(page, u"BitBtn82", u"Выполнить"_s, 712, 4, 110);
+    BitBtn82 = tabButton(page, u"BitBtn82", u"Выполнить"_s, 760, 4, 110);
     BitBtn82->setToolTip(u"Произвести сдвиг данных"_s);
-    BitBtn88 = tabButton(page, u"BitBtn88", u"Отменить"_s, 712, 34, 110);
+    BitBtn88 = tabButton(page, u"BitBtn88", u"Отменить"_s, 760, 34, 110);
     BitBtn88->setToolTip(u"Отменить операцию умножения"_s);
-    CheckBox82 = tabCheck(page, u"CheckBox82", u"Показать AC без маркеров шаги"_s, 712, 70, 230);
-    ComboBox47 = kindBox(page, u"ComboBox47", steps, 0, 712, 94, 60);
-    ComboBox48 = kindBox(page, u"ComboBox48", steps, 1, 778, 94, 60);
+    CheckBox82 = tabCheck(page, u"CheckBox82", u"Показать AC без маркеров шаги"_s, 760, 70, 230);
+    ComboBox47 = kindBox(page, u"ComboBox47", steps, 0, 760, 94, 60);
+    ComboBox48 = kindBox(page, u"ComboBox48", steps, 1, 826, 94, 60);
     Scope = buildScopeGroup(form.GroupBox9, tools::ScopeTab::Transformations);
     form.registerUndoButton(tools::UndoTab::Transformations, BitBtn88);
 
