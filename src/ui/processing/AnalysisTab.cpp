@@ -45,7 +45,7 @@ AnalysisTab::AnalysisTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
                          u"будут выведены на AC-диаграмму в осях X(F)"_s);
     BitBtn69->setEnabled(false);
 
-    ScrollBox1 = placedWidget<QScrollArea>(page, u"ScrollBox1"_s, QRect(330, 4, 540, 166));
+    ScrollBox1 = placedWidget<QScrollArea>(page, u"ScrollBox1"_s, QRect(330, 4, 558, 166));
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(4, 2, 4, 2);
@@ -92,7 +92,7 @@ AnalysisTab::AnalysisTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
     RadioButton84->setChecked(true);
 
     // The log sits between the method list and the scope group; the layout widens it.
-    form.Memo2->move(876, 4);
+    form.Memo2->move(894, 4);
     form.Memo2->resize(form.Memo2->width(), 166);
     form.Memo2->setReadOnly(true);
     form.Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
