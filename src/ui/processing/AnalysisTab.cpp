@@ -5,8 +5,6 @@
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/widgets/FormControls.h"
 
-#include <QVBoxLayout>
-
 #include <memory>
 #include <tuple>
 
@@ -35,64 +33,43 @@ AnalysisTab::AnalysisTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
             u"определенные точки данных"_s);
     Label125 = tabLabel(page, u"Label125", u"Период, точек"_s, 118, 34, 110);
     Edit27 = tabEdit(page, u"Edit27", u"1024"_s, 234, 33, 66);
-    CheckBox79 = tabCheck(page, u"CheckBox79", u"Наклонный ноль"_s, 8, 60, 150);
-    CheckBox79->setChecked(true);
-    CheckBox80 = tabCheck(page, u"CheckBox80", u"О.Хан"_s, 170, 60, 120);
-    BitBtn67 = tabButton(page, u"BitBtn67", u"Выполнить"_s, 8, 92, 110);
+    // The spectral methods, their options and the stop of a long spectrum come with their
+    // panel; the statistical methods fill the rows it leaves in the same list.
+    auto *options = placedWidget<QWidget>(page, u"AnalysisOptions"_s, QRect(4, 56, 300, 74));
+    BitBtn67 = tabButton(page, u"BitBtn67", u"Выполнить"_s, 8, 136, 110);
     BitBtn67->setToolTip(u"Выполнить выбранный тип анализа данных"_s);
-    BitBtn69 = tabButton(page, u"BitBtn69", u"Диаграмма"_s, 124, 92, 110);
+    BitBtn69 = tabButton(page, u"BitBtn69", u"Диаграмма"_s, 124, 136, 110);
     BitBtn69->setToolTip(u"Показать на диаграмме результат анализа (расчитанный спектр). Данные "
                          u"будут выведены на AC-диаграмму в осях X(F)"_s);
     BitBtn69->setEnabled(false);
 
-    ScrollBox1 = placedWidget<QScrollArea>(page, u"ScrollBox1"_s, QRect(330, 4, 558, 166));
+    ScrollBox1 = placedWidget<QScrollArea>(page, u"ScrollBox1"_s, QRect(330, 4, 594, 166));
     auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(4, 2, 4, 2);
-    rows->setSpacing(1);
-    const std::array<std::pair<const char16_t *, const char16_t *>, 12> methods{{
-            {u"RadioButton84", u"Фурье-анализ с расчетом амплитуды X(F) из E(t) или I(t)"},
-            {u"RadioButton124", u"Фурье-анализ с расчетом СПМ из E(t) или I(t)"},
-            {u"RadioButton145", u"Фурье анализ с расчетом СПМ из аппаратной кросс-к. E(t)+I(t)"},
-            {u"RadioButton146", u"Вейвлет анализ с расчетом СПМ из E(t) или I(t)"},
-            {u"RadioButton147",
-                    u"Фурье анализ с расчетом СПМ из аппаратной кросс-к. E(t)+I(t) "
-                    u"скользящим отрезком"},
-            {u"RadioButton110",
-                    u"Фурье-анализ с расчетом импеданса из данных E(t)+I(t) одного "
-                    u"блока данных"},
-            {u"RadioButton103",
-                    u"Фурье-анализ с расчетом импеданса из данных E(t)+E(t) соседних "
-                    u"блоков данных"},
+    constexpr int Rows = 12;
+    constexpr int RowHeight = SpectralAnalysisPanel::MethodRowHeight;
+    list->setMinimumSize(570, 8 + Rows * RowHeight);
+    Spectral = std::make_unique<SpectralAnalysisPanel>(form, list, options);
+    const std::array<std::pair<const char16_t *, const char16_t *>, 4> statistical{{
             {u"RadioButton91", u"Корреляционная функция из E(t) или I(t)"},
             {u"RadioButton131", u"Кросс-корреляция ток-потенциал"},
             {u"RadioButton89", u"Диаграмма распределения из E(t) или I(t)"},
             {u"RadioButton102", u"Структурная функция из E(t) или I(t)"},
-            {u"RadioButton148", u"Расчет дисперсии с разбиением на отрезки заданного периода"},
     }};
-    for (std::size_t i = 0; i < methods.size(); ++i) {
-        Methods[i] = namedChild<QRadioButton>(list, QString::fromUtf16(methods[i].first));
-        Methods[i]->setText(QString::fromUtf16(methods[i].second));
-        rows->addWidget(Methods[i]);
-    }
+    std::array<QRadioButton *, 4> rows{};
+    for (std::size_t i = 0; i < statistical.size(); ++i)
+        rows[i] = placedControl<QRadioButton>(list, QString::fromUtf16(statistical[i].first),
+                QString::fromUtf16(statistical[i].second),
+                QRect(4, 4 + (7 + static_cast<int>(i)) * RowHeight, 560, 17));
     ScrollBox1->setWidget(list);
-    ScrollBox1->setWidgetResizable(true);
-    RadioButton84 = Methods[0];
-    RadioButton124 = Methods[1];
-    RadioButton145 = Methods[2];
-    RadioButton146 = Methods[3];
-    RadioButton147 = Methods[4];
-    RadioButton110 = Methods[5];
-    RadioButton103 = Methods[6];
-    RadioButton91 = Methods[7];
-    RadioButton131 = Methods[8];
-    RadioButton89 = Methods[9];
-    RadioButton102 = Methods[10];
-    RadioButton148 = Methods[11];
-    RadioButton84->setChecked(true);
+    RadioButton91 = rows[0];
+    RadioButton131 = rows[1];
+    RadioButton89 = rows[2];
+    RadioButton102 = rows[3];
+    CheckBox79 = Spectral->CheckBox79;
+    CheckBox80 = Spectral->CheckBox80;
 
     // The log sits between the method list and the scope group; the layout widens it.
-    form.Memo2->move(894, 4);
+    form.Memo2->move(930, 4);
     form.Memo2->resize(form.Memo2->width(), 166);
     form.Memo2->setReadOnly(true);
     form.Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -116,10 +93,16 @@ AnalysisTab::AnalysisTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
 
 tools::AnalysisMethod AnalysisTab::selectedMethod() const
 {
-    for (std::size_t i = 0; i < Methods.size(); ++i)
-        if (Methods[i]->isChecked())
-            return static_cast<tools::AnalysisMethod>(i);
-    return tools::AnalysisMethod::AmplitudeSpectrum;
+    const std::array<std::pair<QRadioButton *, tools::AnalysisMethod>, 4> statistical{{
+            {RadioButton91, tools::AnalysisMethod::AutoCorrelation},
+            {RadioButton131, tools::AnalysisMethod::CrossCorrelation},
+            {RadioButton89, tools::AnalysisMethod::Distribution},
+            {RadioButton102, tools::AnalysisMethod::StructureFunction},
+    }};
+    for (const auto &[button, method] : statistical)
+        if (button->isChecked())
+            return method;
+    return Spectral->selectedMethod().value_or(tools::AnalysisMethod::AmplitudeSpectrum);
 }
 
 tools::AnalysedSignal AnalysisTab::shownSignal() const
@@ -137,7 +120,7 @@ tools::AnalysedSignal AnalysisTab::shownSignal() const
 
 void AnalysisTab::BitBtn67Click()
 {
-    if (m_form.toolRunning())
+    if (m_form.toolRunning() || Spectral->running())
         return;
     const char separator = regionalDecimalSeparator();
     tools::AnalysisSettings settings;
@@ -157,31 +140,18 @@ void AnalysisTab::BitBtn67Click()
     settings.Method = selectedMethod();
     settings.AllPoints = CheckBox59->isChecked();
     settings.Signal = shownSignal();
-    settings.Spectral.Detrend = CheckBox79->isChecked();
-    settings.Spectral.Hann = CheckBox80->isChecked();
-    settings.Spectral.Threads = 0;
+    settings.Spectral = Spectral->spectralSettings();
     settings.DecimalSeparator = separator;
 
-    m_form.Memo2->clear();
-    data::OpenDataStore &store = m_form.openData();
-    const tools::ScopeWalk walk =
-            tools::scopeWalk(TDiagramForm2::selectedScope(Scope), m_form.activeStep());
-    const processing::FitResults fit = m_form.Fit.Results;
-    m_form.runLongTool(BitBtn67, nullptr, [&](const tools::ToolControl &control) {
-        auto computation = std::make_shared<tools::AnalysisComputation>(
-                tools::ComputeAnalysis(store, fit, settings, walk, control));
-        return TDiagramForm2::ToolApply([this, &store, computation] {
-            showResult(tools::ApplyAnalysis(store, m_form.Fit.Results, std::move(*computation)));
-        });
-    });
+    BitBtn67->setEnabled(false);
+    showResult(Spectral->runAnalysis(settings, TDiagramForm2::selectedScope(Scope)));
+    BitBtn67->setEnabled(true);
 }
 
 void AnalysisTab::showResult(const tools::AnalysisRunResult &result)
 {
     Edit22->setText(QString::number(result.FirstPointText));
     Edit23->setText(QString::number(result.LastPointText));
-    for (const std::string &line : result.Memo2)
-        m_form.Memo2->appendPlainText(fromUtf8(line));
     if (result.DiagramEnabled)
         BitBtn69->setEnabled(true);
     if (result.XfTypeEnabled)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/processing/tools/AnalysisRun.h"
+#include "ui/processing/SpectralAnalysisPanel.h"
 #include "ui/processing/ToolTabControls.h"
 
 #include <QScrollArea>
 
 #include <array>
+#include <memory>
 
 namespace ovalis::ui {
 
@@ -24,13 +26,11 @@ public:
     QPushButton *SpeedButton26, *SpeedButton27, *SpeedButton28, *SpeedButton29;
     QCheckBox *CheckBox59; ///< "Все"
     QLineEdit *Edit27; ///< "Период, точек"
-    QCheckBox *CheckBox79, *CheckBox80; ///< detrending, Hann window
     QScrollArea *ScrollBox1;
-    /// The methods in the list's order, `AnalysisMethod` by position.
-    std::array<QRadioButton *, 12> Methods{};
-    QRadioButton *RadioButton84, *RadioButton124, *RadioButton145, *RadioButton146, *RadioButton147,
-            *RadioButton110, *RadioButton103, *RadioButton91, *RadioButton131, *RadioButton89,
-            *RadioButton102, *RadioButton148;
+    /// The spectral methods, their two options (`CheckBox79`, `CheckBox80`) and their stop.
+    std::unique_ptr<SpectralAnalysisPanel> Spectral;
+    QRadioButton *RadioButton91, *RadioButton131, *RadioButton89, *RadioButton102;
+    QCheckBox *CheckBox79, *CheckBox80; ///< the panel's: detrending, Hann window
     QPushButton *BitBtn67; ///< "Выполнить"
     QPushButton *BitBtn69; ///< "Диаграмма"
     ScopeOptions Scope; ///< RadioButton97 .. RadioButton101 in GroupBox7
@@ -45,7 +45,7 @@ public:
 
 private:
     processing::tools::AnalysedSignal shownSignal() const;
-    /// The edits, the log and the buttons as a finished run leaves them.
+    /// The edits and the buttons as a finished run leaves them.
     void showResult(const processing::tools::AnalysisRunResult &result);
 
     TDiagramForm2 &m_form;
