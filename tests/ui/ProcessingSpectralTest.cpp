@@ -52,8 +52,7 @@ class ProcessingSpectralTest : public QObject
 
     // The analysis tab hosts the panel: its method list and its options each in a part of the
     // page of their own.
-    std::unique_ptr<QWidget> m_methods, m_options;
-    std::unique_ptr<ui::SpectralAnalysisPanel> m_panel;
+    ui::SpectralAnalysisPanel *m_panel = nullptr; ///< the analysis tab's
 
     ui::SpectralAnalysisPanel &panel() { return *m_panel; }
 
@@ -88,17 +87,13 @@ private Q_SLOTS:
     void init()
     {
         m_program = std::make_unique<Program>();
-        m_methods = std::make_unique<QWidget>(w().ToolTabs[6]);
-        m_options = std::make_unique<QWidget>(w().ToolTabs[6]);
-        m_panel =
-                std::make_unique<ui::SpectralAnalysisPanel>(w(), m_methods.get(), m_options.get());
+        m_panel = w().findChild<ui::SpectralAnalysisPanel *>();
+        QVERIFY(m_panel != nullptr);
     }
 
     void cleanup()
     {
-        m_panel.reset();
-        m_methods.reset();
-        m_options.reset();
+        m_panel = nullptr;
         m_program.reset();
     }
 
