@@ -81,6 +81,8 @@ void TDiagramForm2::buildReportControls()
     StringGrid3->resize(StringGrid3->width(), 160);
 
     Panel13->setGeometry(0, 26, 1010, 196);
+    // The panels lie over the table and hide it where they are.
+    Panel13->setAutoFillBackground(true);
     const int columnWidth = 186;
     for (std::size_t i = 0; i < ColumnBoxes.size(); ++i) {
         const ColumnBox &box = ColumnBoxes[i];
@@ -128,22 +130,23 @@ void TDiagramForm2::buildReportControls()
     BitBtn12 = control<QPushButton>(Panel13, u"BitBtn12", u"X"_s, 982, 4, 22, 22);
     BitBtn12->setToolTip(u"Закрыть панель настроек отчетной таблицы"_s);
 
-    // The time-window row under the table.
+    // The time-window row under the table, each control after the one before it.
     Label62->setText(u"Параметры синего цвета расчитываются в интервале времени от"_s);
-    Label62->setGeometry(4, 201, 350, 17);
-    Edit25->setGeometry(356, 199, 60, 20);
     Label64->setText(u"с., до"_s);
-    Label64->setGeometry(420, 201, 36, 17);
-    Edit26->setGeometry(458, 199, 60, 20);
     Label67->setText(u"с."_s);
-    Label67->setGeometry(522, 201, 16, 17);
     CheckBox61->setText(u"Считать за все время"_s);
-    CheckBox61->setGeometry(546, 200, 170, 17);
     Label68->setText(u"Выводить в таблице"_s);
-    Label68->setGeometry(720, 201, 116, 17);
+    int left = 4;
+    for (QWidget *item : std::initializer_list<QWidget *>{
+                 Label62, Edit25, Label64, Edit26, Label67, CheckBox61, Label68}) {
+        const int width =
+                qobject_cast<QLineEdit *>(item) != nullptr ? 60 : item->sizeHint().width();
+        item->setGeometry(left, 199, width, 20);
+        left += width + 4;
+    }
     ComboBox25->clear();
     ComboBox25->addItems({u"Само значение"_s, u"% отл.от предыдущего"_s, u"% от максимального"_s});
-    ComboBox25->setGeometry(838, 199, 170, 20);
+    ComboBox25->setGeometry(left, 199, 170, 20);
     ComboBox25->setCurrentIndex(static_cast<int>(defaults.ComboBox25));
     ComboBox25->setToolTip(fromUtf8(processing::reportValueModeHint(defaults.ComboBox25)));
     Edit25->setText(fromUtf8(defaults.Edit25));
@@ -193,8 +196,14 @@ void TDiagramForm2::FillReportTable()
 {
     const char separator = regionalDecimalSeparator();
     const processing::ReportRowMode rows = reportRowMode();
-    const int shown = rows == processing::ReportRowMode::Cycles ? SelectionLabels.Label8
-                                                                : SelectionLabels.Label7;
+    // The labels show the last pick in the grids; before the first one they hold no step or
+    // cycle, and the table shows the selection instead of staying empty.
+    const data::DataSelection &selection = m_store.Selection;
+    int shown = rows == processing::ReportRowMode::Cycles ? SelectionLabels.Label8
+                                                          : SelectionLabels.Label7;
+    if (shown < 1)
+        shown = rows == processing::ReportRowMode::Cycles ? selection.ActiveStep
+                                                          : selection.ActiveCycle;
     processing::StepReportControls controls = stepReportControls();
     Result<processing::StepReportSettings> engine =
             processing::readStepReportSettings(controls, separator);
@@ -231,7 +240,8 @@ void TDiagramForm2::FillReportTable()
                     : Qt::ScrollBarAlwaysOff);
     StringGrid3->setCurrentRow(fill.CurrentRow.value_or(before));
     Label36->setText(fromUtf8(fill.Caption));
-    Label36->adjustSize();
+    Label36->resize(
+            Label36->fontMetrics().horizontalAdvance(Label36->text()) + 8, Label36->height());
     ResizeReportColumns();
     if (special)
         drawResultFigure(figure, *engine);

@@ -256,14 +256,23 @@ void TDiagramForm2::buildViewSettings()
     caption(title, u"Шрифт заголовка"_s, 4, 194, 140);
     ComboBox13 = listBox(title, u"ComboBox13", FontSizes, 1, QRect(150, 192, 80, 20));
 
-    SpeedButton1->setToolTip(u"Уменьшить отступ по вертикали"_s);
-    SpeedButton2->setToolTip(u"Увеличить отступ по вертикали"_s);
-    SpeedButton3->setToolTip(u"Уменьшить отступ по вертикали"_s);
-    SpeedButton4->setToolTip(u"Увеличить отступ по вертикали"_s);
-    SpeedButton5->setToolTip(u"Уменьшить отступ по горизонтали"_s);
-    SpeedButton6->setToolTip(u"Увеличить отступ по горизонтали"_s);
-    SpeedButton7->setToolTip(u"Уменьшить отступ по горизонтали"_s);
-    SpeedButton8->setToolTip(u"Увеличить отступ по горизонтали"_s);
+    // The offset buttons: the decreasing one of each pair reads "−", the increasing one "+".
+    for (QPushButton *button : {SpeedButton1, SpeedButton3}) {
+        button->setText(u"−"_s);
+        button->setToolTip(u"Уменьшить отступ по вертикали"_s);
+    }
+    for (QPushButton *button : {SpeedButton2, SpeedButton4}) {
+        button->setText(u"+"_s);
+        button->setToolTip(u"Увеличить отступ по вертикали"_s);
+    }
+    for (QPushButton *button : {SpeedButton5, SpeedButton7}) {
+        button->setText(u"−"_s);
+        button->setToolTip(u"Уменьшить отступ по горизонтали"_s);
+    }
+    for (QPushButton *button : {SpeedButton6, SpeedButton8}) {
+        button->setText(u"+"_s);
+        button->setToolTip(u"Увеличить отступ по горизонтали"_s);
+    }
 }
 
 void TDiagramForm2::connectViewHandlers()
