@@ -7,6 +7,8 @@
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/FormControls.h"
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 using ovalis::ui::build::control;
@@ -257,21 +259,19 @@ void TDiagramForm2::buildViewSettings()
     ComboBox13 = listBox(title, u"ComboBox13", FontSizes, 1, QRect(150, 192, 80, 20));
 
     // The offset buttons: the decreasing one of each pair reads "−", the increasing one "+".
-    for (QPushButton *button : {SpeedButton1, SpeedButton3}) {
-        button->setText(u"−"_s);
-        button->setToolTip(u"Уменьшить отступ по вертикали"_s);
-    }
-    for (QPushButton *button : {SpeedButton2, SpeedButton4}) {
-        button->setText(u"+"_s);
-        button->setToolTip(u"Увеличить отступ по вертикали"_s);
-    }
-    for (QPushButton *button : {SpeedButton5, SpeedButton7}) {
-        button->setText(u"−"_s);
-        button->setToolTip(u"Уменьшить отступ по горизонтали"_s);
-    }
-    for (QPushButton *button : {SpeedButton6, SpeedButton8}) {
-        button->setText(u"+"_s);
-        button->setToolTip(u"Увеличить отступ по горизонтали"_s);
+    const std::array<std::tuple<QPushButton *, const char16_t *, const char16_t *>, 8> offsets{{
+            {SpeedButton1, u"−", u"Уменьшить отступ по вертикали"},
+            {SpeedButton3, u"−", u"Уменьшить отступ по вертикали"},
+            {SpeedButton2, u"+", u"Увеличить отступ по вертикали"},
+            {SpeedButton4, u"+", u"Увеличить отступ по вертикали"},
+            {SpeedButton5, u"−", u"Уменьшить отступ по горизонтали"},
+            {SpeedButton7, u"−", u"Уменьшить отступ по горизонтали"},
+            {SpeedButton6, u"+", u"Увеличить отступ по горизонтали"},
+            {SpeedButton8, u"+", u"Увеличить отступ по горизонтали"},
+    }};
+    for (const auto &[button, text, hint] : offsets) {
+        button->setText(QString::fromUtf16(text));
+        button->setToolTip(QString::fromUtf16(hint));
     }
 }
 
