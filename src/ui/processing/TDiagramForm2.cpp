@@ -4,11 +4,21 @@
 #include "core/processing/ProcessingUnits.h"
 #include "core/settings/ColourPalette.h"
 #include "ui/processing/ApproximationTab.h"
+#include "ui/processing/ArraysTab.h"
+#include "ui/processing/EquivalentCircuitsTab.h"
+#include "ui/processing/GeneratorsTab.h"
+#include "ui/processing/IntegrationTab.h"
+#include "ui/processing/LoadModelTab.h"
+#include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/ProcessingControls.h"
+#include "ui/processing/ReportHistogramPanel.h"
 #include "ui/processing/ReportTable.h"
+#include "ui/processing/TafelTab.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
+#include "ui/widgets/SaveFileName.h"
+#include "ui/widgets/TPopupform.h"
 
 #include <QHeaderView>
 
@@ -75,6 +85,9 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     buildReportControls();
     buildSpecialParameterPanel();
     buildViewSettings();
+    equivalentCircuitsTab = std::make_unique<EquivalentCircuitsTab>(*this, ToolTabs[12]);
+    loadModelTab = std::make_unique<LoadModelTab>(*this, ToolTabs[13]);
+    histogramPanel = std::make_unique<ReportHistogramPanel>(*this, Panel15);
     StatusBar1 = new StatusBar({190, 190, 120}, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
@@ -86,6 +99,11 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     Timer1->setInterval(77);
     Timer2 = namedChild<QTimer>(this, u"Timer2"_s);
     Timer2->setInterval(3500);
+    buildToolTabs();
+    chartControls = std::make_unique<ProcessingChartControls>(*this);
+    ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix) {
+        return askSaveFileName(this, caption, filter, suffix);
+    };
     connectHandlers();
     connectReportHandlers();
     connectSpecialHandlers();
@@ -98,15 +116,24 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
 
 TDiagramForm2::~TDiagramForm2() = default;
 
-void TDiagramForm2::setColumnPopupCloser(std::function<void()> close)
+void TDiagramForm2::buildToolTabs()
 {
-    m_closeColumnPopup = std::move(close);
+    Integration = std::make_unique<IntegrationTab>(*this, ToolTabs[7]);
+    Tafel = std::make_unique<TafelTab>(*this, ToolTabs[8]);
+    Generators = std::make_unique<GeneratorsTab>(*this, ToolTabs[10]);
+    Arrays = std::make_unique<ArraysTab>(*this, ToolTabs[11]);
+}
+
+void TDiagramForm2::setColumnPopup(TPopupform &popup)
+{
+    m_columnPopup = &popup;
+    StringGrid1->setColumnPopup(&popup);
 }
 
 void TDiagramForm2::closeColumnPopup()
 {
-    if (m_closeColumnPopup)
-        m_closeColumnPopup();
+    if (m_columnPopup)
+        m_columnPopup->close();
 }
 
 void TDiagramForm2::fillColourBoxes()
@@ -202,8 +229,6 @@ void TDiagramForm2::buildSidePanels()
 {
     Panel6 = panel(this, u"Panel6");
     Panel6->resize(1, 400);
-    StringGrid2 = grid(Panel6, u"StringGrid2", 12);
-    StringGrid2->move(2, 30);
     BitBtn4 = control<QPushButton>(Panel6, u"BitBtn4", u"X"_s, 2, 4, 22, 22);
 
     Panel10 = panel(this, u"Panel10");
@@ -322,9 +347,18 @@ void TDiagramForm2::buildSidePanels()
     Panel11->resize(2, 400);
     Panel7 = panel(this, u"Panel7");
     Panel7->resize(1, 400);
-    StringGrid1 = grid(Panel7, u"StringGrid1", 4);
-    StringGrid1->move(2, 30);
     BitBtn6 = control<QPushButton>(Panel7, u"BitBtn6", u"X"_s, 2, 4, 22, 22);
+    BitBtn1 = control<QPushButton>(Panel7, u"BitBtn1", u"Copy t"_s, 28, 4, 60, 22);
+    BitBtn2 = control<QPushButton>(Panel7, u"BitBtn2", u"Copy E"_s, 90, 4, 60, 22);
+    BitBtn3 = control<QPushButton>(Panel7, u"BitBtn3", u"Copy I"_s, 152, 4, 60, 22);
+
+    // The grids paint steps in the palette's colours on the work area's background.
+    StringGrid2 =
+            new NavigationGrid(m_store, Panel8Values, stepColours(*ColorBox1, *ColorBox2), Panel6);
+    StringGrid2->move(2, 30);
+    StringGrid1 = new DataTable(m_store, Panel8Values, stepColours(*ColorBox1, *ColorBox2), Panel7);
+    StringGrid1->move(2, 30);
+    StringGrid1->attachCopyButtons(BitBtn1, BitBtn2, BitBtn3);
 }
 
 void TDiagramForm2::buildCharts()
@@ -605,11 +639,38 @@ void TDiagramForm2::connectHandlers()
     connect(SpeedButton11, &QPushButton::clicked, this, &TDiagramForm2::SpeedButton11Click);
     connect(SpeedButton12, &QPushButton::clicked, this, &TDiagramForm2::SpeedButton12Click);
     connect(PageControl2, &QTabWidget::currentChanged, this, &TDiagramForm2::requestRedraw);
+    connect(StringGrid2, &NavigationGrid::selectionChanged, this,
+            &TDiagramForm2::navigationGridPicked);
+    connect(StringGrid2, &NavigationGrid::shownFlagsChanged, this,
+            &TDiagramForm2::navigationGridPicked);
+    connect(StringGrid1, &DataTable::pointSelected, this, &TDiagramForm2::requestRedraw);
+    connect(StringGrid1, &DataTable::statusMessage, this, &TDiagramForm2::ShowTransientStatus);
 }
 
 void TDiagramForm2::requestRedraw()
 {
     m_store.Selection.ProcessingRedrawRequest = 1;
+}
+
+processing::ProcessingUnits TDiagramForm2::units() const
+{
+    return processing::processingUnits(unitChoice());
+}
+
+void TDiagramForm2::appendMessage(const QString &text)
+{
+    m_shell.AppendMessageWindow(text);
+}
+
+void TDiagramForm2::repaintStatusBar()
+{
+    StatusBar1->repaint();
+}
+
+void TDiagramForm2::redrawNow()
+{
+    requestRedraw();
+    Timer1Timer();
 }
 
 } // namespace ovalis::ui

@@ -2,6 +2,7 @@
 
 #include "core/processing/AcDiagram.h"
 #include "core/processing/AcDiagramPass.h"
+#include "core/processing/ChartReadout.h"
 #include "core/processing/ChartViewSettings.h"
 #include "core/processing/ProcessingLayout.h"
 #include "core/processing/ProcessingPass.h"
@@ -13,11 +14,15 @@
 #include "core/processing/tools/ToolControl.h"
 #include "core/processing/tools/ToolFrame.h"
 #include "core/processing/tools/UndoStore.h"
+#include "ui/processing/DataTable.h"
+#include "ui/processing/NavigationGrid.h"
 #include "ui/processing/ReportTable.h"
 #include "ui/shell/CoreObjects.h"
 #include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/ProcessingNavigation.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/StatusBar.h"
 #include "ui/widgets/TColorBox.h"
 
@@ -50,13 +55,22 @@ class OpenDataStore;
 
 namespace ovalis::ui {
 
+class NavigatorTree;
 class ProgramShell;
-class TPopupform;
 class ApproximationTab;
+class ArraysTab;
+class EquivalentCircuitsTab;
+class GeneratorsTab;
+class IntegrationTab;
+class LoadModelTab;
+class ProcessingChartControls;
+class ReportHistogramPanel;
+class TPopupform;
+class TafelTab;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
 /// bottom panels, and the redraw pass that rebuilds everything it shows.
-class TDiagramForm2 : public ProgramWindow, public DeviceConfigView
+class TDiagramForm2 : public ProgramWindow, public DeviceConfigView, public ProcessingNavigation
 {
     Q_OBJECT
 
@@ -64,9 +78,18 @@ public:
     TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
     ~TDiagramForm2() override;
 
-    /// Closes the column pop-up of the live window's table, which this window's panels cover;
-    /// handed over by the program's assembly.
-    void setColumnPopupCloser(std::function<void()> close);
+    /// The program's column pop-up: the data table opens it, and the window closes it when it is
+    /// shown, resized or closed; handed over by the program's assembly.
+    void setColumnPopup(TPopupform &popup);
+
+    TPopupform *columnPopup() const { return m_columnPopup; }
+
+    /// The navigator, whose tree follows the selection and the shown steps; handed over by the
+    /// program's assembly.
+    void setNavigatorTree(NavigatorTree &tree) { m_navigatorTree = &tree; }
+
+    void SyncNavigationGrid(bool stepPicked) override;
+    void showActiveBlock(std::int32_t block) override;
 
     /// The colour lists; the first stays hidden.
     void fillColourBoxes();
@@ -80,6 +103,8 @@ public:
     std::int32_t NyquistEqualiseRequest = 0;
     std::int32_t PickMode = 0;
     processing::tools::FitState Fit;
+    /// The values of the hidden Panel8's labels: the block, cycle, step and point last picked.
+    processing::SelectionPanel Panel8Values;
 
     /// The current, potential and time factors the special parameter's typed values are in.
     struct UnitFactors
@@ -100,6 +125,39 @@ public:
     void UpdateTimeWindowControls();
     /// Sets ProcessingRedrawRequest: the next tick of Timer1 draws.
     void requestRedraw();
+    /// Runs a pass at once, as the next tick would.
+    void redrawNow();
+
+    // The tool tabs that keep their components and handlers in classes of their own.
+    std::unique_ptr<EquivalentCircuitsTab> equivalentCircuitsTab;
+    std::unique_ptr<LoadModelTab> loadModelTab;
+    // The histogram's panel, and the read-out, pictures and help around the diagrams.
+    std::unique_ptr<ReportHistogramPanel> histogramPanel;
+    std::unique_ptr<ProcessingChartControls> chartControls;
+
+    /// The save dialogs of the window's exports; tests answer them.
+    ChooseFileName ChooseSaveName;
+    /// Asks for a file with the save dialog and writes it through `write`: " Данные сохранены в
+    /// файл" in the status bar, or the message when the write fails; nothing when cancelled.
+    void saveToChosenFile(const QString &caption, const QString &filter, const QString &suffix,
+            const std::function<bool(const QString &)> &write);
+    /// Prints a chart on one page, or writes it as PDF where the system has no printer.
+    void printWholeChart(QCustomPlot &chart);
+    /// The context help of a panel or table under the mouse.
+    void showContextHelp(processing::HelpArea area);
+    processing::UnitChoice unitChoice() const;
+    QColor paletteColour(int index) const;
+    processing::DcDiagramType dcDiagramType() const;
+    processing::AcDiagramType acDiagramType() const;
+
+    // What the tool tabs ask of the window beside the tool frame.
+
+    /// The factors and names of the five unit lists as they stand.
+    processing::ProcessingUnits units() const;
+    /// A further line of the message window, after `showMessage`.
+    void appendMessage(const QString &text);
+    /// Paints the status bar now, before a run keeps the event loop away.
+    void repaintStatusBar();
 
     // Top bar.
     QFrame *Panel1, *Panel19, *Panel2, *Panel4, *Panel5, *Panel9, *Panel8;
@@ -117,7 +175,7 @@ public:
 
     // Left panels.
     QFrame *Panel6;
-    QTableWidget *StringGrid2;
+    NavigationGrid *StringGrid2;
     QPushButton *BitBtn4;
     QFrame *Panel10;
     QTabWidget *PageControl1;
@@ -149,7 +207,8 @@ public:
 
     // Right panels.
     QFrame *Panel11, *Panel7;
-    QTableWidget *StringGrid1;
+    DataTable *StringGrid1;
+    QPushButton *BitBtn1, *BitBtn2, *BitBtn3; ///< copy columns 1, 2, 3 of the data table
     QPushButton *BitBtn6;
 
     // Bottom panel: the report table or the tool tabs.
@@ -180,6 +239,12 @@ public:
     QRadioButton *RadioButton82, *RadioButton87, *RadioButton88; ///< Chebyshev, line, circle
     QRadioButton *RadioButton92, *RadioButton93, *RadioButton94, *RadioButton95, *RadioButton96;
     QCheckBox *CheckBox56, *CheckBox60;
+
+    // The tool tabs, each a class of its own over its page.
+    std::unique_ptr<IntegrationTab> Integration;
+    std::unique_ptr<TafelTab> Tafel;
+    std::unique_ptr<GeneratorsTab> Generators;
+    std::unique_ptr<ArraysTab> Arrays;
 
     // Result legend and status.
     QFrame *Panel22;
@@ -218,9 +283,6 @@ public:
     void ShowResultAxes();
     void UpdateResultLegend();
     void ApplyChartSettings();
-
-    /// The column pop-up that copies or saves a column of the report table.
-    void setColumnPopup(TPopupform *popup) { m_columnPopup = popup; }
 
     std::array<std::uint8_t, 50> ReportColumnFlags{}; ///< flag i: column i + 1 shown
     std::array<std::int32_t, 2> ProcessingAxisOffsets{}; ///< horizontal, vertical, px
@@ -315,15 +377,20 @@ public:
     /// The execute pattern of a short tool: `execute` disabled, "Идет расчет" shown at once, the
     /// run, "Расчет закончен", a redraw. A run that throws leaves nothing disabled, puts the status
     /// back and tells the message window; false then. Refused (false) while another tool runs.
+    /// An editing tab converts its typed values first, then inside `run` takes the snapshot
+    /// (`takeUndoSnapshot`) and walks its scope (`forEachInScope(selectedScope(..),
+    /// activeStep(), ..)`).
     bool runTool(QPushButton *execute, const std::function<void()> &run);
 
     /// What a long run hands back to the window: applied on this thread once the computation
     /// has ended, in one step, so the open data change only there.
     using ToolApply = std::function<void()>;
-    /// A long run in the execute pattern: `compute` works on a worker thread over copies of what
-    /// it reads and returns its apply step. Meanwhile the window stays alive: its progress texts
-    /// reach status-bar panel 2, `stop` (may be null) asks it to end, and every other input of
-    /// the program is held back, so nothing changes the open data or starts another tool.
+    /// A long run in the execute pattern: `compute` works on a worker thread over what it reads
+    /// (copies, or the open data in place: while it runs nothing on this thread writes them, as
+    /// the input is held and the redraw pass waits) and returns its apply step. Meanwhile the
+    /// window stays alive: its progress texts reach status-bar panel 2, `stop` (may be null) asks
+    /// it to end, and every other input of the program is held back, so nothing changes the open
+    /// data or starts another tool.
     bool runLongTool(QPushButton *execute, QPushButton *stop,
             std::function<ToolApply(const processing::tools::ToolControl &)> compute);
 
@@ -384,6 +451,7 @@ private:
     void buildSidePanels();
     void buildCharts();
     void buildBottomPanels();
+    void buildToolTabs();
     void connectHandlers();
     void alignRegions();
     void setPanelWidth(QWidget *panel, int width);
@@ -400,19 +468,26 @@ private:
     void writeAutomaticRanges();
     void showActiveBlockCharge(const processing::ProcessingUnits &units);
     void reportPassMessage(const QString &text);
+    /// The end of a poll tick that drew: the window refreshed and the impedance plane equalised
+    /// once the pass has settled, with the event loop running meanwhile.
+    void finishPass();
+    /// Runs a part of a poll tick; an exception ends it with its message, shown once per cause.
+    bool runPassStep(const std::function<void()> &step);
+    /// After a pick or a toggle in the navigation grid: the navigator's tree and the charts.
+    void navigationGridPicked();
     processing::DcDiagramSettings dcSettings(const processing::ProcessingUnits &units) const;
-    processing::UnitChoice unitChoice() const;
-    QColor paletteColour(int index) const;
 
     // Routines of the window's other concerns the pass calls in its order; each keeps its place
     // here so the pass stays whole while they are filled.
-    void FillNavigationAndDataGrids() { }
+    void FillNavigationAndDataGrids();
 
     void RedrawAcDiagram();
 
-    void RedrawHistogram() { }
+    /// The histogram's series are made anew at every pass; filled when it is shown.
+    void RedrawHistogram();
+    void FillHistogram();
 
-    void DrawProcessingOverlay() { }
+    void DrawProcessingOverlay();
 
     void UpdateApproximationControls();
 
@@ -441,15 +516,22 @@ private:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    TPopupform *m_columnPopup = nullptr;
     bool m_boundsMessageShown = false; ///< the bounds' conversion message, told once
     std::set<std::string> m_marginMessages; ///< Edit1's conversion messages, one per cause
     std::map<QCPAxis *, QCPRange> m_paddedRanges; ///< the range an offset last gave an axis
 
+    // Components of the tool tabs the overlay reads and writes back, found by name: a tab not
+    // built reads as empty.
+    QString namedText(const QString &name) const;
+    bool namedChecked(const QString &name) const;
+    void setNamedText(const QString &name, const std::string &text);
+
     data::OpenDataStore &m_store;
     ProgramShell &m_shell;
-    std::function<void()> m_closeColumnPopup;
+    TPopupform *m_columnPopup = nullptr;
+    NavigatorTree *m_navigatorTree = nullptr;
     std::set<QString> m_passMessages;
+    std::set<std::string> m_overlayMessages; ///< the overlay's conversion messages already told
     int m_chart1Width = 50; ///< kept while Chart1 is aligned to a side
     int m_chart3Width = 1; ///< kept while Chart3 is aligned to a side
     int m_acSeriesCreated = 10;

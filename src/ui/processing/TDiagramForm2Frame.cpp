@@ -50,7 +50,7 @@ void TDiagramForm2::FormShow()
 
     StringGrid2->setColumnWidth(0, 26);
     StringGrid2->setColumnWidth(1, 27);
-    setHeaders(StringGrid1, {u"N"_s, u"t, c."_s, u"E, B"_s, u"I, A"_s});
+    StringGrid1->showInitialHeaders();
     const std::array<int, 4> dataWidths{33, 38, 55, 61};
     for (std::size_t c = 0; c < dataWidths.size(); ++c)
         StringGrid1->setColumnWidth(static_cast<int>(c), dataWidths[c]);
