@@ -6,6 +6,7 @@
 #include "ui/processing/ProcessingControls.h"
 #include "ui/processing/ReportTable.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/shell/NavigatorTree.h"
 #include "ui/widgets/FormControls.h"
 #include "ui/widgets/TPopupform.h"
 
@@ -60,13 +61,6 @@ namespace {
             {30, u"CheckBox48", u"Стационарный ток"},
             {31, u"CheckBox49", u"Стационарная мощн."},
     }};
-
-    void setEditColour(QLineEdit *edit, const QColor &colour)
-    {
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, colour);
-        edit->setPalette(palette);
-    }
 
 } // namespace
 
@@ -199,8 +193,8 @@ void TDiagramForm2::FillReportTable()
     // The labels show the last pick in the grids; before the first one they hold no step or
     // cycle, and the table shows the selection instead of staying empty.
     const data::DataSelection &selection = m_store.Selection;
-    int shown = rows == processing::ReportRowMode::Cycles ? SelectionLabels.Label8
-                                                          : SelectionLabels.Label7;
+    int shown =
+            rows == processing::ReportRowMode::Cycles ? Panel8Values.Label8 : Panel8Values.Label7;
     if (shown < 1)
         shown = rows == processing::ReportRowMode::Cycles ? selection.ActiveStep
                                                           : selection.ActiveCycle;
@@ -274,7 +268,7 @@ void TDiagramForm2::ReportColumnBoxClick(int flag)
 void TDiagramForm2::RadioButton28Click()
 {
     const bool cycles = RadioButton28->isChecked();
-    const int a = cycles ? SelectionLabels.Label7 : SelectionLabels.Label8;
+    const int a = cycles ? Panel8Values.Label7 : Panel8Values.Label8;
     const int rowCount = StringGrid3->model().gridRowCount();
     StringGrid3->setCurrentRow(processing::reportRowAfterModeSwitch(a, rowCount));
     requestRedraw();
@@ -284,8 +278,12 @@ void TDiagramForm2::StringGrid3Click(int row)
 {
     data::DataSelection &selection = m_store.Selection;
     processing::applyReportRowClick(selection, reportRowMode(), row);
-    SelectionLabels.showSelection(selection);
+    Panel8Values.showSelection(selection);
     StringGrid3->viewport()->update();
+    if (m_navigatorTree)
+        m_navigatorTree->repaintTree();
+    // The navigation grid's current cell follows the row's block, cycle and step.
+    SyncNavigationGrid(true);
     requestRedraw();
     FillNavigationAndDataGrids();
     StringGrid2->viewport()->update();
@@ -310,7 +308,7 @@ void TDiagramForm2::BitBtn10Click()
     Panel12->hide();
     SpeedButton13->show();
     for (QLineEdit *edit : {Edit25, Edit26})
-        setEditColour(edit, Qt::white);
+        setFieldColour(edit, Qt::white);
 }
 
 void TDiagramForm2::BitBtn11Click()
@@ -320,7 +318,7 @@ void TDiagramForm2::BitBtn11Click()
         SpeedButton13->show();
     UpdateTimeWindowControls();
     for (QLineEdit *edit : {Edit25, Edit26})
-        setEditColour(edit, Qt::white);
+        setFieldColour(edit, Qt::white);
 }
 
 void TDiagramForm2::BitBtn12Click()
@@ -332,7 +330,7 @@ void TDiagramForm2::BitBtn12Click()
 void TDiagramForm2::Edit25KeyUp()
 {
     for (QLineEdit *edit : {Edit25, Edit26})
-        setEditColour(edit, Qt::white);
+        setFieldColour(edit, Qt::white);
     auto *edit = qobject_cast<QLineEdit *>(sender());
     if (edit != nullptr
             && processing::typedValueRequestsRedraw(
@@ -359,7 +357,7 @@ void TDiagramForm2::Timer3Timer()
 {
     Timer3->stop();
     for (QLineEdit *edit : {Edit25, Edit26})
-        setEditColour(edit, Qt::white);
+        setFieldColour(edit, Qt::white);
 }
 
 } // namespace ovalis::ui

@@ -21,30 +21,28 @@ namespace ovalis::ui {
 
 namespace {
 
-    void setTextColour(QWidget *widget, const QColor &colour)
+    /// The shared text colour, and that of an edit's typed text.
+    void setInk(QWidget *widget, const QColor &colour)
     {
+        setTextColour(widget, colour);
         QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        palette.setColor(QPalette::ButtonText, colour);
         palette.setColor(QPalette::Text, colour);
         widget->setPalette(palette);
     }
 
     void setEditBackground(QLineEdit *edit, processing::EditColour colour)
     {
-        QPalette palette = edit->palette();
         switch (colour) {
         case processing::EditColour::White:
-            palette.setColor(QPalette::Base, Qt::white);
+            setFieldColour(edit, Qt::white);
             break;
         case processing::EditColour::Lime:
-            palette.setColor(QPalette::Base, QColor(0, 255, 0));
+            setFieldColour(edit, QColor(0, 255, 0));
             break;
         case processing::EditColour::Red:
-            palette.setColor(QPalette::Base, QColor(255, 0, 0));
+            setFieldColour(edit, QColor(255, 0, 0));
             break;
         }
-        edit->setPalette(palette);
     }
 
     /// The abscissas and ordinates of a figure, as a series takes them.
@@ -305,17 +303,17 @@ void TDiagramForm2::ShowResultAxes()
     QFont bold = Label55->font();
     bold.setBold(true);
     Label55->setFont(bold);
-    setTextColour(Label55, Qt::red);
-    setTextColour(Label46, Qt::red);
+    setInk(Label55, Qt::red);
+    setInk(Label46, Qt::red);
     const std::array<QRadioButton *, 9> types{RadioButton1, RadioButton2, RadioButton7,
             RadioButton8, RadioButton9, RadioButton10, RadioButton11, RadioButton12,
             RadioButton111};
     for (std::size_t i = 0; i < types.size(); ++i)
         if (out.RedTypes[i])
-            setTextColour(types[i], QColor(255, 0, 0));
+            setInk(types[i], QColor(255, 0, 0));
 
     for (QLineEdit *edit : {Edit8, Edit9})
-        setTextColour(edit, Qt::black);
+        setInk(edit, Qt::black);
     if (!out.BoundsValid) {
         // The bound is marked and told once; the pass goes on without the special parameter.
         const char separator = regionalDecimalSeparator();
@@ -323,7 +321,7 @@ void TDiagramForm2::ShowResultAxes()
             try {
                 common::CleanStrToFloat(edit->text().toStdString(), separator);
             } catch (const common::ConversionError &) {
-                setTextColour(edit, Qt::red);
+                setInk(edit, Qt::red);
             }
         }
         if (!std::exchange(m_boundsMessageShown, true))

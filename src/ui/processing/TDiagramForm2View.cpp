@@ -4,6 +4,7 @@
 #include "ui/processing/ProcessingControls.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"
+#include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/FormControls.h"
 
@@ -194,9 +195,14 @@ namespace {
             const processing::Margins &m = *c.Margin;
             QCPLayoutGrid *layout = chart.plotLayout();
             const int top = m.KeepTop ? layout->margins().top() : m.Top;
-            layout->setAutoMargins(QCP::msNone);
-            layout->setMargins(QMargins(m.Left, top, m.Right, m.Bottom));
+            const QMargins margins(m.Left, top, m.Right, m.Bottom);
+            if (layout->autoMargins() != QCP::msNone || layout->margins() != margins) {
+                layout->setAutoMargins(QCP::msNone);
+                layout->setMargins(margins);
+            }
         }
+        // What reads the plot area before the next replot sees it with these fonts and margins.
+        layOutChart(chart);
     }
 
 } // namespace
