@@ -295,7 +295,6 @@ public:
 
     std::array<std::uint8_t, 50> ReportColumnFlags{}; ///< flag i: column i + 1 shown
     std::array<std::int32_t, 2> ProcessingAxisOffsets{}; ///< horizontal, vertical, px
-    processing::SelectionPanel SelectionLabels; ///< Label6..Label8, Label10
     /// The column boxes of Panel13 by flag (27, 28, 32 and 33 have none here).
     std::array<QCheckBox *, 50> ReportColumnBoxes{};
     QCheckBox *CheckBox42, *CheckBox52;
