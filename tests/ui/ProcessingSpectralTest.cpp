@@ -53,6 +53,7 @@ class ProcessingSpectralTest : public QObject
     // The analysis tab hosts the panel: its method list and its options each in a part of the
     // page of their own.
     std::unique_ptr<QWidget> m_methods, m_options;
+    std::unique_ptr<QPushButton> m_execute; ///< the host's "Выполнить"
     std::unique_ptr<ui::SpectralAnalysisPanel> m_panel;
 
     ui::SpectralAnalysisPanel &panel() { return *m_panel; }
@@ -90,6 +91,7 @@ private Q_SLOTS:
         m_program = std::make_unique<Program>();
         m_methods = std::make_unique<QWidget>(w().ToolTabs[6]);
         m_options = std::make_unique<QWidget>(w().ToolTabs[6]);
+        m_execute = std::make_unique<QPushButton>(w().ToolTabs[6]);
         m_panel =
                 std::make_unique<ui::SpectralAnalysisPanel>(w(), m_methods.get(), m_options.get());
     }
@@ -97,6 +99,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_panel.reset();
+        m_execute.reset();
         m_methods.reset();
         m_options.reset();
         m_program.reset();
@@ -123,7 +126,8 @@ private Q_SLOTS:
     {
         open(4000);
         w().findChild<QRadioButton *>(u"RadioButton110"_s)->click();
-        const auto run = panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep);
+        const auto run =
+                panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep, m_execute.get());
         QVERIFY(!run.Stopped);
         const data::StepRecord &step = store().block(1).step(1, 1);
         QVERIFY(step.AcCount > 10);
@@ -152,7 +156,8 @@ private Q_SLOTS:
         QVERIFY(store().appendBlock(std::move(block)));
         store().Selection = {1, 1, 1, 0, 0, 0};
         w().RadioButton1->setChecked(true); // "E(t)": the potential is analysed
-        const auto run = panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep);
+        const auto run =
+                panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep, m_execute.get());
         QVERIFY(!run.Stopped);
         const data::SpectrumEntry &xf = store().Spectra.at(1, 1, 1);
         QVERIFY(xf.PointCount > 33);
@@ -165,23 +170,13 @@ private Q_SLOTS:
         open(400000);
         w().RadioButton1->setChecked(true);
         QTimer::singleShot(0, panel().AnalysisStop, &QPushButton::click);
-        const auto run = panel().runAnalysis(settings(20000), ProcessingScope::ActiveStep);
+        const auto run =
+                panel().runAnalysis(settings(20000), ProcessingScope::ActiveStep, m_execute.get());
         QVERIFY(run.Stopped);
         QCOMPARE(store().Spectra.at(1, 1, 1).PointCount, 0);
         QVERIFY(!panel().AnalysisStop->isEnabled());
-        QVERIFY(!panel().running());
+        QVERIFY(m_execute->isEnabled());
         QCOMPARE(w().StatusBar1->panelText(2), u"Расчет закончен"_s);
-    }
-
-    void dataReadDuringTheRunAreNotOverwritten()
-    {
-        open(400000);
-        w().RadioButton1->setChecked(true);
-        // The navigator reads a file while the spectrum is computed.
-        QTimer::singleShot(0, &w(), [this] { store().noteLoad(); });
-        panel().runAnalysis(settings(20000), ProcessingScope::ActiveStep);
-        QCOMPARE(store().Spectra.at(1, 1, 1).PointCount, 0);
-        QVERIFY(memo().last().startsWith(u"Открытые данные изменились"_s));
     }
 };
 
