@@ -174,9 +174,13 @@ void ProgramWindows::wire()
     WorkForm->setProgrammer(*PROGForm);
     PROGForm->setEditor(*WorkForm);
     CLForm->setPeers(*ClDiagram, *ServiceForm);
-    NavigatorForm->setPeers(
-            {DiagramForm2.get(), ExportForm.get(), Importform.get(), DefenceForm.get()});
-    DiagramForm2->setColumnPopupCloser([popup = Popupform.get()] { popup->close(); });
+    NavigatorForm->setPeers({DiagramForm2.get(), ExportForm.get(), Importform.get(),
+            DefenceForm.get(), DiagramForm2.get()});
+    DiagramForm2->setColumnPopup(*Popupform);
+    // A copy or save the pop-up cannot finish is told in the message window.
+    Popupform->ShowMessage = [main = MainForm.get()](
+                                     const QString &text) { main->ShowMessageWindow(text); };
+    DiagramForm2->setNavigatorTree(*NavigatorForm);
     ExportForm->setNavigator(*NavigatorForm);
     Importform->setNavigator(*NavigatorForm);
     Freport->ClearMessages = [main = MainForm.get()] { main->forgetAnalyserMessages(); };

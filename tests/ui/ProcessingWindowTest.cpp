@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -161,6 +162,24 @@ private Q_SLOTS:
         QCOMPARE(pointsOf(0), PointsPerStep);
     }
 
+    void requestDuringTheSettleAfterAPassIsServed()
+    {
+        w().show();
+        QVERIFY(redraw());
+        QVERIFY(QTest::qWaitFor([this] { return w().Timer1->isActive(); }));
+        w().Timer1->stop();
+        store().Selection.ProcessingRedrawRequest = 1;
+        w().Timer1Timer();
+        // The pass is done and served; the poll waits for it to settle, the event loop does not.
+        QCOMPARE(store().Selection.ProcessingRedrawRequest, 0);
+        QVERIFY(!w().Timer1->isActive());
+        const data::StepRecord &first = store().block(1).step(1, 1);
+        store().block(1).step(1, 1).Shown = 0;
+        store().Selection.ProcessingRedrawRequest = 1;
+        QVERIFY(QTest::qWaitFor([this] { return store().Selection.ProcessingRedrawRequest == 0; }));
+        QCOMPARE(pointsOf(first.StepNode), 0);
+    }
+
     void hiddenActiveStepGivesWayToTheFirstShown()
     {
         store().block(1).step(1, 1).Shown = 0;
@@ -221,6 +240,14 @@ private Q_SLOTS:
                      w().Chart1, w().Chart3, w().Panel12, w().Panel7, w().StatusBar1})
             QVERIFY2(region->width() >= 0 && region->height() >= 0,
                     qPrintable(region->objectName()));
+        // The quick buttons and the zoom buttons of a shown chart stay whole inside it.
+        for (auto [chart, quick, zoom] : {std::tuple{w().Chart1, w().Panel17, w().SpeedButton5},
+                     std::tuple{w().Chart3, w().Panel18, w().SpeedButton7}})
+            if (chart->width() > 1) {
+                QVERIFY2(
+                        chart->rect().contains(quick->geometry()), qPrintable(quick->objectName()));
+                QVERIFY(!quick->geometry().intersects(zoom->geometry()));
+            }
         // The bottom panel and the status bar sit under the charts, inside the window.
         QVERIFY(w().Chart1->geometry().bottom() < w().Panel12->y());
         QVERIFY(w().StatusBar1->geometry().bottom() < height);

@@ -106,6 +106,8 @@ LayoutPlacement layoutProcessingWindow(const LayoutInput &in)
     p.SpeedButton8Top = in.Chart3Height - in.SpeedButton8Height - 2;
     p.SpeedButton7Top = in.Chart3Height - in.SpeedButton7Height - 2;
     p.SpeedButton11Left = chart1 - in.SpeedButton6Width - in.Panel17Width - 2;
+    p.Panel17Top = std::max(0, std::min(30, in.Chart1Height - in.Panel17Height));
+    p.Panel18Top = std::max(0, std::min(30, in.Chart3Height - in.Panel18Height));
     p.BitBtn17Left = in.Panel15Width - 27;
 
     const int tabs = p.PageControl2Width;

@@ -46,6 +46,7 @@ struct LayoutInput
     int Chart1Height = 0, Chart3Height = 0;
     int StringGrid3Left = 0, Panel13Width = 0, Label36Width = 0;
     int Panel15Width = 0, Panel17Width = 0, Panel18Width = 0;
+    int Panel17Height = 0, Panel18Height = 0; ///< the charts' quick panels
     int SpeedButton5Width = 0, SpeedButton5Height = 0;
     int SpeedButton6Width = 0, SpeedButton6Height = 0;
     int SpeedButton7Width = 0, SpeedButton7Height = 0;
@@ -75,6 +76,9 @@ struct LayoutPlacement
     int SpeedButton7Left = 0, SpeedButton7Top = 0;
     int SpeedButton8Left = 0, SpeedButton8Top = 0;
     int SpeedButton11Left = 0;
+    /// The quick panels sit 30 pixels below their chart's top, higher on a chart too short for
+    /// that (the smallest window with both bottom panels), so their lowest button stays whole.
+    int Panel17Top = 0, Panel18Top = 0;
     int BitBtn17Left = 0;
     int ToolCloseLeft = 0; ///< BitBtn43, 42, 41, 40, 39, 38, 72, 70
     int ScopeGroupLeft = 0; ///< GroupBox1, 2, 4, 5, 6

@@ -3,6 +3,8 @@
 #include "core/data/NavigatorEdits.h"
 #include "core/data/WorkFolder.h"
 #include "ui/shell/CoreObjects.h"
+#include "ui/shell/NavigatorTree.h"
+#include "ui/shell/ProcessingNavigation.h"
 #include "ui/widgets/ProgramWindow.h"
 #include "ui/widgets/TColorBox.h"
 
@@ -41,6 +43,8 @@ struct NavigatorPeers
     TExportForm *Export = nullptr;
     TImportform *Import = nullptr;
     QWidget *Defence = nullptr;
+    /// The processing window's navigation grid, which follows a pick in the tree.
+    ProcessingNavigation *ProcessingGrid = nullptr;
 };
 class StatusBar;
 class TNavigatorPop;
@@ -48,7 +52,7 @@ class TNavigatorPop;
 /// The navigator: lists the data files of a work folder, reads them into the open data and
 /// shows these as a tree of blocks, cycles and steps, with the panels that show and edit the
 /// selected node. The open data and the tree change only on the user-interface thread.
-class TNavigatorForm : public ProgramWindow
+class TNavigatorForm : public ProgramWindow, public NavigatorTree
 {
     Q_OBJECT
 
@@ -90,6 +94,8 @@ public:
     data::StepFilter stepFilter() const;
     /// The selected node's TreePosition; 0 when none.
     std::int32_t selectedPosition() const;
+    /// Repaints the tree's marks of the active and the shown steps.
+    void repaintTree() override;
 
     // Handlers.
     void BitBtn16Click();

@@ -225,10 +225,19 @@ void TNavigatorForm::selectNode(const std::optional<QPoint> &popupAt)
     MergePanel->setVisible(panels.Merge);
     if (panels.Display)
         fillDisplayState(target);
-    TreeView1->viewport()->update();
+    if (m_peers.ProcessingGrid != nullptr) {
+        m_peers.ProcessingGrid->SyncNavigationGrid(data::isStep(target.Step));
+        m_peers.ProcessingGrid->showActiveBlock(store.Selection.ActiveBlock);
+    }
+    repaintTree();
     if (popupAt && panels.PopUp && m_popup)
         m_popup->showFor(Label31->text(), ColorBox1->currentIndex(), CheckBox1->isChecked(),
                 *popupAt + QPoint(20, 0));
+}
+
+void TNavigatorForm::repaintTree()
+{
+    TreeView1->viewport()->update();
 }
 
 void TNavigatorForm::fillDisplayState(const data::NodeTarget &target)

@@ -1,11 +1,12 @@
 #include "ui/processing/DataTable.h"
 
 #include "core/processing/ProcessingPass.h"
+#include "ui/widgets/FormControls.h"
 #include "ui/widgets/TPopupform.h"
 
 #include <QClipboard>
-#include <QCursor>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -18,11 +19,6 @@ namespace ovalis::ui {
 namespace {
 
     constexpr int ColumnCount = 4;
-
-    QString fromUtf8(const std::string &text)
-    {
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
 
     /// Paints a data cell: the step's colour on the chart background while the active step is
     /// shown, grey on the grid's face otherwise, and the current row in light blue.
@@ -126,6 +122,12 @@ QString DataTableModel::columnText(int column) const
     return fromUtf8(filled ? filled->copyColumn(column, header) : header + "\r\n\r\n");
 }
 
+void DataTableModel::showInitialHeaders()
+{
+    std::copy(InitialHeaders.begin(), InitialHeaders.end(), m_headers.begin());
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
 void DataTableModel::fill(
         processing::DataTableForm form, const processing::UnitChoice &units, char separator)
 {
@@ -168,9 +170,6 @@ DataTable::DataTable(data::OpenDataStore &store, processing::SelectionPanel &pan
     const int widths[] = {33, 38, 55, 61};
     for (int c = 0; c < ColumnCount; ++c)
         horizontalHeader()->resizeSection(c, widths[c]);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](QPoint) { StringGrid1MouseDown(QCursor::pos()); });
 }
 
 void DataTable::fill(
@@ -207,6 +206,16 @@ void DataTable::copyColumn(int column)
 void DataTable::userPicked(const QModelIndex &index)
 {
     StringGrid1SelectCell(index.row() + 1);
+}
+
+void DataTable::mousePressEvent(QMouseEvent *event)
+{
+    // The right button opens the pop-up where it is pressed and leaves the current row alone.
+    if (event->button() == Qt::RightButton) {
+        StringGrid1MouseDown(event->globalPosition().toPoint());
+        return;
+    }
+    ProcessingGridView::mousePressEvent(event);
 }
 
 void DataTable::StringGrid1SelectCell(int row)

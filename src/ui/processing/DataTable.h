@@ -29,6 +29,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    /// The headers the window shows before its first pass names the units.
+    void showInitialHeaders();
+
     /// Takes the active step of the open data in a form and the window's units.
     void fill(processing::DataTableForm form, const processing::UnitChoice &units, char separator);
 
@@ -57,7 +60,9 @@ private:
     processing::DataTableForm m_form = processing::DataTableForm::Dc;
     const data::StepRecord *m_step = nullptr;
     int m_points = 0;
-    std::array<std::string, 4> m_headers{"N", "t, c.", "E, B", "I, A"};
+    static constexpr std::array<const char *, 4> InitialHeaders{"N", "t, c.", "E, B", "I, A"};
+    std::array<std::string, 4> m_headers{
+            InitialHeaders[0], InitialHeaders[1], InitialHeaders[2], InitialHeaders[3]};
     std::array<std::string, 3> m_copyCaptions{"Copy t", "Copy E", "Copy I"};
 };
 
@@ -89,6 +94,9 @@ public:
 
     const DataTableModel &table() const { return m_model; }
 
+    /// The headers the window shows when it is shown, before a pass names the units.
+    void showInitialHeaders() { m_model.showInitialHeaders(); }
+
     void StringGrid1SelectCell(int row);
     /// The right button at a screen position: the pop-up on the data columns.
     void StringGrid1MouseDown(QPoint globalPos);
@@ -101,6 +109,7 @@ Q_SIGNALS:
 
 protected:
     void userPicked(const QModelIndex &index) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void showCopyCaptions();

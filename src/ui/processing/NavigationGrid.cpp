@@ -172,7 +172,7 @@ void NavigationGrid::fill()
     viewport()->update();
 }
 
-void NavigationGrid::SyncNavigationGrid()
+void NavigationGrid::SyncNavigationGrid(bool stepPicked)
 {
     const data::DataSelection &selection = m_store.Selection;
     const auto &rows = m_model.rows();
@@ -184,7 +184,8 @@ void NavigationGrid::SyncNavigationGrid()
             || !(rows[row]
                     == processing::NavigationRow{selection.ActiveBlock, selection.ActiveCycle}))
         return;
-    setCurrentCell(cell.Row, data::isStep(selection.ActiveStep) ? cell.Column : currentColumn());
+    setCurrentCell(cell.Row,
+            stepPicked && data::isStep(selection.ActiveStep) ? cell.Column : currentColumn());
 }
 
 void NavigationGrid::setCurrentCell(int row, int column)

@@ -47,9 +47,9 @@ public:
     /// The grid's half of a redraw pass: its rows from the open data; the current cell stays.
     void fill();
     /// Moves the current cell to the selection of the open data, as the navigator asks: the
-    /// row of the selected block and cycle, then the selected step's column, each move picking
-    /// the cell as a click does. Without such a row the grid and the selection stay.
-    void SyncNavigationGrid();
+    /// row of the selected block and cycle, then, for a picked step, its column, each move
+    /// picking the cell as a click does. Without such a row the grid and the selection stay.
+    void SyncNavigationGrid(bool stepPicked = true);
     /// Makes (row, column) the current cell and picks it as a click does.
     void setCurrentCell(int row, int column);
 

@@ -218,6 +218,8 @@ void TDiagramForm2::LayoutProcessingWindow()
     in.Panel15Width = Panel15->width();
     in.Panel17Width = Panel17->width();
     in.Panel18Width = Panel18->width();
+    in.Panel17Height = Panel17->height();
+    in.Panel18Height = Panel18->height();
     in.SpeedButton5Width = SpeedButton5->width();
     in.SpeedButton5Height = SpeedButton5->height();
     in.SpeedButton6Width = SpeedButton6->width();
@@ -247,6 +249,7 @@ void TDiagramForm2::LayoutProcessingWindow()
     StringGrid1->resize(Panel7->width() - 4, out.StringGrid1Height);
     PageControl1->resize(Panel10->width() - 4, out.PageControl1Height);
     StringGrid3->resize(out.StringGrid3Width, 160);
+    ResizeReportColumns();
     for (QPushButton *button : {BitBtn10, BitBtn11, BitBtn16})
         button->move(out.BitBtn10Left, button->y());
     Panel13->move(out.Panel13Left, Panel13->y());
@@ -256,8 +259,8 @@ void TDiagramForm2::LayoutProcessingWindow()
     SpeedButton7->move(out.SpeedButton7Left, out.SpeedButton7Top);
     SpeedButton8->move(out.SpeedButton8Left, out.SpeedButton8Top);
     SpeedButton11->move(out.SpeedButton11Left, SpeedButton11->y());
-    Panel17->move(Chart1->width() - Panel17->width(), 30);
-    Panel18->move(Chart3->width() - Panel18->width(), 30);
+    Panel17->move(Chart1->width() - Panel17->width(), out.Panel17Top);
+    Panel18->move(Chart3->width() - Panel18->width(), out.Panel18Top);
     BitBtn17->move(out.BitBtn17Left, BitBtn17->y());
     for (QPushButton *close :
             {BitBtn43, BitBtn42, BitBtn41, BitBtn40, BitBtn39, BitBtn38, BitBtn72, BitBtn70})

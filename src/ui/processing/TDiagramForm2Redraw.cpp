@@ -1,6 +1,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ProcessingSeries.h"
+#include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -20,14 +22,6 @@ namespace ovalis::ui {
 namespace {
 
     using Clock = std::chrono::steady_clock;
-
-    void setFontColour(QWidget *widget, const QColor &colour)
-    {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        palette.setColor(QPalette::ButtonText, colour);
-        widget->setPalette(palette);
-    }
 
     void setPoints(QCPCurve &series, const processing::PlotPoints &points)
     {
@@ -56,28 +50,51 @@ void TDiagramForm2::Timer1Timer()
         return;
     }
     data::DataSelection &selection = m_store.Selection;
-    if (selection.ProcessingRedrawRequest == 1) {
-        try {
-            const bool started = m_shell.startupComplete() == 1;
-            if (isVisible() && started) {
-                RedrawProcessingDiagram();
-                m_passMessages.clear();
-            }
-            update();
-            selection.ProcessingRedrawRequest = 0;
-            if (Chart3->width() > 2 && NyquistEqualiseRequest == 1)
-                EqualiseNyquistAxes();
-            NyquistEqualiseRequest = 0;
-        } catch (const std::exception &e) {
-            // The pass ends where it failed; the next request draws again.
-            selection.ProcessingRedrawRequest = 0;
-            reportPassMessage(u"Ошибка перерисовки диаграммы: "_s + QString::fromUtf8(e.what()));
-        } catch (...) {
-            selection.ProcessingRedrawRequest = 0;
-            reportPassMessage(u"Ошибка перерисовки диаграммы"_s);
-        }
+    if (selection.ProcessingRedrawRequest != 1) {
+        Timer1->start();
+        return;
     }
+    const bool drawn = runPassStep([this] {
+        if (isVisible() && m_shell.startupComplete() == 1) {
+            RedrawProcessingDiagram();
+            m_passMessages.clear();
+        }
+    });
+    // What the pass itself requested is served; what the user asks while it settles below is
+    // not, so the request is cleared now rather than after the wait.
+    selection.ProcessingRedrawRequest = 0;
+    if (!drawn) {
+        Timer1->start();
+        return;
+    }
+    // The impedance plane is equalised on the settled chart 10 ms after the pass; the poll stays
+    // off meanwhile, but the window keeps answering the user.
+    QTimer::singleShot(10, this, &TDiagramForm2::finishPass);
+}
+
+void TDiagramForm2::finishPass()
+{
+    runPassStep([this] {
+        update();
+        if (Chart3->width() > 2 && NyquistEqualiseRequest == 1)
+            EqualiseNyquistAxes();
+        NyquistEqualiseRequest = 0;
+    });
     Timer1->start();
+}
+
+bool TDiagramForm2::runPassStep(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &e) {
+        // The pass ends where it failed; the next request draws again.
+        reportPassMessage(u"Ошибка перерисовки диаграммы: "_s + QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportPassMessage(u"Ошибка перерисовки диаграммы"_s);
+    }
+    return false;
 }
 
 void TDiagramForm2::reportPassMessage(const QString &text)
@@ -98,8 +115,8 @@ void TDiagramForm2::ResetDiagramTypeColours()
                  RadioButton8, RadioButton10, RadioButton9, RadioButton11, RadioButton111,
                  RadioButton12, RadioButton13, RadioButton14, RadioButton15, RadioButton16,
                  RadioButton17, RadioButton18})
-        setFontColour(type, Qt::black);
-    setFontColour(Label55, Qt::blue);
+        setTextColour(type, Qt::black);
+    setTextColour(Label55, Qt::blue);
 }
 
 void TDiagramForm2::DcTypeClick()
@@ -182,13 +199,13 @@ void TDiagramForm2::RedrawProcessingDiagram()
     for (int position : {3, 4, 5})
         if (QCPCurve *overlay = orderedSeries(*Chart3, position))
             overlay->data()->clear();
-    setFontColour(RadioButton3, Qt::black);
-    setFontColour(CheckBox53, Qt::black);
+    setTextColour(RadioButton3, Qt::black);
+    setTextColour(CheckBox53, Qt::black);
     if (processing::mustForceTimeFromZero({CheckBox54->isChecked(), Panel3->isVisibleTo(this),
                 RadioButton3->isChecked(), CheckBox53->isChecked()})) {
         RadioButton3->setChecked(true);
-        setFontColour(RadioButton3, Qt::red);
-        setFontColour(CheckBox53, QColor(0, 255, 0));
+        setTextColour(RadioButton3, Qt::red);
+        setTextColour(CheckBox53, QColor(0, 255, 0));
         ShowProcessingStatus(fromUtf8(processing::TimeFromZeroForcedStatus));
     }
 
@@ -233,7 +250,7 @@ void TDiagramForm2::RedrawProcessingDiagram()
     if (CheckBox16->isChecked() || RadioButton31->isChecked()) {
         FillReportTable();
         if (Chart2->isVisible())
-            RedrawHistogram();
+            FillHistogram();
     }
 
     // 12. The DC diagram.
@@ -369,7 +386,11 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
     m_lastCaptionThinning = plan.CaptionThinning;
     selection.ActivePoint = plan.ActivePoint;
     selection.ActiveAcPoint = plan.ActiveAcPoint;
+    // A click on Series1 reads the step it was filled from, whatever the selection is by then.
+    chartControls->Series1Step = {};
     if (plan.Markers) {
+        chartControls->Series1Step = {
+                selection.ActiveBlock, selection.ActiveCycle, selection.ActiveStep};
         const processing::ActiveStepMarkers &markers = *plan.Markers;
         const QColor colour = paletteColour(markers.ColourIndex);
         QCPCurve &all = *orderedSeries(*Chart1, 0);

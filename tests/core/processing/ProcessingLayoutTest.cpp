@@ -78,6 +78,7 @@ namespace {
         in.Panel15Width = 1000;
         in.Panel17Width = 28;
         in.Panel18Width = 28;
+        in.Panel17Height = in.Panel18Height = 90;
         in.SpeedButton5Width = in.SpeedButton6Width = in.SpeedButton7Width = 23;
         in.SpeedButton8Width = 23;
         in.SpeedButton5Height = in.SpeedButton6Height = in.SpeedButton7Height = 22;
@@ -114,6 +115,7 @@ namespace {
         EXPECT_EQ(p.SpeedButton6Top, 593 - 22 - 2);
         EXPECT_EQ(p.SpeedButton7Left, 300 - 2 * 23 - 28 - 4);
         EXPECT_EQ(p.SpeedButton11Left, p.SpeedButton6Left);
+        EXPECT_EQ(p.Panel17Top, 30);
         EXPECT_EQ(p.BitBtn17Left, 973);
         EXPECT_EQ(p.ToolCloseLeft, 1600 - 25 - 8);
         EXPECT_EQ(p.ToolRedrawLeft, 1600 - 25 - 8 - 25 - 4);
@@ -135,6 +137,9 @@ namespace {
                          q.StringGrid3Width, q.Memo1Width, q.Memo2Width, q.Memo3Width,
                          q.GroupBox8Width, q.BevelWidth})
                 EXPECT_GE(size, 0);
+            // Charts of 520 - 407 = 113 pixels: the quick panels rise to end at the bottom.
+            EXPECT_EQ(q.Panel17Top, 113 - 90);
+            EXPECT_EQ(q.Panel18Top, 113 - 90);
             if (mode == DisplayMode::AcDc)
                 EXPECT_EQ(q.Charts, (ChartWidths{164, 50, 164})); // (1000 - 672) / 2
             else

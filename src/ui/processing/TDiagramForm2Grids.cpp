@@ -1,0 +1,36 @@
+#include "core/processing/ProcessingGrids.h"
+#include "ui/processing/TDiagramForm2.h"
+#include "ui/shell/NavigatorTree.h"
+#include "ui/widgets/ProgramWindow.h"
+
+namespace ovalis::ui {
+
+void TDiagramForm2::FillNavigationAndDataGrids()
+{
+    if (!isVisible())
+        return;
+    StringGrid2->fill();
+    // Neither chart wide enough to show: the table keeps what it listed last.
+    if (const auto form = processing::dataTableForm(
+                Chart1->width(), Chart3->width(), ProcessingDisplayMode))
+        StringGrid1->fill(*form, unitChoice(), regionalDecimalSeparator());
+}
+
+void TDiagramForm2::SyncNavigationGrid(bool stepPicked)
+{
+    StringGrid2->SyncNavigationGrid(stepPicked);
+}
+
+void TDiagramForm2::showActiveBlock(std::int32_t block)
+{
+    Panel8Values.Label6 = block;
+}
+
+void TDiagramForm2::navigationGridPicked()
+{
+    if (m_navigatorTree)
+        m_navigatorTree->repaintTree();
+    requestRedraw();
+}
+
+} // namespace ovalis::ui
