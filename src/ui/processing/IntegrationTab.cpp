@@ -102,12 +102,6 @@ IntegrationTab::IntegrationTab(TDiagramForm2 &form, QWidget *page) : m_form(form
 
     m_form.Label97->setParent(page);
     m_form.Label97->setGeometry(16, 164, 600, 17);
-    // The special parameter's pick buttons belong on its own panel, not over this page.
-    for (QPushButton *pick : {m_form.BitBtn35, m_form.BitBtn36, m_form.BitBtn37})
-        pick->setParent(m_form.Panel3);
-    m_form.BitBtn35->setGeometry(130, 26, 70, 22);
-    m_form.BitBtn36->setGeometry(130, 50, 70, 22);
-    m_form.BitBtn37->setGeometry(130, 74, 70, 22);
     m_form.Label97->setText(u"Интегрирование выполняется для тока в координатах I(t), I(E)"_s);
 
     connect(BitBtn53, &QPushButton::clicked, this, &IntegrationTab::BitBtn53Click);
