@@ -56,16 +56,6 @@ namespace {
         return items;
     }
 
-    QTableWidget *grid(QWidget *parent, const char16_t *name, int columns)
-    {
-        auto *table = namedChild<QTableWidget>(parent, QString::fromUtf16(name));
-        table->setColumnCount(columns);
-        table->setRowCount(2);
-        table->verticalHeader()->hide();
-        table->horizontalHeader()->setMinimumSectionSize(10);
-        return table;
-    }
-
 } // namespace
 
 TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *parent)

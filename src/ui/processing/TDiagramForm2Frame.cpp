@@ -17,12 +17,6 @@ namespace {
     // The service access code typed in the settings window opens the expert tabs.
     const QString ServiceAccessCode = u"40718"_s;
 
-    void setHeaders(QTableWidget *grid, const QStringList &headers)
-    {
-        grid->setColumnCount(std::max(grid->columnCount(), static_cast<int>(headers.size())));
-        grid->setHorizontalHeaderLabels(headers);
-    }
-
 } // namespace
 
 void TDiagramForm2::FormShow()
