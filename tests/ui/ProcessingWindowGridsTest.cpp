@@ -77,7 +77,10 @@ class ProcessingWindowGridsTest : public QObject
     bool redraw()
     {
         store().Selection.ProcessingRedrawRequest = 1;
-        return QTest::qWaitFor([this] { return selection().ProcessingRedrawRequest == 0; });
+        // The tick ends once the pass has settled and the poll runs again.
+        return QTest::qWaitFor([this] {
+            return selection().ProcessingRedrawRequest == 0 && w().Timer1->isActive();
+        });
     }
 
     std::array<int, 3> active()

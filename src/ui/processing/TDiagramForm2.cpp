@@ -3,6 +3,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/ProcessingUnits.h"
 #include "core/settings/ColourPalette.h"
+#include "ui/processing/ApproximationTab.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
@@ -96,9 +97,13 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     Timer2 = namedChild<QTimer>(this, u"Timer2"_s);
     Timer2->setInterval(3500);
     connectHandlers();
+    connectAcTypeHandlers();
+    m_approximationTab = std::make_unique<ApproximationTab>(*this, ToolTabs[2]);
     Timer1->start();
     alignRegions();
 }
+
+TDiagramForm2::~TDiagramForm2() = default;
 
 void TDiagramForm2::setColumnPopup(TPopupform &popup)
 {
@@ -168,7 +173,7 @@ void TDiagramForm2::buildTopBar()
     Panel4->setGeometry(255, 0, 0, 105);
     RadioButton13 = control<QRadioButton>(Panel4, u"RadioButton13", u"Re(F)"_s, 6, 4, 80);
     RadioButton14 = control<QRadioButton>(Panel4, u"RadioButton14", u"Im(F)"_s, 6, 22, 80);
-    RadioButton15 = control<QRadioButton>(Panel4, u"RadioButton15", u"Z(F)"_s, 6, 40, 80);
+    RadioButton15 = control<QRadioButton>(Panel4, u"RadioButton15", u"|Z|(F)"_s, 6, 40, 80);
     RadioButton16 = control<QRadioButton>(Panel4, u"RadioButton16", u"df(F)"_s, 6, 58, 80);
     RadioButton17 = control<QRadioButton>(Panel4, u"RadioButton17", u"Im(Re)"_s, 90, 4, 80);
     RadioButton18 = control<QRadioButton>(Panel4, u"RadioButton18", u"Re(Im)"_s, 90, 22, 80);
@@ -512,6 +517,8 @@ void TDiagramForm2::buildBottomPanels()
     RadioButton95 = scopeButtons[3];
     RadioButton96 = scopeButtons[4];
     RadioButton92->setChecked(true);
+    makeExclusiveChoice(
+            {RadioButton92, RadioButton93, RadioButton94, RadioButton95, RadioButton96});
     RadioButton87 = control<QRadioButton>(tab(8), u"RadioButton87", u"Прямая линия"_s, 4, 30, 240);
     RadioButton82 =
             control<QRadioButton>(tab(8), u"RadioButton82", u"Полином Чебышева"_s, 4, 50, 240);

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "core/processing/AcDiagram.h"
+#include "core/processing/AcDiagramPass.h"
 #include "core/processing/ProcessingLayout.h"
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ProcessingSeries.h"
 #include "core/processing/SelectionPanel.h"
+#include "core/processing/tools/ProcessingScope.h"
+#include "core/processing/tools/ToolControl.h"
 #include "core/processing/tools/ToolFrame.h"
+#include "core/processing/tools/UndoStore.h"
 #include "ui/processing/DataTable.h"
 #include "ui/processing/NavigationGrid.h"
 #include "ui/shell/CoreObjects.h"
@@ -30,9 +35,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ovalis::data {
 class OpenDataStore;
@@ -42,6 +50,7 @@ namespace ovalis::ui {
 
 class NavigatorTree;
 class ProgramShell;
+class ApproximationTab;
 class TPopupform;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
@@ -52,6 +61,7 @@ class TDiagramForm2 : public ProgramWindow, public DeviceConfigView, public Proc
 
 public:
     TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+    ~TDiagramForm2() override;
 
     /// The program's column pop-up: the data table opens it, and the window closes it when it is
     /// shown, resized or closed; handed over by the program's assembly.
@@ -212,6 +222,83 @@ public:
     void SpeedButton11Click();
     void SpeedButton12Click();
 
+    // The tool frame: what every tool tab runs through (TDiagramForm2Tools.cpp).
+
+    /// The open data the tools work on.
+    data::OpenDataStore &openData() { return m_store; }
+
+    /// A failure or a refusal for the message window.
+    void showMessage(const QString &text);
+
+    /// The typed number of `edit`, converted tolerantly and written back in normal form; none,
+    /// after the message window has said why, when the text is no number. Tools convert every
+    /// typed value before anything else, so a refused text changes nothing.
+    std::optional<double> convertTypedNumber(QLineEdit *edit);
+    /// The same for a count, rounded (halves to even) and clamped to min..max.
+    std::optional<int> convertTypedCount(QLineEdit *edit, int min, int max);
+    /// A stepper beside a count edit: +1 up to `max` or -1 down to `min`; false, after the
+    /// message window has said why, when the edit holds no number.
+    bool stepTypedCount(
+            QLineEdit *edit, int delta, int min = 1, int max = processing::tools::RangeStepperMax);
+
+    /// The execute pattern of a short tool: `execute` disabled, "Идет расчет" shown at once, the
+    /// run, "Расчет закончен", a redraw. A run that throws leaves nothing disabled, puts the status
+    /// back and tells the message window; false then. Refused (false) while another tool runs.
+    bool runTool(QPushButton *execute, const std::function<void()> &run);
+
+    /// What a long run hands back to the window: applied on this thread once the computation
+    /// has ended, in one step, so the open data change only there.
+    using ToolApply = std::function<void()>;
+    /// A long run in the execute pattern: `compute` works on a worker thread over copies of what
+    /// it reads and returns its apply step. Meanwhile the window stays alive: its progress texts
+    /// reach status-bar panel 2, `stop` (may be null) asks it to end, and every other input of
+    /// the program is held back, so nothing changes the open data or starts another tool.
+    bool runLongTool(QPushButton *execute, QPushButton *stop,
+            std::function<ToolApply(const processing::tools::ToolControl &)> compute);
+
+    /// True while a tool runs.
+    bool toolRunning() const { return m_toolRun.Busy; }
+
+    /// A tab's "Отменить": wired to `UndoClick` and kept enabled as the snapshot allows.
+    void registerUndoButton(processing::tools::UndoTab tab, QPushButton *button);
+    /// Takes the snapshot of the open data and enables the tab's "Отменить".
+    void takeUndoSnapshot(processing::tools::UndoTab tab);
+    /// Every "Отменить" (`BitBtn60Click` .. `BitBtn64Click`, `BitBtn88Click`): the snapshot
+    /// written back, all six disabled, a redraw.
+    void UndoClick();
+    /// Brings the "Отменить" buttons in line with the snapshot; a load since it disables them.
+    void updateUndoButtons();
+
+    const processing::tools::UndoStore &undoStore() const { return m_undo; }
+
+    /// A tab's point-range group: its "Все данные" box, its first and last edits, and every
+    /// label, edit and stepper the box disables.
+    struct RangeGroupControls
+    {
+        QCheckBox *AllData = nullptr;
+        QLineEdit *First = nullptr;
+        QLineEdit *Last = nullptr;
+        std::vector<QWidget *> Controls;
+    };
+
+    void registerRangeGroup(processing::tools::RangeGroup group, RangeGroupControls controls);
+    /// Brings the registered range groups in line with their "Все данные" boxes.
+    void ApplyAllDataRanges();
+
+    /// Makes `choices` one exclusive choice of their own. Radio buttons that share a tab page with
+    /// a scope group need it: Qt's automatic exclusivity also reaches the buttons inside the
+    /// group, so choosing one would clear the scope instead of its neighbour.
+    static void makeExclusiveChoice(std::initializer_list<QRadioButton *> choices);
+    /// The option selected in a tab's scope group (its five buttons in option order).
+    static processing::tools::ProcessingScope selectedScope(
+            const std::array<QRadioButton *, 5> &options);
+    /// The active block, cycle and step, read once when a run starts.
+    processing::tools::StepAddress activeStep() const;
+    /// The shown DC type, impedance type and display mode, as a tool reads them when it runs.
+    processing::tools::DcDiagramType shownDcType() const;
+    processing::AcDiagramType shownAcType() const;
+    processing::tools::DisplayMode displayMode() const;
+
     /// The messages a pass has shown, one per cause, so a broken setting is not repeated at
     /// every tick.
     const std::set<QString> &shownPassMessages() const { return m_passMessages; }
@@ -265,7 +352,7 @@ private:
 
     void FillNavigationAndDataGrids();
 
-    void RedrawAcDiagram() { }
+    void RedrawAcDiagram();
 
     void FillReportTable() { }
 
@@ -273,13 +360,16 @@ private:
 
     void DrawProcessingOverlay() { }
 
-    void UpdateApproximationControls() { }
+    void UpdateApproximationControls();
 
-    void EqualiseNyquistAxes() { }
+    void EqualiseNyquistAxes();
+    processing::AcDiagramSettings acSettings(const processing::ProcessingUnits &units) const;
+    processing::PlotArea acPlotArea() const;
+    void connectAcTypeHandlers();
+    /// The impedance type selected, "X (F)" even while disabled.
+    processing::AcDiagramType selectedAcType() const;
 
     void ResizeReportColumns() { }
-
-    void ApplyAllDataRanges() { }
 
     void closeColumnPopup();
 
@@ -295,6 +385,16 @@ private:
     std::optional<processing::AxisRangeOutcome> m_horizontalRange; ///< typed, for this pass
     std::optional<processing::AxisRangeOutcome> m_verticalRange;
     std::array<bool, 2> m_axisTextMessageShown{}; ///< a text that is no number, told once
+
+    processing::tools::ToolRunState m_toolRun;
+    processing::tools::UndoStore m_undo;
+    std::array<QPushButton *, processing::tools::UndoTabCount> m_undoButtons{};
+    std::array<RangeGroupControls, 4> m_rangeGroups{};
+    bool m_stopPressed = false; ///< the stop button of the long run in progress
+
+    std::unique_ptr<ApproximationTab> m_approximationTab;
+    processing::NyquistExtremes m_acExtremes; ///< of the last pass, for the aspect point
+    processing::AcDiagramType m_acShownType = processing::AcDiagramType::ImRe;
 };
 
 } // namespace ovalis::ui

@@ -49,6 +49,13 @@ namespace {
 void TDiagramForm2::Timer1Timer()
 {
     Timer1->stop();
+    // A read or an import since the last tick makes the undo snapshot stale.
+    updateUndoButtons();
+    // A tool's worker may be reading the open data: the pass waits for its end.
+    if (toolRunning()) {
+        Timer1->start();
+        return;
+    }
     data::DataSelection &selection = m_store.Selection;
     if (selection.ProcessingRedrawRequest != 1) {
         Timer1->start();

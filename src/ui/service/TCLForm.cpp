@@ -9,11 +9,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QShowEvent>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -405,8 +407,19 @@ Result<double> TCLForm::askReference(const std::string &prompt)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(u"PromptBox"_s);
     box->open();
-    while (OperatorConfirmed != 1 && !m_promptCancelled && isVisible())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // A local event loop sleeps between events; processing events in a loop of our own would
+    // keep a core busy for as long as the operator takes to read the reference meter.
+    auto waiting = [this] { return OperatorConfirmed != 1 && !m_promptCancelled && isVisible(); };
+    if (waiting()) {
+        QEventLoop wait;
+        QTimer look;
+        connect(&look, &QTimer::timeout, &wait, [&wait, &waiting] {
+            if (!waiting())
+                wait.quit();
+        });
+        look.start(20);
+        wait.exec();
+    }
     if (box)
         box->close();
     CancelPrompt->setEnabled(false);

@@ -1,0 +1,198 @@
+#include "core/data/OpenDataStore.h"
+#include "core/processing/AcDiagramPass.h"
+#include "core/processing/ProcessingTitle.h"
+#include "core/processing/ProcessingUnits.h"
+#include "ui/processing/TDiagramForm2.h"
+#include "ui/widgets/ChartSeries.h"
+#include "ui/widgets/ChartTitle.h"
+#include "ui/widgets/FormControls.h"
+
+#include <QComboBox>
+
+#include <array>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace ovalis::ui {
+
+namespace {
+
+    using processing::XfAnalysisKind;
+
+    constexpr int AspectSeries = 0; ///< `Series3`, no visible marker
+    constexpr int ActiveStepSeries = 1; ///< `Series4`
+    constexpr int ActivePointSeries = 2; ///< `Series5`
+
+    void setPoints(QCPCurve &series, const processing::PlotPoints &points)
+    {
+        setSeriesPoints(series, points.X, points.Y);
+    }
+
+    // A step series gets its style once, when it is made.
+    void styleStepSeries(QCPCurve &series, const processing::AcSeriesStyle &style)
+    {
+        QPen pen = series.pen();
+        pen.setWidth(style.LineWidth);
+        pen.setStyle(style.SolidLine ? Qt::SolidLine : Qt::DotLine);
+        series.setPen(pen);
+        series.setLineStyle(QCPCurve::lsLine);
+        if (style.SolidLine) {
+            series.setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+        } else {
+            QCPScatterStyle circles(QCPScatterStyle::ssDisc, style.MarkerSize);
+            series.setScatterStyle(circles);
+        }
+    }
+
+} // namespace
+
+void TDiagramForm2::connectAcTypeHandlers()
+{
+    // Every impedance type makes a drawn fit stale as the DC types do.
+    for (QRadioButton *type : {RadioButton13, RadioButton14, RadioButton15, RadioButton16,
+                 RadioButton17, RadioButton18, RadioButton21})
+        connect(type, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                DcTypeClick();
+        });
+}
+
+processing::PlotArea TDiagramForm2::acPlotArea() const
+{
+    const QRect rect = Chart3->axisRect()->rect();
+    return {static_cast<double>(rect.width()), static_cast<double>(rect.height()), 0.0, 0.0};
+}
+
+processing::AcDiagramSettings TDiagramForm2::acSettings(
+        const processing::ProcessingUnits &units) const
+{
+    processing::AcDiagramSettings settings;
+    settings.Type = selectedAcType();
+    settings.XfEnabled = RadioButton21->isEnabled();
+    settings.Units = units;
+    settings.DcType = shownDcType();
+    // The analysis kind and the transformation tab's step styles belong to those tabs: they are
+    // read by name, and a tab not built leaves the defaults of a new window.
+    const std::array<std::pair<const char16_t *, XfAnalysisKind>, 12> kinds{{
+            {u"RadioButton84", XfAnalysisKind::AmplitudeSpectrum},
+            {u"RadioButton124", XfAnalysisKind::PowerSpectralDensity},
+            {u"RadioButton145", XfAnalysisKind::CrossPowerSpectralDensity},
+            {u"RadioButton146", XfAnalysisKind::WaveletPowerSpectralDensity},
+            {u"RadioButton147", XfAnalysisKind::SlidingCrossPowerSpectralDensity},
+            {u"RadioButton110", XfAnalysisKind::ImpedanceOneBlock},
+            {u"RadioButton103", XfAnalysisKind::ImpedanceNeighbourBlocks},
+            {u"RadioButton91", XfAnalysisKind::AutoCorrelation},
+            {u"RadioButton131", XfAnalysisKind::CrossCorrelation},
+            {u"RadioButton89", XfAnalysisKind::ValueDistribution},
+            {u"RadioButton102", XfAnalysisKind::StructureFunction},
+            {u"RadioButton148", XfAnalysisKind::VariancePerPeriod},
+    }};
+    for (const auto &[name, kind] : kinds)
+        if (const auto *button = findChild<QRadioButton *>(QString::fromUtf16(name)))
+            if (button->isChecked())
+                settings.AnalysisKind = kind;
+    settings.XfTabShown = PageControl2->isVisible()
+            && processing::tabShowsXfData(
+                    PageControl2->tabText(PageControl2->currentIndex()).toStdString());
+    if (const auto *first = findChild<QComboBox *>(u"ComboBox47"_s))
+        settings.ComboBox47 = first->currentIndex() + 1;
+    if (const auto *second = findChild<QComboBox *>(u"ComboBox48"_s))
+        settings.ComboBox48 = second->currentIndex() + 1;
+    if (const auto *plain = findChild<QCheckBox *>(u"CheckBox82"_s))
+        settings.CheckBox82 = plain->isChecked();
+    settings.ComboBoxEx1 = ComboBoxEx1->currentIndex();
+    settings.CheckBox3 = CheckBox3->isChecked();
+    settings.Area = acPlotArea();
+    return settings;
+}
+
+void TDiagramForm2::RedrawAcDiagram()
+{
+    if (RadioButton21->isChecked() && !RadioButton21->isEnabled())
+        RadioButton13->setChecked(true);
+    if (!isVisible() || Chart3->width() <= 2)
+        return;
+    data::DataSelection &selection = m_store.Selection;
+    const processing::ProcessingUnits units = processing::processingUnits(unitChoice());
+
+    // Only the first ten series stay from pass to pass; step series beyond them are made again.
+    while (Chart3->plottableCount() > processing::KeptAcSeriesCount)
+        Chart3->removePlottable(Chart3->plottableCount() - 1);
+    for (int i = 0; i < Chart3->plottableCount(); ++i)
+        if (QCPCurve *series = orderedSeries(*Chart3, i))
+            series->data()->clear();
+
+    const processing::ChartTitle title = processing::chartTitle(
+            dcSettings(units).Title, m_store, selection, Edit2->text().toStdString());
+    QStringList lines;
+    for (const std::string &line : title.Lines)
+        lines << fromUtf8(line);
+    lines << fromUtf8(processing::ImpedanceTitleLine);
+
+    const processing::AcDiagramPlan plan =
+            processing::buildAcDiagram(m_store, selection, acSettings(units));
+    m_acExtremes = plan.Extremes;
+    m_acShownType = plan.Type;
+    for (const processing::AcStepSeries &step : plan.Series) {
+        if (step.Position < processing::FixedAcSeriesCount)
+            continue;
+        while (Chart3->plottableCount() <= step.Position)
+            styleStepSeries(*addOrderedSeries(*Chart3, QString(), true), step.Style);
+        QCPCurve *series = orderedSeries(*Chart3, step.Position);
+        if (series == nullptr)
+            continue;
+        setSeriesColour(*series, paletteColour(step.ColourIndex));
+        if (step.Drawn)
+            setPoints(*series, step.Points);
+    }
+
+    if (!plan.ActiveStepPoints.X.empty()) {
+        const data::StepRecord *active = processing::selectedStep(m_store, selection);
+        const QColor colour = paletteColour(active != nullptr ? active->ColourIndex : 0);
+        const processing::ActiveStepMarkers markers;
+        QCPCurve &all = *orderedSeries(*Chart3, ActiveStepSeries);
+        all.setLineStyle(QCPCurve::lsNone);
+        all.setScatterStyle(QCPScatterStyle(
+                QCPScatterStyle::ssCircle, colour, colour, markers.Series4PointerSize));
+        setPoints(all, plan.ActiveStepPoints);
+        if (plan.ActivePoint) {
+            QCPCurve &point = *orderedSeries(*Chart3, ActivePointSeries);
+            point.setLineStyle(QCPCurve::lsNone);
+            QCPScatterStyle star(QCPScatterStyle::ssStar, markers.Series5PointerSize);
+            star.setPen(QPen(colour, markers.Series5PenWidth));
+            point.setScatterStyle(star);
+            setSeriesPoints(point, std::vector<double>{plan.ActivePoint->X},
+                    std::vector<double>{plan.ActivePoint->Y});
+        }
+    }
+
+    QCPCurve &aspect = *orderedSeries(*Chart3, AspectSeries);
+    aspect.setLineStyle(QCPCurve::lsNone);
+    aspect.setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+
+    if (!plan.KeepHorizontalTitle)
+        Chart3->xAxis->setLabel(fromUtf8(plan.Titles.Horizontal));
+    Chart3->yAxis->setLabel(fromUtf8(plan.Titles.Vertical));
+    chartTitle(*Chart3).setText(
+            plan.ProcessedResult ? fromUtf8(processing::ProcessedResultTitle) : lines.join(u'\n'));
+    // The aspect point needs the plotting area these titles and ranges leave.
+    Chart3->rescaleAxes();
+    layOutChart(*Chart3);
+    EqualiseNyquistAxes();
+}
+
+void TDiagramForm2::EqualiseNyquistAxes()
+{
+    QCPCurve *aspect = orderedSeries(*Chart3, AspectSeries);
+    if (aspect == nullptr)
+        return;
+    aspect->data()->clear();
+    if (const auto point =
+                    processing::EqualiseNyquistAxes(m_acShownType, m_acExtremes, acPlotArea()))
+        setSeriesPoints(*aspect, std::vector<double>{point->X}, std::vector<double>{point->Y});
+    Chart3->rescaleAxes();
+    Chart3->replot();
+}
+
+} // namespace ovalis::ui

@@ -1,0 +1,304 @@
+#include "core/data/OpenDataStore.h"
+#include "core/processing/tools/ToolRunner.h"
+#include "core/processing/tools/TypedInput.h"
+#include "ui/processing/TDiagramForm2.h"
+#include "ui/shell/ProgramShell.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QEvent>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace ovalis::ui {
+
+namespace {
+
+    using processing::tools::UndoTab;
+
+    QString fromUtf8(const std::string &text)
+    {
+        return QString::fromStdString(text);
+    }
+
+    // While a long run is in progress every user input of the program is dropped but what goes
+    // to the stop button: a navigator read, an import or another tool would change the data the
+    // run's result is about to replace.
+    class InputHold : public QObject
+    {
+    public:
+        explicit InputHold(QWidget *allowed) : m_allowed(allowed)
+        {
+            QCoreApplication::instance()->installEventFilter(this);
+        }
+
+        InputHold(const InputHold &) = delete;
+        InputHold &operator=(const InputHold &) = delete;
+
+        ~InputHold() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject *target, QEvent *event) override
+        {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+                return !isAllowed(target);
+            case QEvent::Close:
+                // A window closed mid-run would take the components the result goes to.
+                event->ignore();
+                return true;
+            default:
+                return false;
+            }
+        }
+
+    private:
+        bool isAllowed(QObject *target) const
+        {
+            auto *widget = qobject_cast<QWidget *>(target);
+            return m_allowed != nullptr && widget != nullptr
+                    && (widget == m_allowed || m_allowed->isAncestorOf(widget));
+        }
+
+        QWidget *m_allowed;
+    };
+
+} // namespace
+
+void TDiagramForm2::showMessage(const QString &text)
+{
+    m_shell.ShowMessageWindow(text);
+}
+
+std::optional<double> TDiagramForm2::convertTypedNumber(QLineEdit *edit)
+{
+    const auto typed = processing::tools::ReadTypedNumber(
+            edit->text().toStdString(), regionalDecimalSeparator());
+    if (!typed) {
+        showMessage(fromUtf8(typed.message()));
+        return std::nullopt;
+    }
+    edit->setText(fromUtf8(typed->Text));
+    return typed->Value;
+}
+
+std::optional<int> TDiagramForm2::convertTypedCount(QLineEdit *edit, int min, int max)
+{
+    const auto typed = processing::tools::ReadTypedCount(
+            edit->text().toStdString(), min, max, regionalDecimalSeparator());
+    if (!typed) {
+        showMessage(fromUtf8(typed.message()));
+        return std::nullopt;
+    }
+    edit->setText(fromUtf8(typed->Text));
+    return static_cast<int>(typed->Value);
+}
+
+bool TDiagramForm2::stepTypedCount(QLineEdit *edit, int delta, int min, int max)
+{
+    const auto stepped = processing::tools::StepTypedCount(
+            edit->text().toStdString(), delta, min, max, regionalDecimalSeparator());
+    if (!stepped) {
+        showMessage(fromUtf8(stepped.message()));
+        return false;
+    }
+    edit->setText(fromUtf8(*stepped));
+    return true;
+}
+
+bool TDiagramForm2::runTool(QPushButton *execute, const std::function<void()> &run)
+{
+    if (m_toolRun.Busy)
+        return false;
+    m_toolRun.StatusText = StatusBar1->panelText(2).toStdString();
+    execute->setEnabled(false);
+    const Status outcome = processing::tools::executeTool(m_toolRun, [&] {
+        ShowProcessingStatus(fromUtf8(m_toolRun.StatusText));
+        StatusBar1->repaint();
+        run();
+    });
+    execute->setEnabled(true);
+    ShowProcessingStatus(fromUtf8(m_toolRun.StatusText));
+    StatusBar1->repaint();
+    updateUndoButtons();
+    if (!outcome) {
+        showMessage(fromUtf8(outcome.message()));
+        return false;
+    }
+    requestRedraw();
+    return true;
+}
+
+bool TDiagramForm2::runLongTool(QPushButton *execute, QPushButton *stop,
+        std::function<ToolApply(const processing::tools::ToolControl &)> compute)
+{
+    if (m_toolRun.Busy)
+        return false;
+    const bool stopWasEnabled = stop != nullptr && stop->isEnabled();
+    m_stopPressed = false;
+    QMetaObject::Connection stopConnection;
+    if (stop != nullptr) {
+        stop->setEnabled(true);
+        stopConnection =
+                connect(stop, &QPushButton::clicked, this, [this] { m_stopPressed = true; });
+    }
+    const bool done = runTool(execute, [&] {
+        ToolApply apply;
+        {
+            InputHold hold(stop);
+            using Runner = processing::tools::ToolRunner<ToolApply>;
+            apply = processing::tools::runWhilePumping<ToolApply>(
+                    std::move(compute), [this](Runner &runner) {
+                        QCoreApplication::processEvents();
+                        if (m_stopPressed)
+                            runner.requestStop();
+                        if (auto status = runner.takeStatus())
+                            ShowProcessingStatus(fromUtf8(*status));
+                    });
+        }
+        if (apply)
+            apply();
+    });
+    if (stop != nullptr) {
+        disconnect(stopConnection);
+        stop->setEnabled(stopWasEnabled);
+    }
+    return done;
+}
+
+void TDiagramForm2::registerUndoButton(UndoTab tab, QPushButton *button)
+{
+    m_undoButtons[static_cast<std::size_t>(tab)] = button;
+    connect(button, &QPushButton::clicked, this, &TDiagramForm2::UndoClick);
+    button->setEnabled(m_undo.isEnabled(tab, m_store));
+}
+
+void TDiagramForm2::takeUndoSnapshot(UndoTab tab)
+{
+    m_undo.TakeUndoSnapshot(m_store);
+    m_undo.enable(tab);
+    updateUndoButtons();
+}
+
+void TDiagramForm2::UndoClick()
+{
+    if (m_toolRun.Busy)
+        return;
+    m_undo.RestoreUndoSnapshot(m_store);
+    updateUndoButtons();
+    requestRedraw();
+}
+
+void TDiagramForm2::updateUndoButtons()
+{
+    for (std::size_t i = 0; i < m_undoButtons.size(); ++i)
+        if (QPushButton *button = m_undoButtons[i])
+            button->setEnabled(
+                    !m_toolRun.Busy && m_undo.isEnabled(static_cast<UndoTab>(i), m_store));
+}
+
+void TDiagramForm2::registerRangeGroup(
+        processing::tools::RangeGroup group, RangeGroupControls controls)
+{
+    m_rangeGroups[static_cast<std::size_t>(group)] = std::move(controls);
+}
+
+void TDiagramForm2::ApplyAllDataRanges()
+{
+    processing::tools::PointRangeGroups groups;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const RangeGroupControls &controls = m_rangeGroups[i];
+        if (controls.AllData == nullptr)
+            continue;
+        groups[i].AllData = controls.AllData->isChecked();
+        groups[i].FirstText = controls.First->text().toStdString();
+        groups[i].LastText = controls.Last->text().toStdString();
+    }
+    processing::tools::ApplyAllDataRanges(groups);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const RangeGroupControls &controls = m_rangeGroups[i];
+        if (controls.AllData == nullptr)
+            continue;
+        controls.First->setText(fromUtf8(groups[i].FirstText));
+        controls.Last->setText(fromUtf8(groups[i].LastText));
+        for (QWidget *control : controls.Controls)
+            control->setEnabled(groups[i].ControlsEnabled);
+    }
+}
+
+void TDiagramForm2::makeExclusiveChoice(std::initializer_list<QRadioButton *> choices)
+{
+    if (choices.size() == 0)
+        return;
+    auto *group = new QButtonGroup((*choices.begin())->parentWidget());
+    group->setExclusive(true);
+    for (QRadioButton *choice : choices)
+        group->addButton(choice);
+}
+
+processing::tools::ProcessingScope TDiagramForm2::selectedScope(
+        const std::array<QRadioButton *, 5> &options)
+{
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (options[i]->isChecked())
+            return static_cast<processing::tools::ProcessingScope>(i + 1);
+    // The group always has one option selected; the narrowest scope is the safe reading.
+    return processing::tools::ProcessingScope::ActiveStep;
+}
+
+processing::tools::StepAddress TDiagramForm2::activeStep() const
+{
+    const data::DataSelection &s = m_store.Selection;
+    return {s.ActiveBlock, s.ActiveCycle, s.ActiveStep};
+}
+
+processing::tools::DcDiagramType TDiagramForm2::shownDcType() const
+{
+    return dcSettings(processing::processingUnits(unitChoice())).Type;
+}
+
+processing::AcDiagramType TDiagramForm2::shownAcType() const
+{
+    return processing::shownAcType(selectedAcType(), RadioButton21->isEnabled());
+}
+
+processing::AcDiagramType TDiagramForm2::selectedAcType() const
+{
+    using processing::AcDiagramType;
+    const std::array<std::pair<QRadioButton *, AcDiagramType>, 7> types{{
+            {RadioButton13, AcDiagramType::ReF},
+            {RadioButton14, AcDiagramType::ImF},
+            {RadioButton15, AcDiagramType::ModulusF},
+            {RadioButton16, AcDiagramType::PhaseF},
+            {RadioButton17, AcDiagramType::ImRe},
+            {RadioButton18, AcDiagramType::ReIm},
+            {RadioButton21, AcDiagramType::XF},
+    }};
+    AcDiagramType selected = AcDiagramType::ImRe;
+    for (const auto &[button, type] : types)
+        if (button->isChecked())
+            selected = type;
+    return selected;
+}
+
+processing::tools::DisplayMode TDiagramForm2::displayMode() const
+{
+    using processing::tools::DisplayMode;
+    if (RadioButton33->isChecked())
+        return DisplayMode::Ac;
+    if (RadioButton34->isChecked())
+        return DisplayMode::AcDc;
+    return DisplayMode::Dc;
+}
+
+} // namespace ovalis::ui
