@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTest>
 
 #include <array>
@@ -228,6 +229,8 @@ private Q_SLOTS:
         w().BitBtn2->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), u"   Re, Ом\r\n11\r\n12\r\n13\r\n"_s);
         QCOMPARE(w().StatusBar1->panelText(2), u" Данные скопированы в буфер обмена"_s);
+        const QLabel &panel = *w().StatusBar1->findChildren<QLabel *>().back();
+        QVERIFY(panel.width() >= panel.fontMetrics().horizontalAdvance(panel.text()));
         QVERIFY(w().Timer2->isActive());
 
         // The right button opens the program's pop-up on the table's first three columns.
