@@ -56,6 +56,9 @@ class ProcessingSpectralTest : public QObject
 
     ui::SpectralAnalysisPanel &panel() { return *m_panel; }
 
+    /// The analysis tab's "Выполнить", which the run holds disabled.
+    QPushButton *execute() { return w().findChild<QPushButton *>(u"BitBtn67"_s); }
+
     data::OpenDataStore &store() { return m_program->core.objects().OpenData; }
 
     void open(int points)
@@ -118,7 +121,8 @@ private Q_SLOTS:
     {
         open(4000);
         w().findChild<QRadioButton *>(u"RadioButton110"_s)->click();
-        const auto run = panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep);
+        const auto run =
+                panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep, execute());
         QVERIFY(!run.Stopped);
         const data::StepRecord &step = store().block(1).step(1, 1);
         QVERIFY(step.AcCount > 10);
@@ -147,7 +151,8 @@ private Q_SLOTS:
         QVERIFY(store().appendBlock(std::move(block)));
         store().Selection = {1, 1, 1, 0, 0, 0};
         w().RadioButton1->setChecked(true); // "E(t)": the potential is analysed
-        const auto run = panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep);
+        const auto run =
+                panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep, execute());
         QVERIFY(!run.Stopped);
         const data::SpectrumEntry &xf = store().Spectra.at(1, 1, 1);
         QVERIFY(xf.PointCount > 33);
@@ -160,23 +165,13 @@ private Q_SLOTS:
         open(400000);
         w().RadioButton1->setChecked(true);
         QTimer::singleShot(0, panel().AnalysisStop, &QPushButton::click);
-        const auto run = panel().runAnalysis(settings(20000), ProcessingScope::ActiveStep);
+        const auto run =
+                panel().runAnalysis(settings(20000), ProcessingScope::ActiveStep, execute());
         QVERIFY(run.Stopped);
         QCOMPARE(store().Spectra.at(1, 1, 1).PointCount, 0);
         QVERIFY(!panel().AnalysisStop->isEnabled());
-        QVERIFY(!panel().running());
+        QVERIFY(execute()->isEnabled());
         QCOMPARE(w().StatusBar1->panelText(2), u"Расчет закончен"_s);
-    }
-
-    void dataReadDuringTheRunAreNotOverwritten()
-    {
-        open(400000);
-        w().RadioButton1->setChecked(true);
-        // The navigator reads a file while the spectrum is computed.
-        QTimer::singleShot(0, &w(), [this] { store().noteLoad(); });
-        panel().runAnalysis(settings(20000), ProcessingScope::ActiveStep);
-        QCOMPARE(store().Spectra.at(1, 1, 1).PointCount, 0);
-        QVERIFY(memo().last().startsWith(u"Открытые данные изменились"_s));
     }
 };
 

@@ -143,9 +143,7 @@ void AnalysisTab::BitBtn67Click()
     settings.Spectral = Spectral->spectralSettings();
     settings.DecimalSeparator = separator;
 
-    BitBtn67->setEnabled(false);
-    showResult(Spectral->runAnalysis(settings, TDiagramForm2::selectedScope(Scope)));
-    BitBtn67->setEnabled(true);
+    showResult(Spectral->runAnalysis(settings, TDiagramForm2::selectedScope(Scope), BitBtn67));
 }
 
 void AnalysisTab::showResult(const tools::AnalysisRunResult &result)
