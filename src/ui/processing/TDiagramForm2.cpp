@@ -94,10 +94,8 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     QFont condensed = StatusBar1->font();
     condensed.setStretch(QFont::Condensed);
     StatusBar1->setFont(condensed);
-    Timer1 = namedChild<QTimer>(this, u"Timer1"_s);
-    Timer1->setInterval(77);
-    Timer2 = namedChild<QTimer>(this, u"Timer2"_s);
-    Timer2->setInterval(3500);
+    Timer1 = namedTimer(this, u"Timer1"_s, 77);
+    Timer2 = namedTimer(this, u"Timer2"_s, 3500);
     buildToolTabs();
     chartControls = std::make_unique<ProcessingChartControls>(*this);
     ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix) {
