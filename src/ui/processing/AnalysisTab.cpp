@@ -120,7 +120,7 @@ tools::AnalysedSignal AnalysisTab::shownSignal() const
 
 void AnalysisTab::BitBtn67Click()
 {
-    if (m_form.toolRunning() || Spectral->running())
+    if (m_form.toolRunning())
         return;
     const char separator = regionalDecimalSeparator();
     tools::AnalysisSettings settings;

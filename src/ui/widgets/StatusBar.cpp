@@ -37,9 +37,4 @@ void StatusBar::setPanelText(int panel, const QString &text)
     m_panels.at(static_cast<std::size_t>(panel))->setText(text);
 }
 
-void StatusBar::stretchLastPanel()
-{
-    m_panels.back()->setMaximumWidth(QWIDGETSIZE_MAX);
-}
-
 } // namespace ovalis::ui

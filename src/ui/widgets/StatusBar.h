@@ -22,8 +22,6 @@ public:
 
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
-    /// Lets the last panel take the rest of the bar, for a read-out longer than its width.
-    void stretchLastPanel();
 
 private:
     std::vector<QLabel *> m_panels;
