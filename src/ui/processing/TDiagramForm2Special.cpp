@@ -21,8 +21,8 @@ namespace ovalis::ui {
 
 namespace {
 
-    /// The shared text colour, and that of an edit's typed text.
-    void setInk(QWidget *widget, const QColor &colour)
+    /// Labels, buttons and the typed text of edits in one colour.
+    void setAllTextColours(QWidget *widget, const QColor &colour)
     {
         setTextColour(widget, colour);
         QPalette palette = widget->palette();
@@ -303,17 +303,17 @@ void TDiagramForm2::ShowResultAxes()
     QFont bold = Label55->font();
     bold.setBold(true);
     Label55->setFont(bold);
-    setInk(Label55, Qt::red);
-    setInk(Label46, Qt::red);
+    setAllTextColours(Label55, Qt::red);
+    setAllTextColours(Label46, Qt::red);
     const std::array<QRadioButton *, 9> types{RadioButton1, RadioButton2, RadioButton7,
             RadioButton8, RadioButton9, RadioButton10, RadioButton11, RadioButton12,
             RadioButton111};
     for (std::size_t i = 0; i < types.size(); ++i)
         if (out.RedTypes[i])
-            setInk(types[i], QColor(255, 0, 0));
+            setAllTextColours(types[i], QColor(255, 0, 0));
 
     for (QLineEdit *edit : {Edit8, Edit9})
-        setInk(edit, Qt::black);
+        setAllTextColours(edit, Qt::black);
     if (!out.BoundsValid) {
         // The bound is marked and told once; the pass goes on without the special parameter.
         const char separator = regionalDecimalSeparator();
@@ -321,7 +321,7 @@ void TDiagramForm2::ShowResultAxes()
             try {
                 common::CleanStrToFloat(edit->text().toStdString(), separator);
             } catch (const common::ConversionError &) {
-                setInk(edit, Qt::red);
+                setAllTextColours(edit, Qt::red);
             }
         }
         if (!std::exchange(m_boundsMessageShown, true))
