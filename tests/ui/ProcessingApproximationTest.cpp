@@ -263,11 +263,15 @@ private Q_SLOTS:
         // The plane spans 2 Ohm across and 2 Ohm high at most, on a chart that is not square:
         // one invisible point makes an ohm as long on both axes.
         QCOMPARE(ui::orderedSeries(*w().Chart3, 0)->dataCount(), 1);
-        const QCPAxisRect &area = *w().Chart3->axisRect();
-        const double perPixelX = w().Chart3->xAxis->range().size() / area.width();
-        const double perPixelY = w().Chart3->yAxis->range().size() / area.height();
-        QVERIFY2(std::abs(perPixelX / perPixelY - 1.0) < 0.05,
-                qPrintable(QString::number(perPixelX / perPixelY)));
+        // The display-mode click asked for the aspect to be found again once the pass has laid
+        // the window out.
+        auto ratio = [this] {
+            const QCPAxisRect &area = *w().Chart3->axisRect();
+            return (w().Chart3->xAxis->range().size() / area.width())
+                    / (w().Chart3->yAxis->range().size() / area.height());
+        };
+        QVERIFY(QTest::qWaitFor([this] { return w().NyquistEqualiseRequest == 0; }));
+        QVERIFY2(std::abs(ratio() - 1.0) < 0.05, qPrintable(QString::number(ratio())));
 
         // Frequency types: no aspect point, log10 F on the horizontal axis.
         w().RadioButton13->setChecked(true);

@@ -61,7 +61,9 @@ void TDiagramForm2::connectAcTypeHandlers()
 processing::PlotArea TDiagramForm2::acPlotArea() const
 {
     const QRect rect = Chart3->axisRect()->rect();
-    return {static_cast<double>(rect.width()), static_cast<double>(rect.height()), 0.0, 0.0};
+    return {static_cast<double>(rect.width()), static_cast<double>(rect.height()),
+            static_cast<double>(ProcessingAxisOffsets[0]),
+            static_cast<double>(ProcessingAxisOffsets[1])};
 }
 
 processing::AcDiagramSettings TDiagramForm2::acSettings(
