@@ -92,6 +92,7 @@ private Q_SLOTS:
         m_methods = std::make_unique<QWidget>(w().ToolTabs[6]);
         m_options = std::make_unique<QWidget>(w().ToolTabs[6]);
         m_execute = std::make_unique<QPushButton>(w().ToolTabs[6]);
+        m_execute->setObjectName(u"BitBtn67"_s);
         m_panel =
                 std::make_unique<ui::SpectralAnalysisPanel>(w(), m_methods.get(), m_options.get());
     }
@@ -126,8 +127,7 @@ private Q_SLOTS:
     {
         open(4000);
         w().findChild<QRadioButton *>(u"RadioButton110"_s)->click();
-        const auto run =
-                panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep, m_execute.get());
+        const auto run = panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep);
         QVERIFY(!run.Stopped);
         const data::StepRecord &step = store().block(1).step(1, 1);
         QVERIFY(step.AcCount > 10);
@@ -156,8 +156,7 @@ private Q_SLOTS:
         QVERIFY(store().appendBlock(std::move(block)));
         store().Selection = {1, 1, 1, 0, 0, 0};
         w().RadioButton1->setChecked(true); // "E(t)": the potential is analysed
-        const auto run =
-                panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep, m_execute.get());
+        const auto run = panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep);
         QVERIFY(!run.Stopped);
         const data::SpectrumEntry &xf = store().Spectra.at(1, 1, 1);
         QVERIFY(xf.PointCount > 33);
@@ -170,12 +169,12 @@ private Q_SLOTS:
         open(400000);
         w().RadioButton1->setChecked(true);
         QTimer::singleShot(0, panel().AnalysisStop, &QPushButton::click);
-        const auto run =
-                panel().runAnalysis(settings(20000), ProcessingScope::ActiveStep, m_execute.get());
+        const auto run = panel().runAnalysis(settings(20000), ProcessingScope::ActiveStep);
         QVERIFY(run.Stopped);
         QCOMPARE(store().Spectra.at(1, 1, 1).PointCount, 0);
         QVERIFY(!panel().AnalysisStop->isEnabled());
         QVERIFY(m_execute->isEnabled());
+        QVERIFY(!panel().running());
         QCOMPARE(w().StatusBar1->panelText(2), u"Расчет закончен"_s);
     }
 };
