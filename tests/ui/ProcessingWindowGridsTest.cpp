@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTest>
 
 #include <array>
@@ -42,7 +43,7 @@ namespace {
         }
         if (b == 2)
             for (int k = 1; k <= 3; ++k)
-                block.step(7, 2).appendAcPoint(1000.0 * k, 10.0 + k, -2.5 * k);
+                block.step(7, 2).appendAcPoint(31622.8 * k, 10.0 + k, -2.5 * k);
         return block;
     }
 
@@ -77,7 +78,10 @@ class ProcessingWindowGridsTest : public QObject
     bool redraw()
     {
         store().Selection.ProcessingRedrawRequest = 1;
-        return QTest::qWaitFor([this] { return selection().ProcessingRedrawRequest == 0; });
+        // The tick ends once the pass has settled and the poll runs again.
+        return QTest::qWaitFor([this] {
+            return selection().ProcessingRedrawRequest == 0 && w().Timer1->isActive();
+        });
     }
 
     std::array<int, 3> active()
@@ -169,6 +173,9 @@ private Q_SLOTS:
         QVERIFY(redraw());
         QCOMPARE(ui::orderedSeries(*w().Chart1, step.StepNode)->dataCount(), 0);
         QCOMPARE(active(), (std::array{1, 1, 1}));
+        // The same pass lists the points of the step the chart now marks.
+        QCOMPARE(table.rowCount(), 5);
+        QCOMPARE(cell(table, 4, 2), local(u"0.105"_s));
     }
 
     void navigatorAndGridFollowEachOther()
@@ -212,9 +219,18 @@ private Q_SLOTS:
         QCOMPARE(table.rowCount(), 3);
         QCOMPARE(table.headerData(1, Qt::Horizontal).toString(), u" F, Гц"_s);
         QCOMPARE(w().BitBtn2->text(), u"Copy Re"_s);
+        // Every number reads whole in its column.
+        const QFontMetrics metrics(w().StringGrid1->font());
+        for (int r = 0; r < table.rowCount(); ++r)
+            for (int c = 0; c < 4; ++c)
+                QVERIFY2(metrics.horizontalAdvance(cell(table, r, c)) + 2
+                                <= w().StringGrid1->columnWidth(c),
+                        qPrintable(cell(table, r, c)));
         w().BitBtn2->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), u"   Re, Ом\r\n11\r\n12\r\n13\r\n"_s);
         QCOMPARE(w().StatusBar1->panelText(2), u" Данные скопированы в буфер обмена"_s);
+        const QLabel &panel = *w().StatusBar1->findChildren<QLabel *>().back();
+        QVERIFY(panel.width() >= panel.fontMetrics().horizontalAdvance(panel.text()));
         QVERIFY(w().Timer2->isActive());
 
         // The right button opens the program's pop-up on the table's first three columns.
@@ -224,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&popup] { return popup.isVisible(); }));
         QCOMPARE(popup.ColumnPopupSource, std::uint8_t{3});
         QCOMPARE(popup.Label2->text(), u"Цикл:7, Шаг:2"_s);
-        QCOMPARE(popup.exportedRows().back(), std::string("3\t3000\t13"));
+        QCOMPARE(popup.exportedRows().back(), std::string("3\t94868\t13"));
         // Resizing the window closes it.
         w().resize(1300, 900);
         QVERIFY(!popup.isVisible());

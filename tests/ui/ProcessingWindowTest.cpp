@@ -72,7 +72,10 @@ class ProcessingWindowTest : public QObject
     bool redraw()
     {
         store().Selection.ProcessingRedrawRequest = 1;
-        return QTest::qWaitFor([this] { return store().Selection.ProcessingRedrawRequest == 0; });
+        // The tick ends once the pass has settled and the poll runs again.
+        return QTest::qWaitFor([this] {
+            return store().Selection.ProcessingRedrawRequest == 0 && w().Timer1->isActive();
+        });
     }
 
     int pointsOf(int position) { return ui::orderedSeries(*w().Chart1, position)->dataCount(); }
@@ -166,7 +169,6 @@ private Q_SLOTS:
     {
         w().show();
         QVERIFY(redraw());
-        QVERIFY(QTest::qWaitFor([this] { return w().Timer1->isActive(); }));
         w().Timer1->stop();
         store().Selection.ProcessingRedrawRequest = 1;
         w().Timer1Timer();
@@ -177,6 +179,7 @@ private Q_SLOTS:
         store().block(1).step(1, 1).Shown = 0;
         store().Selection.ProcessingRedrawRequest = 1;
         QVERIFY(QTest::qWaitFor([this] { return store().Selection.ProcessingRedrawRequest == 0; }));
+        QVERIFY(QTest::qWaitFor([this] { return w().Timer1->isActive(); }));
         QCOMPARE(pointsOf(first.StepNode), 0);
     }
 

@@ -47,8 +47,10 @@ ProcessingGridView::ProcessingGridView(const QString &name, int rowHeight, QWidg
     : QTableView(parent)
 {
     setObjectName(name);
+    // The columns were sized for a narrower face: a condensed one keeps six-digit numbers whole.
     QFont small = font();
     small.setPointSize(7);
+    small.setStretch(QFont::Condensed);
     setFont(small);
     setHorizontalHeader(new GridHeader(this));
     setSelectionMode(QAbstractItemView::NoSelection);

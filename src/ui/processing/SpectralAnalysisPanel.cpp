@@ -109,18 +109,11 @@ processing::tools::SpectralSettings SpectralAnalysisPanel::spectralSettings() co
     return s;
 }
 
-bool SpectralAnalysisPanel::running() const
-{
-    return m_form.toolRunning();
-}
-
 processing::tools::AnalysisRunResult SpectralAnalysisPanel::runAnalysis(
-        processing::tools::AnalysisSettings settings, processing::tools::ProcessingScope scope)
+        processing::tools::AnalysisSettings settings, processing::tools::ProcessingScope scope,
+        QPushButton *execute)
 {
     using namespace processing::tools;
-    QPushButton *execute = m_form.findChild<QPushButton *>(u"BitBtn67"_s);
-    if (execute == nullptr)
-        return {};
     m_form.Memo2->clear();
     const ScopeWalk walk = scopeWalk(scope, m_form.activeStep());
     const processing::FitResults fit = m_form.Fit.Results;

@@ -48,15 +48,11 @@ public:
     processing::tools::SpectralSettings spectralSettings() const;
 
     /// Runs the analysis over the scope through the window's long-run frame: on a worker thread
-    /// with the progress in the status bar and `AnalysisStop` live, the hosting tab's "Выполнить"
-    /// (`BitBtn67`) disabled meanwhile; the log goes into `Memo2` and the result reaches the open
-    /// data in one step. The caller has converted the typed numbers. Without its host the panel
-    /// runs nothing.
-    processing::tools::AnalysisRunResult runAnalysis(
-            processing::tools::AnalysisSettings settings, processing::tools::ProcessingScope scope);
-
-    /// A tool of the window is running.
-    bool running() const;
+    /// with the progress in the status bar and `AnalysisStop` live, `execute` (the host's
+    /// "Выполнить") disabled meanwhile; the log goes into `Memo2` and the result reaches the open
+    /// data in one step. The caller has converted the typed numbers.
+    processing::tools::AnalysisRunResult runAnalysis(processing::tools::AnalysisSettings settings,
+            processing::tools::ProcessingScope scope, QPushButton *execute);
 
 private:
     TDiagramForm2 &m_form;

@@ -231,8 +231,10 @@ void TDiagramForm2::RedrawProcessingDiagram()
     // 6. Units.
     const processing::ProcessingUnits units = processing::processingUnits(unitChoice());
 
-    // 7. A hidden active step gives way to the first shown one.
-    processing::moveSelectionToShownStep(m_store, selection);
+    // 7. A hidden active step gives way to the first shown one. The grids were filled for the
+    // step that gave way; they list the one the charts now show.
+    if (processing::moveSelectionToShownStep(m_store, selection))
+        FillNavigationAndDataGrids();
 
     // 8. The impedance chart.
     RedrawAcDiagram();
