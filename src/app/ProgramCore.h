@@ -8,6 +8,7 @@
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
+#include "core/instrument/ProtectiveLimitsCache.h"
 #include "core/techniques/JobSelection.h"
 #include "ui/shell/CoreObjects.h"
 
@@ -26,10 +27,12 @@ struct ProgramCore
     data::OpenDataStore OpenData;
     techniques::JobSelection Jobs;
     device::SchedulerBlocks Blocks;
+    instrument::ProtectiveLimitsCache LimitsCache;
 
     CoreObjects objects()
     {
-        return {State, Config, Constants, Link, Analyser, Live, OpenData, Jobs, Blocks};
+        return {State, Config, Constants, Link, Analyser, Live, OpenData, Jobs, Blocks,
+                LimitsCache};
     }
 };
 

@@ -3,6 +3,7 @@
 #include "core/data/OpenDataStore.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/TMessageForm.h"
+#include "ui/shell/TSetupForm.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/TColorBox.h"
@@ -165,6 +166,11 @@ private Q_SLOTS:
         QVERIFY(!w().RadioButton87->isChecked());
         QVERIFY(w().RadioButton92->isEnabled());
         w().RadioButton92->setChecked(true);
+        // With the fit shown on the diagram, the types a polynomial cannot fit turn red.
+        w().CheckBox53->setChecked(true);
+        QVERIFY(redraw());
+        QCOMPARE(w().RadioButton9->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(w().RadioButton1->palette().color(QPalette::WindowText), QColor(Qt::black));
         named<QLineEdit>(u"Edit19"_s)->setText(u"1"_s);
         click(u"SpeedButton14"_s); // degree 2
         QCOMPARE(named<QLineEdit>(u"Edit19"_s)->text(), u"2"_s);
@@ -228,6 +234,9 @@ private Q_SLOTS:
 
         named<QLineEdit>(u"Edit12"_s)->setText(u"7"_s);
         w().Fit.Results.FitValid = 1;
+        QTest::keyClicks(named<QLineEdit>(u"Edit13"_s), u"1"_s);
+        QCOMPARE(static_cast<int>(w().Fit.Results.FitValid), 0); // the range markers move
+        w().Fit.Results.FitValid = 1;
         click(u"SpeedButton16"_s);
         QCOMPARE(named<QLineEdit>(u"Edit12"_s)->text(), u"8"_s);
         QCOMPARE(static_cast<int>(w().Fit.Results.FitValid), 0);
@@ -268,6 +277,33 @@ private Q_SLOTS:
         const QCPCurve &first =
                 *ui::orderedSeries(*w().Chart3, store().block(1).step(1, 2).StepNode);
         QCOMPARE(first.data()->begin()->key, 5.0);
+    }
+
+    void processedResultsShowOnlyUnderTheirTabs()
+    {
+        // "X (F)" is offered with the service code, read when the window is shown.
+        m_program->windows.SetupForm->Edit1->setText(u"40718"_s);
+        w().hide();
+        w().show();
+        QVERIFY(w().RadioButton21->isEnabled());
+        data::SpectrumEntry &xf = store().Spectra.entry(1, 1, 1);
+        xf = {{0.0, 5.0, 6.0, 7.0, 0.0}, {0.0, 10.0, 100.0, 1000.0, 0.0}, 3};
+        w().RadioButton33->setChecked(true);
+        w().RadioButton21->setChecked(true);
+        const int position = store().block(1).step(1, 1).StepNode;
+
+        w().PageControl2->setCurrentWidget(w().ToolTabs[1]); // "Сглаживание"
+        QVERIFY(redraw());
+        QCOMPARE(ui::orderedSeries(*w().Chart3, position)->dataCount(), 0);
+
+        w().PageControl2->setCurrentWidget(w().ToolTabs[6]); // "Анализ": the amplitude view
+        QVERIFY(redraw());
+        const QCPCurve &series = *ui::orderedSeries(*w().Chart3, position);
+        QCOMPARE(series.dataCount(), 3);
+        QCOMPARE(series.data()->begin()->key, 1.0);
+        QCOMPARE(series.data()->begin()->value, 5.0);
+        QCOMPARE(ui::chartTitle(*w().Chart3).text(), u"Результат обработки"_s);
+        QCOMPARE(w().Chart3->yAxis->label(), u"Амплитуда, В"_s);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "ui/main/TMainForm.h"
 #include "ui/main/TStartForm.h"
 #include "ui/shell/TMessageForm.h"
+#include "ui/widgets/TColorBox.h"
 
 #include <QtTest>
 
@@ -48,6 +49,16 @@ std::int32_t dcPoints(const std::filesystem::path &file)
     if (!read)
         return -1;
     return store.block(1).step(1, 1).DcCount;
+}
+
+/// Channel `channel` of the store as a finished run of one cycle with one measured point.
+void measureOnePoint(device::LiveDataStore &live, int channel)
+{
+    auto ch = live.channel(channel);
+    ch->CurrentCycle = 1;
+    ch->setCycleUsed(1);
+    ch->step(1, 1)->setDcPointCount(1);
+    ch->step(1, 1)->setDcPoint(1, {0.1F, 1e-6F, 0.5F});
 }
 
 } // namespace
@@ -124,14 +135,8 @@ private Q_SLOTS:
         // The virtual instrument has eight channels: its files carry the channel.
         const std::string name = program.core.Config.ChannelCount > 1 ? "Run_Ch_1" : "Run";
         std::filesystem::create_directories(work / (name + ".vdf"));
-        main.Label5->setText(QString::fromStdString(work.string()));
-        {
-            auto ch = program.core.Live.channel(1);
-            ch->CurrentCycle = 1;
-            ch->setCycleUsed(1);
-            ch->step(1, 1)->setDcPointCount(1);
-            ch->step(1, 1)->setDcPoint(1, {0.1F, 1e-6F, 0.5F});
-        }
+        main.setAutosaveFolder(QString::fromStdString(work.string()));
+        measureOnePoint(program.core.Live, 1);
         main.StringGrid1->setItem(17, 1, new QTableWidgetItem(u"Run"_s));
         QVERIFY(!main.AutoSaveChannel(1));
         const QStringList lines = program.windows.MessageForm->Memo1->toPlainText().split(u'\n');
@@ -152,6 +157,30 @@ private Q_SLOTS:
                 u"записать файлы нельзя"_s));
         main.setAutosaveFolder(QString::fromStdString(folder.string()));
         QCOMPARE(main.Label5->text(), QString::fromStdString(folder.string()));
+    }
+
+    void theRunSettingsAreWhatTheWindowShowsAndTheAutosaveReads()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        measureOnePoint(program.core.Live, 2);
+        // A name typed into the table and a colour set on the box reach every reader.
+        main.StringGrid1->setItem(17, 2, new QTableWidgetItem(u"Опыт"_s));
+        main.ColorBox[2]->setCurrentIndex(12);
+        const ui::ProgramShell &shell = main;
+        QCOMPARE(shell.experimentName(2), u"Опыт"_s);
+        QCOMPARE(shell.channelColourIndex(2), 12);
+        QCOMPARE(shell.channelColour(2), QColor(255, 0, 0));
+
+        // No folder chosen yet: the autosave falls back to "WorkFiles", and the caption shows it
+        // in red.
+        QVERIFY(main.AutoSaveChannel(2));
+        const std::string name = program.core.Config.ChannelCount > 1 ? "Опыт_Ch_2" : "Опыт";
+        QCOMPARE(dcPoints(program.programFolder() / "WorkFiles" / (name + ".vdf")), 1);
+        QCOMPARE(main.runSettings().AutosaveFolderFrom, settings::AutosaveFolderOrigin::FellBack);
+        QCOMPARE(main.Label5->text(), QString::fromStdString(main.runSettings().AutosaveFolder));
+        QCOMPARE(main.Label5->palette().color(QPalette::WindowText), QColor(Qt::red));
     }
 
     void aSchedulerBlockWhoseAutosaveFailsIsKeptUntilSaved()

@@ -305,7 +305,9 @@ private Q_SLOTS:
 
         // The chart holds the series the core forecast for the same fields.
         techniques::EditorFields fields = editor.collectFields();
-        techniques::CheckContext context{config, program.programFolder()};
+        techniques::CheckContext context{config,
+                instrument::readProtectiveLimits(
+                        instrument::protectiveLimitsPath(program.programFolder().string()))};
         context.separator = ui::regionalDecimalSeparator();
         const techniques::ForecastReport expected = techniques::Forecast(fields, context);
         int drawn = 0;

@@ -92,6 +92,26 @@ namespace {
 
 } // namespace
 
+data::ChannelSaveRequest autosaveRequest(
+        const settings::RunSettings &run, int channel, const std::filesystem::path &programFolder)
+{
+    data::ChannelSaveRequest request;
+    request.ProgramFolder = programFolder.string();
+    request.AutosaveFolder = run.AutosaveFolder;
+    request.ExperimentName = run.experimentName(channel);
+    request.ColourIndex = run.colourIndex(channel);
+    return request;
+}
+
+bool keepAutosaveFallback(settings::RunSettings &run, const AutosaveOutcome &outcome)
+{
+    if (!outcome.AutosaveFolderFallback)
+        return false;
+    run.AutosaveFolder = *outcome.AutosaveFolderFallback;
+    run.AutosaveFolderFrom = settings::AutosaveFolderOrigin::FellBack;
+    return true;
+}
+
 AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         const std::filesystem::path &programFolder, const device::LiveDataStore &live,
         const device::ChannelData *block, const instrument::DeviceConfig &config,

@@ -2,6 +2,7 @@
 
 #include "core/common/Result.h"
 #include "core/data/ChannelDataFileWriter.h"
+#include "core/settings/RunSettings.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -51,6 +52,15 @@ inline constexpr const char *LinkLostStepEnd =
 /// why it ends there.
 std::vector<int> MarkRunsCutOffByLostLink(
         device::SharedState &state, device::LiveDataStore &live, int channelCount);
+
+/// The autosave request of `channel` as the run settings give it: their folder and the
+/// channel's experiment name and colour.
+data::ChannelSaveRequest autosaveRequest(
+        const settings::RunSettings &run, int channel, const std::filesystem::path &programFolder);
+
+/// Takes an autosave's fallback folder into the run settings, so that the caption shows it and
+/// the saves to come use it. Returns whether there was one.
+bool keepAutosaveFallback(settings::RunSettings &run, const AutosaveOutcome &outcome);
 
 /// Saves one finished run (or scheduler block, when `block` is given) twice: as a data file in
 /// the autosave folder and as the next numbered reserve copy, advancing "Autosavenumber.txt".

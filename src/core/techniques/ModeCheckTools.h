@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovalis::techniques::checks {
 
@@ -46,5 +47,33 @@ EditorFactors checkFactors(const EditorFields &fields);
 
 /// "Отн. Е РЦ" boxes of the kind's set values, in the editor's order.
 std::vector<const ReferenceField *> relativeBoxes(const EditorFields &fields);
+
+/// What a check and a forecast share: the fields they correct, what they read, and the report
+/// whose warning line and component colours they set.
+template <typename Report> class CheckRun
+{
+protected:
+    CheckRun(EditorFields &fields, const CheckContext &context, Report &report)
+        : f(fields),
+          ctx(context),
+          rep(report),
+          cfg(context.config)
+    { }
+
+    /// The warning line: a later problem takes it over.
+    void warn(std::string_view text, int level) { rep.warning = {std::string(text), level}; }
+
+    void paint(std::string_view component, Colour colour)
+    {
+        rep.colours.push_back({std::string(component), colour});
+    }
+
+    std::string show(double v) const { return numberText(v, ctx.separator); }
+
+    EditorFields &f;
+    const CheckContext &ctx;
+    Report &rep;
+    const instrument::DeviceConfig &cfg;
+};
 
 } // namespace ovalis::techniques::checks

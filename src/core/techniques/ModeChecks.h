@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/common/Result.h"
+#include "core/instrument/ProtectiveLimits.h"
 #include "core/techniques/EditorFields.h"
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,7 +52,8 @@ struct FieldColour
 struct CheckContext
 {
     const instrument::DeviceConfig &config;
-    std::filesystem::path programFolder; ///< where "CfgFiles" and "Def.txt" are
+    /// The user's protective limits as "Def.txt" gave them, or why it gave none.
+    Result<instrument::ProtectiveLimits> protectiveLimits;
     double ocpValue = 0.0; ///< V, the last measured open-circuit potential
     bool ocpCheck = false; ///< "Включить проверку E РЦ"
     bool ocpMeasured = false; ///< the label beside "E РЦ:" holds a measurement
@@ -120,9 +122,11 @@ struct ForecastReport
     std::string leftTitle;
     std::optional<std::string> chartTitle; ///< shown in the work colour when set
     std::string chartHint;
-    std::optional<int> amplitudeGauge; ///< ProgressBar1
-    bool shape1 = false; ///< the orange frame beside "Отключить ячейку после завершения"
-    bool shape2 = false; ///< the orange frame beside the analyser setting
+    /// The amplitude against the range's largest, 0..100: linear for a current, on a square-root
+    /// scale for a potential.
+    std::optional<int> amplitudeShare;
+    bool cellLeftOn = false; ///< the cell stays polarised after the run: nothing switches it off
+    bool precisionAdvised = false; ///< a small amplitude asks for precision over speed
     std::optional<std::string> error; ///< a text no number ended the forecast there
 };
 
@@ -133,11 +137,14 @@ struct CheckReport
     std::optional<EditorWarning> warning; ///< the last problem found; none leaves the line
     std::vector<FieldColour> colours;
     TableCellMarks marks;
-    bool shape3 = false; ///< red frame around "Измерить потенциал РЦ до"
-    bool shape6 = false; ///< lime frame around "Включить проверку E РЦ"
-    bool label109Red = false; ///< the unmeasured open-circuit label in red
-    bool panel4Expanded = false; ///< the start-and-finish panel at 278 px
-    std::optional<int> irGauge; ///< ProgressBar2
+    /// A relative set value turned the open-circuit measurement before the run on, or lengthened
+    /// its too short measuring time.
+    bool ocpBeforeRequired = false;
+    bool ocpCheckAdvised = false; ///< the open-circuit check is off where it would help
+    bool ocpUnmeasured = false; ///< the check is on but no Apply has measured the potential yet
+    bool startFinishCorrected = false; ///< a start-and-finish field was corrected: show them all
+    /// The compensated resistance against the range pair's limit, 0..100 on a square-root scale.
+    std::optional<int> irResistanceShare;
     std::optional<double> rangeLimitDefault; ///< the limit the unknown range pair now has
     std::optional<LabelText> stepHeight; ///< Label8, with the unit caption as its hint
     bool clearMessageWindow = false;

@@ -3,6 +3,7 @@
 #include "core/common/NumericHelpers.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
+#include "core/techniques/ModeForecastRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,6 @@
 namespace ovalis::techniques {
 
 namespace checks {
-
-    constexpr double MemoryBytes = 4100000.0;
-    constexpr double BytesPerPoint = 5.5;
 
     double memoryPercent(double points)
     {
@@ -95,8 +93,6 @@ namespace checks {
 
 namespace {
 
-    using namespace checks;
-
     constexpr std::string_view ShortenedSuffix = ", Диаграмма прогноза прорисована сокращенно";
     constexpr std::string_view FullScaleStepHint =
             "Шаг развертки соответсвует минимально возможному для выбранного диапазона";
@@ -108,97 +104,9 @@ namespace {
                                              "повышения точности поменяйте диапазон или значения "
                                              "параметров";
 
-    /// A "no estimate" stop: a value the estimate would divide by is zero or not finite.
-    struct NoEstimate
-    { };
+} // namespace
 
-    class ForecastRun
-    {
-    public:
-        ForecastRun(EditorFields &fields, const CheckContext &context, ForecastReport &report)
-            : f(fields),
-              ctx(context),
-              rep(report),
-              cfg(context.config)
-        { }
-
-        void run();
-
-    private:
-        void warn(std::string_view text, int level) { rep.warning = {std::string(text), level}; }
-
-        void paint(std::string_view component, Colour colour)
-        {
-            rep.colours.push_back({std::string(component), colour});
-        }
-
-        double typed(const std::string &text) const
-        {
-            return common::CleanStrToFloat(text, ctx.separator);
-        }
-
-        std::string show(double v) const { return numberText(v, ctx.separator); }
-
-        /// A set value with the open-circuit potential added where its box asks for it.
-        double value(const std::string &text, const ReferenceField &box) const
-        {
-            double v = typed(text);
-            if (box.relative && !current && ctx.ocpCheck)
-                v += ctx.ocpValue / fac.potential;
-            return v;
-        }
-
-        /// A failed check is plain unless one of `boxes` is relative and the open-circuit check is
-        /// off: then its values are not known here.
-        bool plain(std::initializer_list<const ReferenceField *> boxes) const
-        {
-            if (ctx.ocpCheck)
-                return true;
-            return std::none_of(boxes.begin(), boxes.end(),
-                    [](const ReferenceField *b) { return b->relative; });
-        }
-
-        double setFactor() const { return current ? fac.current : fac.potential; }
-
-        RangeView range() const
-        {
-            return current ? currentRange(cfg, f.ComboBox2 + 1)
-                           : potentialRange(cfg, f.ComboBox1 + 1);
-        }
-
-        double registrationRate(double workSeconds, bool sweep, double sweepRate, double span);
-        void publish(double points, double memory, double duration, std::string pointsText);
-        void sweepStepLabel(std::string_view component, double rate, bool pulse);
-
-        void stationary();
-        void steps();
-        void linearSweep();
-        void cyclicSweep();
-        void chrono();
-        /// The sweep limit checks of the cyclic kinds; true when the start was replaced.
-        bool cyclicChecks(bool pulse, double &start, double high, double low);
-        void pulseSweep();
-        void arbitraryPulse();
-        void pulses(
-                double seconds, double offsetSeconds, std::string_view few, std::string_view many);
-        void impedance();
-        /// The rows of the value/duration table that take part: seconds and value.
-        std::vector<std::pair<double, double>> tableRows(int rows, double secondsPerUnit) const;
-        void drawTable(const std::vector<std::pair<double, double>> &rows);
-        void auxiliaryPhases();
-
-        EditorFields &f;
-        const CheckContext &ctx;
-        ForecastReport &rep;
-        const instrument::DeviceConfig &cfg;
-        EditorFactors fac;
-        bool current = false;
-        double settling = 0.0; ///< S, s
-        double ocpTotal = 0.0; ///< O, s
-        double firstValue = 0.0;
-        double workEnd = 0.0; ///< editor time units
-        bool replaced = false;
-    };
+namespace checks {
 
     double ForecastRun::registrationRate(
             double workSeconds, bool sweep, double sweepRate, double span)
@@ -673,132 +581,6 @@ namespace {
                 "уменьшив длительность какого либо выходного значения или их кол-во");
     }
 
-    void ForecastRun::impedance()
-    {
-        const double e = value(f.Edit20, f.Reference15);
-        firstValue = e;
-        auto hertz = [&](const std::string &text, int unit) {
-            const double k = unit >= 0 && unit < static_cast<int>(FrequencyUnits.size())
-                    ? FrequencyUnits[static_cast<std::size_t>(unit)].factor
-                    : 1.0;
-            const double hz = typed(text) * k;
-            // Neither end may be zero: the frequency list divides and takes logarithms.
-            return hz > 0.0 ? hz : 0.001;
-        };
-        const double f1 = hertz(f.Edit21, f.ComboBox6);
-        const double f2 = hertz(f.Edit22, f.ComboBox10);
-        // The validation holds the count to 32000; so does the estimate when called alone.
-        const int n = std::clamp(strictInt(f.Edit23), 2, 32000);
-        const double ratio = std::pow(f1 / f2, 1.0 / (n - 1));
-        const bool precise = f.RadioButton2;
-        auto pointTime = [precise](double hz) {
-            return precise ? ImpedancePointTimePrecise(hz) : ImpedancePointTimeFast(hz);
-        };
-        double seconds = 1.4 + 15.0 * pointTime(std::max(f1, 90.0)).seconds;
-        double dcPoints = 0.0;
-        double bytes = 0.0;
-        auto count = [&](int k) {
-            const ImpedancePointTime t = pointTime(f1 / std::pow(ratio, k));
-            seconds += 0.1 + t.seconds;
-            dcPoints += t.dcPoints;
-            bytes += 30.0 * t.averaging + 14.0 * t.dcPoints;
-        };
-        for (int k = 0; k < n; ++k)
-            count(k);
-        const bool back = f.CheckBox21;
-        if (back) {
-            for (int k = 0; k <= n - 2; ++k)
-                count(k);
-        }
-
-        const double a = typed(f.Edit24);
-        const double u = seconds / fac.time;
-        std::vector<double> ys;
-        auto wave = [](int j) { return std::sin(j / 15.0 + j * j / 1000.0); };
-        if (f1 == f2) {
-            for (int j = 1; j <= 300; ++j)
-                ys.push_back(e + a * std::sin(j / 10.0));
-        } else if (f1 < f2) {
-            for (int j = 1; j <= 300; ++j)
-                ys.push_back(e + a * wave(j));
-            if (back) {
-                for (int j = 299; j >= 0; --j)
-                    ys.push_back(e + a * wave(j));
-            }
-        } else {
-            for (int j = 299; j >= 0; --j)
-                ys.push_back(e + a * wave(j));
-            if (back) {
-                for (int j = 1; j <= 300; ++j)
-                    ys.push_back(e - a * wave(j));
-            }
-        }
-        const double slots = back ? 600.0 : 300.0;
-        for (std::size_t i = 0; i < ys.size(); ++i)
-            rep.series[0].add(static_cast<double>(i) * u / slots, ys[i]);
-        workEnd = u;
-
-        LabelText label{"Label108", show(common::RoundForDisplay(ratio)), Colour::Black,
-                "Отношение двух последовательно отрабатываемых частот"};
-        if (ratio < 1.0)
-            warn("Настоятельно рекомендуется развертка частоты от большей к меньшей, а не "
-                 "наоборот",
-                    1);
-        if (f.ComboBox25 == 1 && ratio > 1.5) {
-            label.colour = Colour::Orange;
-            warn("Слишком большое отношение между соседними частотами для корректной работы "
-                 "автоматического диапазона тока",
-                    1);
-        }
-        rep.labels.push_back(std::move(label));
-
-        if (!f.CheckBox20 && !f.CheckBox2) {
-            paint("CheckBox20", Colour::Orange);
-            rep.shape1 = true;
-            warn("Внимание! Поляризация НЕ будет отключена после остановки этого эксперимента!", 1);
-        } else {
-            paint("CheckBox20", Colour::ButtonFace);
-        }
-
-        const double most = current ? currentRange(cfg, f.ComboBox2 + 1).acMax
-                                    : potentialRange(cfg, f.ComboBox1 + 1).acMax;
-        double gauge = 0.0;
-        if (most > 0.0) {
-            gauge = current ? a * fac.current * 100.0 / most
-                            : std::sqrt(std::max(a * fac.potential * 10000.0 / most, 0.0));
-        }
-        const int position = std::isfinite(gauge)
-                ? static_cast<int>(std::clamp(std::nearbyint(gauge), -1e9, 1e9))
-                : 0;
-        rep.amplitudeGauge = position;
-        const bool fast = !f.RadioButton2;
-        if (position < 10 && fast) {
-            warn("При малых амплитудах переменного сигнала рекомендуется выбирать ражим точности, "
-                 "а не быстродействия",
-                    1);
-            paint("RadioButton1", Colour::Orange);
-            paint("RadioButton2", Colour::Orange);
-            rep.shape2 = true;
-        } else {
-            paint("RadioButton1", Colour::ButtonFace);
-            paint("RadioButton2", Colour::ButtonFace);
-        }
-
-        const double memory = common::RoundForDisplay((bytes + 500.0) / MemoryBytes * 100.0);
-        const double duration = common::RoundSignificant5(seconds + settling + ocpTotal);
-        if (!std::isfinite(memory) || !std::isfinite(duration))
-            throw NoEstimate{};
-        rep.estimated = true;
-        rep.duration = duration;
-        rep.memoryPercent = memory;
-        rep.statusTexts[0] = "Потребуется памяти (оценочно) " + show(memory) + "%";
-        rep.statusTexts[1] = "Точек данных AC: " + std::to_string(back ? 2 * n - 1 : n)
-                + ", DC: " + show(dcPoints);
-        rep.statusTexts[2] = "Время работы (оценочно) "
-                + show(common::RoundSignificant5(duration / fac.time)) + " "
-                + std::string(unitCaption(TimeUnits, f.ComboBox32));
-    }
-
     void ForecastRun::auxiliaryPhases()
     {
         if (ctx.workOnly)
@@ -919,12 +701,12 @@ namespace {
         }
     }
 
-} // namespace
+} // namespace checks
 
 ForecastReport Forecast(EditorFields &fields, const CheckContext &context)
 {
     ForecastReport report;
-    ForecastRun(fields, context, report).run();
+    checks::ForecastRun(fields, context, report).run();
     return report;
 }
 

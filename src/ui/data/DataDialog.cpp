@@ -58,18 +58,14 @@ QPushButton *boldButton(QWidget *parent, const QString &name, const QString &tex
     QFont font = button->font();
     font.setBold(true);
     button->setFont(font);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, colour);
-    button->setPalette(palette);
+    setTextColour(button, colour);
     return button;
 }
 
 QLabel *enterHint(QWidget *parent, const QString &text, QRect place)
 {
     QLabel *label = namedLabel(parent, QStringLiteral("EnterHint"), text, place);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    label->setPalette(palette);
+    setTextColour(label, Qt::blue);
     return label;
 }
 

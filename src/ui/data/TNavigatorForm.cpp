@@ -374,9 +374,7 @@ void TNavigatorForm::ChooseWorkFolder()
     if (chosen.isEmpty())
         return;
     setWorkFolder(chosen.toStdString());
-    QPalette palette = Label11->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    Label11->setPalette(palette);
+    setTextColour(Label11, Qt::blue);
     ListWorkFolder();
 }
 

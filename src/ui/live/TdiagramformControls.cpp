@@ -11,6 +11,7 @@
 #include "ui/shell/ProgramShell.h"
 #include "ui/shell/StartWindow.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/FormControls.h"
 #include "ui/widgets/TPopupform.h"
 
 #include <QCursor>
@@ -22,16 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-namespace {
-
-    void setWhite(QLineEdit *edit)
-    {
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, Qt::white);
-        edit->setPalette(palette);
-    }
-
-} // namespace
+namespace { } // namespace
 
 void Tdiagramform::connectRunControls()
 {
@@ -113,8 +105,8 @@ void Tdiagramform::connectRunControls()
     });
     for (QLineEdit *edit : {Edit5, Edit6})
         connect(edit, &QLineEdit::textEdited, this, [this](const QString &typed) {
-            setWhite(Edit5);
-            setWhite(Edit6);
+            setFieldColour(Edit5, Qt::white);
+            setFieldColour(Edit6, Qt::white);
             // An entry still being typed asks for no redraw.
             for (const char16_t *partial : {u"0", u"", u"  ", u".", u",", u"-"})
                 if (typed == QString::fromUtf16(partial))
@@ -331,8 +323,8 @@ void Tdiagramform::Timer1Timer()
 void Tdiagramform::Timer2Timer()
 {
     Timer2->stop();
-    setWhite(Edit5);
-    setWhite(Edit6);
+    setFieldColour(Edit5, Qt::white);
+    setFieldColour(Edit6, Qt::white);
 }
 
 } // namespace ovalis::ui

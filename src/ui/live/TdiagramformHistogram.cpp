@@ -5,17 +5,15 @@
 #include "core/settings/SetupFile.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/shell/ProgramShell.h"
+#include "ui/widgets/ChartPictures.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/FormControls.h"
 #include "ui/widgets/SaveFileName.h"
 
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -23,19 +21,7 @@ namespace ovalis::ui {
 
 namespace {
 
-    QString text(const std::string &utf8)
-    {
-        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    }
-
     const QString WriteFailed = u"Ошибка! Сохранить данные в файл не удалось"_s;
-
-    /// A file name with its suffix replaced, so a spreadsheet is named as its format.
-    QString withSuffix(const QString &chosen, const QString &suffix)
-    {
-        const QFileInfo info(chosen);
-        return info.dir().filePath(info.completeBaseName() + suffix);
-    }
 
 } // namespace
 
@@ -129,9 +115,7 @@ void Tdiagramform::connectHistogram()
             return;
         CheckBox14->setChecked(true);
         for (QLineEdit *edit : {Edit5, Edit6}) {
-            QPalette palette = edit->palette();
-            palette.setColor(QPalette::Base, QColor(0, 255, 0));
-            edit->setPalette(palette);
+            setFieldColour(edit, QColor(0, 255, 0));
         }
         Timer2->start();
         m_core.State.Signals.RedrawRequested.store(1);
@@ -183,10 +167,10 @@ void Tdiagramform::DrawReportHistogram()
 {
     const live::HistogramInputs inputs = histogramInputs();
     const live::HistogramPlan plan = live::planHistogram(m_core.Live, inputs);
-    Chart2->xAxis->setLabel(text(plan.BottomTitle));
+    Chart2->xAxis->setLabel(fromUtf8(plan.BottomTitle));
     QStringList lines;
     for (const std::string &line : plan.TitleLines)
-        lines.append(text(line));
+        lines.append(fromUtf8(line));
     chartTitle(*Chart2).setText(lines.join(u'\n'));
     const int ch = inputs.Channel;
     const QColor colour = instrument::isChannel(ch) ? m_shell.channelColour(ch) : QColor(Qt::black);
@@ -238,7 +222,7 @@ void Tdiagramform::BitBtn7Click()
         m_shell.ShowMessageWindow(u"Ошибка! Скопировать данные в буфер обмена не удалось"_s);
         return;
     }
-    QGuiApplication::clipboard()->setText(text(live::histogramClipboardText(m_core.Live,
+    QGuiApplication::clipboard()->setText(fromUtf8(live::histogramClipboardText(m_core.Live,
             inputs.Channel, inputs.StepText, inputs.Quantity, regionalDecimalSeparator())));
 }
 
@@ -276,44 +260,16 @@ void Tdiagramform::BitBtn19Click()
 void Tdiagramform::saveChartPicture(QCustomPlot &chart)
 {
     const QString chosen = ChooseSaveName(u"Сохранить рисунок"_s, u"Рисунки (*.bmp)"_s, u"bmp"_s);
-    if (chosen.isEmpty())
-        return;
-    QPixmap picture(chart.size());
-    picture.fill(Qt::white);
-    {
-        QCPPainter painter(&picture);
-        chart.toPainter(&painter, chart.width(), chart.height());
-    }
-    // Each picture goes to a temporary name first, so a failed write keeps the old one.
-    auto save = [&picture](const QString &file, const char *format) {
-        common::AtomicPathWriter target(file.toStdString());
-        return !target.path().empty()
-                && picture.save(QString::fromStdString(target.path().string()), format)
-                && target.commit();
-    };
-    if (!save(chosen, "BMP") || !save(withSuffix(chosen, u".png"_s), "PNG"))
+    if (!chosen.isEmpty() && !saveChartBitmap(chart, chosen))
         m_shell.ShowMessageWindow(WriteFailed);
 }
 
 void Tdiagramform::printChart(QCustomPlot &chart)
 {
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        const QString file = ChooseSaveName(u"Печать"_s, u"PDF (*.pdf)"_s, u"pdf"_s);
-        if (file.isEmpty())
-            return;
-        common::AtomicPathWriter target(file.toStdString());
-        if (target.path().empty() || !chart.savePdf(QString::fromStdString(target.path().string()))
-                || !target.commit())
-            m_shell.ShowMessageWindow(WriteFailed);
-        return;
-    }
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QCPPainter painter(&printer);
-    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    chart.toPainter(&painter, static_cast<int>(page.width()), static_cast<int>(page.height()));
+    const bool printed = ui::printChart(this, chart,
+            [this] { return ChooseSaveName(u"Печать"_s, u"PDF (*.pdf)"_s, u"pdf"_s); });
+    if (!printed)
+        m_shell.ShowMessageWindow(WriteFailed);
 }
 
 } // namespace ovalis::ui

@@ -7,6 +7,7 @@
 #include "ui/shell/MainWindowView.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/FormControls.h"
 #include "ui/widgets/TPopupform.h"
 
 #include <QCursor>
@@ -51,13 +52,6 @@ namespace {
     private:
         QTableWidget *m_grid;
     };
-
-    void setWhite(QLineEdit *edit)
-    {
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, Qt::white);
-        edit->setPalette(palette);
-    }
 
     /// The typed number of a field, or nothing when it holds none.
     std::optional<int> fieldNumber(const QLineEdit *edit)
@@ -111,16 +105,16 @@ void Tdiagramform::connectHandlers()
         Panel3->hide();
         CheckBox14->setChecked(false);
         requestRedraw();
-        setWhite(Edit5);
-        setWhite(Edit6);
+        setFieldColour(Edit5, Qt::white);
+        setFieldColour(Edit6, Qt::white);
     });
     connect(BitBtn5, &QPushButton::clicked, this, [this] {
         Panel4->move(StringGrid1->columnWidth(0) + (StringGrid1->width() - Panel4->width()) / 2,
                 Panel4->y());
         Panel4->setVisible(!Panel4->isVisible());
         Panel4->raise();
-        setWhite(Edit5);
-        setWhite(Edit6);
+        setFieldColour(Edit5, Qt::white);
+        setFieldColour(Edit6, Qt::white);
     });
     connect(CheckBox27, &QCheckBox::toggled, this, &Tdiagramform::ApplyActiveChannelOnly);
     for (std::size_t k = 0; k < ReportColumnBoxes.size(); ++k)

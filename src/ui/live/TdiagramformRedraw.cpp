@@ -8,6 +8,7 @@
 #include "ui/shell/StartWindow.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/FormControls.h"
 
 #include <algorithm>
 #include <array>
@@ -264,9 +265,7 @@ void Tdiagramform::ApplyViewSettings()
     const int widthItem = std::max(0, ComboBoxEx1->currentIndex());
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         const QColor colour = m_shell.channelColour(ch);
-        QPalette palette = CheckBox[ch]->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        CheckBox[ch]->setPalette(palette);
+        setTextColour(CheckBox[ch], colour);
         for (QCustomPlot *chart : {Chart1, Chart4}) {
             QCPCurve &line = *orderedSeries(*chart, ch - 1);
             setSeriesColour(line, colour);

@@ -8,6 +8,7 @@
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/FormControls.h"
 
 #include <QHeaderView>
 
@@ -16,11 +17,6 @@ using namespace Qt::StringLiterals;
 namespace ovalis::ui {
 
 namespace {
-
-    QString text(const std::string &utf8)
-    {
-        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    }
 
     live::ImpedanceView impedanceView(const Tdiagramform &window)
     {
@@ -80,7 +76,7 @@ void Tdiagramform::BuildReportTable()
             inputs.RowsAreCycles ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     for (int row = 0; row < StringGrid1->rowCount(); ++row)
         for (int column = 0; column < live::ReportColumns; ++column) {
-            const QString cell = text(
+            const QString cell = fromUtf8(
                     table.Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
             if (QTableWidgetItem *item = StringGrid1->item(row, column))
                 item->setText(cell);
@@ -89,10 +85,10 @@ void Tdiagramform::BuildReportTable()
         }
     if (current >= 1 && current < StringGrid1->rowCount())
         StringGrid1->setCurrentCell(current, std::max(1, StringGrid1->currentColumn()));
-    Label13->setText(text(table.Title));
+    Label13->setText(fromUtf8(table.Title));
     Label13->adjustSize();
-    Label40->setText(text(table.TotalValue));
-    Label41->setText(text(table.TotalUnit));
+    Label40->setText(fromUtf8(table.TotalValue));
+    Label41->setText(fromUtf8(table.TotalUnit));
     SetReportColumnWidths();
 }
 
@@ -105,8 +101,8 @@ void Tdiagramform::PlotImpedanceView()
         ticked[ch] = CheckBox[ch]->isChecked();
     const live::ImpedancePlan plan = live::planImpedance(m_core.Live, firstView(), ticked,
             impedanceView(*this), live::liveUnits(m_shell.displaySettings().Units));
-    Chart3->xAxis->setLabel(text(plan.BottomTitle));
-    Chart3->yAxis->setLabel(text(plan.LeftTitle));
+    Chart3->xAxis->setLabel(fromUtf8(plan.BottomTitle));
+    Chart3->yAxis->setLabel(fromUtf8(plan.LeftTitle));
     QCPCurve &selected = *orderedSeries(*Chart3, 1);
     QCPCurve &others = *orderedSeries(*Chart3, 2);
     setSeriesPoints(selected, plan.Selected.X, plan.Selected.Y);

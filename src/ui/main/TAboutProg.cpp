@@ -1,5 +1,6 @@
 #include "ui/main/TAboutProg.h"
 
+#include "ui/widgets/FormControls.h"
 #include "ui/widgets/ProgramWindow.h"
 
 #include <QFontMetrics>
@@ -107,9 +108,7 @@ TAboutProg::TAboutProg(QWidget *parent)
     Image1->setGeometry(16, 16, 225, 105);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setPixmap(logo());
-    QPalette navy = Label13->palette();
-    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    Label13->setPalette(navy);
+    setTextColour(Label13, QColor(0, 0, 128));
 }
 
 void TAboutProg::showEvent(QShowEvent *event)

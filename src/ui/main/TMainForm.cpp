@@ -1,53 +1,30 @@
 #include "ui/main/TMainForm.h"
 
-#include "core/catalogue/CapabilityText.h"
 #include "core/catalogue/ModelCatalogue.h"
-#include "core/common/NumericHelpers.h"
-#include "core/data/OpenDataStore.h"
 #include "core/device/Analyser.h"
 #include "core/device/Link.h"
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
-#include "core/instrument/ProtectiveLimits.h"
-#include "core/settings/ColourPalette.h"
 #include "ui/main/MainFormWidgets.h"
-#include "ui/main/TAboutForm.h"
-#include "ui/main/TAboutProg.h"
-#include "ui/main/TFreport.h"
-#include "ui/shell/DeviceConfigView.h"
-#include "ui/shell/EditorWindow.h"
 #include "ui/shell/LiveWindow.h"
 #include "ui/shell/PlanWindow.h"
-#include "ui/shell/ProgrammerWindow.h"
 #include "ui/shell/ServiceWindow.h"
-#include "ui/shell/THelpForm.h"
 #include "ui/shell/TMessageForm.h"
 #include "ui/shell/TSetupForm.h"
-#include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/ProgramWindow.h"
 #include "ui/widgets/StatusBar.h"
 #include "ui/widgets/TColorBox.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QScreen>
-#include <QShowEvent>
-
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
 namespace {
-
-    using mainform::button;
-    using mainform::clickable;
-    using mainform::fromUtf8;
-    using mainform::label;
 
     QTimer *timer(QObject *parent, const QString &name, int intervalMs)
     {
@@ -106,7 +83,7 @@ TMainForm::TMainForm(CoreObjects core, QWidget *parent)
     Panel8->setAutoFillBackground(true);
     Panel8->setGeometry(0, 0, 320, 220);
     // Label39 is the current oscillogram's mode mark; this caption has no name of its own.
-    label(Panel8, u"Panel8Caption"_s, u"Запуск программы"_s, QRect(8, 6, 300, 18));
+    namedLabel(Panel8, u"Panel8Caption"_s, u"Запуск программы"_s, QRect(8, 6, 300, 18));
     Memo2 = memo(Panel8, u"Memo2"_s, u"Идет процесс запуска программы."_s, QRect(8, 28, 304, 184));
     Panel8->hide();
 
@@ -128,19 +105,19 @@ void TMainForm::setPeers(MainWindowPeers peers)
 
 void TMainForm::buildHeader(QWidget *central)
 {
-    BitBtn54 = button(central, u"BitBtn54"_s, u"Подключить"_s, QRect(8, 4, 100, 27));
-    BitBtn47 = button(central, u"BitBtn47"_s, u"Отключить"_s, QRect(8, 4, 100, 27));
+    BitBtn54 = namedButton(central, u"BitBtn54"_s, u"Подключить"_s, QRect(8, 4, 100, 27));
+    BitBtn47 = namedButton(central, u"BitBtn47"_s, u"Отключить"_s, QRect(8, 4, 100, 27));
     BitBtn47->hide();
-    Label6 = clickable(
+    Label6 = namedClickLabel(
             central, u"Label6"_s, u"Прибор"_s, QRect(284, 10, 44, 18), [this] { Label7Click(); });
     // Up to the window's right edge and over two lines: a long model description stays whole.
-    Label7 = clickable(central, u"Label7"_s, u"не подключен"_s, QRect(330, 2, 365, 34),
+    Label7 = namedClickLabel(central, u"Label7"_s, u"не подключен"_s, QRect(330, 2, 365, 34),
             [this] { Label7Click(); });
     Label7->setWordWrap(true);
     Label7->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ComboBox5 = namedChild<QComboBox>(central, u"ComboBox5"_s);
     ComboBox5->setGeometry(78, 37, 108, 22);
-    BitBtn24 = button(central, u"BitBtn24"_s, u"Н"_s, QRect(8, 98, 27, 27));
+    BitBtn24 = namedButton(central, u"BitBtn24"_s, u"Н"_s, QRect(8, 98, 27, 27));
     connect(BitBtn24, &QPushButton::clicked, this, &TMainForm::BitBtn24Click);
 
     buildReadouts(central);
@@ -170,6 +147,7 @@ void TMainForm::buildChannelTable(QWidget *central)
     // The table shows all its rows and columns; it never scrolls.
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(StringGrid1, &QTableWidget::itemChanged, this, &TMainForm::StringGrid1ItemChanged);
 
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         QString n = QString::number(ch);
@@ -190,6 +168,9 @@ void TMainForm::buildChannelTable(QWidget *central)
         ColorBox[ch]->setGeometry(mainform::controlLeft(ch), 202, 64, 17);
         ColorBox[ch]->setToolTip(u"Задать цвет канала "_s + n);
         connect(ColorBox[ch], &QComboBox::activated, this, &TMainForm::ColorBoxChange);
+        // The run settings follow the box whoever sets it; the redraw above waits for the user.
+        connect(ColorBox[ch], &QComboBox::currentIndexChanged, this,
+                [this, ch](int index) { m_run.ChannelColours[ch] = index; });
     }
 
     Panel10 = namedChild<QFrame>(central, u"Panel10"_s);
@@ -211,8 +192,8 @@ void TMainForm::buildChannelTable(QWidget *central)
     Shape1->setStyleSheet(u"background-color: rgb(255, 158, 0); border: 1px solid red;"_s);
     for (std::size_t k = 0; k < CurrentRangeLabels.size(); ++k) {
         QString name = u"Label5"_s + QString::number(k + 1);
-        CurrentRangeLabels[k] =
-                label(Chart2, name, QString(), QRect(14, 2 + 12 * static_cast<int>(k), 60, 13));
+        CurrentRangeLabels[k] = namedLabel(
+                Chart2, name, QString(), QRect(14, 2 + 12 * static_cast<int>(k), 60, 13));
         CurrentRangeLabels[k]->hide();
     }
 }
@@ -245,232 +226,6 @@ void TMainForm::buildTimers()
     // scheduler grid's repaint.
     for (QTimer *running : {Timer7, Timer9, Timer10, Timer11})
         running->start();
-}
-
-void TMainForm::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    // Only the first showing starts the program; a restore from the task bar resets nothing.
-    if (!m_shown && !event->spontaneous()) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
-void TMainForm::closeEvent(QCloseEvent *event)
-{
-    if (!m_closed) {
-        m_closed = true;
-        FormClose();
-    }
-    event->accept();
-}
-
-void TMainForm::wait(std::int32_t ms)
-{
-    common::DelayMs(ms, [] { QCoreApplication::processEvents(); });
-}
-
-bool TMainForm::startupWait(std::int32_t ms)
-{
-    wait(ms);
-    // The user may close the program while the start-up waits; the rest is then not done.
-    return !m_closed;
-}
-
-void TMainForm::FormShow()
-{
-    device::SharedState &state = m_core.State;
-    resetSchedulerPlan();
-    if (m_peers.ResetForStartup)
-        m_peers.ResetForStartup();
-
-    Shape1->resize(Shape1->width(), 0);
-    Setup.AutoUnits = 0;
-    OscillogramMode = 0;
-    StartupComplete = 0;
-    move(0, 0);
-    Panel10->move(Panel10->x(), 129);
-    BitBtn47->move(BitBtn54->x(), BitBtn47->y());
-
-    // Link flags, signals, the event log, the data-rate level, the channel states and the
-    // request slots (0, taken) all go back to their start-up values at once.
-    state.resetForStartup();
-    m_core.OpenData.Selection.ProcessingRedrawRequest = 0;
-    m_core.Link.PortOpen.store(0);
-    WindowArrangement = 0;
-    RangeLabelsShown = 1;
-    ActivityDotCount = 0;
-    m_core.Live.FraMessages.clear();
-    ComboBox6->move(2, ComboBox6->y());
-    ComboBox8->move(2, ComboBox8->y());
-
-    resetLiveStore();
-
-    setMinimumWidth(699);
-    Panel4->move(Panel4->x(), 129);
-    StringGrid1->move(StringGrid1->x(), Panel4->y());
-    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
-        CheckBox[ch]->move(CheckBox[ch]->x(), 166);
-        RadioButton[ch]->move(RadioButton[ch]->x(), 184);
-        ColorBox[ch]->move(ColorBox[ch]->x(), 202);
-    }
-
-    resetJobSelection();
-    ProcessingView = 0;
-    FullMainView = 1;
-    FirstConnectionPending = 1;
-    SingleChannelView = 1;
-
-    ProgramFolder = std::filesystem::current_path();
-    state.InitBaseFolder();
-
-    DisableChannelControls();
-    BitBtn54->setFocus();
-    Timer3->start();
-    ComboBox5->setFocus();
-}
-
-void TMainForm::startupProgress(const QString &line)
-{
-    Memo2->appendPlainText(line);
-    Memo2->repaint();
-}
-
-void TMainForm::Timer3Timer()
-{
-    // Every window exists before the start-up reads their state, however late the first paint.
-    if (m_peers.BuildOtherWindows)
-        m_peers.BuildOtherWindows();
-    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
-        FillColourPalette(*ColorBox[ch]);
-    // The palette's first entry, black, on every box would draw every channel alike; the
-    // window state read next replaces these with the user's choices.
-    namespace first = settings::FirstStartColour;
-    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
-        ColorBox[ch]->setCurrentIndex(first::Channels[static_cast<std::size_t>(ch - 1)]);
-    if (m_peers.PrepareForStartup)
-        m_peers.PrepareForStartup();
-
-    Timer3->stop();
-    m_core.Config.BaudMultiplier = 8;
-
-    Panel8->move((centralWidget()->width() - Panel8->width()) / 2,
-            (centralWidget()->height() - Panel8->height()) / 2);
-    Panel8->raise();
-    Panel8->show();
-    Panel8->repaint();
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Создаю таблицу..."_s);
-
-    const QString captions[] = {u"Канал"_s, u"Состояние"_s, u"Управление"_s, u"Выбор акт."_s,
-            u"Цвет"_s, u"Шаг"_s, u"Цикл пр/физ"_s, u"Потенциал"_s, u"Ток"_s, u"Заряд"_s,
-            u"Мощность"_s, u"Время"_s, u"Память"_s, u"Тип работы"_s, u"Частота"_s,
-            u"Re, Oм"_s, // the O is Latin, as the table has always shown it
-            u"Im, Ом"_s, u"Название"_s};
-    for (int row = 0; row < 18; ++row)
-        StringGrid1->setItem(row, 0, new QTableWidgetItem(captions[row]));
-    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
-        StringGrid1->setItem(0, ch, new QTableWidgetItem(QString(11, u' ') + QString::number(ch)));
-
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Обнуляю данные обработки..."_s);
-    for (int block = 1; block <= data::OpenDataStore::MaxBlocks; ++block)
-        m_core.OpenData.ClearDataBlock(block);
-    resetProgrammerSteps();
-    m_peers.Live->resetPointCounters();
-
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Обнуляю данные регистрации..."_s);
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Настраиваю диаграммы..."_s);
-    Chart1->xAxis->setRangeUpper(100);
-    Chart2->xAxis->setRangeUpper(100);
-    Chart1->replot();
-    Chart2->replot();
-    ShowStatusMessage(u"Прибор не подключен"_s, 0);
-    if (!startupWait(20))
-        return;
-
-    m_peers.Editor->resetValueTable();
-
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Заполняю формы..."_s);
-    ApplyDeviceConfig();
-    for (QWidget *widget : QApplication::allWidgets())
-        widget->setToolTipDuration(30000);
-
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Считываю файл настроек..."_s);
-    LoadSetupFile();
-    writeDefaultProtectiveLimits();
-    ArrangeMainLayout();
-
-    startupProgress(u"Загрузка программы завершена"_s);
-    if (!startupWait(250))
-        return;
-    Panel8->hide();
-    Panel8->repaint();
-    Timer1->start();
-
-    LoadFormsState();
-    m_core.State.Signals.RedrawRequested.store(0);
-    Timer2->start();
-
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Загружаю параметры виртуального прибора..."_s);
-    VirtualModels.LoadStartupVirtualModel();
-
-    StartupComplete = 1;
-    m_core.State.Signals.RedrawRequested.store(0);
-    m_core.OpenData.Selection.ProcessingRedrawRequest = 0;
-    StringGrid1->viewport()->update();
-
-    THelpForm &help = *m_peers.Help;
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        help.move(screen->availableGeometry().width() - help.frameGeometry().width(), 30);
-    help.show();
-
-    resetDeviceConstants();
-
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr && screen->geometry().height() < 800) {
-        FullMainView = 0;
-        ArrangeMainLayout();
-    }
-}
-
-void TMainForm::writeDefaultProtectiveLimits()
-{
-    // A new installation can start a run at once: without limits of its own the instrument's
-    // protection is out of reach, as the protective-limits window's "Отключить" leaves it.
-    std::filesystem::path file = instrument::protectiveLimitsPath(m_core.State.baseFolder());
-    std::error_code error;
-    if (std::filesystem::exists(file, error) || error)
-        return;
-    Status written = instrument::writeProtectiveLimits(file, instrument::ProtectionOffLimits);
-    m_core.State.Log.AddLogLine(written
-                    ? "Записан файл защитных ограничений по умолчанию: " + file.string()
-                    : written.message(),
-            written ? 0 : 1);
-}
-
-void TMainForm::FormClose()
-{
-    m_core.State.LinkUp.store(0);
-    m_core.State.PollingEnabled.store(0);
-    wait(100);
-    // The device thread is joined before the windows and the core go.
-    m_connection->DisconnectInstrument();
-    SaveFormsState();
-    wait(100);
 }
 
 std::filesystem::path TMainForm::setupFilePath() const
@@ -656,7 +411,7 @@ std::filesystem::path &TMainForm::lastFolder(LastFolder which)
 void TMainForm::setJobCaption(const QString &text, bool blue)
 {
     Label26->setText(text);
-    mainform::setTextColour(Label26, blue ? QColor(0, 0, 255) : QColor(0, 0, 0));
+    setTextColour(Label26, blue ? QColor(0, 0, 255) : QColor(0, 0, 0));
 }
 
 void TMainForm::setStartEnabled(bool enabled)
@@ -669,19 +424,18 @@ void TMainForm::setOscillogramMode(bool synchronous)
     OscillogramMode = synchronous ? 1 : 0;
     for (QLabel *mode : {Label31, Label39}) {
         mode->setText(synchronous ? u"s"_s : u"a"_s);
-        mainform::setTextColour(mode, synchronous ? QColor(0, 0, 255) : QColor(255, 0, 0));
+        setTextColour(mode, synchronous ? QColor(0, 0, 255) : QColor(255, 0, 0));
     }
 }
 
 QString TMainForm::experimentName(int channel) const
 {
-    const QTableWidgetItem *cell = StringGrid1->item(17, channel);
-    return cell ? cell->text() : QString();
+    return fromUtf8(m_run.experimentName(channel));
 }
 
 int TMainForm::channelColourIndex(int channel) const
 {
-    return ColorBox[channel]->currentIndex();
+    return m_run.colourIndex(channel);
 }
 
 void TMainForm::forgetAnalyserMessages()
@@ -722,54 +476,6 @@ void TMainForm::AppendMessageWindow(const QString &text)
     window.activateWindow();
 }
 
-void TMainForm::ShowDeviceConfig()
-{
-    instrument::DeviceConfig &config = m_core.Config;
-    device::SharedState &state = m_core.State;
-    // The model loader has applied the service access code before it asks for the text.
-
-    bool linkUp = state.LinkUp.load() == 1;
-    if (linkUp) {
-        bool impedance = config.ImpedanceModulePresent != 0;
-        const QString captions[] = {u"Частота, Гц"_s, u"Re, Ом"_s, u"Im, Ом"_s};
-        for (int row = 14; row <= 16; ++row)
-            StringGrid1->setItem(
-                    row, 0, new QTableWidgetItem(impedance ? captions[row - 14] : QString()));
-        m_peers.Live->setImpedanceTitles(impedance);
-    }
-    QStringList text;
-    for (const std::string &line :
-            catalogue::CapabilityText(config, linkUp, regionalDecimalSeparator()))
-        text.append(fromUtf8(line));
-    m_peers.About->Memo1->setPlainText(text.join(u'\n'));
-
-    resetStepSummaries();
-
-    m_peers.Live->showFirstDcDiagram(config.ImpedanceModulePresent == 1);
-
-    // Filling the list from code changes no job selection: its handler runs on user choices.
-    ComboBox5->clear();
-    ComboBox5->addItems({u"Единичные режимы"_s, u"Программатор"_s});
-    bool scheduler = config.SchedulerOption == 1;
-    if (scheduler)
-        ComboBox5->addItem(u"Планировщик"_s);
-    ComboBox5->setMaxVisibleItems(ComboBox5->count());
-    BitBtn19->setGeometry(
-            BitBtn19->x(), scheduler ? 42 : 24, BitBtn19->width(), scheduler ? 21 : 25);
-    BitBtn42->setGeometry(
-            BitBtn42->x(), scheduler ? 64 : 56, BitBtn42->width(), scheduler ? 21 : 25);
-    BitBtn20->setVisible(scheduler);
-    ComboBox5->setCurrentIndex(0);
-}
-
-void TMainForm::ApplyDeviceConfig()
-{
-    const instrument::DeviceConfig &config = m_core.Config;
-    Label7->setText(fromUtf8(config.DisplayName));
-    for (DeviceConfigView *view : m_peers.ConfigViews)
-        view->applyDeviceConfig(config);
-}
-
 void TMainForm::Timer4Timer()
 {
     Timer4->stop();
@@ -789,24 +495,6 @@ void TMainForm::Timer6Timer()
     Timer6->stop();
 }
 
-void TMainForm::Timer7Timer()
-{
-    Timer7->stop();
-    if (!othersBuilt())
-        return; // nothing to close before the other windows are built
-    m_peers.AboutProg->close();
-    m_peers.Help->close();
-}
-
-void TMainForm::Timer10Timer()
-{
-    Timer10->stop();
-    if (!othersBuilt())
-        return;
-    m_peers.Help->close();
-    m_peers.AboutProg->close();
-}
-
 void TMainForm::Timer11Timer()
 {
     // The flag is taken before the repaint, so a failed repaint never leaves it raised.
@@ -814,131 +502,9 @@ void TMainForm::Timer11Timer()
         m_peers.Plan->repaintGrid();
 }
 
-void TMainForm::Label7Click()
-{
-    VirtualModels.CycleVirtualInstrument();
-}
-
-void TMainForm::setInstrumentCaptionHint(std::string_view hint)
-{
-    Label7->setToolTip(QString::fromUtf8(hint.data(), static_cast<qsizetype>(hint.size())));
-}
-
-void TMainForm::setInstrumentCaptionColour(catalogue::CaptionColour colour)
-{
-    QPalette palette = Label7->palette();
-    palette.setColor(QPalette::WindowText,
-            colour == catalogue::CaptionColour::Blue ? QColor(Qt::blue) : QColor(Qt::black));
-    Label7->setPalette(palette);
-}
-
-void TMainForm::setMinChronoStepCaption(double milliseconds)
-{
-    m_peers.Editor->setMinChronoStepCaption(
-            fromUtf8(common::FloatToText(milliseconds, regionalDecimalSeparator())) + u" мс"_s);
-}
-
-void TMainForm::setCurrentRangeIndicators(const catalogue::RangeIndicatorTexts &texts)
-{
-    for (std::size_t k = 0; k < CurrentRangeLabels.size(); ++k)
-        CurrentRangeLabels[k]->setText(fromUtf8(texts[k]));
-}
-
-void TMainForm::setAnalyserVariant(std::int32_t variant)
-{
-    m_core.Analyser.AnalyserVariant.store(variant);
-}
-
-void TMainForm::closeJobEditors()
-{
-    m_peers.Editor->window().close();
-    m_peers.Programmer->window().close();
-}
-
-void TMainForm::showCapabilitiesWindow()
-{
-    TAboutForm &capabilities = *m_peers.About;
-    centreOnPrimaryScreen(capabilities);
-    capabilities.show();
-}
-
-std::string TMainForm::servicePasswordText() const
-{
-    return accessCode();
-}
-
 std::string TMainForm::accessCode() const
 {
     return m_peers.Settings->Edit1->text().toStdString();
 }
-
-std::int32_t TMainForm::instrumentSerialNumber() const
-{
-    return m_core.Constants.SerialNumberWord;
-}
-
-void TMainForm::resetLiveStore()
-{
-    device::LiveDataStore &live = m_core.Live;
-    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
-        live.clearRunData(ch);
-        device::LiveDataStore::Channel channel = live.channel(ch);
-        channel->CurrentCycle = 0;
-        if (ch <= m_core.Config.ChannelCount)
-            channel->forEachStep([](device::StepData &step) { step.Summary = {}; });
-    }
-}
-
-void TMainForm::resetStepSummaries()
-{
-    // The step's technique and the three values after it in the record stay.
-    for (int ch = 1; ch <= std::min(m_core.Config.ChannelCount, instrument::MaxChannels); ++ch) {
-        m_core.Live.channel(ch)->forEachStep([](device::StepData &step) {
-            const device::StepSummary &old = step.Summary;
-            device::StepSummary kept;
-            kept.Technique = old.Technique;
-            kept.WorkTime = old.WorkTime;
-            kept.StationaryPotential = old.StationaryPotential;
-            kept.StationaryCurrent = old.StationaryCurrent;
-            step.Summary = kept;
-        });
-    }
-}
-
-void TMainForm::resetDeviceConstants()
-{
-    // Raw-value conversions must work before any instrument has been read.
-    std::lock_guard lock(m_core.Link.CommandMutex);
-    for (instrument::ChannelConstants &channel : m_core.Constants.Channel) {
-        for (int range = 1; range <= instrument::ChannelConstants::PotentialRanges; ++range) {
-            channel.PotentialAdcOffset[range] = 1;
-            channel.PotentialAdcGain[range] = 1;
-            channel.PotentialDacOffset[range] = 1;
-            channel.PotentialDacGain[range] = 1;
-        }
-        for (int range = 1; range <= instrument::ChannelConstants::CurrentRanges; ++range) {
-            channel.CurrentAdcGain[range] = 1;
-            channel.CurrentDacGain[range] = 1;
-        }
-        channel.CurrentAdcOffset = 1;
-        channel.CurrentDacOffset = 1;
-    }
-}
-
-// Operations of the main window whose own parts are built apart. Each is already called where
-// the start-up and shut-down order needs it, and does nothing yet.
-
-/// The scheduler plan, its running rows and block saving, emptied at the first showing.
-void TMainForm::resetSchedulerPlan() { }
-
-/// The job selection and the single-mode totals, emptied at the first showing.
-void TMainForm::resetJobSelection() { }
-
-/// The programmer steps' kinds, memory shares and durations, emptied by the deferred start-up.
-void TMainForm::resetProgrammerSteps() { }
-
-void TMainForm::LoadFormsState() { }
-
-void TMainForm::SaveFormsState() { }
 
 } // namespace ovalis::ui

@@ -5,6 +5,7 @@
 #include "core/control/InstrumentConnection.h"
 #include "core/device/SchedulerBlocks.h"
 #include "core/instrument/PerChannel.h"
+#include "core/settings/RunSettings.h"
 #include "core/settings/SetupFile.h"
 #include "ui/shell/CoreObjects.h"
 #include "ui/shell/MainWindowView.h"
@@ -274,6 +275,9 @@ public:
     /// The autosave folder the user chose; blocks kept unsaved are saved into it.
     void setAutosaveFolder(const QString &folder);
 
+    /// The autosave folder, the experiment names and the channel colours the window shows.
+    const settings::RunSettings &runSettings() const { return m_run; }
+
     // Run requests.
     void BitBtn11Click();
     void BitBtn15Click();
@@ -486,6 +490,12 @@ private:
     void saveRunsCutOffByLostLink();
     void showRunSummary(int channel);
     void showExperimentName(int channel);
+    /// The autosave folder caption from the run settings, coloured by where the folder came from.
+    void showAutosaveFolder();
+    /// Channel `channel`'s name cell of the channel table from the run settings.
+    void showExperimentNameCell(int channel);
+    /// A name typed into the channel table goes into the run settings.
+    void StringGrid1ItemChanged(QTableWidgetItem *item);
     void showMainsPickup(int channel);
     void listAnalyserMessages();
     /// The active channel when it is present and switched on, else 0.
@@ -526,6 +536,7 @@ private:
     void resetDeviceConstants();
 
     CoreObjects m_core;
+    settings::RunSettings m_run;
     std::unique_ptr<control::InstrumentConnection> m_connection;
     MainWindowPeers m_peers;
     std::map<QObject *, QStringList> m_helpTexts;

@@ -22,8 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-using mainform::fromUtf8;
-
 namespace mainform {
 
     void ChannelCellDelegate::paint(
@@ -37,12 +35,6 @@ namespace mainform {
 
 namespace {
 
-    QString cellText(const QTableWidget *grid, int row, int column)
-    {
-        const QTableWidgetItem *item = grid->item(row, column);
-        return item != nullptr ? item->text() : QString();
-    }
-
     void makeReadOnly(QTableWidget *grid, int row, int column)
     {
         if (QTableWidgetItem *item = grid->item(row, column))
@@ -53,9 +45,19 @@ namespace {
 
 QColor TMainForm::channelColour(int channel) const
 {
-    if (!instrument::isChannel(channel))
-        return Qt::black;
-    return ColorBox[channel]->selectedColor();
+    const settings::PaletteEntry colour = m_run.colour(channel);
+    return {colour.Red, colour.Green, colour.Blue};
+}
+
+void TMainForm::showExperimentNameCell(int channel)
+{
+    setTableCell(StringGrid1, 17, channel, fromUtf8(m_run.experimentName(channel)));
+}
+
+void TMainForm::StringGrid1ItemChanged(QTableWidgetItem *item)
+{
+    if (item->row() == 17 && instrument::isChannel(item->column()))
+        m_run.ExperimentNames[item->column()] = item->text().toStdString();
 }
 
 void TMainForm::RefreshChannelTable()
@@ -86,19 +88,19 @@ void TMainForm::RefreshChannelTable()
         int active = state.ActiveChannel.load();
         if (active != 0) {
             Label25->setText(QString::number(active));
-            mainform::setTextColour(Label25, Qt::blue);
+            setTextColour(Label25, Qt::blue);
             Label28->setText(QString::number(active));
         } else {
             SingleChannelView = 0;
             Label28->setText(u"-"_s);
             Label25->setText(u"не выбран! Включите хотябы один канал"_s);
-            mainform::setTextColour(Label25, Qt::red);
+            setTextColour(Label25, Qt::red);
         }
 
         // A channel whose state matches no text keeps the one its cell shows.
         auto stateText = [&](int ch) {
-            return fromUtf8(control::RefreshStateText(control::readChannelView(state, ch),
-                    cellText(StringGrid1, 1, ch).toStdString()));
+            return fromUtf8(control::RefreshStateText(
+                    control::readChannelView(state, ch), cellText(StringGrid1, 1, ch)));
         };
         if (SingleChannelView == 1) {
             Panel4->show();

@@ -21,9 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-using mainform::button;
-using mainform::fromUtf8;
-
 void TMainForm::buildScanPanel(QWidget *central)
 {
     Panel6 = namedChild<QFrame>(central, u"Panel6"_s);
@@ -31,11 +28,11 @@ void TMainForm::buildScanPanel(QWidget *central)
     Panel6->setFrameShadow(QFrame::Raised);
     Panel6->setAutoFillBackground(true);
     Panel6->setGeometry(0, 0, 420, 190);
-    mainform::label(Panel6, u"Panel6Caption"_s, u"Найденные приборы"_s, QRect(8, 4, 300, 16));
+    namedLabel(Panel6, u"Panel6Caption"_s, u"Найденные приборы"_s, QRect(8, 4, 300, 16));
     ListBox1 = namedChild<QListWidget>(Panel6, u"ListBox1"_s);
     ListBox1->setGeometry(8, 22, 404, 124);
-    BitBtn5 = button(Panel6, u"BitBtn5"_s, u"Подключить"_s, QRect(8, 154, 120, 28));
-    BitBtn9 = button(Panel6, u"BitBtn9"_s, u"Отмена"_s, QRect(292, 154, 120, 28));
+    BitBtn5 = namedButton(Panel6, u"BitBtn5"_s, u"Подключить"_s, QRect(8, 154, 120, 28));
+    BitBtn9 = namedButton(Panel6, u"BitBtn9"_s, u"Отмена"_s, QRect(292, 154, 120, 28));
     Panel6->hide();
     connect(BitBtn54, &QPushButton::clicked, this, &TMainForm::BitBtn54Click);
     connect(BitBtn47, &QPushButton::clicked, this, &TMainForm::BitBtn47Click);
@@ -127,7 +124,7 @@ void TMainForm::BitBtn54Click()
         job.SelectedModeKind = 0;
     });
     Label26->setText(u"Не задана"_s);
-    mainform::setTextColour(Label26, Qt::black);
+    setTextColour(Label26, Qt::black);
     // The live store is emptied before the device thread fills it, never under it.
     m_peers.Live->resetPointCounters();
     m_peers.Programmer->ResetProgrammer();
@@ -235,8 +232,8 @@ void TMainForm::DisconnectInstrument()
     state.DataRateLevel.store(0);
     state.Signals.DataRateChanged.store(1);
     state.ConnectionReady.store(0);
-    mainform::setTextColour(Label7, Qt::black);
-    mainform::setTextColour(Label26, Qt::black);
+    setTextColour(Label7, Qt::black);
+    setTextColour(Label26, Qt::black);
     m_core.Jobs.update([](techniques::JobState &job) {
         job.SelectedModeKind = 0;
         job.ProgrammerMode = 0;

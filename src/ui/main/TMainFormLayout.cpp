@@ -16,21 +16,19 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-using mainform::button;
-using mainform::label;
-
 void TMainForm::buildViewButtons(QWidget *central)
 {
-    Label23 = label(central, u"Label23"_s, u"Номер активного канала"_s, QRect(190, 42, 140, 16));
-    Label25 = label(central, u"Label25"_s, u"1"_s, QRect(332, 38, 164, 26));
+    Label23 =
+            namedLabel(central, u"Label23"_s, u"Номер активного канала"_s, QRect(190, 42, 140, 16));
+    Label25 = namedLabel(central, u"Label25"_s, u"1"_s, QRect(332, 38, 164, 26));
     Label25->setWordWrap(true);
-    Label4 = label(central, u"Label4"_s, u"Папка автосохранения"_s, QRect(190, 64, 134, 16));
-    Label5 = label(central, u"Label5"_s, QString(), QRect(326, 64, 108, 16));
-    BitBtn53 = button(central, u"BitBtn53"_s, u"Выбрать"_s, QRect(436, 61, 60, 22));
+    Label4 = namedLabel(central, u"Label4"_s, u"Папка автосохранения"_s, QRect(190, 64, 134, 16));
+    Label5 = namedLabel(central, u"Label5"_s, QString(), QRect(326, 64, 108, 16));
+    BitBtn53 = namedButton(central, u"BitBtn53"_s, u"Выбрать"_s, QRect(436, 61, 60, 22));
 
     auto small = [central](const QString &name, const QString &text, int left, int width,
                          const QString &hint) {
-        QPushButton *widget = button(central, name, text, QRect(left, 100, width, 25));
+        QPushButton *widget = namedButton(central, name, text, QRect(left, 100, width, 25));
         widget->setToolTip(hint);
         return widget;
     };

@@ -27,9 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-using mainform::button;
-using mainform::label;
-
 namespace {
 
     QAction *entry(QMenu *menu, const QString &name, const QString &caption)
@@ -91,25 +88,25 @@ void TMainForm::buildMenu()
 
 void TMainForm::buildWorkType(QWidget *central)
 {
-    Label27 = mainform::clickable(central, u"Label27"_s, u"Тип работы"_s, QRect(6, 40, 70, 16),
+    Label27 = namedClickLabel(central, u"Label27"_s, u"Тип работы"_s, QRect(6, 40, 70, 16),
             [this] { Label27Click(); });
-    Label24 = mainform::clickable(central, u"Label24"_s, u"Рабочая программа:"_s,
-            QRect(8, 62, 118, 15), [this] { SelectWorkType(); });
-    Label26 = mainform::clickable(central, u"Label26"_s, u"Не задана"_s, QRect(8, 78, 118, 15),
+    Label24 = namedClickLabel(central, u"Label24"_s, u"Рабочая программа:"_s, QRect(8, 62, 118, 15),
             [this] { SelectWorkType(); });
-    BitBtn52 = button(central, u"BitBtn52"_s, u"Задать"_s, QRect(128, 64, 58, 26));
+    Label26 = namedClickLabel(central, u"Label26"_s, u"Не задана"_s, QRect(8, 78, 118, 15),
+            [this] { SelectWorkType(); });
+    BitBtn52 = namedButton(central, u"BitBtn52"_s, u"Задать"_s, QRect(128, 64, 58, 26));
     // The list's handler runs on the user's choice; filling it from code changes nothing.
     connect(ComboBox5, &QComboBox::activated, this, &TMainForm::ComboBox5Change);
     connect(BitBtn52, &QPushButton::clicked, this, &TMainForm::BitBtn52Click);
 
-    BitBtn1 = button(central, u"BitBtn1"_s, u"Измерение"_s, QRect(112, 4, 82, 27));
-    BitBtn2 = button(central, u"BitBtn2"_s, u"Обработка"_s, QRect(196, 4, 82, 27));
+    BitBtn1 = namedButton(central, u"BitBtn1"_s, u"Измерение"_s, QRect(112, 4, 82, 27));
+    BitBtn2 = namedButton(central, u"BitBtn2"_s, u"Обработка"_s, QRect(196, 4, 82, 27));
     connect(BitBtn1, &QPushButton::clicked, this, &TMainForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TMainForm::BitBtn2Click);
 
     auto small = [central](
                          const QString &name, const QString &text, int left, const QString &hint) {
-        QPushButton *widget = button(central, name, text, QRect(left, 98, 27, 27));
+        QPushButton *widget = namedButton(central, name, text, QRect(left, 98, 27, 27));
         widget->setToolTip(hint);
         return widget;
     };
@@ -134,7 +131,7 @@ void TMainForm::SelectWorkType()
     techniques::JobSelection &jobs = m_core.Jobs;
     auto notSet = [this] {
         Label26->setText(u"Не задана"_s);
-        mainform::setTextColour(Label26, Qt::black);
+        setTextColour(Label26, Qt::black);
     };
     if (index == 2) {
         jobs.update([](techniques::JobState &job) {

@@ -18,11 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-using mainform::button;
-using mainform::fromUtf8;
-using mainform::label;
-using mainform::setTextColour;
-
 namespace {
 
     constexpr double ZeroLineEnd = 1111.0;
@@ -72,7 +67,7 @@ namespace {
 
     QLabel *overloadMark(QWidget *parent, const QString &name, const QString &text, QRect where)
     {
-        QLabel *mark = label(parent, name, text, where);
+        QLabel *mark = namedLabel(parent, name, text, where);
         setTextColour(mark, Qt::red);
         mark->setAlignment(Qt::AlignCenter);
         mark->hide();
@@ -87,19 +82,19 @@ void TMainForm::buildOscillogramLabels()
     prepareChart(Chart2, 4);
     const int chartTop = Chart1->y();
     const int right = Chart2->x();
-    Label31 = mainform::clickable(
+    Label31 = namedClickLabel(
             Panel4, u"Label31"_s, u"a"_s, QRect(4, 4, 12, 16), [this] { BitBtn56Click(); });
-    BitBtn56 = button(Panel4, u"BitBtn56"_s, u"a/s"_s, QRect(18, 1, 34, 21));
+    BitBtn56 = namedButton(Panel4, u"BitBtn56"_s, u"a/s"_s, QRect(18, 1, 34, 21));
     BitBtn56->setToolTip(u"Осциллограмма: опрос состояния (a) или данные регистрации (s)"_s);
-    Label39 = mainform::clickable(
+    Label39 = namedClickLabel(
             Panel4, u"Label39"_s, u"a"_s, QRect(right + 4, 4, 12, 16), [this] { BitBtn56Click(); });
-    BitBtn57 = button(Panel4, u"BitBtn57"_s, u"a/s"_s, QRect(right + 18, 1, 34, 21));
+    BitBtn57 = namedButton(Panel4, u"BitBtn57"_s, u"a/s"_s, QRect(right + 18, 1, 34, 21));
     BitBtn57->setToolTip(BitBtn56->toolTip());
-    BitBtn10 = button(Panel4, u"BitBtn10"_s, u"Диап."_s, QRect(right + 58, 1, 44, 21));
+    BitBtn10 = namedButton(Panel4, u"BitBtn10"_s, u"Диап."_s, QRect(right + 58, 1, 44, 21));
     BitBtn10->setToolTip(u"Показать/скрыть диапазоны тока"_s);
-    Label33 = mainform::clickable(Panel4, u"Label33"_s, u"R"_s, QRect(right + 106, 4, 12, 16),
+    Label33 = namedClickLabel(Panel4, u"Label33"_s, u"R"_s, QRect(right + 106, 4, 12, 16),
             [this] { BitBtn10Click(); });
-    BitBtn18 = button(
+    BitBtn18 = namedButton(
             Panel4, u"BitBtn18"_s, u"Сообщения анализатора"_s, QRect(right + 124, 1, 146, 21));
     BitBtn18->hide();
     for (QLabel *mode : {Label31, Label39})
@@ -108,10 +103,11 @@ void TMainForm::buildOscillogramLabels()
     connect(BitBtn57, &QPushButton::clicked, this, &TMainForm::BitBtn56Click);
     connect(BitBtn10, &QPushButton::clicked, this, &TMainForm::BitBtn10Click);
 
-    Label14 = label(Panel4, u"Label14"_s, u"2,4В"_s, QRect(4, chartTop + 2, 250, 15));
-    Label21 = label(Panel4, u"Label21"_s, u"-2,4В"_s, QRect(4, 260, 250, 15));
-    Label15 = label(Panel4, u"Label15"_s, u"200мкА"_s, QRect(right + 80, chartTop + 2, 190, 15));
-    Label22 = label(Panel4, u"Label22"_s, u"-200мкА"_s, QRect(right + 16, 260, 250, 15));
+    Label14 = namedLabel(Panel4, u"Label14"_s, u"2,4В"_s, QRect(4, chartTop + 2, 250, 15));
+    Label21 = namedLabel(Panel4, u"Label21"_s, u"-2,4В"_s, QRect(4, 260, 250, 15));
+    Label15 =
+            namedLabel(Panel4, u"Label15"_s, u"200мкА"_s, QRect(right + 80, chartTop + 2, 190, 15));
+    Label22 = namedLabel(Panel4, u"Label22"_s, u"-200мкА"_s, QRect(right + 16, 260, 250, 15));
     Label43 = overloadMark(
             Panel4, u"Label43"_s, u"Перегрузка по потенциалу"_s, QRect(4, chartTop + 120, 262, 16));
     Label44 = overloadMark(Panel4, u"Label44"_s, u"Перегрузка по току"_s,

@@ -29,8 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-using mainform::fromUtf8;
-
 namespace {
 
     using Signals = device::UiSignals;
@@ -228,8 +226,7 @@ void TMainForm::showRunSummary(int s)
     AppendMessageWindow(several ? u"Канал "_s + QString::number(s)
                             + u", работа и загрузка экспериментальных данных завершены."_s
                                 : u"Работа и загрузка экспериментальных данных завершены"_s);
-    QTableWidgetItem *name = StringGrid1->item(17, s);
-    AppendMessageWindow(u"Название эксперимента: "_s + (name ? name->text() : QString()));
+    AppendMessageWindow(u"Название эксперимента: "_s + fromUtf8(m_run.experimentName(s)));
     device::ExperimentInfo info = m_core.Live.experimentInfo(s);
     auto chars = [&info](std::size_t from, std::size_t count) {
         std::string text(info.data() + from, count);
@@ -256,13 +253,9 @@ void TMainForm::showRunSummary(int s)
 void TMainForm::showExperimentName(int c)
 {
     device::ExperimentInfo info = m_core.Live.experimentInfo(c);
-    QTableWidgetItem *cell = StringGrid1->item(17, c);
-    const QString name = fromUtf8(control::keptExperimentName(
-            cell != nullptr ? cell->text().toStdString() : std::string(), info));
-    if (cell == nullptr)
-        StringGrid1->setItem(17, c, new QTableWidgetItem(name));
-    else
-        cell->setText(name);
+    m_run.ExperimentNames[c] = control::keptExperimentName(m_run.experimentName(c), info);
+    showExperimentNameCell(c);
+    const QString name = fromUtf8(m_run.experimentName(c));
     ShowStatusMessage(m_core.Config.ChannelCount > 1
                     ? u"Загружаются данные с канала "_s + QString::number(c) + u", эксперимент: "_s
                             + name

@@ -14,10 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-using mainform::fromUtf8;
-using mainform::label;
-using mainform::setTextColour;
-
 namespace {
 
     QComboBox *quickUnitList(QWidget *parent, const QString &name, settings::UnitKind kind)
@@ -32,7 +28,7 @@ namespace {
 
     QLabel *mark(QWidget *parent, const QString &name, const QString &text, QRect geometry)
     {
-        QLabel *widget = label(parent, name, text, geometry);
+        QLabel *widget = namedLabel(parent, name, text, geometry);
         QFont font = widget->font();
         font.setPointSize(7);
         widget->setFont(font);
@@ -42,7 +38,7 @@ namespace {
 
     QLabel *digits(QWidget *parent, const QString &name)
     {
-        QLabel *widget = label(parent, name, u"0"_s, QRect(2, 2, 110, 40));
+        QLabel *widget = namedLabel(parent, name, u"0"_s, QRect(2, 2, 110, 40));
         QFont font(u"Tahoma"_s);
         font.setBold(true);
         font.setPixelSize(29);
@@ -64,9 +60,9 @@ void TMainForm::buildReadouts(QWidget *central)
     Panel11->setFrameShape(QFrame::StyledPanel);
     Panel11->setGeometry(500, 36, 195, 44);
     Label10 = digits(Panel11, u"Label10"_s);
-    Label12 = mainform::clickable(
+    Label12 = namedClickLabel(
             Panel11, u"Label12"_s, u"мкВ"_s, QRect(116, 3, 40, 18), [this] { Label12Click(); });
-    Label47 = label(Panel11, u"Label47"_s, u"a"_s, QRect(158, 3, 10, 18));
+    Label47 = namedLabel(Panel11, u"Label47"_s, u"a"_s, QRect(158, 3, 10, 18));
     Label42 = mark(Panel11, u"Label42"_s, u"Потен."_s, QRect(116, 24, 70, 16));
     ComboBox8 = quickUnitList(Panel11, u"ComboBox8"_s, settings::UnitKind::Potential);
 
@@ -74,9 +70,9 @@ void TMainForm::buildReadouts(QWidget *central)
     Panel12->setFrameShape(QFrame::StyledPanel);
     Panel12->setGeometry(500, 82, 195, 44);
     Label11 = digits(Panel12, u"Label11"_s);
-    Label13 = mainform::clickable(
+    Label13 = namedClickLabel(
             Panel12, u"Label13"_s, u"мкА"_s, QRect(116, 3, 40, 18), [this] { Label13Click(); });
-    Label46 = label(Panel12, u"Label46"_s, u"a"_s, QRect(158, 3, 10, 18));
+    Label46 = namedLabel(Panel12, u"Label46"_s, u"a"_s, QRect(158, 3, 10, 18));
     Label38 = mark(Panel12, u"Label38"_s, u"AutoR."_s, QRect(160, 5, 34, 14));
     Label40 = mark(Panel12, u"Label40"_s, u"Cell On"_s, QRect(116, 26, 38, 14));
     Label41 = mark(Panel12, u"Label41"_s, u"ExtCell"_s, QRect(155, 26, 38, 14));

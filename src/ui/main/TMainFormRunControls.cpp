@@ -18,8 +18,6 @@ using namespace Qt::StringLiterals;
 namespace ovalis::ui {
 
 using control::RunControl;
-using mainform::button;
-using mainform::label;
 
 void TMainForm::buildRunPanels(QWidget *central)
 {
@@ -31,13 +29,13 @@ void TMainForm::buildRunPanels(QWidget *central)
     };
     auto runButton = [](QFrame *parent, const QString &name, const QString &text,
                              const QString &hint) {
-        QPushButton *widget = button(parent, name, text, QRect(8, 8, 33, 33));
+        QPushButton *widget = namedButton(parent, name, text, QRect(8, 8, 33, 33));
         widget->setToolTip(hint);
         return widget;
     };
     Panel2 = panel(u"Panel2"_s, QRect(8, 462, 129, 113));
-    Label2 = label(Panel2, u"Label2"_s, u"Активный канал"_s, QRect(8, 3, 115, 15));
-    Label28 = label(Panel2, u"Label28"_s, u"-"_s, QRect(8, 18, 115, 15));
+    Label2 = namedLabel(Panel2, u"Label2"_s, u"Активный канал"_s, QRect(8, 3, 115, 15));
+    Label28 = namedLabel(Panel2, u"Label28"_s, u"-"_s, QRect(8, 18, 115, 15));
     Label28->setAlignment(Qt::AlignHCenter);
     BitBtn11 = runButton(Panel2, u"BitBtn11"_s, u"▶"_s,
             u"Запустить работу в активном канале (номер канала указан выше)"_s);
@@ -53,8 +51,8 @@ void TMainForm::buildRunPanels(QWidget *central)
             u"Перейти к следующему этапу работы в активном канале"_s);
 
     Panel1 = panel(u"Panel1"_s, QRect(141, 462, 99, 113));
-    Label1 = label(Panel1, u"Label1"_s, u"Все каналы"_s, QRect(8, 3, 85, 15));
-    Label29 = label(Panel1, u"Label29"_s, QString(), QRect(8, 18, 1, 15));
+    Label1 = namedLabel(Panel1, u"Label1"_s, u"Все каналы"_s, QRect(8, 3, 85, 15));
+    Label29 = namedLabel(Panel1, u"Label29"_s, QString(), QRect(8, 18, 1, 15));
     BitBtn6 = runButton(Panel1, u"BitBtn6"_s, u"■"_s,
             u"Немедленно остановить работу по всем возможным каналам (номера каналов указаны "
             u"выше)"_s);
@@ -65,13 +63,13 @@ void TMainForm::buildRunPanels(QWidget *central)
 
     // The on-the-fly panel; the layouts place it beside the run panels.
     Panel3 = panel(u"Panel3"_s, QRect(8, 462, 150, 113));
-    Label45 = label(Panel3, u"Label45"_s, u"Управление прибором"_s, QRect(4, 2, 142, 15));
+    Label45 = namedLabel(Panel3, u"Label45"_s, u"Управление прибором"_s, QRect(4, 2, 142, 15));
     Edit12 = namedChild<QLineEdit>(Panel3, u"Edit12"_s);
     Edit12->setGeometry(4, 19, 90, 20);
-    Label49 = label(Panel3, u"Label49"_s, u"мВ"_s, QRect(98, 21, 48, 15));
-    BitBtn42 = button(Panel3, u"BitBtn42"_s, u"Задать пот-л"_s, QRect(4, 42, 142, 22));
-    BitBtn19 = button(Panel3, u"BitBtn19"_s, u"Реверс развертки"_s, QRect(4, 66, 142, 22));
-    BitBtn20 = button(Panel3, u"BitBtn20"_s, u"Завершить циклом"_s, QRect(4, 89, 142, 21));
+    Label49 = namedLabel(Panel3, u"Label49"_s, u"мВ"_s, QRect(98, 21, 48, 15));
+    BitBtn42 = namedButton(Panel3, u"BitBtn42"_s, u"Задать пот-л"_s, QRect(4, 42, 142, 22));
+    BitBtn19 = namedButton(Panel3, u"BitBtn19"_s, u"Реверс развертки"_s, QRect(4, 66, 142, 22));
+    BitBtn20 = namedButton(Panel3, u"BitBtn20"_s, u"Завершить циклом"_s, QRect(4, 89, 142, 21));
     Panel3->hide();
 
     N12 = new QAction(u"Калибровки"_s, this);

@@ -34,8 +34,6 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-using mainform::fromUtf8;
-
 namespace {
 
     bool presentAndEnabled(const control::ChannelView &c)
@@ -89,8 +87,7 @@ void TMainForm::BitBtn11Click()
     BitBtn56Click();
 
     TStartForm &start = *m_peers.Start;
-    QTableWidgetItem *name = StringGrid1->item(17, a);
-    start.Edit1->setText(name != nullptr ? name->text().left(24) : QString());
+    start.Edit1->setText(fromUtf8(m_run.experimentName(a)).left(24));
     bool several = m_core.Config.ChannelCount > 1;
     QString what = job.SchedulerMode == 1 ? u"Запустить планировщик"_s : u"Запустить работу"_s;
     start.Label3->setText(
@@ -105,11 +102,9 @@ void TMainForm::BitBtn11Click()
                 || now.Overheat != 0 || shared.LinkUp.load() != 1)
             return;
         shared.setExperimentComment(confirmed.toStdString());
-        // The table keeps the name as confirmed; the instrument keeps only what it can store.
-        if (QTableWidgetItem *cell = StringGrid1->item(17, a))
-            cell->setText(confirmed);
-        else
-            StringGrid1->setItem(17, a, new QTableWidgetItem(confirmed));
+        // The run keeps the name as confirmed; the instrument keeps only what it can store.
+        m_run.ExperimentNames[a] = confirmed.toStdString();
+        showExperimentNameCell(a);
         shared.Requests.post(a, device::Action::StartWork);
     };
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -285,12 +280,7 @@ void TMainForm::BitBtn42Click()
 
 bool TMainForm::AutoSaveChannel(int channel, const device::FinishedSchedulerBlock *block)
 {
-    data::ChannelSaveRequest request;
-    request.ProgramFolder = ProgramFolder.string();
-    request.AutosaveFolder = Label5->text().toStdString();
-    QTableWidgetItem *name = StringGrid1->item(17, channel);
-    request.ExperimentName = name != nullptr ? name->text().toStdString() : std::string();
-    request.ColourIndex = ColorBox[channel]->currentIndex();
+    data::ChannelSaveRequest request = control::autosaveRequest(m_run, channel, ProgramFolder);
     if (block != nullptr) {
         request.SchedulerBlockName = block->SchedulerBlockName;
         request.SchedulerBlockSaving = block->SchedulerBlockSaving;
@@ -298,10 +288,8 @@ bool TMainForm::AutoSaveChannel(int channel, const device::FinishedSchedulerBloc
     control::AutosaveOutcome outcome = control::AutoSaveChannel(channel, request, ProgramFolder,
             m_core.Live, block != nullptr ? block->Data.get() : nullptr, m_core.Config,
             m_core.State.Log);
-    if (outcome.AutosaveFolderFallback) {
-        Label5->setText(fromUtf8(*outcome.AutosaveFolderFallback));
-        mainform::setTextColour(Label5, Qt::red);
-    }
+    if (control::keepAutosaveFallback(m_run, outcome))
+        showAutosaveFolder();
     for (const std::string &line : outcome.MessageWindowLines)
         if (!line.empty())
             AppendMessageWindow(fromUtf8(line));
@@ -316,7 +304,7 @@ bool TMainForm::AutoSaveChannel(int channel, const device::FinishedSchedulerBloc
 
 void TMainForm::BitBtn53Click()
 {
-    QString folder = Label5->text();
+    QString folder = fromUtf8(m_run.AutosaveFolder);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QString::fromStdString((ProgramFolder / "WorkFiles").string()) + u"/"_s;
     QString chosen = QFileDialog::getExistingDirectory(this, u"Выберите папку"_s, folder);
@@ -331,12 +319,30 @@ void TMainForm::setAutosaveFolder(const QString &folder)
     if (!common::canWriteInto(folder.toStdString())) {
         ShowMessageWindow(u"В папку "_s + folder
                 + u" записать файлы нельзя. Папка автосохранения остается прежней: "_s
-                + Label5->text());
+                + fromUtf8(m_run.AutosaveFolder));
         return;
     }
-    Label5->setText(folder);
-    mainform::setTextColour(Label5, Qt::blue);
+    m_run.AutosaveFolder = folder.toStdString();
+    m_run.AutosaveFolderFrom = settings::AutosaveFolderOrigin::Confirmed;
+    showAutosaveFolder();
     saveUnsavedBlocks();
+}
+
+void TMainForm::showAutosaveFolder()
+{
+    using settings::AutosaveFolderOrigin;
+    Label5->setText(fromUtf8(m_run.AutosaveFolder));
+    switch (m_run.AutosaveFolderFrom) {
+    case AutosaveFolderOrigin::Unchecked:
+        Label5->setPalette(QPalette());
+        break;
+    case AutosaveFolderOrigin::Confirmed:
+        setTextColour(Label5, Qt::blue);
+        break;
+    case AutosaveFolderOrigin::FellBack:
+        setTextColour(Label5, Qt::red);
+        break;
+    }
 }
 
 } // namespace ovalis::ui

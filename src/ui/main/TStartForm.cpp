@@ -1,5 +1,7 @@
 #include "ui/main/TStartForm.h"
 
+#include "ui/widgets/FormControls.h"
+
 #include <QKeyEvent>
 
 using namespace Qt::StringLiterals;
@@ -29,9 +31,7 @@ TStartForm::TStartForm(QWidget *parent)
     Memo1 = namedChild<QPlainTextEdit>(this, u"Memo1"_s);
     Memo1->setReadOnly(true);
     Memo1->setGeometry(8, 64, 624, 220);
-    QPalette cream = Memo1->palette();
-    cream.setColor(QPalette::Base, QColor(255, 251, 240));
-    Memo1->setPalette(cream);
+    setFieldColour(Memo1, NoteBackground);
     Memo1->setPlainText(
             u"Текст этого названия взят из последней строки таблицы в основном окне для "
             u"запускаемого канала.\n"

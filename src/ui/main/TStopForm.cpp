@@ -1,5 +1,7 @@
 #include "ui/main/TStopForm.h"
 
+#include "ui/widgets/FormControls.h"
+
 #include <QShowEvent>
 
 using namespace Qt::StringLiterals;
@@ -17,9 +19,7 @@ TStopForm::TStopForm(QWidget *parent)
     Label2 = namedChild<QLabel>(this, u"Label2"_s);
     Label2->setText(u"Для быстрой остановки просто нажмите \"Enter\""_s);
     Label2->setGeometry(16, 38, 330, 20);
-    QPalette blue = Label2->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
-    Label2->setPalette(blue);
+    setTextColour(Label2, Qt::blue);
     BitBtn1 = namedChild<QPushButton>(this, u"BitBtn1"_s);
     BitBtn1->setText(u"Остановить"_s);
     BitBtn1->setGeometry(16, 82, 140, 30);

@@ -1,6 +1,7 @@
 #include "ui/processing/DataTable.h"
 
 #include "core/processing/ProcessingPass.h"
+#include "ui/widgets/FormControls.h"
 #include "ui/widgets/TPopupform.h"
 
 #include <QClipboard>
@@ -18,11 +19,6 @@ namespace ovalis::ui {
 namespace {
 
     constexpr int ColumnCount = 4;
-
-    QString fromUtf8(const std::string &text)
-    {
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
 
     /// Paints a data cell: the step's colour on the chart background while the active step is
     /// shown, grey on the grid's face otherwise, and the current row in light blue.

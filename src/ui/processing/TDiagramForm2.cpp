@@ -4,9 +4,20 @@
 #include "core/processing/ProcessingUnits.h"
 #include "core/settings/ColourPalette.h"
 #include "ui/processing/ApproximationTab.h"
+#include "ui/processing/ArraysTab.h"
+#include "ui/processing/EquivalentCircuitsTab.h"
+#include "ui/processing/GeneratorsTab.h"
+#include "ui/processing/IntegrationTab.h"
+#include "ui/processing/LoadModelTab.h"
+#include "ui/processing/ProcessingChartControls.h"
+#include "ui/processing/ProcessingControls.h"
+#include "ui/processing/ReportHistogramPanel.h"
+#include "ui/processing/ReportTable.h"
+#include "ui/processing/TafelTab.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/TPopupform.h"
 
 #include <QHeaderView>
@@ -15,32 +26,18 @@
 
 using namespace Qt::StringLiterals;
 
+using ovalis::ui::build::control;
+using ovalis::ui::build::listBox;
+
 namespace ovalis::ui {
 
 namespace {
-
-    template <typename T>
-    T *control(QWidget *parent, const char16_t *name, const QString &text, int left, int top,
-            int width, int height = 17)
-    {
-        return placedControl<T>(
-                parent, QString::fromUtf16(name), text, QRect(left, top, width, height));
-    }
 
     QFrame *panel(QWidget *parent, const char16_t *name)
     {
         auto *frame = namedChild<QFrame>(parent, QString::fromUtf16(name));
         frame->setFrameShape(QFrame::StyledPanel);
         return frame;
-    }
-
-    QComboBox *listBox(
-            QWidget *parent, const char16_t *name, const QStringList &items, int index, QRect place)
-    {
-        auto *box = placedWidget<QComboBox>(parent, QString::fromUtf16(name), place);
-        box->addItems(items);
-        box->setCurrentIndex(index);
-        return box;
     }
 
     QStringList unitItems(processing::UnitBox box)
@@ -59,16 +56,6 @@ namespace {
         return items;
     }
 
-    QTableWidget *grid(QWidget *parent, const char16_t *name, int columns)
-    {
-        auto *table = namedChild<QTableWidget>(parent, QString::fromUtf16(name));
-        table->setColumnCount(columns);
-        table->setRowCount(2);
-        table->verticalHeader()->hide();
-        table->horizontalHeader()->setMinimumSectionSize(10);
-        return table;
-    }
-
 } // namespace
 
 TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *parent)
@@ -85,11 +72,15 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     buildSidePanels();
     buildCharts();
     buildBottomPanels();
+    buildReportControls();
+    buildSpecialParameterPanel();
+    buildViewSettings();
+    equivalentCircuitsTab = std::make_unique<EquivalentCircuitsTab>(*this, ToolTabs[12]);
+    loadModelTab = std::make_unique<LoadModelTab>(*this, ToolTabs[13]);
+    histogramPanel = std::make_unique<ReportHistogramPanel>(*this, Panel15);
     StatusBar1 = new StatusBar({190, 190, 120}, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
-    // Panel 2 holds the confirmations, the tools' progress and the slow-redraw hint whole.
-    StatusBar1->stretchLastPanel();
     // The read-out texts were sized for a narrow face; a condensed one keeps them whole.
     QFont condensed = StatusBar1->font();
     condensed.setStretch(QFont::Condensed);
@@ -98,7 +89,15 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     Timer1->setInterval(77);
     Timer2 = namedChild<QTimer>(this, u"Timer2"_s);
     Timer2->setInterval(3500);
+    buildToolTabs();
+    chartControls = std::make_unique<ProcessingChartControls>(*this);
+    ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix) {
+        return askSaveFileName(this, caption, filter, suffix);
+    };
     connectHandlers();
+    connectReportHandlers();
+    connectSpecialHandlers();
+    connectViewHandlers();
     connectAcTypeHandlers();
     m_approximationTab = std::make_unique<ApproximationTab>(*this, ToolTabs[2]);
     Timer1->start();
@@ -106,6 +105,14 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
 }
 
 TDiagramForm2::~TDiagramForm2() = default;
+
+void TDiagramForm2::buildToolTabs()
+{
+    Integration = std::make_unique<IntegrationTab>(*this, ToolTabs[7]);
+    Tafel = std::make_unique<TafelTab>(*this, ToolTabs[8]);
+    Generators = std::make_unique<GeneratorsTab>(*this, ToolTabs[10]);
+    Arrays = std::make_unique<ArraysTab>(*this, ToolTabs[11]);
+}
 
 void TDiagramForm2::setColumnPopup(TPopupform &popup)
 {
@@ -127,6 +134,7 @@ void TDiagramForm2::fillColourBoxes()
     // A white work area with light grey grid lines until the window state gives the user's.
     ColorBox2->setCurrentIndex(settings::FirstStartColour::White);
     ColorBox3->setCurrentIndex(settings::FirstStartColour::LightGrey);
+    ColorBox5->setCurrentIndex(settings::FirstStartColour::White);
 }
 
 void TDiagramForm2::resetForStartup()
@@ -335,10 +343,11 @@ void TDiagramForm2::buildSidePanels()
     BitBtn3 = control<QPushButton>(Panel7, u"BitBtn3", u"Copy I"_s, 152, 4, 60, 22);
 
     // The grids paint steps in the palette's colours on the work area's background.
-    StringGrid2 =
-            new NavigationGrid(m_store, Panel8Values, stepColours(*ColorBox1, *ColorBox2), Panel6);
+    StringGrid2 = new NavigationGrid(
+            m_store, SelectionLabels, stepColours(*ColorBox1, *ColorBox2), Panel6);
     StringGrid2->move(2, 30);
-    StringGrid1 = new DataTable(m_store, Panel8Values, stepColours(*ColorBox1, *ColorBox2), Panel7);
+    StringGrid1 =
+            new DataTable(m_store, SelectionLabels, stepColours(*ColorBox1, *ColorBox2), Panel7);
     StringGrid1->move(2, 30);
     StringGrid1->attachCopyButtons(BitBtn1, BitBtn2, BitBtn3);
 }
@@ -405,7 +414,7 @@ void TDiagramForm2::buildBottomPanels()
 {
     Panel12 = panel(this, u"Panel12");
     Panel12->hide();
-    StringGrid3 = grid(Panel12, u"StringGrid3", 34);
+    StringGrid3 = new ReportTable(m_store, stepColours(*ColorBox1, *ColorBox2), Panel12);
     StringGrid3->move(4, 30);
     BitBtn10 = control<QPushButton>(Panel12, u"BitBtn10", u"К"_s, 0, 30, 24, 24);
     BitBtn10->setToolTip(u"Настройки колонок"_s);
@@ -419,11 +428,12 @@ void TDiagramForm2::buildBottomPanels()
     Panel3->setGeometry(1, 30, 300, 150);
     Panel3->hide();
     CheckBox53 = control<QCheckBox>(Panel3, u"CheckBox53", u"Показать на диаграмме"_s, 4, 4, 200);
-    ComboBox23 = listBox(Panel3, u"ComboBox23", {u"Среднее"_s}, 0, QRect(4, 26, 120, 20));
+    ComboBox23 =
+            listBox(Panel3, u"ComboBox23", {u"Интеграл по времени"_s}, 0, QRect(4, 26, 120, 20));
     ColorBox5 = placedWidget<TColorBox>(Panel3, u"ColorBox5"_s, QRect(4, 50, 120, 20));
     SpeedButton13 = control<QPushButton>(Panel12, u"SpeedButton13", u"Спец.П."_s, 160, 4, 60, 22);
-    ComboBox19 = listBox(Panel12, u"ComboBox19", {u"Заряд раб., мкКл"_s, u"Спец.П."_s}, 0,
-            QRect(230, 4, 150, 20));
+    ComboBox19 = listBox(Panel12, u"ComboBox19", {u"Заряд раб., мкКл"_s, u"Спец.П.Интеграл по t"_s},
+            0, QRect(230, 4, 150, 20));
     ComboBox19->hide();
 
     // The time-window row under the report table.
@@ -502,17 +512,15 @@ void TDiagramForm2::buildBottomPanels()
     Bevel28->setGeometry(4, 60, 392, 2);
     Bevel29 = panel(GroupBox8, u"Bevel29");
     Bevel29->setGeometry(4, 100, 392, 2);
-    const std::array<std::pair<const char16_t *, const char16_t *>, 5> scope{{
-            {u"RadioButton92", u"Все открытые блоки данных"},
-            {u"RadioButton93", u"Все шаги во всех циклах активного блока"},
-            {u"RadioButton94", u"Все шаги в активном цикле активного блока"},
-            {u"RadioButton95", u"Только активный шаг активного цикла и блока"},
-            {u"RadioButton96", u"Активный шаг во всех циклах активного блока"},
-    }};
-    std::array<QRadioButton *, 5> scopeButtons{};
-    for (std::size_t i = 0; i < scope.size(); ++i)
-        scopeButtons[i] = control<QRadioButton>(GroupBox3, scope[i].first,
-                QString::fromUtf16(scope[i].second), 4, 4 + static_cast<int>(i) * 20, 252);
+    const auto scopeButtons = build::radioColumn<5>(GroupBox3,
+            {{
+                    {u"RadioButton92", u"Все открытые блоки данных"},
+                    {u"RadioButton93", u"Все шаги во всех циклах активного блока"},
+                    {u"RadioButton94", u"Все шаги в активном цикле активного блока"},
+                    {u"RadioButton95", u"Только активный шаг активного цикла и блока"},
+                    {u"RadioButton96", u"Активный шаг во всех циклах активного блока"},
+            }},
+            4, 4, 20, 252);
     RadioButton92 = scopeButtons[0];
     RadioButton93 = scopeButtons[1];
     RadioButton94 = scopeButtons[2];
@@ -633,6 +641,27 @@ void TDiagramForm2::connectHandlers()
 void TDiagramForm2::requestRedraw()
 {
     m_store.Selection.ProcessingRedrawRequest = 1;
+}
+
+processing::ProcessingUnits TDiagramForm2::units() const
+{
+    return processing::processingUnits(unitChoice());
+}
+
+void TDiagramForm2::appendMessage(const QString &text)
+{
+    m_shell.AppendMessageWindow(text);
+}
+
+void TDiagramForm2::repaintStatusBar()
+{
+    StatusBar1->repaint();
+}
+
+void TDiagramForm2::redrawNow()
+{
+    requestRedraw();
+    Timer1Timer();
 }
 
 } // namespace ovalis::ui

@@ -2,21 +2,27 @@
 
 #include "core/processing/AcDiagram.h"
 #include "core/processing/AcDiagramPass.h"
+#include "core/processing/ChartReadout.h"
+#include "core/processing/ChartViewSettings.h"
 #include "core/processing/ProcessingLayout.h"
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ProcessingSeries.h"
+#include "core/processing/ReportTableRows.h"
 #include "core/processing/SelectionPanel.h"
+#include "core/processing/StepReport.h"
 #include "core/processing/tools/ProcessingScope.h"
 #include "core/processing/tools/ToolControl.h"
 #include "core/processing/tools/ToolFrame.h"
 #include "core/processing/tools/UndoStore.h"
 #include "ui/processing/DataTable.h"
 #include "ui/processing/NavigationGrid.h"
+#include "ui/processing/ReportTable.h"
 #include "ui/shell/CoreObjects.h"
 #include "ui/shell/DeviceConfigView.h"
 #include "ui/shell/ProcessingNavigation.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/StatusBar.h"
 #include "ui/widgets/TColorBox.h"
 
@@ -36,6 +42,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -51,7 +58,15 @@ namespace ovalis::ui {
 class NavigatorTree;
 class ProgramShell;
 class ApproximationTab;
+class ArraysTab;
+class EquivalentCircuitsTab;
+class GeneratorsTab;
+class IntegrationTab;
+class LoadModelTab;
+class ProcessingChartControls;
+class ReportHistogramPanel;
 class TPopupform;
+class TafelTab;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
 /// bottom panels, and the redraw pass that rebuilds everything it shows.
@@ -88,8 +103,6 @@ public:
     std::int32_t NyquistEqualiseRequest = 0;
     std::int32_t PickMode = 0;
     processing::tools::FitState Fit;
-    /// The values of the hidden Panel8's labels: the block, cycle, step and point last picked.
-    processing::SelectionPanel Panel8Values;
 
     /// The current, potential and time factors the special parameter's typed values are in.
     struct UnitFactors
@@ -110,6 +123,39 @@ public:
     void UpdateTimeWindowControls();
     /// Sets ProcessingRedrawRequest: the next tick of Timer1 draws.
     void requestRedraw();
+    /// Runs a pass at once, as the next tick would.
+    void redrawNow();
+
+    // The tool tabs that keep their components and handlers in classes of their own.
+    std::unique_ptr<EquivalentCircuitsTab> equivalentCircuitsTab;
+    std::unique_ptr<LoadModelTab> loadModelTab;
+    // The histogram's panel, and the read-out, pictures and help around the diagrams.
+    std::unique_ptr<ReportHistogramPanel> histogramPanel;
+    std::unique_ptr<ProcessingChartControls> chartControls;
+
+    /// The save dialogs of the window's exports; tests answer them.
+    ChooseFileName ChooseSaveName;
+    /// Asks for a file with the save dialog and writes it through `write`: " Данные сохранены в
+    /// файл" in the status bar, or the message when the write fails; nothing when cancelled.
+    void saveToChosenFile(const QString &caption, const QString &filter, const QString &suffix,
+            const std::function<bool(const QString &)> &write);
+    /// Prints a chart on one page, or writes it as PDF where the system has no printer.
+    void printWholeChart(QCustomPlot &chart);
+    /// The context help of a panel or table under the mouse.
+    void showContextHelp(processing::HelpArea area);
+    processing::UnitChoice unitChoice() const;
+    QColor paletteColour(int index) const;
+    processing::DcDiagramType dcDiagramType() const;
+    processing::AcDiagramType acDiagramType() const;
+
+    // What the tool tabs ask of the window beside the tool frame.
+
+    /// The factors and names of the five unit lists as they stand.
+    processing::ProcessingUnits units() const;
+    /// A further line of the message window, after `showMessage`.
+    void appendMessage(const QString &text);
+    /// Paints the status bar now, before a run keeps the event loop away.
+    void repaintStatusBar();
 
     // Top bar.
     QFrame *Panel1, *Panel19, *Panel2, *Panel4, *Panel5, *Panel9, *Panel8;
@@ -165,7 +211,7 @@ public:
 
     // Bottom panel: the report table or the tool tabs.
     QFrame *Panel12;
-    QTableWidget *StringGrid3;
+    ReportTable *StringGrid3;
     QPushButton *BitBtn10, *BitBtn11, *BitBtn16;
     QFrame *Panel13, *Panel3;
     QLabel *Label36;
@@ -191,6 +237,12 @@ public:
     QRadioButton *RadioButton82, *RadioButton87, *RadioButton88; ///< Chebyshev, line, circle
     QRadioButton *RadioButton92, *RadioButton93, *RadioButton94, *RadioButton95, *RadioButton96;
     QCheckBox *CheckBox56, *CheckBox60;
+
+    // The tool tabs, each a class of its own over its page.
+    std::unique_ptr<IntegrationTab> Integration;
+    std::unique_ptr<TafelTab> Tafel;
+    std::unique_ptr<GeneratorsTab> Generators;
+    std::unique_ptr<ArraysTab> Arrays;
 
     // Result legend and status.
     QFrame *Panel22;
@@ -222,6 +274,85 @@ public:
     void SpeedButton11Click();
     void SpeedButton12Click();
 
+    // The report table, its column settings and the special parameter.
+    void FillReportTable();
+    void ResizeReportColumns();
+    void SetBoundsQuantity();
+    void ShowResultAxes();
+    void UpdateResultLegend();
+    void ApplyChartSettings();
+
+    std::array<std::uint8_t, 50> ReportColumnFlags{}; ///< flag i: column i + 1 shown
+    std::array<std::int32_t, 2> ProcessingAxisOffsets{}; ///< horizontal, vertical, px
+    processing::SelectionPanel SelectionLabels; ///< Label6..Label8, Label10
+    /// The column boxes of Panel13 by flag (27, 28, 32 and 33 have none here).
+    std::array<QCheckBox *, 50> ReportColumnBoxes{};
+    QCheckBox *CheckBox42, *CheckBox52;
+    QPushButton *BitBtn12;
+    QRadioButton *RadioButton28, *RadioButton29;
+    QTimer *Timer3;
+    QLabel *Label50, *Label51, *Label70;
+
+    // Panel3: the special parameter's settings.
+    QComboBox *ComboBox22, *ComboBox24;
+    QLabel *Label47, *Label48, *Label52, *Label63, *Label53, *Label59, *Label60, *Label61, *Label65,
+            *Label66, *Label54, *Label46;
+    QLineEdit *Edit8, *Edit9, *Edit10;
+    QRadioButton *RadioButton35, *RadioButton36, *RadioButton45;
+    QFrame *Panel14, *Panel16;
+    QRadioButton *RadioButton37, *RadioButton38, *RadioButton39, *RadioButton40, *RadioButton41;
+    QRadioButton *RadioButton42, *RadioButton43, *RadioButton44;
+    QPushButton *BitBtn33, *BitBtn34;
+    QLabel *Label56, *Label57;
+
+    // The view settings: the axis tabs, the frame and the title.
+    QCheckBox *CheckBox9, *CheckBox10, *CheckBox11, *CheckBox15, *CheckBox12;
+    QComboBox *ComboBox7, *ComboBox8, *ComboBox9, *ComboBox10, *ComboBox11, *ComboBox12;
+    QPushButton *BitBtn9;
+    QCheckBox *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox14, *CheckBox8;
+    QComboBox *ComboBox1, *ComboBox2, *ComboBox3, *ComboBox4, *ComboBox5, *ComboBox6;
+    QPushButton *BitBtn8;
+    QLineEdit *Edit1;
+    QPushButton *SpeedButton9, *SpeedButton10;
+    QCheckBox *CheckBox13;
+    QComboBox *ComboBox13;
+    QPushButton *BitBtn7;
+
+    // Their handlers.
+    void ReportColumnBoxClick(int flag);
+    void RadioButton28Click();
+    void StringGrid3Click(int row);
+    void StringGrid3MouseDown(int column, QPoint globalPos);
+    void BitBtn10Click();
+    void BitBtn11Click();
+    void BitBtn12Click();
+    void Edit25KeyUp();
+    void CheckBox61Click();
+    void ComboBox25Change();
+    void Timer3Timer();
+    void SpeedButton13Click();
+    void Label50Click();
+    void BitBtn33Click();
+    void ComboBox23Change();
+    void CheckBox53Click();
+    void Label58Click();
+    void Label69Click();
+    void PickButtonClick(int mode);
+    void Chart1MouseMove(QPoint pos);
+    /// A press on the pick bar at `pos` on Chart1.
+    void Shape1MouseDown(QPoint pos);
+    void CancelPick();
+    void Edit8KeyUp(QLineEdit *edit);
+    void SpeedButton9Click();
+    void SpeedButton10Click();
+    void OffsetButtonClick(bool horizontal, bool increase);
+    void ComboBox15Change();
+    void ComboBox16Change();
+    void ComboBox17Change();
+    void ComboBox18Change();
+    void ColorBox2Change();
+    void CheckBox3Click();
+
     // The tool frame: what every tool tab runs through (TDiagramForm2Tools.cpp).
 
     /// The open data the tools work on.
@@ -244,15 +375,20 @@ public:
     /// The execute pattern of a short tool: `execute` disabled, "Идет расчет" shown at once, the
     /// run, "Расчет закончен", a redraw. A run that throws leaves nothing disabled, puts the status
     /// back and tells the message window; false then. Refused (false) while another tool runs.
+    /// An editing tab converts its typed values first, then inside `run` takes the snapshot
+    /// (`takeUndoSnapshot`) and walks its scope (`forEachInScope(selectedScope(..),
+    /// activeStep(), ..)`).
     bool runTool(QPushButton *execute, const std::function<void()> &run);
 
     /// What a long run hands back to the window: applied on this thread once the computation
     /// has ended, in one step, so the open data change only there.
     using ToolApply = std::function<void()>;
-    /// A long run in the execute pattern: `compute` works on a worker thread over copies of what
-    /// it reads and returns its apply step. Meanwhile the window stays alive: its progress texts
-    /// reach status-bar panel 2, `stop` (may be null) asks it to end, and every other input of
-    /// the program is held back, so nothing changes the open data or starts another tool.
+    /// A long run in the execute pattern: `compute` works on a worker thread over what it reads
+    /// (copies, or the open data in place: while it runs nothing on this thread writes them, as
+    /// the input is held and the redraw pass waits) and returns its apply step. Meanwhile the
+    /// window stays alive: its progress texts reach status-bar panel 2, `stop` (may be null) asks
+    /// it to end, and every other input of the program is held back, so nothing changes the open
+    /// data or starts another tool.
     bool runLongTool(QPushButton *execute, QPushButton *stop,
             std::function<ToolApply(const processing::tools::ToolControl &)> compute);
 
@@ -313,6 +449,7 @@ private:
     void buildSidePanels();
     void buildCharts();
     void buildBottomPanels();
+    void buildToolTabs();
     void connectHandlers();
     void alignRegions();
     void setPanelWidth(QWidget *panel, int width);
@@ -337,28 +474,18 @@ private:
     /// After a pick or a toggle in the navigation grid: the navigator's tree and the charts.
     void navigationGridPicked();
     processing::DcDiagramSettings dcSettings(const processing::ProcessingUnits &units) const;
-    processing::UnitChoice unitChoice() const;
-    QColor paletteColour(int index) const;
 
     // Routines of the window's other concerns the pass calls in its order; each keeps its place
     // here so the pass stays whole while they are filled.
-    void SetBoundsQuantity() { }
-
-    void ShowResultAxes() { }
-
-    void UpdateResultLegend() { }
-
-    void ApplyChartSettings() { UpdateTimeWindowControls(); }
-
     void FillNavigationAndDataGrids();
 
     void RedrawAcDiagram();
 
-    void FillReportTable() { }
+    /// The histogram's series are made anew at every pass; filled when it is shown.
+    void RedrawHistogram();
+    void FillHistogram();
 
-    void RedrawHistogram() { }
-
-    void DrawProcessingOverlay() { }
+    void DrawProcessingOverlay();
 
     void UpdateApproximationControls();
 
@@ -369,15 +496,40 @@ private:
     /// The impedance type selected, "X (F)" even while disabled.
     processing::AcDiagramType selectedAcType() const;
 
-    void ResizeReportColumns() { }
-
     void closeColumnPopup();
+
+    void buildReportControls();
+    void buildSpecialParameterPanel();
+    void buildViewSettings();
+    void connectReportHandlers();
+    void connectSpecialHandlers();
+    void connectViewHandlers();
+    processing::ReportRowMode reportRowMode() const;
+    processing::StepReportControls stepReportControls() const;
+    processing::ChartViewControls chartViewControls() const;
+    void drawResultFigure(const processing::SpecialParameterFigure &figure,
+            const processing::StepReportSettings &settings);
+    void rescaleSpecialEdits(processing::UnitBox box, int item);
+    void padAxisOffsets(QCustomPlot *chart);
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    bool m_boundsMessageShown = false; ///< the bounds' conversion message, told once
+    std::set<std::string> m_marginMessages; ///< Edit1's conversion messages, one per cause
+    std::map<QCPAxis *, QCPRange> m_paddedRanges; ///< the range an offset last gave an axis
+
+    // Components of the tool tabs the overlay reads and writes back, found by name: a tab not
+    // built reads as empty.
+    QString namedText(const QString &name) const;
+    bool namedChecked(const QString &name) const;
+    void setNamedText(const QString &name, const std::string &text);
 
     data::OpenDataStore &m_store;
     ProgramShell &m_shell;
     TPopupform *m_columnPopup = nullptr;
     NavigatorTree *m_navigatorTree = nullptr;
     std::set<QString> m_passMessages;
+    std::set<std::string> m_overlayMessages; ///< the overlay's conversion messages already told
     int m_chart1Width = 50; ///< kept while Chart1 is aligned to a side
     int m_chart3Width = 1; ///< kept while Chart3 is aligned to a side
     int m_acSeriesCreated = 10;

@@ -1,4 +1,5 @@
 #include "core/processing/ProcessingUnits.h"
+#include "ui/processing/ReportTable.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"
 
@@ -15,12 +16,6 @@ namespace {
 
     // The service access code typed in the settings window opens the expert tabs.
     const QString ServiceAccessCode = u"40718"_s;
-
-    void setHeaders(QTableWidget *grid, const QStringList &headers)
-    {
-        grid->setColumnCount(std::max(grid->columnCount(), static_cast<int>(headers.size())));
-        grid->setHorizontalHeaderLabels(headers);
-    }
 
 } // namespace
 
@@ -54,16 +49,17 @@ void TDiagramForm2::FormShow()
     for (std::size_t c = 0; c < dataWidths.size(); ++c)
         StringGrid1->setColumnWidth(static_cast<int>(c), dataWidths[c]);
     Panel11->resize(2, Panel11->height());
-    setHeaders(StringGrid3,
-            {u"Цикл"_s, u"Физ. цикл"_s, u"Заряд раб., мкКл"_s, u"Заряд уст., мкКл"_s,
-                    u"E РЦ до, мВ"_s, u"E РЦ после, мВ"_s, u"Е уст. мВ"_s, u"I уст. мА"_s,
-                    u"Развертка мкВ/с"_s, u"Точек DC"_s, u"Точек AC"_s, u"Время раб., с."_s,
-                    u"Время от старта, с."_s, u"Режим прибора"_s, u"Режим работы"_s, u"Энергия"_s,
-                    u"Макс. пот-л"_s, u"Средн. Пот-л"_s, u"Мин. Пот-л"_s, u"Размах Пот-л"_s,
-                    u"Наклон Пот-л"_s, u"Макс. ток"_s, u"Средн. ток"_s, u"Мин. ток"_s,
-                    u"Размах ток"_s, u"Наклон ток"_s, u"R поляризац."_s, u"(Размах E)/(Размах I)"_s,
-                    u"Спец.Параметр"_s, QString(), u"E-стационарный"_s, u"I-стационарный"_s,
-                    u"P-стационарная"_s, u"Завершение"_s});
+    const std::array<QString, processing::ReportColumnCount> reportHeaders{u"Цикл"_s,
+            u"Физ. цикл"_s, u"Заряд раб., мкКл"_s, u"Заряд уст., мкКл"_s, u"E РЦ до, мВ"_s,
+            u"E РЦ после, мВ"_s, u"Е уст. мВ"_s, u"I уст. мА"_s, u"Развертка мкВ/с"_s,
+            u"Точек DC"_s, u"Точек AC"_s, u"Время раб., с."_s, u"Время от старта, с."_s,
+            u"Режим прибора"_s, u"Режим работы"_s, u"Энергия"_s, u"Макс. пот-л"_s,
+            u"Средн. Пот-л"_s, u"Мин. Пот-л"_s, u"Размах Пот-л"_s, u"Наклон Пот-л"_s,
+            u"Макс. ток"_s, u"Средн. ток"_s, u"Мин. ток"_s, u"Размах ток"_s, u"Наклон ток"_s,
+            u"R поляризац."_s, u"(Размах E)/(Размах I)"_s, u"Спец.Параметр"_s, QString(),
+            u"E-стационарный"_s, u"I-стационарный"_s, u"P-стационарная"_s, u"Завершение"_s,
+            QString()};
+    StringGrid3->model().setHeaders(reportHeaders);
 
     NyquistEqualiseRequest = 0;
     Panel12->setVisible(CheckBox16->isChecked());

@@ -249,6 +249,7 @@ void TDiagramForm2::LayoutProcessingWindow()
     StringGrid1->resize(Panel7->width() - 4, out.StringGrid1Height);
     PageControl1->resize(Panel10->width() - 4, out.PageControl1Height);
     StringGrid3->resize(out.StringGrid3Width, 160);
+    ResizeReportColumns();
     for (QPushButton *button : {BitBtn10, BitBtn11, BitBtn16})
         button->move(out.BitBtn10Left, button->y());
     Panel13->move(out.Panel13Left, Panel13->y());

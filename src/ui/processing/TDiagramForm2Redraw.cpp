@@ -1,6 +1,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ProcessingSeries.h"
+#include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
@@ -21,14 +22,6 @@ namespace ovalis::ui {
 namespace {
 
     using Clock = std::chrono::steady_clock;
-
-    void setFontColour(QWidget *widget, const QColor &colour)
-    {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        palette.setColor(QPalette::ButtonText, colour);
-        widget->setPalette(palette);
-    }
 
     void setPoints(QCPCurve &series, const processing::PlotPoints &points)
     {
@@ -122,8 +115,8 @@ void TDiagramForm2::ResetDiagramTypeColours()
                  RadioButton8, RadioButton10, RadioButton9, RadioButton11, RadioButton111,
                  RadioButton12, RadioButton13, RadioButton14, RadioButton15, RadioButton16,
                  RadioButton17, RadioButton18})
-        setFontColour(type, Qt::black);
-    setFontColour(Label55, Qt::blue);
+        setTextColour(type, Qt::black);
+    setTextColour(Label55, Qt::blue);
 }
 
 void TDiagramForm2::DcTypeClick()
@@ -206,13 +199,13 @@ void TDiagramForm2::RedrawProcessingDiagram()
     for (int position : {3, 4, 5})
         if (QCPCurve *overlay = orderedSeries(*Chart3, position))
             overlay->data()->clear();
-    setFontColour(RadioButton3, Qt::black);
-    setFontColour(CheckBox53, Qt::black);
+    setTextColour(RadioButton3, Qt::black);
+    setTextColour(CheckBox53, Qt::black);
     if (processing::mustForceTimeFromZero({CheckBox54->isChecked(), Panel3->isVisibleTo(this),
                 RadioButton3->isChecked(), CheckBox53->isChecked()})) {
         RadioButton3->setChecked(true);
-        setFontColour(RadioButton3, Qt::red);
-        setFontColour(CheckBox53, QColor(0, 255, 0));
+        setTextColour(RadioButton3, Qt::red);
+        setTextColour(CheckBox53, QColor(0, 255, 0));
         ShowProcessingStatus(fromUtf8(processing::TimeFromZeroForcedStatus));
     }
 
@@ -259,7 +252,7 @@ void TDiagramForm2::RedrawProcessingDiagram()
     if (CheckBox16->isChecked() || RadioButton31->isChecked()) {
         FillReportTable();
         if (Chart2->isVisible())
-            RedrawHistogram();
+            FillHistogram();
     }
 
     // 12. The DC diagram.
@@ -395,7 +388,11 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
     m_lastCaptionThinning = plan.CaptionThinning;
     selection.ActivePoint = plan.ActivePoint;
     selection.ActiveAcPoint = plan.ActiveAcPoint;
+    // A click on Series1 reads the step it was filled from, whatever the selection is by then.
+    chartControls->Series1Step = {};
     if (plan.Markers) {
+        chartControls->Series1Step = {
+                selection.ActiveBlock, selection.ActiveCycle, selection.ActiveStep};
         const processing::ActiveStepMarkers &markers = *plan.Markers;
         const QColor colour = paletteColour(markers.ColourIndex);
         QCPCurve &all = *orderedSeries(*Chart1, 0);

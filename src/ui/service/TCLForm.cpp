@@ -37,8 +37,8 @@ namespace {
         grid->setColumnWidth(1, 92);
         for (int row = 0; row < 19; ++row)
             grid->setRowHeight(row, 21);
-        setCell(grid, 0, 0, u"Параметр"_s);
-        setCell(grid, 0, 1, u"Значение"_s);
+        setTableCell(grid, 0, 0, u"Параметр"_s);
+        setTableCell(grid, 0, 1, u"Значение"_s);
         return grid;
     }
 
@@ -90,8 +90,8 @@ void TCLForm::buildConstantsSide()
         radio->setGeometry(8 + 44 * n, 6, 42, 20);
         RadioButtons[static_cast<std::size_t>(n)] = radio;
     }
-    calibrationLabel(this, u"ADC"_s, 8, 28, 100);
-    calibrationLabel(this, u"DAC"_s, 200, 28, 100);
+    caption(this, u"ADC"_s, 8, 28, 100);
+    caption(this, u"DAC"_s, 200, 28, 100);
     StringGrid1 = constantsGrid(this, u"StringGrid1"_s, 8);
     StringGrid2 = constantsGrid(this, u"StringGrid2"_s, 200);
 
@@ -100,7 +100,7 @@ void TCLForm::buildConstantsSide()
     BitBtn2 = calibrationButton(this, u"BitBtn2"_s, u"Write"_s, x + 86, 6, 80);
     BitBtn22 = calibrationButton(this, u"BitBtn22"_s, u"Файл Сохр"_s, x, 36, 80);
     BitBtn23 = calibrationButton(this, u"BitBtn23"_s, u"Файл Откр"_s, x + 86, 36, 80);
-    calibrationLabel(this, u"SN"_s, x, 70, 24);
+    caption(this, u"SN"_s, x, 70, 24);
     Edit1 = calibrationEdit(this, u"Edit1"_s, QString(), x + 28, 69, 138);
     CheckBox1 = namedChild<QCheckBox>(this, u"CheckBox1"_s);
     CheckBox1->setText(u"FRA присутствует"_s);
@@ -111,7 +111,7 @@ void TCLForm::buildConstantsSide()
     CheckBox5 = namedChild<QCheckBox>(this, u"CheckBox5"_s);
     CheckBox5->setText(u"Планировщик есть"_s);
     CheckBox5->setGeometry(x, 142, 170, 20);
-    calibrationLabel(this, u"Статус (ошибок)"_s, x, 168, 110);
+    caption(this, u"Статус (ошибок)"_s, x, 168, 110);
     Label4 = namedChild<QLabel>(this, u"Label4"_s);
     Label4->setGeometry(x + 112, 168, 56, 20);
     Label4->setText(u"-"_s);
@@ -128,7 +128,7 @@ void TCLForm::buildConstantsSide()
         ComboBox11->addItem(QString::number(k));
     PromptLabel = namedChild<QLabel>(procedures, u"PromptLabel"_s);
     PromptLabel->setGeometry(6, 142, 164, 20);
-    calibrationLabel(procedures, u"Значение"_s, 6, 164, 164);
+    caption(procedures, u"Значение"_s, 6, 164, 164);
     Edit2 = calibrationEdit(procedures, u"Edit2"_s, QString(), 6, 186, 104);
     ComboBox1 = namedChild<QComboBox>(procedures, u"ComboBox1"_s);
     ComboBox1->setGeometry(114, 186, 56, 23);
@@ -238,8 +238,8 @@ void TCLForm::showValues(const service::CalibrationValues &values)
     const service::CalibrationTexts t = service::textsFromValues(values, separator());
     Edit1->setText(fromUtf8(t.SerialNumber));
     for (int row = 1; row <= service::gridLayout(form).rowCount(); ++row) {
-        setCell(StringGrid1, row, 1, fromUtf8(t.Adc[static_cast<std::size_t>(row - 1)]));
-        setCell(StringGrid2, row, 1, fromUtf8(t.Dac[static_cast<std::size_t>(row - 1)]));
+        setTableCell(StringGrid1, row, 1, fromUtf8(t.Adc[static_cast<std::size_t>(row - 1)]));
+        setTableCell(StringGrid2, row, 1, fromUtf8(t.Dac[static_cast<std::size_t>(row - 1)]));
     }
     CheckBox5->setChecked(values.Scheduler);
     if (form == service::BlockForm::Instrument500) {
@@ -254,7 +254,7 @@ void TCLForm::showValues(const service::CalibrationValues &values)
     }
     for (int column = 1; column <= 8; ++column)
         for (int row = 1; row <= 9; ++row)
-            setCell(StringGrid3, row, column,
+            setTableCell(StringGrid3, row, column,
                     fromUtf8(t.AnalyserCalibration[static_cast<std::size_t>(
                             service::analyserCellIndex(column, row))]));
     StringGrid1->viewport()->update();
@@ -278,17 +278,17 @@ void TCLForm::showEvent(QShowEvent *event)
     const service::BlockForm form = m_session.form();
     for (int row = 1; row <= service::gridLayout(form).rowCount(); ++row) {
         QString label = fromUtf8(service::gridRowLabel(form, row));
-        setCell(StringGrid1, row, 0, label);
-        setCell(StringGrid2, row, 0, label);
+        setTableCell(StringGrid1, row, 0, label);
+        setTableCell(StringGrid2, row, 0, label);
     }
     const char *headers[] = {"Internal 1", "External 1", "Internal 2", "External 2", "Internal 3",
             "External 3", "Internal 4", "External 4"};
     for (int column = 1; column <= 8; ++column)
-        setCell(StringGrid3, 0, column, QString::fromLatin1(headers[column - 1]));
+        setTableCell(StringGrid3, 0, column, QString::fromLatin1(headers[column - 1]));
     const instrument::DeviceConfig &config = m_core.Config;
     for (int n = 1; n <= std::min(config.ImpedanceRangeCount, 9); ++n) {
         if (config.hasCurrentRange(n))
-            setCell(StringGrid3, n, 0, fromUtf8(config.currentRange(n).Label));
+            setTableCell(StringGrid3, n, 0, fromUtf8(config.currentRange(n).Label));
     }
 }
 
@@ -529,8 +529,8 @@ void TCLForm::BitBtn23Click()
     }
     const service::CalibrationTexts &t = *loaded;
     for (int row = 1; row <= service::CalibrationValues::GridRows; ++row) {
-        setCell(StringGrid1, row, 1, fromUtf8(t.Adc[static_cast<std::size_t>(row - 1)]));
-        setCell(StringGrid2, row, 1, fromUtf8(t.Dac[static_cast<std::size_t>(row - 1)]));
+        setTableCell(StringGrid1, row, 1, fromUtf8(t.Adc[static_cast<std::size_t>(row - 1)]));
+        setTableCell(StringGrid2, row, 1, fromUtf8(t.Dac[static_cast<std::size_t>(row - 1)]));
     }
     Edit1->setText(fromUtf8(t.SerialNumber));
     CheckBox1->setChecked(t.Analyser);
@@ -541,7 +541,7 @@ void TCLForm::BitBtn23Click()
     TrackBar2->setValue(service::trackBarFromBackupOffset(std::stoll(t.Shift[1])));
     for (int column = 1; column <= 8; ++column)
         for (int row = 1; row <= 9; ++row)
-            setCell(StringGrid3, row, column,
+            setTableCell(StringGrid3, row, column,
                     fromUtf8(t.AnalyserCalibration[static_cast<std::size_t>(
                             service::analyserCellIndex(column, row))]));
 }

@@ -75,35 +75,35 @@ void TCLForm::buildAnalyserGroup()
     small.setPointSizeF(small.pointSizeF() * 0.85);
 
     QGroupBox *pot = toolGroup(GroupBox1, u"Задать все потенциостат"_s, 6, 16, 198, 240);
-    calibrationLabel(pot, u"Irange"_s, 6, 20, 60);
+    caption(pot, u"Irange"_s, 6, 20, 60);
     ComboBox2 = list(pot, u"ComboBox2"_s, {}, 70, 20, 124);
-    calibrationLabel(pot, u"Erange"_s, 6, 44, 60);
+    caption(pot, u"Erange"_s, 6, 44, 60);
     ComboBox7 = list(pot, u"ComboBox7"_s, {}, 70, 44, 124);
     ComboBox3 = list(pot, u"ComboBox3"_s, {u"Потенциостат"_s, u"Гальваностат"_s}, 70, 68, 124);
-    calibrationLabel(pot, u"Режим"_s, 6, 68, 60);
-    calibrationLabel(pot, u"ЦАП"_s, 6, 92, 60);
+    caption(pot, u"Режим"_s, 6, 68, 60);
+    caption(pot, u"ЦАП"_s, 6, 92, 60);
     Edit8 = calibrationEdit(pot, u"Edit8"_s, u"32768"_s, 70, 92, 124);
     CheckBox2 = tick(pot, u"CheckBox2"_s, u"In Real"_s, 70, 116, 124);
-    calibrationLabel(pot, u"Ячейка"_s, 6, 138, 60);
+    caption(pot, u"Ячейка"_s, 6, 138, 60);
     ComboBox4 = list(pot, u"ComboBox4"_s, {u"Внутренняя"_s, u"Внешняя"_s}, 70, 138, 124);
-    calibrationLabel(pot, u"Включ."_s, 6, 162, 60);
+    caption(pot, u"Включ."_s, 6, 162, 60);
     ComboBox5 = list(pot, u"ComboBox5"_s, {u"Выкл"_s, u"Вкл"_s}, 70, 162, 124);
     CheckBox3 = tick(pot, u"CheckBox3"_s, u"IR ON"_s, 6, 188, 64);
-    calibrationLabel(pot, u"IR Values"_s, 70, 186, 60);
+    caption(pot, u"IR Values"_s, 70, 186, 60);
     Edit21 = calibrationEdit(pot, u"Edit21"_s, u"0"_s, 130, 186, 30);
     Edit22 = calibrationEdit(pot, u"Edit22"_s, u"0"_s, 164, 186, 30);
     BitBtn14 = calibrationButton(pot, u"BitBtn14"_s, u"Задать"_s, 70, 212, 124);
 
     QGroupBox *fra = toolGroup(GroupBox1, u"Задать все FRA"_s, 208, 16, 198, 240);
-    calibrationLabel(fra, u"Amp"_s, 6, 20, 60);
+    caption(fra, u"Amp"_s, 6, 20, 60);
     Edit10 = calibrationEdit(fra, u"Edit10"_s, u"100"_s, 70, 20, 124);
-    calibrationLabel(fra, u"FRQ"_s, 6, 44, 60);
+    caption(fra, u"FRQ"_s, 6, 44, 60);
     Edit9 = calibrationEdit(fra, u"Edit9"_s, u"1000"_s, 70, 44, 124);
     CheckBox10 = tick(fra, u"CheckBox10"_s, u"Синус включен"_s, 6, 70, 188);
     CheckBox11 = tick(fra, u"CheckBox11"_s, u"Младший диап ампл"_s, 6, 92, 188);
-    calibrationLabel(fra, u"EShift"_s, 6, 116, 60);
+    caption(fra, u"EShift"_s, 6, 116, 60);
     Edit11 = calibrationEdit(fra, u"Edit11"_s, u"0"_s, 70, 116, 124);
-    calibrationLabel(fra, u"IShift"_s, 6, 140, 60);
+    caption(fra, u"IShift"_s, 6, 140, 60);
     Edit12 = calibrationEdit(fra, u"Edit12"_s, u"0"_s, 70, 140, 124);
     CheckBox12 = tick(fra, u"CheckBox12"_s, u"Sh in Real (with CL used)"_s, 6, 166, 188);
     BitBtn16 = calibrationButton(fra, u"BitBtn16"_s, u"Задать"_s, 70, 212, 124);
@@ -112,13 +112,13 @@ void TCLForm::buildAnalyserGroup()
     const char *shiftNames[] = {"EShOffset", "IShOffset", "EShGain", "IShGain"};
     QLineEdit **shiftEdits[] = {&Edit3, &Edit4, &Edit5, &Edit6};
     for (int n = 0; n < 4; ++n) {
-        calibrationLabel(shift, QString::fromLatin1(shiftNames[n]), 6, 20 + 24 * n, 70);
+        caption(shift, QString::fromLatin1(shiftNames[n]), 6, 20 + 24 * n, 70);
         *shiftEdits[n] =
                 calibrationEdit(shift, u"Edit%1"_s.arg(n + 3), u"0"_s, 80, 20 + 24 * n, 114);
     }
-    calibrationLabel(shift, u"U"_s, 6, 118, 14);
+    caption(shift, u"U"_s, 6, 118, 14);
     TrackBar1 = trackBar(shift, u"TrackBar1"_s, 22, 118, 172);
-    calibrationLabel(shift, u"I"_s, 6, 144, 14);
+    caption(shift, u"I"_s, 6, 144, 14);
     TrackBar2 = trackBar(shift, u"TrackBar2"_s, 22, 144, 172);
     BitBtn7 = calibrationButton(shift, u"BitBtn7"_s, u"Старт"_s, 6, 174, 90);
     BitBtn8 = calibrationButton(shift, u"BitBtn8"_s, u"Стоп"_s, 104, 174, 90);
@@ -130,13 +130,13 @@ void TCLForm::buildAnalyserGroup()
     Timer1->setSingleShot(true);
 
     QGroupBox *gain = toolGroup(GroupBox1, u"Gain"_s, 612, 16, 198, 240);
-    calibrationLabel(gain, u"U"_s, 6, 20, 14);
+    caption(gain, u"U"_s, 6, 20, 14);
     BitBtn9 = calibrationButton(gain, u"BitBtn9"_s, u"\\/"_s, 24, 18, 80);
     BitBtn10 = calibrationButton(gain, u"BitBtn10"_s, u"/\\"_s, 110, 18, 84);
-    calibrationLabel(gain, u"I"_s, 6, 46, 14);
+    caption(gain, u"I"_s, 6, 46, 14);
     BitBtn11 = calibrationButton(gain, u"BitBtn11"_s, u"\\/"_s, 24, 44, 80);
     BitBtn12 = calibrationButton(gain, u"BitBtn12"_s, u"/\\"_s, 110, 44, 84);
-    calibrationLabel(gain, u"Шаг"_s, 6, 72, 40);
+    caption(gain, u"Шаг"_s, 6, 72, 40);
     Edit7 = calibrationEdit(gain, u"Edit7"_s, u"1100"_s, 50, 72, 80);
     UpDown1 = namedChild<QSpinBox>(gain, u"UpDown1"_s);
     UpDown1->setRange(0, 32000);
@@ -150,25 +150,25 @@ void TCLForm::buildAnalyserGroup()
     BitBtn18 = calibrationButton(gain, u"BitBtn18"_s, u"AutoSHift+SinExampl"_s, 6, 126, 188);
     BitBtn17 = calibrationButton(gain, u"BitBtn17"_s, u"SinExampl"_s, 6, 154, 188);
     BitBtn15 = calibrationButton(gain, u"BitBtn15"_s, u"Типичные"_s, 6, 182, 188);
-    calibrationLabel(gain, u"Gain"_s, 6, 212, 40);
+    caption(gain, u"Gain"_s, 6, 212, 40);
     Label32 = namedChild<QLabel>(gain, u"Label32"_s);
     Label32->setGeometry(50, 212, 144, 20);
 
     QGroupBox *spectrum = toolGroup(GroupBox1, u"Тест-спектр"_s, 814, 16, 206, 240);
-    calibrationLabel(spectrum, u"Fmax, К"_s, 6, 20, 70);
+    caption(spectrum, u"Fmax, К"_s, 6, 20, 70);
     Edit13 = calibrationEdit(spectrum, u"Edit13"_s, u"100"_s, 80, 20, 120);
-    calibrationLabel(spectrum, u"Шаг"_s, 6, 44, 70);
+    caption(spectrum, u"Шаг"_s, 6, 44, 70);
     Edit14 = calibrationEdit(spectrum, u"Edit14"_s, u"1"_s + sep + u"3"_s, 80, 44, 120);
     BitBtn19 = calibrationButton(spectrum, u"BitBtn19"_s, u"Старт"_s, 6, 70, 94);
     BitBtn20 = calibrationButton(spectrum, u"BitBtn20"_s, u"Стоп"_s, 106, 70, 94);
-    calibrationLabel(spectrum, u"R расчетное"_s, 6, 100, 80);
+    caption(spectrum, u"R расчетное"_s, 6, 100, 80);
     Label30 = namedChild<QLabel>(spectrum, u"Label30"_s);
     Label30->setGeometry(90, 100, 110, 20);
-    calibrationLabel(spectrum, u"Внутренний"_s, 6, 126, 76);
+    caption(spectrum, u"Внутренний"_s, 6, 126, 76);
     SpeedButton1 = calibrationButton(spectrum, u"SpeedButton1"_s, u"+"_s, 84, 124, 24, 24);
     SpeedButton2 = calibrationButton(spectrum, u"SpeedButton2"_s, u"-"_s, 110, 124, 24, 24);
     Edit15 = calibrationEdit(spectrum, u"Edit15"_s, u"5"_s, 140, 125, 60);
-    calibrationLabel(spectrum, u"Внешний"_s, 6, 154, 76);
+    caption(spectrum, u"Внешний"_s, 6, 154, 76);
     SpeedButton3 = calibrationButton(spectrum, u"SpeedButton3"_s, u"+"_s, 84, 152, 24, 24);
     SpeedButton4 = calibrationButton(spectrum, u"SpeedButton4"_s, u"-"_s, 110, 152, 24, 24);
     Edit16 = calibrationEdit(spectrum, u"Edit16"_s, u"5"_s, 140, 153, 60);
@@ -190,18 +190,18 @@ void TCLForm::buildAnalyserGroup()
     QGroupBox *model = toolGroup(GroupBox1, u"Модель: две RC-цепи"_s, 642, 258, 226, 230);
     const QStringList ohms{u"МОм"_s, u"КОм"_s, u"Ом"_s, u"мОм"_s};
     const QStringList farads{u"мкФ"_s, u"нФ"_s, u"пФ"_s};
-    calibrationLabel(model, u"R1"_s, 6, 22, 24);
+    caption(model, u"R1"_s, 6, 22, 24);
     Edit17 = calibrationEdit(model, u"Edit17"_s, u"100"_s, 34, 22, 100);
     ComboBox6 = list(model, u"ComboBox6"_s, ohms, 140, 22, 82);
     ComboBox6->setCurrentIndex(2);
-    calibrationLabel(model, u"C1"_s, 6, 48, 24);
+    caption(model, u"C1"_s, 6, 48, 24);
     Edit18 = calibrationEdit(model, u"Edit18"_s, u"1"_s, 34, 48, 100);
     ComboBox8 = list(model, u"ComboBox8"_s, farads, 140, 48, 82);
-    calibrationLabel(model, u"R2"_s, 6, 74, 24);
+    caption(model, u"R2"_s, 6, 74, 24);
     Edit19 = calibrationEdit(model, u"Edit19"_s, u"1"_s, 34, 74, 100);
     ComboBox9 = list(model, u"ComboBox9"_s, ohms, 140, 74, 82);
     ComboBox9->setCurrentIndex(1);
-    calibrationLabel(model, u"C2"_s, 6, 100, 24);
+    caption(model, u"C2"_s, 6, 100, 24);
     Edit20 = calibrationEdit(model, u"Edit20"_s, u"10"_s, 34, 100, 100);
     ComboBox10 = list(model, u"ComboBox10"_s, farads, 140, 100, 82);
     BitBtn24 = calibrationButton(model, u"BitBtn24"_s, u"Redraw"_s, 6, 132, 104);
@@ -408,7 +408,7 @@ void TCLForm::BitBtn15Click()
     Edit6->setText(gain);
     for (int row = 1; row <= 6; ++row)
         for (int column = 1; column <= 4; ++column)
-            setCell(StringGrid3, row, column,
+            setTableCell(StringGrid3, row, column,
                     fromUtf8(common::FloatToText(
                             service::TypicalAnalyserValues[static_cast<std::size_t>(row - 1)]
                                                           [static_cast<std::size_t>(column - 1)],
@@ -447,7 +447,7 @@ void TCLForm::showAnalyserGrid()
     }
     for (int column = 1; column <= 8; ++column)
         for (int row = 1; row <= 9; ++row)
-            setCell(StringGrid3, row, column,
+            setTableCell(StringGrid3, row, column,
                     fromUtf8(common::FloatToText(values[static_cast<std::size_t>(
                                                          service::analyserCellIndex(column, row))],
                             separator())));

@@ -1,6 +1,7 @@
 #include "ui/service/TDefenceForm.h"
 
 #include "core/device/SharedState.h"
+#include "core/instrument/ProtectiveLimitsCache.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/FormControls.h"
 
@@ -162,6 +163,7 @@ void TDefenceForm::BitBtn1Click()
         return;
     }
     Limits = *limits;
+    m_core.LimitsCache.reload();
     stopBlink();
     std::string warning = service::limitsWarning(Limits);
     if (!warning.empty())

@@ -7,6 +7,7 @@ class OpenDataStore;
 namespace ovalis::instrument {
 struct DeviceConfig;
 struct DeviceConstants;
+class ProtectiveLimitsCache;
 } // namespace ovalis::instrument
 
 namespace ovalis::techniques {
@@ -36,6 +37,8 @@ struct CoreObjects
     data::OpenDataStore &OpenData;
     techniques::JobSelection &Jobs;
     device::SchedulerBlocks &Blocks;
+    /// "Def.txt" as the editor checks against it; the protective-limits window renews it.
+    instrument::ProtectiveLimitsCache &LimitsCache;
 };
 
 } // namespace ovalis::ui

@@ -79,9 +79,10 @@ public:
     virtual void UpdateLiveValues() = 0;
     /// The colour channel `channel`'s values and curves are drawn in.
     virtual QColor channelColour(int channel) const = 0;
-    /// The index of that colour in the colour list, as data files store it.
+    /// The index of that colour in the colour list, as data files store it; -1 for none.
     virtual int channelColourIndex(int channel) const = 0;
-    /// The experiment name channel `channel`'s column shows.
+    /// Channel `channel`'s experiment name, as typed in the channel table or confirmed at the
+    /// start of its run; empty for a number outside 1..8.
     virtual QString experimentName(int channel) const = 0;
     /// 1 once the deferred start-up has finished.
     virtual std::int32_t startupComplete() const = 0;

@@ -1,5 +1,7 @@
 #include "ui/shell/THelpForm.h"
 
+#include "ui/widgets/FormControls.h"
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -16,9 +18,7 @@ THelpForm::THelpForm(QWidget *parent)
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette cream = Memo1->palette();
-    cream.setColor(QPalette::Base, QColor(255, 251, 240));
-    Memo1->setPalette(cream);
+    setFieldColour(Memo1, NoteBackground);
     Memo1->setPlainText(u"Здравствуйте.\n"
                         u"Это окно подсказок программы Ovalis. В нем выводятся сообщения "
                         u"встроенной справочной системы и \n"

@@ -391,9 +391,7 @@ void TPROGForm::stepApplied(int step, const QString &description)
 
 void TPROGForm::prepareForStartup()
 {
-    QPalette templateName = Edit101->palette();
-    templateName.setColor(QPalette::Base, QColor(166, 202, 240));
-    Edit101->setPalette(templateName);
+    setFieldColour(Edit101, QColor(166, 202, 240));
 }
 
 void TPROGForm::setJobLabel(const QString &text, bool blue)

@@ -125,9 +125,7 @@ TPlanForm::TPlanForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
     Memo1->setReadOnly(true);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setPlainText(instructions());
-    QPalette cream = Memo1->palette();
-    cream.setColor(QPalette::Base, QColor(255, 251, 240));
-    Memo1->setPalette(cream);
+    setFieldColour(Memo1, NoteBackground);
 
     StringGrid1->setColumnCount(4);
     StringGrid1->setRowCount(ShownRows + 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Result.h"
+#include "core/techniques/EditorApply.h"
 #include "core/techniques/EditorCaptions.h"
 #include "core/techniques/EditorFields.h"
 #include "core/techniques/EditorTables.h"
@@ -443,6 +444,11 @@ private:
     /// A check that could not finish is reported on the warning line.
     void reportFailure(const Status &status);
     techniques::CheckContext checkContext() const;
+    /// Collects the fields once, passes them through the core's Apply towards `file` (empty:
+    /// captions and check only) and shows the outcome once.
+    techniques::EditorApplyReport applyFields(const std::filesystem::path &file);
+    /// Shows what a check found; a text that is no number is its error.
+    Status showCheck(const techniques::CheckReport &report);
     techniques::CaptionContext captionContext() const;
     void showOnlyPanel(techniques::ModeKind kind);
     void fillRangeLists(techniques::ModeKind kind);
@@ -454,6 +460,7 @@ private:
     void setEditorButtonsEnabled(bool enabled);
     bool activeChannelIdle() const;
     void deriveFactors();
+    void setFactors(const techniques::EditorFactors &factors);
     std::filesystem::path programFolder() const;
     std::filesystem::path workSetupFolder() const;
     char separator() const;

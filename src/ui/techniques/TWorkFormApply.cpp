@@ -1,6 +1,8 @@
 #include "core/common/NumericHelpers.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
+#include "core/instrument/ProtectiveLimitsCache.h"
+#include "core/techniques/EditorApply.h"
 #include "core/techniques/EditorFile.h"
 #include "core/techniques/JobSelection.h"
 #include "ui/shell/ProgramShell.h"
@@ -71,7 +73,17 @@ char TWorkForm::separator() const
 
 void TWorkForm::deriveFactors()
 {
-    const techniques::EditorFactors factors = techniques::editorFactors(collectFields());
+    // The factors follow the unit lists alone.
+    EditorFields units;
+    units.ComboBox27 = ComboBox27->currentIndex();
+    units.ComboBox31 = ComboBox31->currentIndex();
+    units.ComboBox32 = ComboBox32->currentIndex();
+    units.ComboBox33 = ComboBox33->currentIndex();
+    setFactors(techniques::editorFactors(units));
+}
+
+void TWorkForm::setFactors(const techniques::EditorFactors &factors)
+{
     PotentialFactor = factors.potential;
     CurrentFactor = factors.current;
     TimeFactor = factors.time;
@@ -395,17 +407,16 @@ void TWorkForm::StoreAppliedMode()
         const std::filesystem::path file = techniques::applyFile(programFolder(), editor, kind);
         std::error_code ignored;
         std::filesystem::create_directories(file.parent_path(), ignored);
-        const Status written = WriteModeFile(file);
-        if (!written) {
+        const techniques::EditorApplyReport applied = applyFields(file);
+        if (!applied.ok()) {
             // Nothing was stored: the job, the programmer and the blink stay as they were.
-            ShowEditorWarning(text(written.message()), 2);
+            ShowEditorWarning(text(applied.message), 2);
             return;
         }
         if (editor.editsStep()) {
             m_core.Jobs.update(
                     [kind](techniques::JobState &j) { techniques::recordApplied(j, kind); });
-            m_programmer->stepApplied(
-                    editor.editedStep, text(techniques::stepDescription(collectFields())));
+            m_programmer->stepApplied(editor.editedStep, text(applied.stepDescription));
         } else {
             setJobLabel(text(techniques::modeKindCaption(kind)), true);
         }
@@ -415,24 +426,27 @@ void TWorkForm::StoreAppliedMode()
 
 Status TWorkForm::WriteModeFile(const std::filesystem::path &path)
 {
-    UpdateModeCaptions();
-    const Status checked = ValidateMode();
-    deriveFactors();
-    if (m_selectedKind == 0)
-        return Status::success();
-    if (!checked)
-        return checked;
-    EditorFields fields = collectFields();
-    Result<techniques::ModeParameters> parameters = techniques::fieldsToParameters(
-            fields, m_core.Config, separator(), ForecastDuration, ForecastMemoryPercent);
-    if (!parameters)
-        return Error{parameters.message()};
-    const Status written = techniques::ModeParameterFile::write(path, *parameters);
-    if (!written)
-        return written;
-    techniques::noteWrittenCycles(fields, *parameters);
-    showFields(fields);
+    const techniques::EditorApplyReport applied = applyFields(path);
+    if (!applied.ok())
+        return Error{applied.message};
     return Status::success();
+}
+
+techniques::EditorApplyReport TWorkForm::applyFields(const std::filesystem::path &file)
+{
+    LayoutEditorPanels();
+    EditorFields fields = collectFields();
+    const techniques::JobState job = m_core.Jobs.state();
+    const techniques::EditorApplyReport report = techniques::applyEditor(fields,
+            {captionContext(), checkContext(), file, job.JobDuration[job.EditedStep],
+                    job.JobMemoryPercent[job.EditedStep]});
+    showFields(fields);
+    applyCaptions(report.captions);
+    LayoutEditorPanels();
+    // A check stopped by a text that is no number is reported through the outcome.
+    (void)showCheck(report.check);
+    setFactors(report.factors);
+    return report;
 }
 
 Status TWorkForm::ReadModeFile(const std::filesystem::path &path)
@@ -458,10 +472,13 @@ Status TWorkForm::ReadModeFile(const std::filesystem::path &path)
             StringGrid1->item(0, 1)->setText(u"Длительность, "_s + ComboBox11->currentText());
         }
     }
-    UpdateModeCaptions();
-    const Status checked = ValidateMode();
+    const techniques::EditorApplyReport checked = applyFields({});
     BitBtn7->setEnabled(true);
-    return result ? checked : result;
+    if (!result)
+        return result;
+    if (checked.check.error)
+        return Error{*checked.check.error};
+    return Status::success();
 }
 
 void TWorkForm::showRangeFit(const techniques::RangeFit &fit)
@@ -479,7 +496,8 @@ void TWorkForm::showRangeFit(const techniques::RangeFit &fit)
 techniques::CheckContext TWorkForm::checkContext() const
 {
     const techniques::JobState job = m_core.Jobs.state();
-    techniques::CheckContext context{m_core.Config, programFolder()};
+    techniques::CheckContext context{m_core.Config,
+            m_core.LimitsCache.limits(instrument::protectiveLimitsPath(programFolder().string()))};
     context.ocpValue = m_core.State.OcpValue.load();
     context.ocpCheck = CheckBox19->isChecked();
     context.ocpMeasured = OcpMeasured;
@@ -501,20 +519,25 @@ Status TWorkForm::ValidateMode()
     EditorFields fields = collectFields();
     const techniques::CheckReport report = techniques::Validate(fields, checkContext());
     showFields(fields);
+    return showCheck(report);
+}
+
+Status TWorkForm::showCheck(const techniques::CheckReport &report)
+{
     for (QFrame *frame : {Shape1, Shape2, Shape3, Shape6})
         frame->hide();
     m_tableMarks = report.marks;
     StringGrid1->viewport()->update();
     applyColours(report.colours);
-    Shape3->setVisible(report.shape3);
-    Shape6->setVisible(report.shape6);
-    setFontColour(Label109, report.label109Red ? Red : QColor(0, 0, 0));
-    if (report.panel4Expanded) {
+    Shape3->setVisible(report.ocpBeforeRequired);
+    Shape6->setVisible(report.ocpCheckAdvised);
+    setFontColour(Label109, report.ocpUnmeasured ? Red : QColor(0, 0, 0));
+    if (report.startFinishCorrected) {
         Panel4->setFixedHeight(278);
         LayoutEditorPanels();
     }
-    if (report.irGauge)
-        ProgressBar2->setValue(*report.irGauge);
+    if (report.irResistanceShare)
+        ProgressBar2->setValue(*report.irResistanceShare);
     if (report.rangeLimitDefault)
         m_rangeLimits[{ComboBox1->currentIndex() + 1, ComboBox2->currentIndex() + 1}] =
                 *report.rangeLimitDefault;
@@ -557,10 +580,10 @@ void TWorkForm::showForecast(const techniques::ForecastReport &report)
         for (int n = 0; n < 3; ++n)
             StatusBar1->setPanelText(n, text(report.statusTexts[static_cast<std::size_t>(n)]));
     }
-    if (report.amplitudeGauge)
-        ProgressBar1->setValue(*report.amplitudeGauge);
-    Shape1->setVisible(report.shape1);
-    Shape2->setVisible(report.shape2);
+    if (report.amplitudeShare)
+        ProgressBar1->setValue(*report.amplitudeShare);
+    Shape1->setVisible(report.cellLeftOn);
+    Shape2->setVisible(report.precisionAdvised);
     drawForecast(report);
     if (report.warning)
         ShowEditorWarning(text(report.warning->text), report.warning->level);

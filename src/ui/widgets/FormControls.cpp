@@ -9,6 +9,27 @@ QLabel *caption(QWidget *parent, const QString &text, int left, int top, int wid
     return label;
 }
 
+std::string cellText(const QTableWidget *grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid->item(row, column);
+    return item != nullptr ? item->text().toStdString() : std::string();
+}
+
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+void setFieldColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+}
+
 void setApplyLook(QPushButton *button, const QColor &colour, bool bold)
 {
     // The disabled look keeps its grey, so a disabled button never reads as a live one.

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTableWidget>
 
+#include <string>
 #include <string_view>
 
 namespace ovalis::ui {
@@ -43,6 +44,16 @@ T *placedControl(QWidget *parent, const QString &name, const QString &text, QRec
 
 /// A cell's text, made when the cell has no item yet; a cell outside the table is left alone.
 void setTableCell(QTableWidget *grid, int row, int column, const QString &text);
+/// A cell's text as UTF-8; empty for a cell without an item.
+std::string cellText(const QTableWidget *grid, int row, int column);
+
+/// The background of the program's read-only notes and memos.
+inline constexpr QColor NoteBackground{255, 251, 240};
+
+/// The colour a control's own text is drawn in: a caption's, a check box's or a button's.
+void setTextColour(QWidget *widget, const QColor &colour);
+/// The background of a field, a list or a memo.
+void setFieldColour(QWidget *widget, const QColor &colour);
 
 /// The look of an Apply button: black and normal, or red and bold while changes wait.
 void setApplyLook(QPushButton *button, const QColor &colour, bool bold);

@@ -1,5 +1,6 @@
 #include "ui/widgets/MemoDialog.h"
 
+#include "ui/widgets/FormControls.h"
 #include "ui/widgets/ProgramWindow.h"
 
 using namespace Qt::StringLiterals;
@@ -21,9 +22,7 @@ MemoDialog::MemoDialog(const QString &instanceName, const QString &caption,
     Memo1->setGeometry(layout.Memo);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette cream = Memo1->palette();
-    cream.setColor(QPalette::Base, QColor(255, 251, 240));
-    Memo1->setPalette(cream);
+    setFieldColour(Memo1, NoteBackground);
 
     BitBtn1->setText(layout.ButtonText);
     BitBtn1->setGeometry(layout.Button);

@@ -62,4 +62,15 @@ protected:
     }
 };
 
+/// A named caption at a fixed place that runs `onClick` on a left click.
+inline ClickLabel *namedClickLabel(QWidget *parent, const QString &name, const QString &text,
+        QRect place, std::function<void()> onClick)
+{
+    auto *widget = namedChild<ClickLabel>(parent, name);
+    widget->setText(text);
+    widget->setGeometry(place);
+    widget->onClick = std::move(onClick);
+    return widget;
+}
+
 } // namespace ovalis::ui

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace ovalis::ui {
@@ -10,5 +12,9 @@ namespace ovalis::ui {
 /// suffix added to a name typed without one. Empty when the user cancels.
 QString askSaveFileName(
         QWidget *parent, const QString &caption, const QString &filter, const QString &suffix);
+
+/// A file name the user chose in a dialog from its caption, filter and default suffix; empty
+/// when cancelled. Windows keep one so that tests can answer in place of the user.
+using ChooseFileName = std::function<QString(const QString &, const QString &, const QString &)>;
 
 } // namespace ovalis::ui

@@ -5,6 +5,7 @@
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
+#include "core/settings/RunSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -206,4 +207,34 @@ TEST_F(AutosaveRun, AGoneAutosaveFolderFallsBackToWorkFilesAndStillSaves)
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "WorkFiles" / "Опыт.vdf"));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "AutoReservedFiles" / "1_Опыт.vdf"));
     EXPECT_EQ(common::readWholeFile(control::autosaveNumberPath(folder)).value(), "2");
+}
+
+TEST_F(AutosaveRun, TheRunSettingsGiveTheRequestAndTakeTheFallbackFolder)
+{
+    settings::RunSettings run;
+    run.AutosaveFolder = file("Gone");
+    run.AutosaveFolderFrom = settings::AutosaveFolderOrigin::Confirmed;
+    run.ExperimentNames[1] = "Опыт";
+    run.ChannelColours[1] = 12;
+    const data::ChannelSaveRequest request = control::autosaveRequest(run, 1, folder);
+    EXPECT_EQ(request.ProgramFolder, folder.string());
+    EXPECT_EQ(request.AutosaveFolder, file("Gone"));
+    EXPECT_EQ(request.ExperimentName, "Опыт");
+    EXPECT_EQ(request.ColourIndex, 12);
+
+    const control::AutosaveOutcome outcome =
+            control::AutoSaveChannel(1, request, folder, live, nullptr, config, log);
+    EXPECT_EQ(outcome.Code, control::AutosaveCode::Saved);
+    EXPECT_TRUE(control::keepAutosaveFallback(run, outcome));
+    EXPECT_EQ(run.AutosaveFolder, file("WorkFiles"));
+    EXPECT_EQ(run.AutosaveFolderFrom, settings::AutosaveFolderOrigin::FellBack);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "WorkFiles" / "Опыт.vdf"));
+
+    // A save into the folder as it stands changes nothing of the settings.
+    run.AutosaveFolderFrom = settings::AutosaveFolderOrigin::Confirmed;
+    EXPECT_FALSE(control::keepAutosaveFallback(run,
+            control::AutoSaveChannel(1, control::autosaveRequest(run, 1, folder), folder, live,
+                    nullptr, config, log)));
+    EXPECT_EQ(run.AutosaveFolder, file("WorkFiles"));
+    EXPECT_EQ(run.AutosaveFolderFrom, settings::AutosaveFolderOrigin::Confirmed);
 }

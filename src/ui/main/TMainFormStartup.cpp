@@ -1,0 +1,317 @@
+#include "core/common/NumericHelpers.h"
+#include "core/data/OpenDataStore.h"
+#include "core/device/Link.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
+#include "core/instrument/ProtectiveLimits.h"
+#include "ui/main/TAboutProg.h"
+#include "ui/main/TMainForm.h"
+#include "ui/shell/EditorWindow.h"
+#include "ui/shell/LiveWindow.h"
+#include "ui/shell/THelpForm.h"
+#include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/TColorBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace ovalis::ui {
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Only the first showing starts the program; a restore from the task bar resets nothing.
+    if (!m_shown && !event->spontaneous()) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TMainForm::wait(std::int32_t ms)
+{
+    common::DelayMs(ms, [] { QCoreApplication::processEvents(); });
+}
+
+bool TMainForm::startupWait(std::int32_t ms)
+{
+    wait(ms);
+    // The user may close the program while the start-up waits; the rest is then not done.
+    return !m_closed;
+}
+
+void TMainForm::FormShow()
+{
+    device::SharedState &state = m_core.State;
+    resetSchedulerPlan();
+    if (m_peers.ResetForStartup)
+        m_peers.ResetForStartup();
+
+    Shape1->resize(Shape1->width(), 0);
+    Setup.AutoUnits = 0;
+    OscillogramMode = 0;
+    StartupComplete = 0;
+    move(0, 0);
+    Panel10->move(Panel10->x(), 129);
+    BitBtn47->move(BitBtn54->x(), BitBtn47->y());
+
+    // Link flags, signals, the event log, the data-rate level, the channel states and the
+    // request slots (0, taken) all go back to their start-up values at once.
+    state.resetForStartup();
+    m_core.OpenData.Selection.ProcessingRedrawRequest = 0;
+    m_core.Link.PortOpen.store(0);
+    WindowArrangement = 0;
+    RangeLabelsShown = 1;
+    ActivityDotCount = 0;
+    m_core.Live.FraMessages.clear();
+    ComboBox6->move(2, ComboBox6->y());
+    ComboBox8->move(2, ComboBox8->y());
+
+    resetLiveStore();
+
+    setMinimumWidth(699);
+    Panel4->move(Panel4->x(), 129);
+    StringGrid1->move(StringGrid1->x(), Panel4->y());
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        CheckBox[ch]->move(CheckBox[ch]->x(), 166);
+        RadioButton[ch]->move(RadioButton[ch]->x(), 184);
+        ColorBox[ch]->move(ColorBox[ch]->x(), 202);
+    }
+
+    resetJobSelection();
+    ProcessingView = 0;
+    FullMainView = 1;
+    FirstConnectionPending = 1;
+    SingleChannelView = 1;
+
+    ProgramFolder = std::filesystem::current_path();
+    state.InitBaseFolder();
+
+    DisableChannelControls();
+    BitBtn54->setFocus();
+    Timer3->start();
+    ComboBox5->setFocus();
+}
+
+void TMainForm::startupProgress(const QString &line)
+{
+    Memo2->appendPlainText(line);
+    Memo2->repaint();
+}
+
+void TMainForm::Timer3Timer()
+{
+    // Every window exists before the start-up reads their state, however late the first paint.
+    if (m_peers.BuildOtherWindows)
+        m_peers.BuildOtherWindows();
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        FillColourPalette(*ColorBox[ch]);
+    // Filling put the palette's first entry, black, on every box; they show the run settings'
+    // colours again, the first-start ones until the window state gives the user's choices.
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        ColorBox[ch]->setCurrentIndex(m_run.colourIndex(ch));
+    if (m_peers.PrepareForStartup)
+        m_peers.PrepareForStartup();
+
+    Timer3->stop();
+    m_core.Config.BaudMultiplier = 8;
+
+    Panel8->move((centralWidget()->width() - Panel8->width()) / 2,
+            (centralWidget()->height() - Panel8->height()) / 2);
+    Panel8->raise();
+    Panel8->show();
+    Panel8->repaint();
+    if (!startupWait(20))
+        return;
+    startupProgress(u"Создаю таблицу..."_s);
+
+    const QString captions[] = {u"Канал"_s, u"Состояние"_s, u"Управление"_s, u"Выбор акт."_s,
+            u"Цвет"_s, u"Шаг"_s, u"Цикл пр/физ"_s, u"Потенциал"_s, u"Ток"_s, u"Заряд"_s,
+            u"Мощность"_s, u"Время"_s, u"Память"_s, u"Тип работы"_s, u"Частота"_s,
+            u"Re, Oм"_s, // the O is Latin, as the table has always shown it
+            u"Im, Ом"_s, u"Название"_s};
+    for (int row = 0; row < 18; ++row)
+        StringGrid1->setItem(row, 0, new QTableWidgetItem(captions[row]));
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        StringGrid1->setItem(0, ch, new QTableWidgetItem(QString(11, u' ') + QString::number(ch)));
+
+    if (!startupWait(20))
+        return;
+    startupProgress(u"Обнуляю данные обработки..."_s);
+    for (int block = 1; block <= data::OpenDataStore::MaxBlocks; ++block)
+        m_core.OpenData.ClearDataBlock(block);
+    resetProgrammerSteps();
+    m_peers.Live->resetPointCounters();
+
+    if (!startupWait(20))
+        return;
+    startupProgress(u"Обнуляю данные регистрации..."_s);
+    if (!startupWait(20))
+        return;
+    startupProgress(u"Настраиваю диаграммы..."_s);
+    Chart1->xAxis->setRangeUpper(100);
+    Chart2->xAxis->setRangeUpper(100);
+    Chart1->replot();
+    Chart2->replot();
+    ShowStatusMessage(u"Прибор не подключен"_s, 0);
+    if (!startupWait(20))
+        return;
+
+    m_peers.Editor->resetValueTable();
+
+    if (!startupWait(20))
+        return;
+    startupProgress(u"Заполняю формы..."_s);
+    ApplyDeviceConfig();
+    for (QWidget *widget : QApplication::allWidgets())
+        widget->setToolTipDuration(30000);
+
+    if (!startupWait(20))
+        return;
+    startupProgress(u"Считываю файл настроек..."_s);
+    LoadSetupFile();
+    writeDefaultProtectiveLimits();
+    ArrangeMainLayout();
+
+    startupProgress(u"Загрузка программы завершена"_s);
+    if (!startupWait(250))
+        return;
+    Panel8->hide();
+    Panel8->repaint();
+    Timer1->start();
+
+    LoadFormsState();
+    m_core.State.Signals.RedrawRequested.store(0);
+    Timer2->start();
+
+    if (!startupWait(20))
+        return;
+    startupProgress(u"Загружаю параметры виртуального прибора..."_s);
+    VirtualModels.LoadStartupVirtualModel();
+
+    StartupComplete = 1;
+    m_core.State.Signals.RedrawRequested.store(0);
+    m_core.OpenData.Selection.ProcessingRedrawRequest = 0;
+    StringGrid1->viewport()->update();
+
+    THelpForm &help = *m_peers.Help;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        help.move(screen->availableGeometry().width() - help.frameGeometry().width(), 30);
+    help.show();
+
+    resetDeviceConstants();
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr && screen->geometry().height() < 800) {
+        FullMainView = 0;
+        ArrangeMainLayout();
+    }
+}
+
+void TMainForm::writeDefaultProtectiveLimits()
+{
+    // A new installation can start a run at once: without limits of its own the instrument's
+    // protection is out of reach, as the protective-limits window's "Отключить" leaves it.
+    std::filesystem::path file = instrument::protectiveLimitsPath(m_core.State.baseFolder());
+    std::error_code error;
+    if (std::filesystem::exists(file, error) || error)
+        return;
+    Status written = instrument::writeProtectiveLimits(file, instrument::ProtectionOffLimits);
+    m_core.State.Log.AddLogLine(written
+                    ? "Записан файл защитных ограничений по умолчанию: " + file.string()
+                    : written.message(),
+            written ? 0 : 1);
+}
+
+void TMainForm::FormClose()
+{
+    m_core.State.LinkUp.store(0);
+    m_core.State.PollingEnabled.store(0);
+    wait(100);
+    // The device thread is joined before the windows and the core go.
+    m_connection->DisconnectInstrument();
+    SaveFormsState();
+    wait(100);
+}
+
+void TMainForm::Timer7Timer()
+{
+    Timer7->stop();
+    if (!othersBuilt())
+        return; // nothing to close before the other windows are built
+    m_peers.AboutProg->close();
+    m_peers.Help->close();
+}
+
+void TMainForm::Timer10Timer()
+{
+    Timer10->stop();
+    if (!othersBuilt())
+        return;
+    m_peers.Help->close();
+    m_peers.AboutProg->close();
+}
+
+void TMainForm::resetLiveStore()
+{
+    device::LiveDataStore &live = m_core.Live;
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        live.clearRunData(ch);
+        device::LiveDataStore::Channel channel = live.channel(ch);
+        channel->CurrentCycle = 0;
+        if (ch <= m_core.Config.ChannelCount)
+            channel->forEachStep([](device::StepData &step) { step.Summary = {}; });
+    }
+}
+
+void TMainForm::resetDeviceConstants()
+{
+    // Raw-value conversions must work before any instrument has been read.
+    std::lock_guard lock(m_core.Link.CommandMutex);
+    for (instrument::ChannelConstants &channel : m_core.Constants.Channel) {
+        for (int range = 1; range <= instrument::ChannelConstants::PotentialRanges; ++range) {
+            channel.PotentialAdcOffset[range] = 1;
+            channel.PotentialAdcGain[range] = 1;
+            channel.PotentialDacOffset[range] = 1;
+            channel.PotentialDacGain[range] = 1;
+        }
+        for (int range = 1; range <= instrument::ChannelConstants::CurrentRanges; ++range) {
+            channel.CurrentAdcGain[range] = 1;
+            channel.CurrentDacGain[range] = 1;
+        }
+        channel.CurrentAdcOffset = 1;
+        channel.CurrentDacOffset = 1;
+    }
+}
+
+// Operations of the main window whose own parts are built apart. Each is already called where
+// the start-up and shut-down order needs it, and does nothing yet.
+
+/// The scheduler plan, its running rows and block saving, emptied at the first showing.
+void TMainForm::resetSchedulerPlan() { }
+
+/// The job selection and the single-mode totals, emptied at the first showing.
+void TMainForm::resetJobSelection() { }
+
+/// The programmer steps' kinds, memory shares and durations, emptied by the deferred start-up.
+void TMainForm::resetProgrammerSteps() { }
+
+void TMainForm::LoadFormsState() { }
+
+void TMainForm::SaveFormsState() { }
+
+} // namespace ovalis::ui

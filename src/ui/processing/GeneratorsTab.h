@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QObject>
+#include <QPushButton>
+
+namespace ovalis::ui {
+
+class TDiagramForm2;
+
+/// "Генераторы": a sine over the time stamps of the active step, written into its potential and
+/// current or added to its potential, as a test signal for the analysis tools.
+class GeneratorsTab : public QObject
+{
+    Q_OBJECT
+
+public:
+    GeneratorsTab(TDiagramForm2 &form, QWidget *page);
+
+    QLineEdit *Edit48; ///< frequency, Hz
+    QLineEdit *Edit49; ///< amplitude, V for the potential and A for the current
+    QPushButton *BitBtn84; ///< "Создать"
+    QPushButton *BitBtn85; ///< "Добавить"
+
+    void BitBtn84Click();
+    void BitBtn85Click();
+
+private:
+    /// Reads the two edits and hands the active step to `write`; a text that is no number is
+    /// told and nothing changes.
+    template <typename Write> void generate(Write write);
+
+    TDiagramForm2 &m_form;
+};
+
+} // namespace ovalis::ui

@@ -1,0 +1,218 @@
+#include "ui/processing/IntegrationTab.h"
+
+#include "core/data/OpenDataStore.h"
+#include "core/processing/tools/Integration.h"
+#include "core/processing/tools/StepWalk.h"
+#include "core/processing/tools/TypedInput.h"
+#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolTabParts.h"
+#include "ui/widgets/FormControls.h"
+
+#include <QFrame>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace ovalis::ui {
+
+using namespace processing::tools;
+
+IntegrationTab::IntegrationTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
+{
+    int left = captionBefore(page, u"Выбрать точки с"_s, 8, 6);
+    Edit28 = placedWidget<QLineEdit>(page, u"Edit28"_s, QRect(left, 4, 60, 22));
+    Edit28->setText(u"28"_s);
+    Edit28->setToolTip(u"Первая точка набора данных для интегрирования"_s);
+    std::tie(SpeedButton36, SpeedButton37) =
+            stepperPair(page, u"SpeedButton36"_s, u"SpeedButton37"_s, QPoint(left + 62, 4));
+    left = captionBefore(page, u"по"_s, left + 86, 6);
+    Edit29 = placedWidget<QLineEdit>(page, u"Edit29"_s, QRect(left, 4, 60, 22));
+    Edit29->setText(u"29"_s);
+    Edit29->setToolTip(u"Последняя точка набора данных для интегрирования"_s);
+    std::tie(SpeedButton38, SpeedButton39) =
+            stepperPair(page, u"SpeedButton38"_s, u"SpeedButton39"_s, QPoint(left + 62, 4));
+    const int baselineLeft = left + 96;
+    BitBtn53 =
+            placedControl<QPushButton>(page, u"BitBtn53"_s, u"Выполнить"_s, QRect(8, 34, 100, 24));
+    // The box that would make the whole step the range is never shown, so the range edits stay
+    // enabled.
+    CheckBox64 = placedControl<QCheckBox>(
+            page, u"CheckBox64"_s, u"Все данные"_s, QRect(120, 38, 100, 17));
+    CheckBox64->hide();
+
+    const std::array<std::pair<QRadioButton **, QString>, 5> baselines{{
+            {&RadioButton104, u"Интегрировать всю площадь под выбранным участком кривой"_s},
+            {&RadioButton105,
+                    u"Расчет площади пика - с вычитанием площади под линией, соединяющей крайние "
+                    u"точки интегрирования"_s},
+            {&RadioButton106,
+                    u"Расчет с вычитанием площади под горизонтальной прямой от первой точки "
+                    u"интегрирования"_s},
+            {&RadioButton107,
+                    u"Расчет с вычитанием площади под горизонтальной прямой от последней точки "
+                    u"интегрирования"_s},
+            {&RadioButton108,
+                    u"Интегрирование с вычитанием площади под горизонтальной линией тока ="_s},
+    }};
+    for (std::size_t i = 0; i < baselines.size(); ++i) {
+        const int top = 4 + static_cast<int>(i) * 18;
+        *baselines[i].first = placedControl<QRadioButton>(page,
+                u"RadioButton"_s + QString::number(104 + static_cast<int>(i)), baselines[i].second,
+                QRect(baselineLeft, top, 10, 17));
+        (*baselines[i].first)->resize((*baselines[i].first)->sizeHint().width(), 17);
+        connect(*baselines[i].first, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                m_form.requestRedraw();
+        });
+    }
+    RadioButton104->setChecked(true);
+    const int levelLeft = RadioButton108->x() + RadioButton108->width() + 4;
+    Edit30 = placedWidget<QLineEdit>(page, u"Edit30"_s, QRect(levelLeft, 75, 60, 20));
+    Edit30->setText(u"30"_s);
+    m_form.Label98->setParent(page);
+    m_form.Label98->setGeometry(levelLeft + 64, 77, 40, 17);
+    m_form.Label98->setText(m_form.ComboBox15->currentText());
+
+    QFrame *results = m_form.GroupBox8;
+    results->setParent(page);
+    results->setGeometry(8, 100, 800, 60);
+    caption(results, u"Результаты интегрирования"_s, 6, 2, 200);
+    caption(results, u"Площадь"_s, 6, 20, 56);
+    Label91 = placedControl<QLabel>(results, u"Label91"_s, u"-"_s, QRect(64, 20, 80, 17));
+    m_form.Label93->setParent(results);
+    m_form.Label93->setGeometry(146, 20, 40, 17);
+    m_form.Label93->setText(m_form.ComboBox17->currentText());
+    caption(results, u"Высота пика"_s, 196, 20, 76);
+    Label92 = placedControl<QLabel>(results, u"Label92"_s, u"-"_s, QRect(274, 20, 80, 17));
+    m_form.Label94->setParent(results);
+    m_form.Label94->setGeometry(356, 20, 40, 17);
+    m_form.Label94->setText(m_form.ComboBox15->currentText());
+    caption(results, u"в точке N"_s, 406, 20, 60);
+    Label96 = placedControl<QLabel>(results, u"Label96"_s, u"-"_s, QRect(468, 20, 60, 17));
+    caption(results, u"при пот-ле"_s, 536, 20, 70);
+    Label100 = placedControl<QLabel>(results, u"Label100"_s, u"-"_s, QRect(608, 20, 120, 17));
+    caption(results, u"Расчет произведен в интервале потенциалов"_s, 6, 40, 280);
+    caption(results, u"От"_s, 290, 40, 20);
+    Label103 = placedControl<QLabel>(results, u"Label103"_s, u"-"_s, QRect(312, 40, 120, 17));
+    caption(results, u"до"_s, 440, 40, 20);
+    Label105 = placedControl<QLabel>(results, u"Label105"_s, u"-"_s, QRect(462, 40, 120, 17));
+    m_form.Bevel28->setGeometry(4, 37, 792, 1);
+    m_form.Bevel29->hide();
+
+    m_form.Label97->setParent(page);
+    m_form.Label97->setGeometry(16, 164, 600, 17);
+    // The special parameter's pick buttons belong on its own panel, not over this page.
+    for (QPushButton *pick : {m_form.BitBtn35, m_form.BitBtn36, m_form.BitBtn37})
+        pick->setParent(m_form.Panel3);
+    m_form.BitBtn35->setGeometry(130, 26, 70, 22);
+    m_form.BitBtn36->setGeometry(130, 50, 70, 22);
+    m_form.BitBtn37->setGeometry(130, 74, 70, 22);
+    m_form.Label97->setText(u"Интегрирование выполняется для тока в координатах I(t), I(E)"_s);
+
+    connect(BitBtn53, &QPushButton::clicked, this, &IntegrationTab::BitBtn53Click);
+    connect(SpeedButton36, &QPushButton::clicked, this, [this] { step(Edit28, +1); });
+    connect(SpeedButton37, &QPushButton::clicked, this, [this] { step(Edit28, -1); });
+    connect(SpeedButton38, &QPushButton::clicked, this, [this] { step(Edit29, +1); });
+    connect(SpeedButton39, &QPushButton::clicked, this, [this] { step(Edit29, -1); });
+    connect(Edit28, &QLineEdit::textEdited, this, &IntegrationTab::Edit28KeyUp);
+    connect(Edit29, &QLineEdit::textEdited, this, &IntegrationTab::Edit29KeyUp);
+    // The unit labels follow the unit lists.
+    connect(m_form.ComboBox15, &QComboBox::currentTextChanged, this, [this](const QString &unit) {
+        m_form.Label98->setText(unit);
+        m_form.Label94->setText(unit);
+    });
+    connect(m_form.ComboBox17, &QComboBox::currentTextChanged, m_form.Label93, &QLabel::setText);
+}
+
+void IntegrationTab::step(QLineEdit *edit, int delta)
+{
+    stepRangeEdit(m_form, edit, delta);
+}
+
+void IntegrationTab::keyUp(QLineEdit *edit)
+{
+    if (rangeTextAsksRedraw(edit->text()))
+        m_form.requestRedraw();
+}
+
+void IntegrationTab::Edit28KeyUp()
+{
+    keyUp(Edit28);
+}
+
+void IntegrationTab::Edit29KeyUp()
+{
+    keyUp(Edit29);
+}
+
+void IntegrationTab::BitBtn53Click()
+{
+    const char sep = regionalDecimalSeparator();
+    // Every typed number is read before anything changes, so a text that is no number leaves
+    // the tab as it was, with the message saying which.
+    const Result<TypedNumber> first = ReadTypedNumber(Edit28->text().toStdString(), sep);
+    const Result<TypedNumber> last = ReadTypedNumber(Edit29->text().toStdString(), sep);
+    const Result<TypedNumber> level = ReadTypedNumber(Edit30->text().toStdString(), sep);
+    for (const Result<TypedNumber> *typed : {&first, &last, &level}) {
+        if (!*typed) {
+            m_form.showMessage(fromUtf8(typed->message()));
+            return;
+        }
+    }
+
+    BitBtn53->setEnabled(false);
+    m_form.ShowProcessingStatus(fromUtf8(RunningStatus));
+    m_form.repaintStatusBar();
+
+    const processing::ProcessingUnits units = m_form.units();
+    IntegrationSettings settings;
+    settings.FirstTyped = first->Value;
+    settings.LastTyped = last->Value;
+    settings.LevelTyped = level->Value;
+    settings.Baseline = RadioButton105->isChecked() ? IntegrationBaselineKind::EndpointLine
+            : RadioButton106->isChecked()           ? IntegrationBaselineKind::FirstPointLevel
+            : RadioButton107->isChecked()           ? IntegrationBaselineKind::LastPointLevel
+            : RadioButton108->isChecked()           ? IntegrationBaselineKind::TypedLevel
+                                                    : IntegrationBaselineKind::Zero;
+    settings.CurrentFactor = units.Current;
+    settings.ChargeFactor = units.Charge;
+    settings.PotentialFactor = units.Potential;
+    settings.PotentialUnit = units.PotentialName;
+    settings.Diagram = m_form.RadioButton2->isChecked() ? DcDiagramType::It
+            : m_form.RadioButton10->isChecked()         ? DcDiagramType::IE
+                                                        : DcDiagramType::Et;
+    settings.Mode = m_form.RadioButton32->isChecked() ? DisplayMode::Dc
+            : m_form.RadioButton34->isChecked()       ? DisplayMode::AcDc
+                                                      : DisplayMode::Ac;
+    settings.Separator = sep;
+
+    data::OpenDataStore &store = m_form.openData();
+    const data::DataSelection &sel = store.Selection;
+    static const data::StepRecord NoPoints;
+    const data::StepRecord *step = StepWithPoints(
+            std::as_const(store), sel.ActiveBlock, sel.ActiveCycle, sel.ActiveStep, PointKind::Dc);
+    const IntegrationResult result = IntegrateCurrent(step ? *step : NoPoints, settings);
+
+    m_form.Label97->setStyleSheet(result.Warning ? u"color: red"_s : u"color: black"_s);
+    Edit30->setText(fromUtf8(result.LevelText));
+    if (result.Computed) {
+        Edit28->setText(QString::number(result.First));
+        Edit29->setText(QString::number(result.Last));
+        store.Selection.ActivePoint = result.PeakPoint;
+        Label91->setText(fromUtf8(result.AreaText));
+        m_form.Label93->setText(m_form.ComboBox17->currentText());
+        Label92->setText(fromUtf8(result.PeakHeightText));
+        m_form.Label94->setText(m_form.ComboBox15->currentText());
+        Label96->setText(fromUtf8(result.PeakPointText));
+        Label100->setText(fromUtf8(result.PeakPotentialText));
+        Label103->setText(fromUtf8(result.FromPotentialText));
+        Label105->setText(fromUtf8(result.ToPotentialText));
+    }
+    m_form.requestRedraw();
+    BitBtn53->setEnabled(true);
+    m_form.ShowProcessingStatus(fromUtf8(FinishedStatus));
+    m_form.repaintStatusBar();
+}
+
+} // namespace ovalis::ui

@@ -1,0 +1,208 @@
+#include "ui/processing/ProcessingChartControls.h"
+
+#include "core/data/OpenDataStore.h"
+#include "ui/processing/TDiagramForm2.h"
+#include "ui/widgets/ChartPictures.h"
+#include "ui/widgets/ChartSeries.h"
+#include "ui/widgets/EventHook.h"
+#include "ui/widgets/FormControls.h"
+#include "ui/widgets/StatusBar.h"
+
+#include <QHeaderView>
+
+using namespace Qt::StringLiterals;
+
+namespace ovalis::ui {
+
+namespace {
+
+    QPushButton *quickButton(
+            QWidget *panel, const QString &name, const QString &text, const QString &hint, int top)
+    {
+        auto *button = placedControl<QPushButton>(panel, name, text, QRect(2, top, 24, 24));
+        button->setToolTip(hint);
+        return button;
+    }
+
+} // namespace
+
+ProcessingChartControls::ProcessingChartControls(TDiagramForm2 &form) : m_form(form)
+{
+    const QString redraw = u"Принудительно перерисовать диаграмму"_s;
+    const QString bitmap = u"Сохранить текущий вид диаграммы в точечный рисунок"_s;
+    const QString picture = u"Сохранить текущий вид диаграммы в рисунок wmf"_s;
+    const QString print = u"Распечатать диаграмму"_s;
+    // Below the settings, table and histogram buttons of each quick panel.
+    for (QFrame *panel : {form.Panel17, form.Panel18})
+        panel->resize(panel->width(), 86 + 4 * 28);
+    BitBtn25 = quickButton(form.Panel17, u"BitBtn25"_s, u"R"_s, redraw, 86);
+    BitBtn22 = quickButton(form.Panel17, u"BitBtn22"_s, u"Р"_s, bitmap, 114);
+    BitBtn91 = quickButton(form.Panel17, u"BitBtn91"_s, u"wmf"_s, picture, 142);
+    BitBtn21 = quickButton(form.Panel17, u"BitBtn21"_s, u"П"_s, print, 170);
+    BitBtn31 = quickButton(form.Panel18, u"BitBtn31"_s, u"R"_s, redraw, 86);
+    BitBtn28 = quickButton(form.Panel18, u"BitBtn28"_s, u"Р"_s, bitmap, 114);
+    BitBtn92 = quickButton(form.Panel18, u"BitBtn92"_s, u"wmf"_s, picture, 142);
+    BitBtn27 = quickButton(form.Panel18, u"BitBtn27"_s, u"П"_s, print, 170);
+    for (QPushButton *small : {BitBtn91, BitBtn92})
+        small->setStyleSheet(u"padding: 0px; font-size: 7pt"_s);
+
+    QObject::connect(BitBtn25, &QPushButton::clicked, &form, [this] { BitBtn25Click(); });
+    QObject::connect(BitBtn31, &QPushButton::clicked, &form, [this] { BitBtn31Click(); });
+    QObject::connect(BitBtn22, &QPushButton::clicked, &form, [this] { BitBtn22Click(); });
+    QObject::connect(BitBtn28, &QPushButton::clicked, &form, [this] { BitBtn28Click(); });
+    QObject::connect(BitBtn91, &QPushButton::clicked, &form, [this] { BitBtn91Click(); });
+    QObject::connect(BitBtn92, &QPushButton::clicked, &form, [this] { BitBtn92Click(); });
+    QObject::connect(BitBtn21, &QPushButton::clicked, &form, [this] { BitBtn21Click(); });
+    QObject::connect(BitBtn27, &QPushButton::clicked, &form, [this] { BitBtn27Click(); });
+    QObject::connect(form.Chart1, &QCustomPlot::mousePress, &form, [this] { Chart1MouseDown(); });
+    QObject::connect(form.Chart3, &QCustomPlot::mousePress, &form, [this] { Chart3MouseDown(); });
+    QObject::connect(form.Chart1, &QCustomPlot::plottableClick, &form,
+            [this](QCPAbstractPlottable *series, int k, QMouseEvent *event) {
+                Chart1ClickSeries(series, k, *event);
+            });
+    QObject::connect(form.Chart3, &QCustomPlot::plottableClick, &form,
+            [this](QCPAbstractPlottable *series, int k, QMouseEvent *event) {
+                Chart3ClickSeries(series, k, *event);
+            });
+
+    // The picked point's read-out is longer than the panel's own width.
+    form.StatusBar1->stretchLastPanel();
+
+    using processing::HelpArea;
+    const std::array<std::pair<QWidget *, HelpArea>, 8> help{{
+            {form.Panel2, HelpArea::Panel2},
+            {form.Panel5, HelpArea::Panel5},
+            {form.Panel9, HelpArea::Panel9},
+            {form.Panel10, HelpArea::Panel10},
+            {form.Panel8, HelpArea::Panel8},
+            {form.StringGrid2->viewport(), HelpArea::StringGrid2},
+            {form.StringGrid1->viewport(), HelpArea::StringGrid1},
+            {form.StringGrid3->viewport(), HelpArea::StringGrid3},
+    }};
+    for (const auto &[widget, area] : help) {
+        widget->setMouseTracking(true);
+        widget->installEventFilter(new EventHook(
+                QEvent::MouseMove, [&form, a = area] { form.showContextHelp(a); }, widget));
+    }
+}
+
+void ProcessingChartControls::showPanels(const processing::ReadoutPanels &panels)
+{
+    m_form.StatusBar1->setPanelText(0, fromUtf8(panels.Panel0));
+    m_form.StatusBar1->setPanelText(1, fromUtf8(panels.Panel1));
+    m_form.StatusBar1->setPanelText(2, fromUtf8(panels.Panel2));
+}
+
+void ProcessingChartControls::Chart1MouseDown()
+{
+    showPanels(processing::chart1PressPanels(m_form.CheckBox3->isChecked()));
+}
+
+void ProcessingChartControls::Chart3MouseDown()
+{
+    showPanels(processing::chart3PressPanels());
+}
+
+void ProcessingChartControls::Chart1ClickSeries(
+        QCPAbstractPlottable *series, int k, const QMouseEvent &event)
+{
+    // Only the active step's points answer; the active point, the overlay and the steps' lines
+    // do not. The step's own line lies over its points, so the points are asked themselves.
+    QCPCurve *points = orderedSeries(*m_form.Chart1, 0);
+    if (series == nullptr || points == nullptr)
+        return;
+    const QPointF at = event.position();
+    if (series != points) {
+        QVariant details;
+        const double distance = points->selectTest(at, false, &details);
+        if (distance < 0.0 || distance >= m_form.Chart1->selectionTolerance())
+            return;
+        k = details.value<QCPDataSelection>().dataRange().begin();
+    }
+    const data::OpenDataStore &store = m_form.openData();
+    const auto [block, cycle, step] = Series1Step;
+    if (block < 1 || block > store.BlockCount() || !data::isCycle(cycle) || !data::isStep(step))
+        return;
+    const double x = points->keyAxis()->pixelToCoord(at.x());
+    const double y = points->valueAxis()->pixelToCoord(at.y());
+    const auto panels = processing::Chart1ClickSeries(store.block(block).step(cycle, step), k, x, y,
+            m_form.dcDiagramType(), m_form.unitChoice(), regionalDecimalSeparator());
+    if (panels)
+        showPanels(*panels);
+}
+
+void ProcessingChartControls::Chart3ClickSeries(
+        QCPAbstractPlottable *series, int k, const QMouseEvent &event)
+{
+    if (series == nullptr)
+        return;
+    const data::OpenDataStore &store = m_form.openData();
+    const QPointF at = event.position();
+    const double x = series->keyAxis()->pixelToCoord(at.x());
+    const double y = series->valueAxis()->pixelToCoord(at.y());
+    QCustomPlot &chart = *m_form.Chart3;
+    const processing::SeriesOfStep isSeries = [&](int b, int c, int s) {
+        const int position = store.block(b).step(c, s).StepNode;
+        return position > 0 && orderedSeries(chart, position) == series;
+    };
+    showPanels(processing::Chart3ClickSeries(store, isSeries, k, x, y, m_form.acDiagramType(),
+            m_form.unitChoice(), regionalDecimalSeparator()));
+}
+
+void ProcessingChartControls::saveBitmap(QCustomPlot &chart)
+{
+    m_form.saveToChosenFile(u"Сохранить рисунок"_s, u"Рисунки (*.bmp)"_s, u"bmp"_s,
+            [&chart](const QString &file) { return saveChartBitmap(chart, file); });
+}
+
+void ProcessingChartControls::savePicture(QCustomPlot &chart)
+{
+    // The vector picture: SVG, or a PDF page when the name asks for one.
+    m_form.saveToChosenFile(u"Сохранить рисунок"_s, u"Рисунки SVG (*.svg);;PDF (*.pdf)"_s, u"svg"_s,
+            [&chart](const QString &file) {
+                return file.endsWith(u".pdf"_s, Qt::CaseInsensitive) ? saveChartPdf(chart, file)
+                                                                     : saveChartSvg(chart, file);
+            });
+}
+
+void ProcessingChartControls::BitBtn22Click()
+{
+    saveBitmap(*m_form.Chart1);
+}
+
+void ProcessingChartControls::BitBtn28Click()
+{
+    saveBitmap(*m_form.Chart3);
+}
+
+void ProcessingChartControls::BitBtn91Click()
+{
+    savePicture(*m_form.Chart1);
+}
+
+void ProcessingChartControls::BitBtn92Click()
+{
+    savePicture(*m_form.Chart3);
+}
+
+void ProcessingChartControls::BitBtn21Click()
+{
+    m_form.printWholeChart(*m_form.Chart1);
+}
+
+void ProcessingChartControls::BitBtn27Click()
+{
+    m_form.printWholeChart(*m_form.Chart3);
+}
+
+void ProcessingChartControls::BitBtn25Click()
+{
+    m_form.requestRedraw();
+}
+
+void ProcessingChartControls::BitBtn31Click()
+{
+    m_form.requestRedraw();
+}
+
+} // namespace ovalis::ui

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/processing/tools/TafelSearch.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QPushButton>
+
+#include <cstdint>
+#include <vector>
+
+namespace ovalis::ui {
+
+class TDiagramForm2;
+
+/// "Тафелевские наклоны": the point ranges of the two Tafel lines, chosen by hand or by the
+/// automatic search, which runs on a worker thread over a copy of the active step while the
+/// window stays alive and "Остановить" ends it. The overlay fits and draws the chosen lines and
+/// writes the report into `Memo3`.
+class TafelTab : public QObject
+{
+    Q_OBJECT
+
+public:
+    TafelTab(TDiagramForm2 &form, QWidget *page);
+
+    QLineEdit *Edit32, *Edit33, *Edit34, *Edit35; ///< the two lines' point ranges
+    QPushButton *SpeedButton40, *SpeedButton41, *SpeedButton42, *SpeedButton43, *SpeedButton44,
+            *SpeedButton45, *SpeedButton46, *SpeedButton47;
+    QLineEdit *Edit36, *Edit37; ///< potentials (mV) where the lines' currents are reported
+    QCheckBox *CheckBox65; ///< "Не показывать расчетные прямые ..."
+    QPushButton *BitBtn76; ///< redraw
+
+    QFrame *Panel20; ///< the settings of the automatic search
+    QLabel *Label115;
+    QLineEdit *Edit38, *Edit39, *Edit40, *Edit41;
+    QPushButton *SpeedButton48, *SpeedButton49, *SpeedButton50, *SpeedButton51;
+    QPushButton *BitBtn78, *BitBtn79, *BitBtn80, *BitBtn81;
+
+    /// 1 while the user has asked the running search to stop.
+    std::uint8_t TafelSearchStop = 0;
+
+    void BitBtn75Click(); ///< the help text
+    void BitBtn77Click(); ///< shows the settings panel
+    void BitBtn78Click(); ///< the automatic search
+    void BitBtn79Click(); ///< hides the settings panel
+    void BitBtn80Click(); ///< "Стандартные"
+    void BitBtn81Click(); ///< "Остановить"
+
+    bool searching() const { return m_searching; }
+
+private:
+    /// "Помощь и описание" and "Автоматический расчет" show only on this page with manual
+    /// processing on.
+    void updateButtonVisibility();
+    void centreTitle();
+    void setSearchButtons(bool running);
+    void showMessages(const std::vector<processing::tools::TafelMessage> &messages);
+
+    TDiagramForm2 &m_form;
+    QWidget *m_page;
+    bool m_searching = false;
+};
+
+} // namespace ovalis::ui

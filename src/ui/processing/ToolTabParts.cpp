@@ -1,0 +1,69 @@
+#include "ui/processing/ToolTabParts.h"
+
+#include "core/common/NumericHelpers.h"
+#include "core/processing/tools/TypedInput.h"
+#include "ui/processing/TDiagramForm2.h"
+#include "ui/widgets/FormControls.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ovalis::ui {
+
+int captionBefore(QWidget *parent, const QString &text, int left, int top)
+{
+    QLabel *label = caption(parent, text, left, top, 10);
+    label->adjustSize();
+    return left + label->width() + 4;
+}
+
+std::pair<QPushButton *, QPushButton *> stepperPair(
+        QWidget *parent, const QString &upName, const QString &downName, QPoint place)
+{
+    auto *up =
+            placedControl<QPushButton>(parent, upName, u"▲"_s, QRect(place.x(), place.y(), 18, 11));
+    auto *down = placedControl<QPushButton>(
+            parent, downName, u"▼"_s, QRect(place.x(), place.y() + 11, 18, 11));
+    for (QPushButton *arrow : {up, down}) {
+        QFont small = arrow->font();
+        small.setPointSize(5);
+        arrow->setFont(small);
+    }
+    return {up, down};
+}
+
+void stepRangeEdit(TDiagramForm2 &form, QLineEdit *edit, int delta, int min, int max)
+{
+    const Result<std::string> stepped = processing::tools::StepTypedCount(
+            edit->text().toStdString(), delta, min, max, regionalDecimalSeparator());
+    if (!stepped) {
+        form.showMessage(fromUtf8(stepped.message()));
+        return;
+    }
+    edit->setText(fromUtf8(*stepped));
+    form.requestRedraw();
+}
+
+bool rangeTextAsksRedraw(const QString &text)
+{
+    for (const QString &partial : {u"0"_s, QString(), u"  "_s, u"."_s, u","_s, u"-"_s})
+        if (text == partial)
+            return false;
+    try {
+        common::CleanStrToFloat(text.toStdString(), regionalDecimalSeparator());
+        return true;
+    } catch (const common::ConversionError &) {
+        return false;
+    }
+}
+
+void showMessageLines(TDiagramForm2 &form, const QStringList &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == 0)
+            form.showMessage(lines[i]);
+        else
+            form.appendMessage(lines[i]);
+    }
+}
+
+} // namespace ovalis::ui

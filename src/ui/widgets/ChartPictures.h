@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/widgets/CustomPlot.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace ovalis::ui {
+
+// Pictures and prints of a whole chart. Every file is written to a temporary name beside it and
+// renamed into place, so a failed write keeps the old file; each returns false on failure.
+
+/// The chart on white as a BMP at `file` and as a PNG of the same name beside it.
+bool saveChartBitmap(QCustomPlot &chart, const QString &file);
+/// The chart as an SVG picture.
+bool saveChartSvg(QCustomPlot &chart, const QString &file);
+/// The chart on one PDF page.
+bool saveChartPdf(QCustomPlot &chart, const QString &file);
+
+/// Prints the chart on one page after the print dialog; where the system has no printer it asks
+/// `choosePdf` for a file (empty: cancelled) and writes the page there as PDF.
+bool printChart(QWidget *parent, QCustomPlot &chart, const std::function<QString()> &choosePdf);
+
+/// The chosen name with its suffix replaced ("picture.bmp" -> "picture.png").
+QString withSuffix(const QString &chosen, const QString &suffix);
+
+} // namespace ovalis::ui

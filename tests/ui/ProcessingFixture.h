@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ProgramFixture.h"
+#include "core/data/ExperimentDataFile.h"
+#include "core/data/OpenDataStore.h"
+#include "ui/processing/TDiagramForm2.h"
+#include "ui/shell/TMessageForm.h"
+#include "ui/widgets/TColorBox.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+
+namespace ovalis::test {
+
+/// The whole program with one block opened through the data file it writes, the block's first
+/// cycle and step active and the processing window shown on a large screen.
+class ProcessingProgram
+{
+public:
+    explicit ProcessingProgram(data::DataBlock block)
+    {
+        program.main().StartupComplete = 1;
+        data::OpenDataStore one;
+        one.appendBlock(std::move(block));
+        const std::filesystem::path path = file(QStringLiteral("block.vdf")).toStdString();
+        opened = data::WriteOpenDataFile(one, path) && data::ReadDataFile(open(), path);
+        open().Selection = {1, 1, 1, 1, 0, 0};
+        ui::FillColourPalette(*window().ColorBox1);
+        window().resize(1600, 1000);
+        window().show();
+    }
+
+    ui::TDiagramForm2 &window() { return *program.windows.DiagramForm2; }
+
+    data::OpenDataStore &open() { return program.core.objects().OpenData; }
+
+    QStringList messages() const { return program.windows.MessageForm->lines(); }
+
+    QString file(const QString &name) const { return folder.filePath(name); }
+
+    /// Asks for a pass and waits until the poll has taken the request.
+    bool redraw()
+    {
+        open().Selection.ProcessingRedrawRequest = 1;
+        return QTest::qWaitFor([this] { return open().Selection.ProcessingRedrawRequest == 0; });
+    }
+
+    QTemporaryDir folder;
+    Program program;
+    bool opened = false;
+};
+
+} // namespace ovalis::test
