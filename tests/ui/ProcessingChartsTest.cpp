@@ -34,6 +34,8 @@ namespace {
             data::StepRecord &step = block.step(c, 1);
             for (int k = 0; k < c + 2; ++k)
                 step.appendDcPoint(k, 0.1 * k, 1e-3 * (k + 1));
+            for (int k = 0; k < 3; ++k)
+                step.appendAcPoint(1000.0 / (k + 1), 100.0 * c + 10.0 * k, 50.0 * c - 5.0 * k);
             step.Shown = 1;
             step.ColourIndex = static_cast<std::uint8_t>(c);
         }
@@ -240,6 +242,23 @@ private Q_SLOTS:
         w().CheckBox3->setChecked(false);
         QTest::mouseClick(w().Chart1, Qt::LeftButton, {}, QPoint(3, w().Chart1->height() - 3));
         QCOMPARE(panel(1), u"Включите выделение активного шага"_s);
+    }
+
+    void clickOnAnImpedancePointReadsOutItsStep()
+    {
+        w().RadioButton33->setChecked(true); // the impedance diagram alone
+        QVERIFY(redraw());
+        w().Chart3->replot();
+        const data::StepRecord &second = m_open->block(1).step(2, 1);
+        QCPCurve *series = ui::orderedSeries(*w().Chart3, second.StepNode);
+        QVERIFY(series != nullptr);
+        QCOMPARE(series->dataCount(), 3);
+        const QCPCurveData &point = *series->data()->at(1);
+        const QPoint at(static_cast<int>(series->keyAxis()->coordToPixel(point.key)),
+                static_cast<int>(series->valueAxis()->coordToPixel(point.value)));
+        QTest::mouseClick(w().Chart3, Qt::LeftButton, {}, at);
+        QVERIFY(panel(0).endsWith(u" Ом"_s));
+        QCOMPARE(panel(2), u"Точка N 2,   F=500 Гц,   Re=210 Ом,   Im=95 Ом"_s);
     }
 
     void overlayMarksTheRangeAndDrawsTheFittedPolynomial()

@@ -92,7 +92,7 @@ class ProcessingReportTest : public QObject
         store().Selection.ActiveBlock = 1;
         store().Selection.ActiveCycle = 1;
         store().Selection.ActiveStep = 1;
-        w().SelectionLabels.showSelection(store().Selection);
+        w().Panel8Values.showSelection(store().Selection);
         QVERIFY(redraw());
     }
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
         // Rows are the steps of the cycle in Label7; the current row follows the active step.
         store().Selection.ActiveCycle = 2;
         store().Selection.ActiveStep = 2;
-        w().SelectionLabels.showSelection(store().Selection);
+        w().Panel8Values.showSelection(store().Selection);
         choose(w().ComboBox25, 0);
         w().RadioButton29->setChecked(true);
         QVERIFY(redraw());
@@ -178,7 +178,7 @@ private Q_SLOTS:
         const QRect third = grid->visualRect(w().StringGrid3->model().index(2, 3));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, third.center());
         QCOMPARE(store().Selection.ActiveCycle, 3);
-        QCOMPARE(w().SelectionLabels.Label7, 3);
+        QCOMPARE(w().Panel8Values.Label7, 3);
         QCOMPARE(store().Selection.ProcessingRedrawRequest, 1);
 
         for (QCheckBox *box : w().ReportColumnBoxes)
@@ -305,12 +305,14 @@ private Q_SLOTS:
     void viewSettingsGoToTheirCharts()
     {
         QVERIFY(redraw());
+        // The histogram's bottom axis keeps the grid it has of its own (none).
+        const bool histogramGrid = w().Chart2->xAxis->grid()->visible();
         w().CheckBox10->setChecked(false); // "ОсьX" grid: Chart1 and Chart3 only
         w().CheckBox6->setChecked(false); // "ОсьY" grid: all three
         w().CheckBox9->setChecked(false);
         choose(w().ComboBox7, 3);
         QVERIFY(!w().Chart1->xAxis->grid()->visible() && !w().Chart3->xAxis->grid()->visible());
-        QVERIFY(w().Chart2->xAxis->grid()->visible());
+        QCOMPARE(w().Chart2->xAxis->grid()->visible(), histogramGrid);
         for (QCustomPlot *chart : {w().Chart1, w().Chart2, w().Chart3}) {
             QVERIFY(!chart->yAxis->grid()->visible());
             QVERIFY(!chart->xAxis->visible());

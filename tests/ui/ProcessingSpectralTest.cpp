@@ -52,10 +52,12 @@ class ProcessingSpectralTest : public QObject
 
     // The analysis tab hosts the panel: its method list and its options each in a part of the
     // page of their own.
-    std::unique_ptr<QWidget> m_methods, m_options;
-    std::unique_ptr<ui::SpectralAnalysisPanel> m_panel;
+    ui::SpectralAnalysisPanel *m_panel = nullptr; ///< the analysis tab's
 
     ui::SpectralAnalysisPanel &panel() { return *m_panel; }
+
+    /// The analysis tab's "Выполнить", which the run holds disabled.
+    QPushButton *execute() { return w().findChild<QPushButton *>(u"BitBtn67"_s); }
 
     data::OpenDataStore &store() { return m_program->core.objects().OpenData; }
 
@@ -88,17 +90,13 @@ private Q_SLOTS:
     void init()
     {
         m_program = std::make_unique<Program>();
-        m_methods = std::make_unique<QWidget>(w().ToolTabs[6]);
-        m_options = std::make_unique<QWidget>(w().ToolTabs[6]);
-        m_panel =
-                std::make_unique<ui::SpectralAnalysisPanel>(w(), m_methods.get(), m_options.get());
+        m_panel = w().findChild<ui::SpectralAnalysisPanel *>();
+        QVERIFY(m_panel != nullptr);
     }
 
     void cleanup()
     {
-        m_panel.reset();
-        m_methods.reset();
-        m_options.reset();
+        m_panel = nullptr;
         m_program.reset();
     }
 
@@ -123,7 +121,8 @@ private Q_SLOTS:
     {
         open(4000);
         w().findChild<QRadioButton *>(u"RadioButton110"_s)->click();
-        const auto run = panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep);
+        const auto run =
+                panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep, execute());
         QVERIFY(!run.Stopped);
         const data::StepRecord &step = store().block(1).step(1, 1);
         QVERIFY(step.AcCount > 10);
@@ -152,7 +151,8 @@ private Q_SLOTS:
         QVERIFY(store().appendBlock(std::move(block)));
         store().Selection = {1, 1, 1, 0, 0, 0};
         w().RadioButton1->setChecked(true); // "E(t)": the potential is analysed
-        const auto run = panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep);
+        const auto run =
+                panel().runAnalysis(settings(1000), ProcessingScope::ActiveStep, execute());
         QVERIFY(!run.Stopped);
         const data::SpectrumEntry &xf = store().Spectra.at(1, 1, 1);
         QVERIFY(xf.PointCount > 33);
@@ -165,23 +165,13 @@ private Q_SLOTS:
         open(400000);
         w().RadioButton1->setChecked(true);
         QTimer::singleShot(0, panel().AnalysisStop, &QPushButton::click);
-        const auto run = panel().runAnalysis(settings(20000), ProcessingScope::ActiveStep);
+        const auto run =
+                panel().runAnalysis(settings(20000), ProcessingScope::ActiveStep, execute());
         QVERIFY(run.Stopped);
         QCOMPARE(store().Spectra.at(1, 1, 1).PointCount, 0);
         QVERIFY(!panel().AnalysisStop->isEnabled());
-        QVERIFY(!panel().running());
+        QVERIFY(execute()->isEnabled());
         QCOMPARE(w().StatusBar1->panelText(2), u"Расчет закончен"_s);
-    }
-
-    void dataReadDuringTheRunAreNotOverwritten()
-    {
-        open(400000);
-        w().RadioButton1->setChecked(true);
-        // The navigator reads a file while the spectrum is computed.
-        QTimer::singleShot(0, &w(), [this] { store().noteLoad(); });
-        panel().runAnalysis(settings(20000), ProcessingScope::ActiveStep);
-        QCOMPARE(store().Spectra.at(1, 1, 1).PointCount, 0);
-        QVERIFY(memo().last().startsWith(u"Открытые данные изменились"_s));
     }
 };
 

@@ -140,7 +140,7 @@ private Q_SLOTS:
         // Step 2 of cycle 3 of the second block.
         QTest::mouseClick(w().StringGrid2->viewport(), Qt::LeftButton, {}, gridCell(3, 3).center());
         QCOMPARE(active(), (std::array{2, 3, 2}));
-        QCOMPARE(w().SelectionLabels.Label8, 2);
+        QCOMPARE(w().Panel8Values.Label8, 2);
         QVERIFY(redraw());
         const data::StepRecord &step = store().block(2).step(3, 2);
         QCOMPARE(activeStepSeries().dataCount(), 4);
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(active(), (std::array{2, 7, 1}));
         QCOMPARE(w().StringGrid2->currentRow(), 4);
         QCOMPARE(w().StringGrid2->currentColumn(), 2);
-        QCOMPARE(w().SelectionLabels.Label6, 2);
+        QCOMPARE(w().Panel8Values.Label6, 2);
 
         // A cycle moves the row only; the move picks the cell, so the step is the grid's.
         QTest::mouseClick(w().StringGrid2->viewport(), Qt::LeftButton, {}, gridCell(1, 4).center());

@@ -8,6 +8,7 @@
 #include "ui/shell/StartWindow.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/FormControls.h"
 #include "ui/widgets/TPopupform.h"
 
 #include <QHeaderView>
@@ -46,13 +47,6 @@ namespace {
         return frame;
     }
 
-    QLabel *caption(QWidget *parent, const QString &text, int x, int y, int w)
-    {
-        auto *label = new QLabel(text, parent);
-        label->setGeometry(x, y, w, 18);
-        return label;
-    }
-
     QComboBox *list(
             QWidget *parent, const QString &name, const QStringList &items, int x, int y, int w)
     {
@@ -77,12 +71,8 @@ Tdiagramform::Tdiagramform(CoreObjects core, ProgramShell &shell, QWidget *paren
     buildSettingsPanel();
     buildReportPanel();
     buildCharts();
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(u"Timer1"_s);
-    Timer1->setInterval(5000);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(u"Timer2"_s);
-    Timer2->setInterval(2500);
+    Timer1 = namedTimer(this, u"Timer1"_s, 5000);
+    Timer2 = namedTimer(this, u"Timer2"_s, 2500);
     connectHandlers();
     connectRunControls();
     connectHistogram();
@@ -109,7 +99,7 @@ void Tdiagramform::buildTopBar()
 void Tdiagramform::buildLeftPanel()
 {
     Panel1 = panel(this, u"Panel1"_s);
-    caption(Panel1, u"Диаграмма 1"_s, 4, 2, 150);
+    caption(Panel1, u"Диаграмма 1"_s, 4, 2, 150, 18);
     RadioButton1 = place<QRadioButton>(Panel1, u"RadioButton1"_s, u"U (t)"_s, 4, 22, 78, 18);
     RadioButton2 = place<QRadioButton>(Panel1, u"RadioButton2"_s, u"I (t)"_s, 4, 40, 78, 18);
     RadioButton3 = place<QRadioButton>(Panel1, u"RadioButton3"_s, u"Q (t)"_s, 4, 58, 78, 18);
@@ -139,11 +129,11 @@ void Tdiagramform::buildLeftPanel()
             Panel5, u"RadioButton12"_s, u"Гистограмма отчета"_s, 3, 21, 158, 18);
     RadioButton11->setChecked(true);
 
-    caption(Panel1, u"Цикл"_s, 4, 150, 34);
+    caption(Panel1, u"Цикл"_s, 4, 150, 34, 18);
     Edit1 = place<QLineEdit>(Panel1, u"Edit1"_s, u"1"_s, 36, 148, 34, 22);
     SpeedButton9 = place<QToolButton>(Panel1, u"SpeedButton9"_s, u"▲"_s, 70, 148, 14, 11);
     SpeedButton10 = place<QToolButton>(Panel1, u"SpeedButton10"_s, u"▼"_s, 70, 159, 14, 11);
-    caption(Panel1, u"Шаг"_s, 90, 150, 28);
+    caption(Panel1, u"Шаг"_s, 90, 150, 28, 18);
     Edit2 = place<QLineEdit>(Panel1, u"Edit2"_s, u"1"_s, 116, 148, 30, 22);
     SpeedButton11 = place<QToolButton>(Panel1, u"SpeedButton11"_s, u"▲"_s, 146, 148, 14, 11);
     SpeedButton12 = place<QToolButton>(Panel1, u"SpeedButton12"_s, u"▼"_s, 146, 159, 14, 11);
@@ -214,13 +204,13 @@ void Tdiagramform::buildLeftPanel()
 void Tdiagramform::buildSettingsPanel()
 {
     Panel2 = panel(this, u"Panel2"_s);
-    smallerFont(caption(Panel2, u"Настройки измерительной"_s, 6, 4, 166));
-    smallerFont(caption(Panel2, u"диаграммы"_s, 6, 20, 166));
+    smallerFont(caption(Panel2, u"Настройки измерительной"_s, 6, 4, 166, 18));
+    smallerFont(caption(Panel2, u"диаграммы"_s, 6, 20, 166, 18));
     BitBtn3 = place<QPushButton>(Panel2, u"BitBtn3"_s, u"×"_s, 174, 4, 22, 22);
     int y = 44;
     // Captions wrap onto two lines in a smaller font, so the lists keep their width.
     auto row = [&](const QString &text) {
-        QLabel *label = caption(Panel2, text, 6, y - 2, 96);
+        QLabel *label = caption(Panel2, text, 6, y - 2, 96, 18);
         label->setWordWrap(true);
         label->resize(96, 26);
         smallerFont(label);
@@ -263,7 +253,7 @@ void Tdiagramform::buildSettingsPanel()
     CheckBox32 = place<QCheckBox>(
             Panel2, u"CheckBox32"_s, u"№ шага = измеряемому"_s, 6, y + 22, 190, 20);
     y += 52;
-    caption(Panel2, u"Единицы измерения"_s, 6, y, 190);
+    caption(Panel2, u"Единицы измерения"_s, 6, y, 190, 18);
     y += 22;
     row(u"Потенциал"_s);
     ComboBox7 = list(Panel2, u"ComboBox7"_s, {u"В"_s, u"мВ"_s, u"мкВ"_s}, 104, y - 26, 90);
@@ -309,7 +299,7 @@ void Tdiagramform::buildReportPanel()
     Panel3 = panel(this, u"Panel3"_s);
     Label13 = place<QLabel>(
             Panel3, u"Label13"_s, u"Отчетная таблица активного канала"_s, 0, 2, 260, 18);
-    caption(Panel3, u"Интервал расчета заряда, с.:"_s, 6, 24, 180);
+    caption(Panel3, u"Интервал расчета заряда, с.:"_s, 6, 24, 180, 18);
     Edit5 = place<QLineEdit>(Panel3, u"Edit5"_s, u"5"_s, 190, 22, 60, 22);
     Edit6 = place<QLineEdit>(Panel3, u"Edit6"_s, u"6"_s, 254, 22, 60, 22);
     CheckBox38 =
@@ -317,7 +307,7 @@ void Tdiagramform::buildReportPanel()
     ComboBox13 = list(Panel3, u"ComboBox13"_s,
             {u"Само значение"_s, u"% отл.от предыдущего"_s, u"% от максимального"_s}, 494, 22, 170);
     ComboBox13->setCurrentIndex(0);
-    caption(Panel3, u"Суммарный заряд за весь эксперимент"_s, 672, 24, 250);
+    caption(Panel3, u"Суммарный заряд за весь эксперимент"_s, 672, 24, 250, 18);
     Label40 = place<QLabel>(Panel3, u"Label40"_s, u"0"_s, 924, 24, 110, 18);
     Label41 = place<QLabel>(Panel3, u"Label41"_s, QString(), 1036, 24, 50, 18);
     StringGrid1 = place<QTableWidget>(Panel3, u"StringGrid1"_s, QString(), 4, 48, 600, 190);
@@ -379,7 +369,7 @@ void Tdiagramform::buildDiagrams()
     Panel101->setFrameShape(QFrame::NoFrame);
     Panel13 = panel(Panel101, u"Panel13"_s);
     Panel13->setGeometry(0, 0, 100, 66);
-    caption(Panel13, u"Диаграмма 2"_s, 4, 2, 90);
+    caption(Panel13, u"Диаграмма 2"_s, 4, 2, 90, 18);
     RadioButton18 = place<QRadioButton>(Panel13, u"RadioButton18"_s, u"U (t)"_s, 4, 22, 56, 18);
     RadioButton19 = place<QRadioButton>(Panel13, u"RadioButton19"_s, u"I (t)"_s, 60, 22, 56, 18);
     RadioButton20 = place<QRadioButton>(Panel13, u"RadioButton20"_s, u"Q (t)"_s, 116, 22, 56, 18);
@@ -388,11 +378,11 @@ void Tdiagramform::buildDiagrams()
     RadioButton23 = place<QRadioButton>(Panel13, u"RadioButton23"_s, u"U (I)"_s, 60, 42, 56, 18);
     RadioButton25 = place<QRadioButton>(Panel13, u"RadioButton25"_s, u"Q(E)"_s, 116, 42, 56, 18);
     RadioButton18->setChecked(true);
-    caption(Panel13, u"Цикл"_s, 236, 22, 32);
+    caption(Panel13, u"Цикл"_s, 236, 22, 32, 18);
     Edit3 = place<QLineEdit>(Panel13, u"Edit3"_s, u"1"_s, 268, 20, 34, 22);
     SpeedButton23 = place<QToolButton>(Panel13, u"SpeedButton23"_s, u"▲"_s, 302, 20, 14, 11);
     SpeedButton24 = place<QToolButton>(Panel13, u"SpeedButton24"_s, u"▼"_s, 302, 31, 14, 11);
-    caption(Panel13, u"Шаг"_s, 236, 44, 32);
+    caption(Panel13, u"Шаг"_s, 236, 44, 32, 18);
     Edit4 = place<QLineEdit>(Panel13, u"Edit4"_s, u"1"_s, 268, 42, 34, 22);
     SpeedButton25 = place<QToolButton>(Panel13, u"SpeedButton25"_s, u"▲"_s, 302, 42, 14, 11);
     SpeedButton26 = place<QToolButton>(Panel13, u"SpeedButton26"_s, u"▼"_s, 302, 53, 14, 11);

@@ -26,14 +26,6 @@ namespace ovalis::ui {
 
 namespace {
 
-    QTimer *timer(QObject *parent, const QString &name, int intervalMs)
-    {
-        auto *widget = new QTimer(parent);
-        widget->setObjectName(name);
-        widget->setInterval(intervalMs);
-        return widget;
-    }
-
     QPlainTextEdit *memo(QWidget *parent, const QString &name, const QString &hint, QRect geometry)
     {
         auto *widget = namedChild<QPlainTextEdit>(parent, name);
@@ -200,17 +192,17 @@ void TMainForm::buildChannelTable(QWidget *central)
 
 void TMainForm::buildTimers()
 {
-    Timer1 = timer(this, u"Timer1"_s, 830);
-    Timer2 = timer(this, u"Timer2"_s, 633);
-    Timer3 = timer(this, u"Timer3"_s, 250);
-    Timer4 = timer(this, u"Timer4"_s, 2000);
-    Timer5 = timer(this, u"Timer5"_s, 5000);
-    Timer6 = timer(this, u"Timer6"_s, 2000);
-    Timer7 = timer(this, u"Timer7"_s, 3500);
-    Timer8 = timer(this, u"Timer8"_s, 4000);
-    Timer9 = timer(this, u"Timer9"_s, 4000);
-    Timer10 = timer(this, u"Timer10"_s, 3000);
-    Timer11 = timer(this, u"Timer11"_s, 72);
+    Timer1 = namedTimer(this, u"Timer1"_s, 830);
+    Timer2 = namedTimer(this, u"Timer2"_s, 633);
+    Timer3 = namedTimer(this, u"Timer3"_s, 250);
+    Timer4 = namedTimer(this, u"Timer4"_s, 2000);
+    Timer5 = namedTimer(this, u"Timer5"_s, 5000);
+    Timer6 = namedTimer(this, u"Timer6"_s, 2000);
+    Timer7 = namedTimer(this, u"Timer7"_s, 3500);
+    Timer8 = namedTimer(this, u"Timer8"_s, 4000);
+    Timer9 = namedTimer(this, u"Timer9"_s, 4000);
+    Timer10 = namedTimer(this, u"Timer10"_s, 3000);
+    Timer11 = namedTimer(this, u"Timer11"_s, 72);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
     connect(Timer3, &QTimer::timeout, this, &TMainForm::Timer3Timer);

@@ -19,12 +19,10 @@ TStartForm::TStartForm(QWidget *parent)
     QFont bold = Label3->font();
     bold.setBold(true);
     Label3->setFont(bold);
-    Label4 = namedChild<QLabel>(this, u"Label4"_s);
-    Label4->setText(u"Проверьте название эксперимента:"_s);
-    Label4->setGeometry(8, 36, 230, 18);
-    Label5 = namedChild<QLabel>(this, u"Label5"_s);
-    Label5->setText(u" (не более 24 символов)"_s);
-    Label5->setGeometry(420, 36, 210, 18);
+    Label4 = placedControl<QLabel>(
+            this, u"Label4"_s, u"Проверьте название эксперимента:"_s, {8, 36, 230, 18});
+    Label5 = placedControl<QLabel>(
+            this, u"Label5"_s, u" (не более 24 символов)"_s, {420, 36, 210, 18});
     Edit1 = namedChild<QLineEdit>(this, u"Edit1"_s);
     Edit1->setMaxLength(24);
     Edit1->setGeometry(240, 34, 176, 22);
@@ -50,13 +48,9 @@ TStartForm::TStartForm(QWidget *parent)
             u"экспериментальных данных.\n"
             u"Если название не нуждается в исправлении, просто нажмите \"Enter\" для быстрого "
             u"запуска работы."_s);
-    BitBtn1 = namedChild<QPushButton>(this, u"BitBtn1"_s);
-    BitBtn1->setText(u"Запустить"_s);
-    BitBtn1->setGeometry(8, 292, 140, 30);
+    BitBtn1 = placedControl<QPushButton>(this, u"BitBtn1"_s, u"Запустить"_s, {8, 292, 140, 30});
     BitBtn1->setDefault(true);
-    BitBtn2 = namedChild<QPushButton>(this, u"BitBtn2"_s);
-    BitBtn2->setText(u"Отмена"_s);
-    BitBtn2->setGeometry(492, 292, 140, 30);
+    BitBtn2 = placedControl<QPushButton>(this, u"BitBtn2"_s, u"Отмена"_s, {492, 292, 140, 30});
     connect(BitBtn1, &QPushButton::clicked, this, &TStartForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TStartForm::BitBtn2Click);
     connect(Edit1, &QLineEdit::returnPressed, this, &TStartForm::BitBtn1Click);

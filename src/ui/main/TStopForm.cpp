@@ -13,23 +13,15 @@ TStopForm::TStopForm(QWidget *parent)
 {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     setFixedSize(360, 130);
-    Label1 = namedChild<QLabel>(this, u"Label1"_s);
-    Label1->setText(u"Остановить работу всех каналов?"_s);
-    Label1->setGeometry(16, 12, 330, 20);
-    Label2 = namedChild<QLabel>(this, u"Label2"_s);
-    Label2->setText(u"Для быстрой остановки просто нажмите \"Enter\""_s);
-    Label2->setGeometry(16, 38, 330, 20);
+    Label1 = placedControl<QLabel>(
+            this, u"Label1"_s, u"Остановить работу всех каналов?"_s, {16, 12, 330, 20});
+    Label2 = placedControl<QLabel>(this, u"Label2"_s,
+            u"Для быстрой остановки просто нажмите \"Enter\""_s, {16, 38, 330, 20});
     setTextColour(Label2, Qt::blue);
-    BitBtn1 = namedChild<QPushButton>(this, u"BitBtn1"_s);
-    BitBtn1->setText(u"Остановить"_s);
-    BitBtn1->setGeometry(16, 82, 140, 30);
+    BitBtn1 = placedControl<QPushButton>(this, u"BitBtn1"_s, u"Остановить"_s, {16, 82, 140, 30});
     BitBtn1->setDefault(true);
-    BitBtn2 = namedChild<QPushButton>(this, u"BitBtn2"_s);
-    BitBtn2->setText(u"Нет"_s);
-    BitBtn2->setGeometry(204, 82, 140, 30);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(u"Timer1"_s);
-    Timer1->setInterval(10000);
+    BitBtn2 = placedControl<QPushButton>(this, u"BitBtn2"_s, u"Нет"_s, {204, 82, 140, 30});
+    Timer1 = namedTimer(this, u"Timer1"_s, 10000);
     connect(BitBtn1, &QPushButton::clicked, this, &TStopForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TStopForm::BitBtn2Click);
     connect(Timer1, &QTimer::timeout, this, &TStopForm::Timer1Timer);

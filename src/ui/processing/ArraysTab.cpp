@@ -68,14 +68,15 @@ void ArraysTab::BitBtn86Click()
             : RadioButton127->isChecked()         ? ArrayCycleChoice::ActiveCycle
                                                   : ArrayCycleChoice::AllBlocks;
 
-    BitBtn86->setEnabled(false);
-    const ArrayAveragingOutcome outcome = RunArrayAveraging(m_form.openData(), settings);
-    BitBtn86->setEnabled(true);
+    ArrayAveragingOutcome outcome;
+    if (!m_form.runTool(BitBtn86, [this, &settings, &outcome] {
+            outcome = RunArrayAveraging(m_form.openData(), settings);
+        }))
+        return;
     if (outcome.Refused) {
         m_form.showMessage(fromUtf8(outcome.Message));
         return;
     }
-    m_form.requestRedraw();
     m_form.ShowProcessingStatus(fromUtf8(outcome.Status));
     m_form.repaintStatusBar();
 }

@@ -3,7 +3,6 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/Integration.h"
 #include "core/processing/tools/StepWalk.h"
-#include "core/processing/tools/TypedInput.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/processing/ToolTabParts.h"
 #include "ui/widgets/FormControls.h"
@@ -11,6 +10,7 @@
 #include <QFrame>
 
 #include <array>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -102,12 +102,6 @@ IntegrationTab::IntegrationTab(TDiagramForm2 &form, QWidget *page) : m_form(form
 
     m_form.Label97->setParent(page);
     m_form.Label97->setGeometry(16, 164, 600, 17);
-    // The special parameter's pick buttons belong on its own panel, not over this page.
-    for (QPushButton *pick : {m_form.BitBtn35, m_form.BitBtn36, m_form.BitBtn37})
-        pick->setParent(m_form.Panel3);
-    m_form.BitBtn35->setGeometry(130, 26, 70, 22);
-    m_form.BitBtn36->setGeometry(130, 50, 70, 22);
-    m_form.BitBtn37->setGeometry(130, 74, 70, 22);
     m_form.Label97->setText(u"Интегрирование выполняется для тока в координатах I(t), I(E)"_s);
 
     connect(BitBtn53, &QPushButton::clicked, this, &IntegrationTab::BitBtn53Click);
@@ -148,28 +142,23 @@ void IntegrationTab::Edit29KeyUp()
 
 void IntegrationTab::BitBtn53Click()
 {
-    const char sep = regionalDecimalSeparator();
-    // Every typed number is read before anything changes, so a text that is no number leaves
-    // the tab as it was, with the message saying which.
-    const Result<TypedNumber> first = ReadTypedNumber(Edit28->text().toStdString(), sep);
-    const Result<TypedNumber> last = ReadTypedNumber(Edit29->text().toStdString(), sep);
-    const Result<TypedNumber> level = ReadTypedNumber(Edit30->text().toStdString(), sep);
-    for (const Result<TypedNumber> *typed : {&first, &last, &level}) {
-        if (!*typed) {
-            m_form.showMessage(fromUtf8(typed->message()));
-            return;
-        }
-    }
-
-    BitBtn53->setEnabled(false);
-    m_form.ShowProcessingStatus(fromUtf8(RunningStatus));
-    m_form.repaintStatusBar();
+    // Every typed number is read before the run, so a text that is no number is told and the
+    // run does not start.
+    const std::optional<double> first = m_form.convertTypedNumber(Edit28);
+    if (!first)
+        return;
+    const std::optional<double> last = m_form.convertTypedNumber(Edit29);
+    if (!last)
+        return;
+    const std::optional<double> level = m_form.convertTypedNumber(Edit30);
+    if (!level)
+        return;
 
     const processing::ProcessingUnits units = m_form.units();
     IntegrationSettings settings;
-    settings.FirstTyped = first->Value;
-    settings.LastTyped = last->Value;
-    settings.LevelTyped = level->Value;
+    settings.FirstTyped = *first;
+    settings.LastTyped = *last;
+    settings.LevelTyped = *level;
     settings.Baseline = RadioButton105->isChecked() ? IntegrationBaselineKind::EndpointLine
             : RadioButton106->isChecked()           ? IntegrationBaselineKind::FirstPointLevel
             : RadioButton107->isChecked()           ? IntegrationBaselineKind::LastPointLevel
@@ -179,24 +168,24 @@ void IntegrationTab::BitBtn53Click()
     settings.ChargeFactor = units.Charge;
     settings.PotentialFactor = units.Potential;
     settings.PotentialUnit = units.PotentialName;
-    settings.Diagram = m_form.RadioButton2->isChecked() ? DcDiagramType::It
-            : m_form.RadioButton10->isChecked()         ? DcDiagramType::IE
-                                                        : DcDiagramType::Et;
+    settings.Diagram = m_form.shownDcType();
     settings.Mode = m_form.RadioButton32->isChecked() ? DisplayMode::Dc
             : m_form.RadioButton34->isChecked()       ? DisplayMode::AcDc
                                                       : DisplayMode::Ac;
-    settings.Separator = sep;
+    settings.Separator = regionalDecimalSeparator();
 
-    data::OpenDataStore &store = m_form.openData();
-    const data::DataSelection &sel = store.Selection;
-    static const data::StepRecord NoPoints;
-    const data::StepRecord *step = StepWithPoints(
-            std::as_const(store), sel.ActiveBlock, sel.ActiveCycle, sel.ActiveStep, PointKind::Dc);
-    const IntegrationResult result = IntegrateCurrent(step ? *step : NoPoints, settings);
+    m_form.runTool(BitBtn53, [this, &settings] {
+        data::OpenDataStore &store = m_form.openData();
+        const data::DataSelection &sel = store.Selection;
+        static const data::StepRecord NoPoints;
+        const data::StepRecord *step = StepWithPoints(std::as_const(store), sel.ActiveBlock,
+                sel.ActiveCycle, sel.ActiveStep, PointKind::Dc);
+        const IntegrationResult result = IntegrateCurrent(step ? *step : NoPoints, settings);
 
-    m_form.Label97->setStyleSheet(result.Warning ? u"color: red"_s : u"color: black"_s);
-    Edit30->setText(fromUtf8(result.LevelText));
-    if (result.Computed) {
+        m_form.Label97->setStyleSheet(result.Warning ? u"color: red"_s : u"color: black"_s);
+        Edit30->setText(fromUtf8(result.LevelText));
+        if (!result.Computed)
+            return;
         Edit28->setText(QString::number(result.First));
         Edit29->setText(QString::number(result.Last));
         store.Selection.ActivePoint = result.PeakPoint;
@@ -208,11 +197,7 @@ void IntegrationTab::BitBtn53Click()
         Label100->setText(fromUtf8(result.PeakPotentialText));
         Label103->setText(fromUtf8(result.FromPotentialText));
         Label105->setText(fromUtf8(result.ToPotentialText));
-    }
-    m_form.requestRedraw();
-    BitBtn53->setEnabled(true);
-    m_form.ShowProcessingStatus(fromUtf8(FinishedStatus));
-    m_form.repaintStatusBar();
+    });
 }
 
 } // namespace ovalis::ui

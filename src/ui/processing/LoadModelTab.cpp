@@ -130,7 +130,8 @@ LoadModelTab::LoadModelTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
     }
     for (QComboBox *unit : {ComboBox53, ComboBox64}) {
         unit->setToolTip(u"Единицы измерения тока для диаграммы обработки"_s);
-        QObject::connect(unit, &QComboBox::activated, page, [this] { m_form.requestRedraw(); });
+        // The noise currents' units follow the window's current unit, so its handler runs too.
+        QObject::connect(unit, &QComboBox::activated, page, [this] { m_form.ComboBox15Change(); });
     }
     // The factor's own arrows: 1.01 and 1.1.
     const std::array<std::tuple<int, QString, double, ArrowDirection>, 4> factorArrows{{

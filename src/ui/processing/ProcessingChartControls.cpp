@@ -19,7 +19,7 @@ namespace {
     QPushButton *quickButton(
             QWidget *panel, const QString &name, const QString &text, const QString &hint, int top)
     {
-        auto *button = placedControl<QPushButton>(panel, name, text, QRect(2, top, 24, 24));
+        auto *button = placedControl<QPushButton>(panel, name, text, QRect(30, top, 24, 20));
         button->setToolTip(hint);
         return button;
     }
@@ -32,17 +32,18 @@ ProcessingChartControls::ProcessingChartControls(TDiagramForm2 &form) : m_form(f
     const QString bitmap = u"Сохранить текущий вид диаграммы в точечный рисунок"_s;
     const QString picture = u"Сохранить текущий вид диаграммы в рисунок wmf"_s;
     const QString print = u"Распечатать диаграмму"_s;
-    // Below the settings, table and histogram buttons of each quick panel.
+    // A second column beside the settings, table and histogram buttons of each quick panel,
+    // which keeps the panel short enough for a small window.
     for (QFrame *panel : {form.Panel17, form.Panel18})
-        panel->resize(panel->width(), 86 + 4 * 28);
-    BitBtn25 = quickButton(form.Panel17, u"BitBtn25"_s, u"R"_s, redraw, 86);
-    BitBtn22 = quickButton(form.Panel17, u"BitBtn22"_s, u"Р"_s, bitmap, 114);
-    BitBtn91 = quickButton(form.Panel17, u"BitBtn91"_s, u"wmf"_s, picture, 142);
-    BitBtn21 = quickButton(form.Panel17, u"BitBtn21"_s, u"П"_s, print, 170);
-    BitBtn31 = quickButton(form.Panel18, u"BitBtn31"_s, u"R"_s, redraw, 86);
-    BitBtn28 = quickButton(form.Panel18, u"BitBtn28"_s, u"Р"_s, bitmap, 114);
-    BitBtn92 = quickButton(form.Panel18, u"BitBtn92"_s, u"wmf"_s, picture, 142);
-    BitBtn27 = quickButton(form.Panel18, u"BitBtn27"_s, u"П"_s, print, 170);
+        panel->resize(2 * 28, 90);
+    BitBtn25 = quickButton(form.Panel17, u"BitBtn25"_s, u"R"_s, redraw, 2);
+    BitBtn22 = quickButton(form.Panel17, u"BitBtn22"_s, u"Р"_s, bitmap, 24);
+    BitBtn91 = quickButton(form.Panel17, u"BitBtn91"_s, u"wmf"_s, picture, 46);
+    BitBtn21 = quickButton(form.Panel17, u"BitBtn21"_s, u"П"_s, print, 68);
+    BitBtn31 = quickButton(form.Panel18, u"BitBtn31"_s, u"R"_s, redraw, 2);
+    BitBtn28 = quickButton(form.Panel18, u"BitBtn28"_s, u"Р"_s, bitmap, 24);
+    BitBtn92 = quickButton(form.Panel18, u"BitBtn92"_s, u"wmf"_s, picture, 46);
+    BitBtn27 = quickButton(form.Panel18, u"BitBtn27"_s, u"П"_s, print, 68);
     for (QPushButton *small : {BitBtn91, BitBtn92})
         small->setStyleSheet(u"padding: 0px; font-size: 7pt"_s);
 

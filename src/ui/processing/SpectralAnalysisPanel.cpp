@@ -1,14 +1,11 @@
 #include "ui/processing/SpectralAnalysisPanel.h"
 
 #include "core/data/OpenDataStore.h"
-#include "core/processing/tools/ToolRunner.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/widgets/FormControls.h"
 
-#include <QCoreApplication>
 #include <QPlainTextEdit>
 
-#include <exception>
 #include <memory>
 #include <utility>
 
@@ -53,23 +50,6 @@ namespace {
                     AnalysisMethod::VariancePerPeriod, 7 + SpectralAnalysisPanel::StatisticalRows},
     }};
 
-    /// The blocks of the open data and the selection, for a run that must not read what the
-    /// user changes while it works.
-    std::unique_ptr<data::OpenDataStore> copyForReading(const data::OpenDataStore &store)
-    {
-        auto copy = std::make_unique<data::OpenDataStore>();
-        for (int b = 1; b <= store.BlockCount(); ++b) {
-            const data::DataBlock &from = store.block(b);
-            auto block = std::make_unique<data::DataBlock>();
-            for (int c = 1; c <= data::MaxCycles; ++c)
-                if (from.hasCycle(c))
-                    block->cycle(c) = from.cycle(c);
-            copy->appendBlock(std::move(block));
-        }
-        copy->Selection = store.Selection;
-        return copy;
-    }
-
 } // namespace
 
 SpectralAnalysisPanel::SpectralAnalysisPanel(
@@ -103,7 +83,6 @@ SpectralAnalysisPanel::SpectralAnalysisPanel(
             options, u"AnalysisStop"_s, u"Остановить"_s, QRect(4, 46, 100, 22));
     AnalysisStop->setToolTip(u"Остановить расчет спектра"_s);
     AnalysisStop->setEnabled(false);
-    connect(AnalysisStop, &QPushButton::clicked, this, [this] { m_stopRequested = true; });
 }
 
 std::optional<AnalysisMethod> SpectralAnalysisPanel::selectedMethod() const
@@ -131,54 +110,31 @@ processing::tools::SpectralSettings SpectralAnalysisPanel::spectralSettings() co
 }
 
 processing::tools::AnalysisRunResult SpectralAnalysisPanel::runAnalysis(
-        processing::tools::AnalysisSettings settings, processing::tools::ProcessingScope scope)
+        processing::tools::AnalysisSettings settings, processing::tools::ProcessingScope scope,
+        QPushButton *execute)
 {
     using namespace processing::tools;
-    data::OpenDataStore &store = m_form.openData();
-    m_form.ShowProcessingStatus(fromUtf8(RunningStatus));
     m_form.Memo2->clear();
-
-    const std::uint64_t generation = store.LoadGeneration();
-    const data::DataSelection &sel = store.Selection;
-    const ScopeWalk walk = scopeWalk(scope, {sel.ActiveBlock, sel.ActiveCycle, sel.ActiveStep});
-    std::shared_ptr<const data::OpenDataStore> copy = copyForReading(store);
+    const ScopeWalk walk = scopeWalk(scope, m_form.activeStep());
     const processing::FitResults fit = m_form.Fit.Results;
-
-    m_running = true;
-    m_stopRequested = false;
-    AnalysisStop->setEnabled(true);
+    const data::OpenDataStore &store = m_form.openData();
     AnalysisRunResult result;
-    try {
-        AnalysisComputation computation = runWhilePumping<AnalysisComputation>(
-                [copy, fit, settings, walk](const ToolControl &control) {
-                    return ComputeAnalysis(*copy, fit, settings, walk, control);
-                },
-                [this](ToolRunner<AnalysisComputation> &runner) {
-                    QCoreApplication::processEvents();
-                    if (m_stopRequested)
-                        runner.requestStop();
-                    if (std::optional<std::string> status = runner.takeStatus())
-                        m_form.ShowProcessingStatus(fromUtf8(*status));
-                });
-        if (store.LoadGeneration() == generation) {
-            result = ApplyAnalysis(store, m_form.Fit.Results, std::move(computation));
-        } else {
-            result = std::move(computation.Run);
-            result.Memo2.emplace_back("Открытые данные изменились во время расчета: результат "
-                                      "не записан");
-        }
-    } catch (const std::exception &e) {
-        m_form.showMessage(u"Ошибка расчета: "_s + QString::fromUtf8(e.what()));
-    }
-    AnalysisStop->setEnabled(false);
-    m_running = false;
-
+    // The program's input is held while the worker reads the open data, so nothing changes them
+    // before the result is applied here in one step.
+    m_form.runLongTool(execute, AnalysisStop,
+            [this, &store, &result, fit, settings, walk](
+                    const ToolControl &control) -> TDiagramForm2::ToolApply {
+                auto computation = std::make_shared<AnalysisComputation>(
+                        ComputeAnalysis(store, fit, settings, walk, control));
+                return [this, &result, computation] {
+                    result = ApplyAnalysis(
+                            m_form.openData(), m_form.Fit.Results, std::move(*computation));
+                };
+            });
     QStringList lines;
     for (const std::string &line : result.Memo2)
         lines << fromUtf8(line);
     m_form.Memo2->setPlainText(lines.join(u'\n'));
-    m_form.requestRedraw();
-    m_form.ShowProcessingStatus(fromUtf8(FinishedStatus));
     return result;
 }
 

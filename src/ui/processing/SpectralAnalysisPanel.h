@@ -9,7 +9,6 @@
 #include <QRadioButton>
 
 #include <array>
-#include <atomic>
 #include <optional>
 
 namespace ovalis::ui {
@@ -48,21 +47,16 @@ public:
     /// The options of the spectra as the boxes stand.
     processing::tools::SpectralSettings spectralSettings() const;
 
-    /// Runs the analysis over the scope on a worker thread over a copy of the open data, pumping
-    /// the window's events with the progress in the status bar; writes the log into `Memo2` and
-    /// applies the result to the open data in one step. Nothing is written when the open data
-    /// were reloaded meanwhile (a line in `Memo2` says so). The caller has converted the typed
-    /// numbers and disabled its run button.
-    processing::tools::AnalysisRunResult runAnalysis(
-            processing::tools::AnalysisSettings settings, processing::tools::ProcessingScope scope);
-
-    bool running() const { return m_running; }
+    /// Runs the analysis over the scope through the window's long-run frame: on a worker thread
+    /// with the progress in the status bar and `AnalysisStop` live, `execute` (the host's
+    /// "Выполнить") disabled meanwhile; the log goes into `Memo2` and the result reaches the open
+    /// data in one step. The caller has converted the typed numbers.
+    processing::tools::AnalysisRunResult runAnalysis(processing::tools::AnalysisSettings settings,
+            processing::tools::ProcessingScope scope, QPushButton *execute);
 
 private:
     TDiagramForm2 &m_form;
     std::array<std::pair<QRadioButton *, processing::tools::AnalysisMethod>, 8> m_methods{};
-    bool m_running = false;
-    bool m_stopRequested = false;
 };
 
 } // namespace ovalis::ui

@@ -3,17 +3,24 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/ProcessingUnits.h"
 #include "core/settings/ColourPalette.h"
+#include "ui/processing/AnalysisTab.h"
 #include "ui/processing/ApproximationTab.h"
 #include "ui/processing/ArraysTab.h"
 #include "ui/processing/EquivalentCircuitsTab.h"
 #include "ui/processing/GeneratorsTab.h"
 #include "ui/processing/IntegrationTab.h"
 #include "ui/processing/LoadModelTab.h"
+#include "ui/processing/MultiplyDivideTab.h"
+#include "ui/processing/OhmicDropTab.h"
+#include "ui/processing/PointDeletionTab.h"
 #include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/ProcessingControls.h"
 #include "ui/processing/ReportHistogramPanel.h"
 #include "ui/processing/ReportTable.h"
+#include "ui/processing/ShiftTab.h"
+#include "ui/processing/SmoothingTab.h"
 #include "ui/processing/TafelTab.h"
+#include "ui/processing/TransformationsTab.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
@@ -85,10 +92,8 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     QFont condensed = StatusBar1->font();
     condensed.setStretch(QFont::Condensed);
     StatusBar1->setFont(condensed);
-    Timer1 = namedChild<QTimer>(this, u"Timer1"_s);
-    Timer1->setInterval(77);
-    Timer2 = namedChild<QTimer>(this, u"Timer2"_s);
-    Timer2->setInterval(3500);
+    Timer1 = namedTimer(this, u"Timer1"_s, 77);
+    Timer2 = namedTimer(this, u"Timer2"_s, 3500);
     buildToolTabs();
     chartControls = std::make_unique<ProcessingChartControls>(*this);
     ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix) {
@@ -100,6 +105,13 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     connectViewHandlers();
     connectAcTypeHandlers();
     m_approximationTab = std::make_unique<ApproximationTab>(*this, ToolTabs[2]);
+    m_multiplyDivideTab = std::make_unique<MultiplyDivideTab>(*this, ToolTabs[0]);
+    m_smoothingTab = std::make_unique<SmoothingTab>(*this, ToolTabs[1]);
+    m_pointDeletionTab = std::make_unique<PointDeletionTab>(*this, ToolTabs[3]);
+    m_ohmicDropTab = std::make_unique<OhmicDropTab>(*this, ToolTabs[4]);
+    m_shiftTab = std::make_unique<ShiftTab>(*this, ToolTabs[5]);
+    m_analysisTab = std::make_unique<AnalysisTab>(*this, ToolTabs[6]);
+    m_transformationsTab = std::make_unique<TransformationsTab>(*this, ToolTabs[9]);
     Timer1->start();
     alignRegions();
 }
@@ -343,11 +355,10 @@ void TDiagramForm2::buildSidePanels()
     BitBtn3 = control<QPushButton>(Panel7, u"BitBtn3", u"Copy I"_s, 152, 4, 60, 22);
 
     // The grids paint steps in the palette's colours on the work area's background.
-    StringGrid2 = new NavigationGrid(
-            m_store, SelectionLabels, stepColours(*ColorBox1, *ColorBox2), Panel6);
+    StringGrid2 =
+            new NavigationGrid(m_store, Panel8Values, stepColours(*ColorBox1, *ColorBox2), Panel6);
     StringGrid2->move(2, 30);
-    StringGrid1 =
-            new DataTable(m_store, SelectionLabels, stepColours(*ColorBox1, *ColorBox2), Panel7);
+    StringGrid1 = new DataTable(m_store, Panel8Values, stepColours(*ColorBox1, *ColorBox2), Panel7);
     StringGrid1->move(2, 30);
     StringGrid1->attachCopyButtons(BitBtn1, BitBtn2, BitBtn3);
 }

@@ -10,6 +10,8 @@
 #include "core/processing/ReportTableRows.h"
 #include "core/processing/SelectionPanel.h"
 #include "core/processing/StepReport.h"
+#include "core/processing/tools/ArithmeticEdits.h"
+#include "core/processing/tools/EditPass.h"
 #include "core/processing/tools/ProcessingScope.h"
 #include "core/processing/tools/ToolControl.h"
 #include "core/processing/tools/ToolFrame.h"
@@ -57,6 +59,13 @@ namespace ovalis::ui {
 
 class NavigatorTree;
 class ProgramShell;
+class MultiplyDivideTab;
+class SmoothingTab;
+class PointDeletionTab;
+class OhmicDropTab;
+class ShiftTab;
+class AnalysisTab;
+class TransformationsTab;
 class ApproximationTab;
 class ArraysTab;
 class EquivalentCircuitsTab;
@@ -103,6 +112,8 @@ public:
     std::int32_t NyquistEqualiseRequest = 0;
     std::int32_t PickMode = 0;
     processing::tools::FitState Fit;
+    /// The values of the hidden Panel8's labels: the block, cycle, step and point last picked.
+    processing::SelectionPanel Panel8Values;
 
     /// The current, potential and time factors the special parameter's typed values are in.
     struct UnitFactors
@@ -284,7 +295,6 @@ public:
 
     std::array<std::uint8_t, 50> ReportColumnFlags{}; ///< flag i: column i + 1 shown
     std::array<std::int32_t, 2> ProcessingAxisOffsets{}; ///< horizontal, vertical, px
-    processing::SelectionPanel SelectionLabels; ///< Label6..Label8, Label10
     /// The column boxes of Panel13 by flag (27, 28, 32 and 33 have none here).
     std::array<QCheckBox *, 50> ReportColumnBoxes{};
     QCheckBox *CheckBox42, *CheckBox52;
@@ -439,6 +449,17 @@ public:
     /// every tick.
     const std::set<QString> &shownPassMessages() const { return m_passMessages; }
 
+    /// E under "E(t)", I under "I(t)", else neither: what the fitted-curve tools change.
+    processing::tools::FittedQuantity shownFittedQuantity() const;
+
+    /// The execute pattern of an editing tab: the snapshot and the tab's "Отменить", the pass
+    /// over the scope computed on a worker thread over the open data as they are, the edited
+    /// steps written back in one step, then `applied`; an error that ended the pass, or the
+    /// steps it left unchanged, told in the message window.
+    void runEditTool(QPushButton *run, processing::tools::UndoTab tab,
+            const processing::tools::EditPass &pass, processing::tools::ProcessingScope scope,
+            const std::function<void()> &applied = {});
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -545,6 +566,13 @@ private:
     bool m_stopPressed = false; ///< the stop button of the long run in progress
 
     std::unique_ptr<ApproximationTab> m_approximationTab;
+    std::unique_ptr<MultiplyDivideTab> m_multiplyDivideTab;
+    std::unique_ptr<SmoothingTab> m_smoothingTab;
+    std::unique_ptr<PointDeletionTab> m_pointDeletionTab;
+    std::unique_ptr<OhmicDropTab> m_ohmicDropTab;
+    std::unique_ptr<ShiftTab> m_shiftTab;
+    std::unique_ptr<AnalysisTab> m_analysisTab;
+    std::unique_ptr<TransformationsTab> m_transformationsTab;
     processing::NyquistExtremes m_acExtremes; ///< of the last pass, for the aspect point
     processing::AcDiagramType m_acShownType = processing::AcDiagramType::ImRe;
 };

@@ -23,7 +23,7 @@ void TDiagramForm2::SyncNavigationGrid(bool stepPicked)
 
 void TDiagramForm2::showActiveBlock(std::int32_t block)
 {
-    SelectionLabels.Label6 = block;
+    Panel8Values.Label6 = block;
 }
 
 void TDiagramForm2::navigationGridPicked()

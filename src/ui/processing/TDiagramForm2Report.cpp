@@ -6,6 +6,7 @@
 #include "ui/processing/ProcessingControls.h"
 #include "ui/processing/ReportTable.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/shell/NavigatorTree.h"
 #include "ui/widgets/FormControls.h"
 #include "ui/widgets/TPopupform.h"
 
@@ -61,13 +62,6 @@ namespace {
             {31, u"CheckBox49", u"Стационарная мощн."},
     }};
 
-    void setEditColour(QLineEdit *edit, const QColor &colour)
-    {
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, colour);
-        edit->setPalette(palette);
-    }
-
 } // namespace
 
 void TDiagramForm2::buildReportControls()
@@ -81,6 +75,8 @@ void TDiagramForm2::buildReportControls()
     StringGrid3->resize(StringGrid3->width(), 160);
 
     Panel13->setGeometry(0, 26, 1010, 196);
+    // The panels lie over the table and hide it where they are.
+    Panel13->setAutoFillBackground(true);
     const int columnWidth = 186;
     for (std::size_t i = 0; i < ColumnBoxes.size(); ++i) {
         const ColumnBox &box = ColumnBoxes[i];
@@ -128,22 +124,23 @@ void TDiagramForm2::buildReportControls()
     BitBtn12 = control<QPushButton>(Panel13, u"BitBtn12", u"X"_s, 982, 4, 22, 22);
     BitBtn12->setToolTip(u"Закрыть панель настроек отчетной таблицы"_s);
 
-    // The time-window row under the table.
+    // The time-window row under the table, each control after the one before it.
     Label62->setText(u"Параметры синего цвета расчитываются в интервале времени от"_s);
-    Label62->setGeometry(4, 201, 350, 17);
-    Edit25->setGeometry(356, 199, 60, 20);
     Label64->setText(u"с., до"_s);
-    Label64->setGeometry(420, 201, 36, 17);
-    Edit26->setGeometry(458, 199, 60, 20);
     Label67->setText(u"с."_s);
-    Label67->setGeometry(522, 201, 16, 17);
     CheckBox61->setText(u"Считать за все время"_s);
-    CheckBox61->setGeometry(546, 200, 170, 17);
     Label68->setText(u"Выводить в таблице"_s);
-    Label68->setGeometry(720, 201, 116, 17);
+    int left = 4;
+    for (QWidget *item : std::initializer_list<QWidget *>{
+                 Label62, Edit25, Label64, Edit26, Label67, CheckBox61, Label68}) {
+        const int width =
+                qobject_cast<QLineEdit *>(item) != nullptr ? 60 : item->sizeHint().width();
+        item->setGeometry(left, 199, width, 20);
+        left += width + 4;
+    }
     ComboBox25->clear();
     ComboBox25->addItems({u"Само значение"_s, u"% отл.от предыдущего"_s, u"% от максимального"_s});
-    ComboBox25->setGeometry(838, 199, 170, 20);
+    ComboBox25->setGeometry(left, 199, 170, 20);
     ComboBox25->setCurrentIndex(static_cast<int>(defaults.ComboBox25));
     ComboBox25->setToolTip(fromUtf8(processing::reportValueModeHint(defaults.ComboBox25)));
     Edit25->setText(fromUtf8(defaults.Edit25));
@@ -193,8 +190,14 @@ void TDiagramForm2::FillReportTable()
 {
     const char separator = regionalDecimalSeparator();
     const processing::ReportRowMode rows = reportRowMode();
-    const int shown = rows == processing::ReportRowMode::Cycles ? SelectionLabels.Label8
-                                                                : SelectionLabels.Label7;
+    // The labels show the last pick in the grids; before the first one they hold no step or
+    // cycle, and the table shows the selection instead of staying empty.
+    const data::DataSelection &selection = m_store.Selection;
+    int shown =
+            rows == processing::ReportRowMode::Cycles ? Panel8Values.Label8 : Panel8Values.Label7;
+    if (shown < 1)
+        shown = rows == processing::ReportRowMode::Cycles ? selection.ActiveStep
+                                                          : selection.ActiveCycle;
     processing::StepReportControls controls = stepReportControls();
     Result<processing::StepReportSettings> engine =
             processing::readStepReportSettings(controls, separator);
@@ -231,7 +234,8 @@ void TDiagramForm2::FillReportTable()
                     : Qt::ScrollBarAlwaysOff);
     StringGrid3->setCurrentRow(fill.CurrentRow.value_or(before));
     Label36->setText(fromUtf8(fill.Caption));
-    Label36->adjustSize();
+    Label36->resize(
+            Label36->fontMetrics().horizontalAdvance(Label36->text()) + 8, Label36->height());
     ResizeReportColumns();
     if (special)
         drawResultFigure(figure, *engine);
@@ -264,7 +268,7 @@ void TDiagramForm2::ReportColumnBoxClick(int flag)
 void TDiagramForm2::RadioButton28Click()
 {
     const bool cycles = RadioButton28->isChecked();
-    const int a = cycles ? SelectionLabels.Label7 : SelectionLabels.Label8;
+    const int a = cycles ? Panel8Values.Label7 : Panel8Values.Label8;
     const int rowCount = StringGrid3->model().gridRowCount();
     StringGrid3->setCurrentRow(processing::reportRowAfterModeSwitch(a, rowCount));
     requestRedraw();
@@ -274,8 +278,12 @@ void TDiagramForm2::StringGrid3Click(int row)
 {
     data::DataSelection &selection = m_store.Selection;
     processing::applyReportRowClick(selection, reportRowMode(), row);
-    SelectionLabels.showSelection(selection);
+    Panel8Values.showSelection(selection);
     StringGrid3->viewport()->update();
+    if (m_navigatorTree)
+        m_navigatorTree->repaintTree();
+    // The navigation grid's current cell follows the row's block, cycle and step.
+    SyncNavigationGrid(true);
     requestRedraw();
     FillNavigationAndDataGrids();
     StringGrid2->viewport()->update();
@@ -300,7 +308,7 @@ void TDiagramForm2::BitBtn10Click()
     Panel12->hide();
     SpeedButton13->show();
     for (QLineEdit *edit : {Edit25, Edit26})
-        setEditColour(edit, Qt::white);
+        setFieldColour(edit, Qt::white);
 }
 
 void TDiagramForm2::BitBtn11Click()
@@ -310,7 +318,7 @@ void TDiagramForm2::BitBtn11Click()
         SpeedButton13->show();
     UpdateTimeWindowControls();
     for (QLineEdit *edit : {Edit25, Edit26})
-        setEditColour(edit, Qt::white);
+        setFieldColour(edit, Qt::white);
 }
 
 void TDiagramForm2::BitBtn12Click()
@@ -322,7 +330,7 @@ void TDiagramForm2::BitBtn12Click()
 void TDiagramForm2::Edit25KeyUp()
 {
     for (QLineEdit *edit : {Edit25, Edit26})
-        setEditColour(edit, Qt::white);
+        setFieldColour(edit, Qt::white);
     auto *edit = qobject_cast<QLineEdit *>(sender());
     if (edit != nullptr
             && processing::typedValueRequestsRedraw(
@@ -349,7 +357,7 @@ void TDiagramForm2::Timer3Timer()
 {
     Timer3->stop();
     for (QLineEdit *edit : {Edit25, Edit26})
-        setEditColour(edit, Qt::white);
+        setFieldColour(edit, Qt::white);
 }
 
 } // namespace ovalis::ui

@@ -21,31 +21,28 @@ namespace ovalis::ui {
 
 namespace {
 
-    /// Labels, buttons and the typed text of edits in one colour.
-    void setAllTextColours(QWidget *widget, const QColor &colour)
+    /// The shared text colour, and that of an edit's typed text.
+    void setInk(QWidget *widget, const QColor &colour)
     {
+        setTextColour(widget, colour);
         QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        palette.setColor(QPalette::ButtonText, colour);
         palette.setColor(QPalette::Text, colour);
         widget->setPalette(palette);
     }
 
     void setEditBackground(QLineEdit *edit, processing::EditColour colour)
     {
-        QPalette palette = edit->palette();
         switch (colour) {
         case processing::EditColour::White:
-            palette.setColor(QPalette::Base, Qt::white);
+            setFieldColour(edit, Qt::white);
             break;
         case processing::EditColour::Lime:
-            palette.setColor(QPalette::Base, QColor(0, 255, 0));
+            setFieldColour(edit, QColor(0, 255, 0));
             break;
         case processing::EditColour::Red:
-            palette.setColor(QPalette::Base, QColor(255, 0, 0));
+            setFieldColour(edit, QColor(255, 0, 0));
             break;
         }
-        edit->setPalette(palette);
     }
 
     /// The abscissas and ordinates of a figure, as a series takes them.
@@ -87,6 +84,7 @@ void TDiagramForm2::buildSpecialParameterPanel()
     // The panel lies on the column settings panel and covers it while open.
     Panel3->setParent(Panel13);
     Panel3->setGeometry(1, 0, Panel13->width() - 2, Panel13->height());
+    Panel3->setAutoFillBackground(true);
     Panel3->hide();
     QLabel *title = caption(Panel3, u"Настройки расчета специального параметра - "_s, 4, 3, 300);
     title->adjustSize();
@@ -129,17 +127,17 @@ void TDiagramForm2::buildSpecialParameterPanel()
     Label55->show();
 
     RadioButton35 = control<QRadioButton>(
-            Panel3, u"RadioButton35", u"Выбирать данные с начала шага"_s, 310, 24, 240);
+            Panel3, u"RadioButton35", u"Выбирать данные с начала шага"_s, 590, 112, 250);
     RadioButton36 = control<QRadioButton>(
-            Panel3, u"RadioButton36", u"Выбирать данные с конца шага"_s, 310, 44, 240);
+            Panel3, u"RadioButton36", u"Выбирать данные с конца шага"_s, 590, 132, 250);
     RadioButton45 = control<QRadioButton>(
-            Panel3, u"RadioButton45", u"Выбирать данные из всего шага"_s, 310, 64, 240);
+            Panel3, u"RadioButton45", u"Выбирать данные из всего шага"_s, 590, 152, 250);
     RadioButton35->setChecked(true);
 
-    Panel14 = placedWidget<QFrame>(Panel3, u"Panel14"_s, QRect(556, 20, 236, 168));
+    Panel14 = placedWidget<QFrame>(Panel3, u"Panel14"_s, QRect(306, 20, 276, 168));
     Panel14->setFrameShape(QFrame::StyledPanel);
     Label65 = control<QLabel>(
-            Panel14, u"Label65", u"Выбор базовой линии интегрирования"_s, 4, 2, 228);
+            Panel14, u"Label65", u"Выбор базовой линии интегрирования"_s, 4, 2, 268);
     const auto baseline = build::radioColumn<5>(Panel14,
             {{
                     {u"RadioButton37", u"Равна нулю"},
@@ -148,7 +146,7 @@ void TDiagramForm2::buildSpecialParameterPanel()
                     {u"RadioButton40", u"Линия на уровне начала выборки"},
                     {u"RadioButton41", u"Линия на уровне конца выборки"},
             }},
-            4, 20, 19, 228);
+            4, 20, 19, 268);
     RadioButton37 = baseline[0];
     RadioButton38 = baseline[1];
     RadioButton39 = baseline[2];
@@ -164,14 +162,14 @@ void TDiagramForm2::buildSpecialParameterPanel()
     BitBtn37->setToolTip(u"Выбрать значение базовой линии на диаграмме"_s);
     BitBtn37->show();
 
-    Panel16 = placedWidget<QFrame>(Panel3, u"Panel16"_s, QRect(796, 28, 208, 84));
+    Panel16 = placedWidget<QFrame>(Panel3, u"Panel16"_s, QRect(586, 20, 256, 84));
     Panel16->setFrameShape(QFrame::StyledPanel);
-    Label66 = control<QLabel>(Panel16, u"Label66", u"Выбор данных для интегрирования"_s, 4, 2, 200);
+    Label66 = control<QLabel>(Panel16, u"Label66", u"Выбор данных для интегрирования"_s, 4, 2, 248);
     RadioButton42 = control<QRadioButton>(
-            Panel16, u"RadioButton42", u"Только те, что НАД базовой линией"_s, 4, 20, 200);
+            Panel16, u"RadioButton42", u"Только те, что НАД базовой линией"_s, 4, 20, 248);
     RadioButton43 = control<QRadioButton>(
-            Panel16, u"RadioButton43", u"Только те, что ПОД базовой линией"_s, 4, 40, 200);
-    RadioButton44 = control<QRadioButton>(Panel16, u"RadioButton44", u"Все данные"_s, 4, 60, 200);
+            Panel16, u"RadioButton43", u"Только те, что ПОД базовой линией"_s, 4, 40, 248);
+    RadioButton44 = control<QRadioButton>(Panel16, u"RadioButton44", u"Все данные"_s, 4, 60, 248);
     RadioButton44->setChecked(true);
     BitBtn34 = control<QPushButton>(Panel3, u"BitBtn34", u"R"_s, 954, 2, 22, 22);
     BitBtn34->setToolTip(u"Принудительно перерисовать диаграмму"_s);
@@ -305,17 +303,17 @@ void TDiagramForm2::ShowResultAxes()
     QFont bold = Label55->font();
     bold.setBold(true);
     Label55->setFont(bold);
-    setAllTextColours(Label55, Qt::red);
-    setAllTextColours(Label46, Qt::red);
+    setInk(Label55, Qt::red);
+    setInk(Label46, Qt::red);
     const std::array<QRadioButton *, 9> types{RadioButton1, RadioButton2, RadioButton7,
             RadioButton8, RadioButton9, RadioButton10, RadioButton11, RadioButton12,
             RadioButton111};
     for (std::size_t i = 0; i < types.size(); ++i)
         if (out.RedTypes[i])
-            setAllTextColours(types[i], QColor(255, 0, 0));
+            setInk(types[i], QColor(255, 0, 0));
 
     for (QLineEdit *edit : {Edit8, Edit9})
-        setAllTextColours(edit, Qt::black);
+        setInk(edit, Qt::black);
     if (!out.BoundsValid) {
         // The bound is marked and told once; the pass goes on without the special parameter.
         const char separator = regionalDecimalSeparator();
@@ -323,7 +321,7 @@ void TDiagramForm2::ShowResultAxes()
             try {
                 common::CleanStrToFloat(edit->text().toStdString(), separator);
             } catch (const common::ConversionError &) {
-                setAllTextColours(edit, Qt::red);
+                setInk(edit, Qt::red);
             }
         }
         if (!std::exchange(m_boundsMessageShown, true))
@@ -375,7 +373,6 @@ void TDiagramForm2::UpdateResultLegend()
     Label58->setText(fromUtf8(legend.Label58));
     Label54->setText(fromUtf8(legend.Label54));
     Label69->setText(fromUtf8(legend.Label54));
-    Label69->adjustSize();
     Label51->setText(fromUtf8(legend.Label51));
     Label59->setText(fromUtf8(legend.Label59));
     Label60->setText(fromUtf8(legend.Label59));

@@ -4,8 +4,11 @@
 #include "ui/processing/ProcessingControls.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"
+#include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/FormControls.h"
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -192,9 +195,14 @@ namespace {
             const processing::Margins &m = *c.Margin;
             QCPLayoutGrid *layout = chart.plotLayout();
             const int top = m.KeepTop ? layout->margins().top() : m.Top;
-            layout->setAutoMargins(QCP::msNone);
-            layout->setMargins(QMargins(m.Left, top, m.Right, m.Bottom));
+            const QMargins margins(m.Left, top, m.Right, m.Bottom);
+            if (layout->autoMargins() != QCP::msNone || layout->margins() != margins) {
+                layout->setAutoMargins(QCP::msNone);
+                layout->setMargins(margins);
+            }
         }
+        // What reads the plot area before the next replot sees it with these fonts and margins.
+        layOutChart(chart);
     }
 
 } // namespace
@@ -256,14 +264,21 @@ void TDiagramForm2::buildViewSettings()
     caption(title, u"Шрифт заголовка"_s, 4, 194, 140);
     ComboBox13 = listBox(title, u"ComboBox13", FontSizes, 1, QRect(150, 192, 80, 20));
 
-    SpeedButton1->setToolTip(u"Уменьшить отступ по вертикали"_s);
-    SpeedButton2->setToolTip(u"Увеличить отступ по вертикали"_s);
-    SpeedButton3->setToolTip(u"Уменьшить отступ по вертикали"_s);
-    SpeedButton4->setToolTip(u"Увеличить отступ по вертикали"_s);
-    SpeedButton5->setToolTip(u"Уменьшить отступ по горизонтали"_s);
-    SpeedButton6->setToolTip(u"Увеличить отступ по горизонтали"_s);
-    SpeedButton7->setToolTip(u"Уменьшить отступ по горизонтали"_s);
-    SpeedButton8->setToolTip(u"Увеличить отступ по горизонтали"_s);
+    // The offset buttons: the decreasing one of each pair reads "−", the increasing one "+".
+    const std::array<std::tuple<QPushButton *, const char16_t *, const char16_t *>, 8> offsets{{
+            {SpeedButton1, u"−", u"Уменьшить отступ по вертикали"},
+            {SpeedButton3, u"−", u"Уменьшить отступ по вертикали"},
+            {SpeedButton2, u"+", u"Увеличить отступ по вертикали"},
+            {SpeedButton4, u"+", u"Увеличить отступ по вертикали"},
+            {SpeedButton5, u"−", u"Уменьшить отступ по горизонтали"},
+            {SpeedButton7, u"−", u"Уменьшить отступ по горизонтали"},
+            {SpeedButton6, u"+", u"Увеличить отступ по горизонтали"},
+            {SpeedButton8, u"+", u"Увеличить отступ по горизонтали"},
+    }};
+    for (const auto &[button, text, hint] : offsets) {
+        button->setText(QString::fromUtf16(text));
+        button->setToolTip(QString::fromUtf16(hint));
+    }
 }
 
 void TDiagramForm2::connectViewHandlers()

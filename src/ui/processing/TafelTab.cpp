@@ -4,7 +4,6 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/TafelSettings.h"
-#include "core/processing/tools/ToolRunner.h"
 #include "ui/processing/IntegrationTab.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/processing/ToolTabParts.h"
@@ -16,7 +15,7 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -255,6 +254,14 @@ void TafelTab::BitBtn80Click()
         edits[i]->setText(fromUtf8(standard[i]));
 }
 
+void TafelTab::showRanges(const TafelRanges &ranges)
+{
+    Edit32->setText(QString::number(ranges.First1));
+    Edit33->setText(QString::number(ranges.Last1));
+    Edit34->setText(QString::number(ranges.First2));
+    Edit35->setText(QString::number(ranges.Last2));
+}
+
 void TafelTab::BitBtn81Click()
 {
     TafelSearchStop = 1;
@@ -321,50 +328,25 @@ void TafelTab::BitBtn78Click()
         }
     }
 
-    // Each better pair reaches the range edits while the search goes on.
-    std::mutex acceptedMutex;
-    std::optional<TafelRanges> acceptedRanges;
-    auto showRanges = [this](const TafelRanges &r) {
-        Edit32->setText(QString::number(r.First1));
-        Edit33->setText(QString::number(r.Last1));
-        Edit34->setText(QString::number(r.First2));
-        Edit35->setText(QString::number(r.Last2));
-    };
-    TafelSearchOutcome outcome;
-    try {
-        outcome = runWhilePumping<TafelSearchOutcome>(
-                [&plan, &acceptedMutex, &acceptedRanges](const ToolControl &control) {
-                    return RunTafelSearch(plan, control, [&](const TafelRanges &r) {
-                        std::lock_guard lock(acceptedMutex);
-                        acceptedRanges = r;
-                    });
-                },
-                [this, &acceptedMutex, &acceptedRanges, &showRanges](
-                        ToolRunner<TafelSearchOutcome> &runner) {
-                    QCoreApplication::processEvents();
-                    if (TafelSearchStop == 1)
-                        runner.requestStop();
-                    if (std::optional<std::string> status = runner.takeStatus())
-                        m_form.ShowProcessingStatus(fromUtf8(*status));
-                    std::optional<TafelRanges> latest;
-                    {
-                        std::lock_guard lock(acceptedMutex);
-                        latest.swap(acceptedRanges);
-                    }
-                    if (latest)
-                        showRanges(*latest);
+    // The search runs on a worker over its own copy of the plan; each better pair is posted to
+    // the range edits, so the user sees it while the search goes on.
+    auto outcome = std::make_shared<TafelSearchOutcome>();
+    m_form.runLongTool(BitBtn78, BitBtn81,
+            [this, plan, outcome](const ToolControl &control) -> TDiagramForm2::ToolApply {
+                *outcome = RunTafelSearch(plan, control, [this](const TafelRanges &r) {
+                    QMetaObject::invokeMethod(
+                            this, [this, r] { showRanges(r); }, Qt::QueuedConnection);
                 });
-    } catch (const std::exception &e) {
-        m_form.showMessage(u"Ошибка расчета: "_s + QString::fromUtf8(e.what()));
-    }
-    if (outcome.Found)
-        showRanges(outcome.Ranges);
-    outcome.applyLastTrial(m_form.Fit.Results);
+                return {};
+            });
+    if (outcome->Found)
+        showRanges(outcome->Ranges);
+    outcome->applyLastTrial(m_form.Fit.Results);
 
     Label115->setText(fromUtf8(TafelTexts::SettingsTitle));
     centreTitle();
-    showMessages(outcome.Messages);
-    if (outcome.Finished) {
+    showMessages(outcome->Messages);
+    if (outcome->Finished) {
         Panel20->hide();
         CheckBox65->setChecked(false);
         m_form.RadioButton111->setChecked(true);

@@ -58,6 +58,7 @@ private:
     void updateButtonVisibility();
     void centreTitle();
     void setSearchButtons(bool running);
+    void showRanges(const processing::tools::TafelRanges &ranges);
     void showMessages(const std::vector<processing::tools::TafelMessage> &messages);
 
     TDiagramForm2 &m_form;

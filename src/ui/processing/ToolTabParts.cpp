@@ -1,7 +1,6 @@
 #include "ui/processing/ToolTabParts.h"
 
 #include "core/common/NumericHelpers.h"
-#include "core/processing/tools/TypedInput.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/widgets/FormControls.h"
 
@@ -33,14 +32,8 @@ std::pair<QPushButton *, QPushButton *> stepperPair(
 
 void stepRangeEdit(TDiagramForm2 &form, QLineEdit *edit, int delta, int min, int max)
 {
-    const Result<std::string> stepped = processing::tools::StepTypedCount(
-            edit->text().toStdString(), delta, min, max, regionalDecimalSeparator());
-    if (!stepped) {
-        form.showMessage(fromUtf8(stepped.message()));
-        return;
-    }
-    edit->setText(fromUtf8(*stepped));
-    form.requestRedraw();
+    if (form.stepTypedCount(edit, delta, min, max))
+        form.requestRedraw();
 }
 
 bool rangeTextAsksRedraw(const QString &text)

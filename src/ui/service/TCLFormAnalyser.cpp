@@ -6,6 +6,7 @@
 #include "ui/service/TCLFormControls.h"
 #include "ui/service/TClDiagram.h"
 #include "ui/shell/ProgramShell.h"
+#include "ui/widgets/FormControls.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -125,8 +126,7 @@ void TCLForm::buildAnalyserGroup()
     Label11 = namedChild<QLabel>(shift, u"Label11"_s);
     Label11->setGeometry(6, 206, 188, 20);
     Label11->setText(u"--"_s);
-    Timer1 = namedChild<QTimer>(this, u"Timer1"_s);
-    Timer1->setInterval(150);
+    Timer1 = namedTimer(this, u"Timer1"_s, 150);
     Timer1->setSingleShot(true);
 
     QGroupBox *gain = toolGroup(GroupBox1, u"Gain"_s, 612, 16, 198, 240);

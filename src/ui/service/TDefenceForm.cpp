@@ -77,8 +77,7 @@ TDefenceForm::TDefenceForm(CoreObjects core, ProgramShell &shell, QWidget *paren
     BitBtn2 = placedControl<QPushButton>(this, u"BitBtn2"_s, u"Выход"_s, {462, 130, 130, 30});
     BitBtn2->setToolTip(u"Закрыть окно настроек защитных функций"_s);
 
-    Timer1 = namedChild<QTimer>(this, u"Timer1"_s);
-    Timer1->setInterval(500);
+    Timer1 = namedTimer(this, u"Timer1"_s, 500);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TDefenceForm::BitBtn1Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TDefenceForm::BitBtn3Click);

@@ -80,8 +80,7 @@ TSetupForm::TSetupForm(ProgramShell &shell, QWidget *parent)
     BitBtn2->setText(u"Выйти"_s);
     BitBtn2->setGeometry(430, 350, 105, 27);
 
-    Timer1 = namedChild<QTimer>(this, u"Timer1"_s);
-    Timer1->setInterval(500);
+    Timer1 = namedTimer(this, u"Timer1"_s, 500);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TSetupForm::BitBtn1Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TSetupForm::BitBtn4Click);

@@ -270,12 +270,8 @@ void TPROGForm::buildTemplatePanels()
 
 void TPROGForm::connectTemplateHandlers()
 {
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(u"Timer2"_s);
-    Timer2->setInterval(500);
-    Timer3 = new QTimer(this);
-    Timer3->setObjectName(u"Timer3"_s);
-    Timer3->setInterval(500);
+    Timer2 = namedTimer(this, u"Timer2"_s, 500);
+    Timer3 = namedTimer(this, u"Timer3"_s, 500);
     connect(Timer2, &QTimer::timeout, this, &TPROGForm::Timer2Timer);
     connect(Timer3, &QTimer::timeout, this, &TPROGForm::Timer3Timer);
     for (QLineEdit *entry : {Edit101, Edit102, Edit103})

@@ -4,6 +4,7 @@
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/StatusBar.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 
 using namespace Qt::StringLiterals;
@@ -95,7 +96,8 @@ namespace {
     {
         box = checkBox(parent, boxName, u"Отн. Е РЦ"_s, 330, y, 120);
         box->setToolTip(RelativeHint);
-        combo = list(parent, comboName, ReferenceItems, 330, y, 118);
+        // Wide enough for "Отн.последнего" beside its arrow.
+        combo = list(parent, comboName, ReferenceItems, 320, y, 130);
         combo->setCurrentIndex(2);
     }
 
@@ -198,6 +200,13 @@ void TWorkForm::buildHeaderAndList()
         entry->setFrame(false);
         entry->setCursor(Qt::PointingHandCursor);
         entry->setAutoFillBackground(true);
+        // A long technique name is drawn smaller rather than cut.
+        QFont font = entry->font();
+        while (QFontMetrics(font).horizontalAdvance(entry->text()) > entry->width() - 6
+                && font.pointSizeF() > 6.0)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        entry->setFont(font);
+        entry->setCursorPosition(0);
         *member = entry;
         top += 16;
     }

@@ -2,11 +2,19 @@
 
 namespace ovalis::ui {
 
-QLabel *caption(QWidget *parent, const QString &text, int left, int top, int width)
+QLabel *caption(QWidget *parent, const QString &text, int left, int top, int width, int height)
 {
     auto *label = new QLabel(text, parent);
-    label->setGeometry(left, top, width, 20);
+    label->setGeometry(left, top, width, height);
     return label;
+}
+
+QTimer *namedTimer(QObject *parent, const QString &name, int intervalMs)
+{
+    auto *timer = new QTimer(parent);
+    timer->setObjectName(name);
+    timer->setInterval(intervalMs);
+    return timer;
 }
 
 std::string cellText(const QTableWidget *grid, int row, int column)

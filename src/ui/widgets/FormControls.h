@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ inline QString fromUtf8(std::string_view text)
 }
 
 /// An unnamed caption at a fixed place.
-QLabel *caption(QWidget *parent, const QString &text, int left, int top, int width);
+QLabel *caption(
+        QWidget *parent, const QString &text, int left, int top, int width, int height = 20);
 
 /// A named control at a fixed place.
 template <typename T> T *placedWidget(QWidget *parent, const QString &name, QRect geometry)
@@ -41,6 +43,9 @@ T *placedControl(QWidget *parent, const QString &name, const QString &text, QRec
         control->setText(text);
     return control;
 }
+
+/// A named timer with its period, stopped.
+QTimer *namedTimer(QObject *parent, const QString &name, int intervalMs);
 
 /// A cell's text, made when the cell has no item yet; a cell outside the table is left alone.
 void setTableCell(QTableWidget *grid, int row, int column, const QString &text);

@@ -4,6 +4,7 @@
 #include "core/common/Cp1251.h"
 #include "core/live/LiveExports.h"
 #include "core/live/SheetFile.h"
+#include "ui/widgets/FormControls.h"
 #include "ui/widgets/SaveFileName.h"
 
 #include <QClipboard>
@@ -54,9 +55,7 @@ TPopupform::TPopupform(QWidget *parent) : ProgramWindow(u"Popupform"_s, QString(
     BitBtn13 = button(u"BitBtn13"_s, u"Сохранить"_s, u"Сохранить в текстовый файл"_s, 65);
     BitBtn2 = button(u"BitBtn2"_s, u"Сохранить"_s, u"Сохранить в файл MS Эксель"_s, 90);
     BitBtn1 = button(u"BitBtn1"_s, u"Отмена"_s, u"Закрыть всплывающее меню"_s, 115);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(u"Timer1"_s);
-    Timer1->setInterval(6000);
+    Timer1 = namedTimer(this, u"Timer1"_s, 6000);
     connect(BitBtn14, &QPushButton::clicked, this, &TPopupform::BitBtn14Click);
     connect(BitBtn13, &QPushButton::clicked, this, &TPopupform::BitBtn13Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TPopupform::BitBtn2Click);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/processing/tools/AnalysisRun.h"
+#include "ui/processing/SpectralAnalysisPanel.h"
+#include "ui/processing/ToolTabControls.h"
+
+#include <QScrollArea>
+
+#include <array>
+#include <memory>
+
+namespace ovalis::ui {
+
+class TDiagramForm2;
+
+/// The tab "Анализ": the spectral and statistical methods run over the tab's scope into each
+/// step's X(F) data (the impedance methods into its AC data), with the run's log in `Memo2`
+/// and "Диаграмма" to show the result.
+class AnalysisTab
+{
+public:
+    AnalysisTab(TDiagramForm2 &form, QWidget *page);
+
+    QLabel *Label84, *Label85, *Label125;
+    QLineEdit *Edit22, *Edit23; ///< first and last point
+    QPushButton *SpeedButton26, *SpeedButton27, *SpeedButton28, *SpeedButton29;
+    QCheckBox *CheckBox59; ///< "Все"
+    QLineEdit *Edit27; ///< "Период, точек"
+    QScrollArea *ScrollBox1;
+    /// The spectral methods, their two options (`CheckBox79`, `CheckBox80`) and their stop.
+    std::unique_ptr<SpectralAnalysisPanel> Spectral;
+    QRadioButton *RadioButton91, *RadioButton131, *RadioButton89, *RadioButton102;
+    QCheckBox *CheckBox79, *CheckBox80; ///< the panel's: detrending, Hann window
+    QPushButton *BitBtn67; ///< "Выполнить"
+    QPushButton *BitBtn69; ///< "Диаграмма"
+    ScopeOptions Scope; ///< RadioButton97 .. RadioButton101 in GroupBox7
+
+    processing::tools::AnalysisMethod selectedMethod() const;
+
+    void BitBtn67Click();
+    void BitBtn69Click();
+    void CheckBox59Click();
+    void Edit22KeyUp();
+    void Edit23KeyUp();
+
+private:
+    processing::tools::AnalysedSignal shownSignal() const;
+    /// The edits and the buttons as a finished run leaves them.
+    void showResult(const processing::tools::AnalysisRunResult &result);
+
+    TDiagramForm2 &m_form;
+};
+
+} // namespace ovalis::ui

@@ -1,0 +1,48 @@
+#include "core/data/OpenDataStore.h"
+#include "ui/processing/TDiagramForm2.h"
+#include "ui/widgets/FormControls.h"
+
+#include <memory>
+
+namespace ovalis::ui {
+
+namespace tools = processing::tools;
+
+tools::FittedQuantity TDiagramForm2::shownFittedQuantity() const
+{
+    switch (shownDcType()) {
+    case tools::DcDiagramType::Et:
+        return tools::FittedQuantity::Potential;
+    case tools::DcDiagramType::It:
+        return tools::FittedQuantity::Current;
+    default:
+        return tools::FittedQuantity::Other;
+    }
+}
+
+void TDiagramForm2::runEditTool(QPushButton *run, tools::UndoTab tab, const tools::EditPass &pass,
+        tools::ProcessingScope scope, const std::function<void()> &applied)
+{
+    if (toolRunning())
+        return;
+    takeUndoSnapshot(tab);
+    const tools::ScopeWalk walk = tools::scopeWalk(scope, activeStep());
+    auto summary = std::make_shared<tools::EditRunSummary>();
+    const bool done = runLongTool(run, nullptr, [&](const tools::ToolControl &control) {
+        auto edited = std::make_shared<tools::EditedSteps>(
+                tools::ComputeEditPass(m_store, walk, pass, control));
+        return ToolApply([this, edited, summary, &applied] {
+            *summary = tools::ApplyEditedSteps(m_store, std::move(*edited));
+            if (applied)
+                applied();
+        });
+    });
+    if (!done)
+        return;
+    if (!summary->Error.empty())
+        showMessage(fromUtf8(summary->Error));
+    else if (!summary->Note.empty())
+        showMessage(fromUtf8(summary->Note));
+}
+
+} // namespace ovalis::ui

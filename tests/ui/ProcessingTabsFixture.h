@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ProgramFixture.h"
+#include "core/data/OpenDataStore.h"
+#include "ui/processing/TDiagramForm2.h"
+#include "ui/shell/TMessageForm.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+namespace ovalis::test {
+
+/// The whole program around the processing window, its tool panel open, and the controls of
+/// its tabs driven by name as a user drives them.
+class ProcessingTabsFixture : public QObject
+{
+protected:
+    std::unique_ptr<Program> m_program;
+
+    /// A started program with `blocks` blocks open, each made by `make`, block 1 cycle 1
+    /// step 1 active.
+    void open(data::DataBlock (*make)(), int blocks)
+    {
+        m_program = std::make_unique<Program>();
+        m_program->main().StartupComplete = 1;
+        for (int b = 1; b <= blocks; ++b)
+            store().appendBlock(make());
+        store().Selection.ActiveBlock = 1;
+        store().Selection.ActiveCycle = 1;
+        store().Selection.ActiveStep = 1;
+        w().resize(1600, 1000);
+        w().show();
+        w().CheckBox54->setChecked(true);
+        m_program->main().clearMessageWindow();
+    }
+
+    ui::TDiagramForm2 &w() { return *m_program->windows.DiagramForm2; }
+
+    data::OpenDataStore &store() { return m_program->core.objects().OpenData; }
+
+    data::StepRecord &step(int b, int s) { return store().block(b).step(1, s); }
+
+    QStringList messages() const { return m_program->windows.MessageForm->lines(); }
+
+    template <typename T> T *find(const char *name)
+    {
+        T *control = w().findChild<T *>(QString::fromLatin1(name));
+        if (control == nullptr)
+            qFatal("no control %s", name);
+        return control;
+    }
+
+    QString text(const char *edit) { return find<QLineEdit>(edit)->text(); }
+
+    void type(const char *edit, const QString &text) { find<QLineEdit>(edit)->setText(text); }
+
+    void choose(const char *radio) { find<QRadioButton>(radio)->setChecked(true); }
+
+    /// A button is clicked as a user does: on its tab, brought to the front first.
+    void click(const char *name)
+    {
+        QPushButton *button = find<QPushButton>(name);
+        for (QWidget *page = button; page != nullptr; page = page->parentWidget())
+            if (const int index = w().PageControl2->indexOf(page); index >= 0)
+                w().PageControl2->setCurrentIndex(index);
+        QVERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+};
+
+} // namespace ovalis::test
