@@ -74,7 +74,10 @@ class ProcessingReportTest : public QObject
     bool redraw()
     {
         store().Selection.ProcessingRedrawRequest = 1;
-        return QTest::qWaitFor([this] { return store().Selection.ProcessingRedrawRequest == 0; });
+        // The tick ends once the pass has settled and the poll runs again.
+        return QTest::qWaitFor([this] {
+            return store().Selection.ProcessingRedrawRequest == 0 && w().Timer1->isActive();
+        });
     }
 
     QCPCurve &series(int position) { return *ui::orderedSeries(*w().Chart1, position); }

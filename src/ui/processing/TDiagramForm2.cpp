@@ -88,8 +88,6 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     StatusBar1 = new StatusBar({190, 190, 120}, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
-    // Panel 2 holds the confirmations, the tools' progress and the slow-redraw hint whole.
-    StatusBar1->stretchLastPanel();
     // The read-out texts were sized for a narrow face; a condensed one keeps them whole.
     QFont condensed = StatusBar1->font();
     condensed.setStretch(QFont::Condensed);
