@@ -22,6 +22,11 @@ StatusBar::StatusBar(std::initializer_list<int> panelWidths, QWidget *parent) : 
     }
 }
 
+void StatusBar::stretchLastPanel()
+{
+    m_panels.back()->setMaximumWidth(QWIDGETSIZE_MAX);
+}
+
 QString StatusBar::panelText(int panel) const
 {
     return m_panels.at(static_cast<std::size_t>(panel))->text();

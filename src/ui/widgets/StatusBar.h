@@ -17,6 +17,9 @@ public:
     /// One panel per width (pixels), left to right.
     StatusBar(std::initializer_list<int> panelWidths, QWidget *parent = nullptr);
 
+    /// The last panel takes the rest of the bar, for windows whose long messages go there.
+    void stretchLastPanel();
+
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
 
