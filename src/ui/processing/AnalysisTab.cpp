@@ -46,9 +46,9 @@ AnalysisTab::AnalysisTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
     ScrollBox1 = placedWidget<QScrollArea>(page, u"ScrollBox1"_s, QRect(330, 4, 594, 166));
     auto *list = new QWidget;
     constexpr int Rows = 12;
-    constexpr int RowHeight = SpectralAnalysisPanel::MethodRowHeight;
+    constexpr int RowHeight = FrequencyAnalysisPanel::MethodRowHeight;
     list->setMinimumSize(570, 8 + Rows * RowHeight);
-    Spectral = std::make_unique<SpectralAnalysisPanel>(form, list, options);
+    Spectral = std::make_unique<FrequencyAnalysisPanel>(form, list, options);
     const std::array<std::pair<const char16_t *, const char16_t *>, 4> statistical{{
             {u"RadioButton91", u"Корреляционная функция из E(t) или I(t)"},
             {u"RadioButton131", u"Кросс-корреляция ток-потенциал"},

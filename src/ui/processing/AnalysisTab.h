@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/processing/tools/AnalysisRun.h"
-#include "ui/processing/SpectralAnalysisPanel.h"
+#include "ui/processing/FrequencyAnalysisPanel.h"
 #include "ui/processing/ToolTabControls.h"
 
 #include <QScrollArea>
@@ -28,7 +28,7 @@ public:
     QLineEdit *Edit27; ///< "Период, точек"
     QScrollArea *ScrollBox1;
     /// The spectral methods, their two options (`CheckBox79`, `CheckBox80`) and their stop.
-    std::unique_ptr<SpectralAnalysisPanel> Spectral;
+    std::unique_ptr<FrequencyAnalysisPanel> Spectral;
     QRadioButton *RadioButton91, *RadioButton131, *RadioButton89, *RadioButton102;
     QCheckBox *CheckBox79, *CheckBox80; ///< the panel's: detrending, Hann window
     QPushButton *BitBtn67; ///< "Выполнить"

@@ -148,9 +148,8 @@ processing::HistogramSettings ReportHistogramPanel::settings() const
     s.ComboBox20 = static_cast<processing::HistogramAbscissa>(
             std::clamp(ComboBox20->currentIndex(), 0, 4));
     s.Units = m_form.unitChoice();
-    if (const auto *operand = m_form.findChild<QComboBox *>(u"ComboBox22"_s))
-        s.ComboBox22 =
-                static_cast<processing::SpecialOperand>(std::clamp(operand->currentIndex(), 0, 2));
+    s.ComboBox22 = static_cast<processing::SpecialOperand>(
+            std::clamp(m_form.ComboBox22->currentIndex(), 0, 2));
     s.ComboBox23 = static_cast<processing::SpecialOperator>(
             std::clamp(m_form.ComboBox23->currentIndex(), 0, 5));
     s.CheckBox61 = m_form.CheckBox61->isChecked();

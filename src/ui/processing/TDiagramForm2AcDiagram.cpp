@@ -3,6 +3,7 @@
 #include "core/processing/ProcessingTitle.h"
 #include "core/processing/ProcessingUnits.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/TransformationsTab.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/FormControls.h"
@@ -97,12 +98,11 @@ processing::AcDiagramSettings TDiagramForm2::acSettings(
     settings.XfTabShown = PageControl2->isVisible()
             && processing::tabShowsXfData(
                     PageControl2->tabText(PageControl2->currentIndex()).toStdString());
-    if (const auto *first = findChild<QComboBox *>(u"ComboBox47"_s))
-        settings.ComboBox47 = first->currentIndex() + 1;
-    if (const auto *second = findChild<QComboBox *>(u"ComboBox48"_s))
-        settings.ComboBox48 = second->currentIndex() + 1;
-    if (const auto *plain = findChild<QCheckBox *>(u"CheckBox82"_s))
-        settings.CheckBox82 = plain->isChecked();
+    if (m_transformationsTab) {
+        settings.ComboBox47 = m_transformationsTab->ComboBox47->currentIndex() + 1;
+        settings.ComboBox48 = m_transformationsTab->ComboBox48->currentIndex() + 1;
+        settings.CheckBox82 = m_transformationsTab->CheckBox82->isChecked();
+    }
     settings.ComboBoxEx1 = ComboBoxEx1->currentIndex();
     settings.CheckBox3 = CheckBox3->isChecked();
     settings.Area = acPlotArea();

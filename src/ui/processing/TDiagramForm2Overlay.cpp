@@ -114,7 +114,7 @@ void TDiagramForm2::DrawProcessingOverlay()
     const bool pageBuilt = rangeFirst != nullptr
             ? findChild<QLineEdit *>(*rangeFirst) != nullptr
                     && findChild<QLineEdit *>(*rangeLast) != nullptr
-            : in.Page != processing::TafelPage || findChild<QLineEdit *>(u"Edit32"_s) != nullptr;
+            : in.Page != processing::TafelPage || Tafel != nullptr;
     if (!pageBuilt)
         in.Page = -1;
     in.Edit30 = namedText(u"Edit30"_s).toStdString();

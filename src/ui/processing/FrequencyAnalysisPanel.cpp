@@ -1,4 +1,4 @@
-#include "ui/processing/SpectralAnalysisPanel.h"
+#include "ui/processing/FrequencyAnalysisPanel.h"
 
 #include "core/data/OpenDataStore.h"
 #include "ui/processing/TDiagramForm2.h"
@@ -47,12 +47,12 @@ namespace {
                     u"данных",
                     AnalysisMethod::ImpedanceNeighbourBlocks, 6},
             {u"RadioButton148", u"Расчет дисперсии с разбиением на отрезки заданного периода",
-                    AnalysisMethod::VariancePerPeriod, 7 + SpectralAnalysisPanel::StatisticalRows},
+                    AnalysisMethod::VariancePerPeriod, 7 + FrequencyAnalysisPanel::StatisticalRows},
     }};
 
 } // namespace
 
-SpectralAnalysisPanel::SpectralAnalysisPanel(
+FrequencyAnalysisPanel::FrequencyAnalysisPanel(
         TDiagramForm2 &form, QWidget *methodList, QWidget *options)
     : QObject(&form),
       m_form(form)
@@ -85,7 +85,7 @@ SpectralAnalysisPanel::SpectralAnalysisPanel(
     AnalysisStop->setEnabled(false);
 }
 
-std::optional<AnalysisMethod> SpectralAnalysisPanel::selectedMethod() const
+std::optional<AnalysisMethod> FrequencyAnalysisPanel::selectedMethod() const
 {
     for (const auto &[button, method] : m_methods)
         if (button->isChecked())
@@ -93,14 +93,14 @@ std::optional<AnalysisMethod> SpectralAnalysisPanel::selectedMethod() const
     return std::nullopt;
 }
 
-void SpectralAnalysisPanel::selectMethod(AnalysisMethod method)
+void FrequencyAnalysisPanel::selectMethod(AnalysisMethod method)
 {
     for (const auto &[button, m] : m_methods)
         if (m == method)
             button->setChecked(true);
 }
 
-processing::tools::SpectralSettings SpectralAnalysisPanel::spectralSettings() const
+processing::tools::SpectralSettings FrequencyAnalysisPanel::spectralSettings() const
 {
     processing::tools::SpectralSettings s;
     s.Detrend = CheckBox79->isChecked();
@@ -109,7 +109,7 @@ processing::tools::SpectralSettings SpectralAnalysisPanel::spectralSettings() co
     return s;
 }
 
-processing::tools::AnalysisRunResult SpectralAnalysisPanel::runAnalysis(
+processing::tools::AnalysisRunResult FrequencyAnalysisPanel::runAnalysis(
         processing::tools::AnalysisSettings settings, processing::tools::ProcessingScope scope,
         QPushButton *execute)
 {

@@ -20,7 +20,7 @@ class TDiagramForm2;
 /// thread, so the window stays alive through a long spectrum and the user can stop it. The
 /// analysis tab hosts it: it places the statistical methods in rows 7..10 of the same list and
 /// calls `runAnalysis` from its "Выполнить".
-class SpectralAnalysisPanel : public QObject
+class FrequencyAnalysisPanel : public QObject
 {
     Q_OBJECT
 
@@ -32,7 +32,7 @@ public:
     /// `methodList` receives the method buttons (each beside its siblings, so the host's
     /// statistical buttons in the same parent exclude them), `options` the two boxes and the
     /// stop button.
-    SpectralAnalysisPanel(TDiagramForm2 &form, QWidget *methodList, QWidget *options);
+    FrequencyAnalysisPanel(TDiagramForm2 &form, QWidget *methodList, QWidget *options);
 
     QRadioButton *RadioButton84, *RadioButton124, *RadioButton145, *RadioButton146, *RadioButton147,
             *RadioButton110, *RadioButton103, *RadioButton148;

@@ -1,6 +1,6 @@
 #include "ProgramFixture.h"
 #include "core/data/OpenDataStore.h"
-#include "ui/processing/SpectralAnalysisPanel.h"
+#include "ui/processing/FrequencyAnalysisPanel.h"
 #include "ui/processing/TDiagramForm2.h"
 
 #include <QPlainTextEdit>
@@ -42,7 +42,7 @@ namespace {
 
 } // namespace
 
-class ProcessingSpectralTest : public QObject
+class ProcessingFrequencyTest : public QObject
 {
     Q_OBJECT
 
@@ -52,9 +52,9 @@ class ProcessingSpectralTest : public QObject
 
     // The analysis tab hosts the panel: its method list and its options each in a part of the
     // page of their own.
-    ui::SpectralAnalysisPanel *m_panel = nullptr; ///< the analysis tab's
+    ui::FrequencyAnalysisPanel *m_panel = nullptr; ///< the analysis tab's
 
-    ui::SpectralAnalysisPanel &panel() { return *m_panel; }
+    ui::FrequencyAnalysisPanel &panel() { return *m_panel; }
 
     /// The analysis tab's "Выполнить", which the run holds disabled.
     QPushButton *execute() { return w().findChild<QPushButton *>(u"BitBtn67"_s); }
@@ -90,7 +90,7 @@ private Q_SLOTS:
     void init()
     {
         m_program = std::make_unique<Program>();
-        m_panel = w().findChild<ui::SpectralAnalysisPanel *>();
+        m_panel = w().findChild<ui::FrequencyAnalysisPanel *>();
         QVERIFY(m_panel != nullptr);
     }
 
@@ -177,5 +177,5 @@ private Q_SLOTS:
 
 } // namespace ovalis::test
 
-QTEST_MAIN(ovalis::test::ProcessingSpectralTest)
-#include "ProcessingSpectralTest.moc"
+QTEST_MAIN(ovalis::test::ProcessingFrequencyTest)
+#include "ProcessingFrequencyTest.moc"
