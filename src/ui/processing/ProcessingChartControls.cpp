@@ -127,7 +127,7 @@ void ProcessingChartControls::Chart1ClickSeries(
     const double x = points->keyAxis()->pixelToCoord(at.x());
     const double y = points->valueAxis()->pixelToCoord(at.y());
     const auto panels = processing::Chart1ClickSeries(store.block(block).step(cycle, step), k, x, y,
-            m_form.dcDiagramType(), m_form.unitChoice(), regionalDecimalSeparator());
+            m_form.shownDcType(), m_form.unitChoice(), regionalDecimalSeparator());
     if (panels)
         showPanels(*panels);
 }
@@ -146,7 +146,7 @@ void ProcessingChartControls::Chart3ClickSeries(
         const int position = store.block(b).step(c, s).StepNode;
         return position > 0 && orderedSeries(chart, position) == series;
     };
-    showPanels(processing::Chart3ClickSeries(store, isSeries, k, x, y, m_form.acDiagramType(),
+    showPanels(processing::Chart3ClickSeries(store, isSeries, k, x, y, m_form.selectedAcType(),
             m_form.unitChoice(), regionalDecimalSeparator()));
 }
 

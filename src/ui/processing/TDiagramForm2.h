@@ -156,8 +156,6 @@ public:
     void showContextHelp(processing::HelpArea area);
     processing::UnitChoice unitChoice() const;
     QColor paletteColour(int index) const;
-    processing::DcDiagramType dcDiagramType() const;
-    processing::AcDiagramType acDiagramType() const;
 
     // What the tool tabs ask of the window beside the tool frame.
 
@@ -443,6 +441,8 @@ public:
     /// The shown DC type, impedance type and display mode, as a tool reads them when it runs.
     processing::tools::DcDiagramType shownDcType() const;
     processing::AcDiagramType shownAcType() const;
+    /// The impedance type selected, "X (F)" even while disabled.
+    processing::AcDiagramType selectedAcType() const;
     processing::tools::DisplayMode displayMode() const;
 
     /// The messages a pass has shown, one per cause, so a broken setting is not repeated at
@@ -514,8 +514,6 @@ private:
     processing::AcDiagramSettings acSettings(const processing::ProcessingUnits &units) const;
     processing::PlotArea acPlotArea() const;
     void connectAcTypeHandlers();
-    /// The impedance type selected, "X (F)" even while disabled.
-    processing::AcDiagramType selectedAcType() const;
 
     void closeColumnPopup();
 

@@ -51,9 +51,4 @@ void TDiagramForm2::showContextHelp(processing::HelpArea area)
     m_shell.HelpEnd();
 }
 
-processing::DcDiagramType TDiagramForm2::dcDiagramType() const
-{
-    return dcSettings(processing::processingUnits(unitChoice())).Type;
-}
-
 } // namespace ovalis::ui

@@ -60,24 +60,6 @@ void TDiagramForm2::setNamedText(const QString &name, const std::string &text)
         edit->setText(fromUtf8(text));
 }
 
-processing::AcDiagramType TDiagramForm2::acDiagramType() const
-{
-    using processing::AcDiagramType;
-    const std::array<std::pair<QRadioButton *, AcDiagramType>, 7> types{{
-            {RadioButton13, AcDiagramType::ReF},
-            {RadioButton14, AcDiagramType::ImF},
-            {RadioButton15, AcDiagramType::ModulusF},
-            {RadioButton16, AcDiagramType::PhaseF},
-            {RadioButton17, AcDiagramType::ImRe},
-            {RadioButton18, AcDiagramType::ReIm},
-            {RadioButton21, AcDiagramType::XF},
-    }};
-    for (const auto &[button, type] : types)
-        if (button->isChecked())
-            return type;
-    return AcDiagramType::ImRe;
-}
-
 void TDiagramForm2::DrawProcessingOverlay()
 {
     const data::DataSelection &selection = m_store.Selection;
@@ -88,7 +70,7 @@ void TDiagramForm2::DrawProcessingOverlay()
     in.Step = step;
     in.Units = unitChoice();
     in.Dc = dcSettings(processing::processingUnits(in.Units)).Type;
-    in.Ac = acDiagramType();
+    in.Ac = selectedAcType();
     in.AcSelected = RadioButton33->isChecked();
     in.Page = PageControl2->currentIndex();
     // The range edits of the tabs the overlay marks: approximation, point deletion, analysis,
