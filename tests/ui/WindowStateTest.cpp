@@ -502,6 +502,21 @@ private Q_SLOTS:
         }
     }
 
+    // Closed while starting, before the file was read: the file stays as the last run left it.
+    void aCloseDuringTheStartUpKeepsTheFile()
+    {
+        Program program;
+        std::vector<std::string> lines(353, "0");
+        lines[2] = "720";
+        writeBytes(formsFile(program), joined(lines));
+        ui::TMainForm &main = program.main();
+        QTimer::singleShot(100, [&main] { main.close(); });
+        main.show();
+        QTest::qWait(600);
+        QCOMPARE(main.StartupComplete, 0);
+        QCOMPARE(readBytes(formsFile(program)), joined(lines));
+    }
+
     // On a screen under 900 pixels, as the test screen is: the compact view at the top left.
     void aLowScreenGetsTheCompactView()
     {

@@ -555,6 +555,8 @@ private:
     settings::RunSettings m_run;
     /// "Forms.txt" as read at start: what no window holds is written back as it was.
     settings::FormsState m_formsState;
+    /// Set once the start-up has read the file: a close before it keeps the file as it is.
+    bool m_formsRead = false;
     std::unique_ptr<control::InstrumentConnection> m_connection;
     MainWindowPeers m_peers;
     std::map<QObject *, QStringList> m_helpTexts;

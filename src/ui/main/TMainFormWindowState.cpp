@@ -183,6 +183,7 @@ void TMainForm::LoadFormsState()
     };
     const settings::FormsReadOutcome outcome = settings::ReadFormsFile(
             settings::formsFilePath(ProgramFolder), state, formsEnvironment(ProgramFolder), show);
+    m_formsRead = true;
 
     // Where reading stopped goes to the memo beside the report, so a damaged file can be found.
     if (outcome.Failure)
@@ -223,6 +224,10 @@ void TMainForm::fitLowScreen()
 
 void TMainForm::SaveFormsState()
 {
+    // Before the start-up read the file the windows hold only their first state; writing it
+    // would throw away what the user left last time.
+    if (!m_formsRead)
+        return;
     // Onto the state as read, so that a line no window holds goes back as it came.
     settings::FormsState &state = m_formsState;
     for (const FormsWindowEntry &entry : formsWindows())
