@@ -10,6 +10,7 @@
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/StatusBar.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -20,7 +21,12 @@ void TMainForm::buildViewButtons(QWidget *central)
 {
     Label23 =
             namedLabel(central, u"Label23"_s, u"Номер активного канала"_s, QRect(190, 42, 140, 16));
-    Label25 = namedLabel(central, u"Label25"_s, u"1"_s, QRect(332, 38, 164, 26));
+    // The caption keeps its whole width whatever the font; the channel or its warning, in two
+    // lines, takes the rest up to the button's right edge.
+    Label23->resize(std::max(Label23->sizeHint().width(), 140), 16);
+    const int channelLeft = Label23->x() + Label23->width() + 2;
+    Label25 = namedLabel(
+            central, u"Label25"_s, u"1"_s, QRect(channelLeft, 38, 496 - channelLeft, 26));
     Label25->setWordWrap(true);
     Label4 = namedLabel(central, u"Label4"_s, u"Папка автосохранения"_s, QRect(190, 64, 134, 16));
     Label5 = namedLabel(central, u"Label5"_s, QString(), QRect(326, 64, 108, 16));

@@ -3,6 +3,8 @@
 #include "core/settings/ColourPalette.h"
 
 #include <QPixmap>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace ovalis::ui {
 
@@ -17,6 +19,30 @@ QColor TColorBox::colorAt(int index) const
 QColor TColorBox::selectedColor() const
 {
     return colorAt(currentIndex());
+}
+
+void TColorBox::paintEvent(QPaintEvent *event)
+{
+    (void)event;
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(
+            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const int needed =
+            option.iconSize.width() + 4 + fontMetrics().horizontalAdvance(option.currentText);
+    if (needed <= field.width()) {
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        return;
+    }
+    // Too narrow for the colour's name: the colour alone fills the field rather than a cut name.
+    if (currentIndex() < 0)
+        return;
+    QColor colour = selectedColor();
+    if (!isEnabled())
+        colour.setAlpha(110);
+    painter.fillRect(field.adjusted(2, 3, -2, -3), colour);
 }
 
 void FillColourPalette(TColorBox &box)

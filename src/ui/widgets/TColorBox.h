@@ -17,6 +17,9 @@ public:
     QColor selectedColor() const;
     /// The colour of entry `index`, or black outside the list.
     QColor colorAt(int index) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 /// Loads the program's colour palette into a box: all 53 entries in order, entry 0 selected,
