@@ -29,7 +29,8 @@ void TMainForm::buildViewButtons(QWidget *central)
             central, u"Label25"_s, u"1"_s, QRect(channelLeft, 38, 496 - channelLeft, 26));
     Label25->setWordWrap(true);
     Label4 = namedLabel(central, u"Label4"_s, u"Папка автосохранения"_s, QRect(190, 64, 134, 16));
-    Label5 = namedLabel(central, u"Label5"_s, QString(), QRect(326, 64, 108, 16));
+    Label5 = namedChild<ElidedLabel>(central, u"Label5"_s);
+    Label5->setGeometry(326, 64, 108, 16);
     BitBtn53 = namedButton(central, u"BitBtn53"_s, u"Выбрать"_s, QRect(436, 61, 60, 22));
 
     auto small = [central](const QString &name, const QString &text, int left, int width,

@@ -332,6 +332,7 @@ void TMainForm::showAutosaveFolder()
 {
     using settings::AutosaveFolderOrigin;
     Label5->setText(fromUtf8(m_run.AutosaveFolder));
+    Label5->setToolTip(Label5->text());
     switch (m_run.AutosaveFolderFrom) {
     case AutosaveFolderOrigin::Unchecked:
         Label5->setPalette(QPalette());
