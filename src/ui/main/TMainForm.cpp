@@ -141,14 +141,19 @@ void TMainForm::buildChannelTable(QWidget *central)
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(StringGrid1, &QTableWidget::itemChanged, this, &TMainForm::StringGrid1ItemChanged);
 
+    // The channel columns are narrow: a condensed face keeps "Включен" and "Активный" whole.
+    QFont channelFont = central->font();
+    channelFont.setStretch(QFont::Condensed);
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         QString n = QString::number(ch);
         CheckBox[ch] = namedChild<QCheckBox>(central, u"CheckBox"_s + n);
+        CheckBox[ch]->setFont(channelFont);
         CheckBox[ch]->setText(u"Включен"_s);
         CheckBox[ch]->setGeometry(mainform::controlLeft(ch), 166, 64, 17);
         connect(CheckBox[ch], &QCheckBox::toggled, this, [this, ch] { CheckBoxClick(ch); });
         RadioButton[ch] = namedChild<QRadioButton>(central, u"RadioButton"_s + n);
         RadioButton[ch]->setText(u"Активный"_s);
+        RadioButton[ch]->setFont(channelFont);
         RadioButton[ch]->setAutoExclusive(false);
         RadioButton[ch]->setGeometry(mainform::controlLeft(ch), 184, 64, 17);
         // A radio button's handler runs when it becomes ticked, by a click or from code.

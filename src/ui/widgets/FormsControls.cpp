@@ -4,12 +4,15 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -86,13 +89,29 @@ namespace {
         return ChildProperty{widget, *property};
     }
 
+    /// Where a window opens: a window never shown nor placed would open wherever the desktop
+    /// puts it, which the file cannot say, so it is kept as opening in the middle of the work
+    /// area rather than over the main window's corner.
+    QPoint openingPosition(const QWidget &widget)
+    {
+        if (!widget.isWindow() || widget.testAttribute(Qt::WA_Moved)
+                || widget.testAttribute(Qt::WA_WState_Created))
+            return widget.pos();
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr)
+            return widget.pos();
+        const QRect area = screen->availableGeometry();
+        return {std::max(area.left() + (area.width() - widget.width()) / 2, 0),
+                std::max(area.top() + (area.height() - widget.height()) / 2, 0)};
+    }
+
     int geometryValue(const QWidget &widget, Geometry property)
     {
         switch (property) {
         case Geometry::Left:
-            return widget.x();
+            return openingPosition(widget).x();
         case Geometry::Top:
-            return widget.y();
+            return openingPosition(widget).y();
         case Geometry::Width:
             return widget.width();
         case Geometry::Height:
