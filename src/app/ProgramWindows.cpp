@@ -167,6 +167,17 @@ void ProgramWindows::wire()
     main.ResetForStartup = [this] { mainWindowShown(); };
     main.PrepareForStartup = [this] { prepareForStartup(); };
     main.BuildOtherWindows = [this] { buildOtherWindows(); };
+    using settings::FormsWindow;
+    main.FormsWindows = {{FormsWindow::TNavigatorForm, NavigatorForm.get(), NavigatorForm.get()},
+            {FormsWindow::Tdiagramform, diagramform.get(), diagramform.get()},
+            {FormsWindow::TDiagramForm2, DiagramForm2.get(), DiagramForm2.get()},
+            {FormsWindow::TServiceForm, ServiceForm.get()},
+            {FormsWindow::TWorkForm, WorkForm.get()},
+            {FormsWindow::TDefenceForm, DefenceForm.get()},
+            {FormsWindow::TPROGForm, PROGForm.get()}, {FormsWindow::TSetupForm, SetupForm.get()},
+            {FormsWindow::TExportForm, ExportForm.get()},
+            {FormsWindow::TImportform, Importform.get()}, {FormsWindow::TSaveForm, SaveForm.get()},
+            {FormsWindow::TFreport, Freport.get()}, {FormsWindow::TPlanForm, PlanForm.get()}};
     MainForm->setPeers(std::move(main));
 
     diagramform->setPeers({MainForm.get(), StartForm.get(), ServiceForm.get(), CLForm.get(),

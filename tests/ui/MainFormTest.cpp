@@ -167,7 +167,12 @@ private Q_SLOTS:
         QCOMPARE(main.Setup.Units, (settings::DisplayUnits{1, 2, 2, 2, 1, 4}));
         QVERIFY(!program.windows.MessageForm->isVisible());
 
-        QCOMPARE(main.StatusBar1->panelText(0), u"Прибор не подключен"_s);
+        // Without a window-state file, and on the test screen lower than 900 pixels.
+        QCOMPARE(program.memoLines(main.Memo1).mid(0, 2),
+                (QStringList{u"Прочитать настройки программы не удалось"_s,
+                        u"Очень низкое разрешение экрана. Для комфортной работы рекомендуется "
+                        u"монитор с бОльшим разрешением"_s}));
+        QCOMPARE(main.StatusBar1->panelText(0), main.Memo1->toPlainText().split(u'\n').value(1));
         QCOMPARE(main.StatusBar1->panelText(1), u"Не подключен"_s);
         QCOMPARE(main.StringGrid1->item(15, 0)->text(), u"Re, Oм"_s);
         QCOMPARE(main.StringGrid1->item(0, 8)->text(), u"           8"_s);

@@ -327,6 +327,7 @@ private Q_SLOTS:
         for (int k = 0; k < 37; ++k)
             state.appendStatusPoint(1, 0.001 * k, 0.0);
         main.OscillogramMode = 0;
+        main.BitBtn26Click(); // the full view, which a screen under 900 pixels starts without
         main.UpdateOscillograms();
         QCOMPARE(main.Chart1->graph(0)->dataCount(), 37);
         QCOMPARE(main.Chart1->xAxis->range().upper, 100.0);

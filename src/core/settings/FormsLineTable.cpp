@@ -463,4 +463,40 @@ std::span<const std::string_view> ProcessingReportColumnBoxes()
     return ProcessingColumnBoxes;
 }
 
+FormsHookControls formsHookControls(FormsHook hook)
+{
+    const auto numbered = [](std::string_view stem) {
+        std::vector<std::string> names;
+        for (int channel = 1; channel <= 8; ++channel)
+            names.push_back(std::string(stem) + std::to_string(channel));
+        return names;
+    };
+    const auto named = [](std::span<const std::string_view> boxes) {
+        std::vector<std::string> names;
+        for (std::string_view box : boxes)
+            if (!box.empty())
+                names.emplace_back(box);
+        return names;
+    };
+    switch (hook) {
+    case FormsHook::ChannelFlags:
+        return {FormsWindow::TMainForm, numbered("CheckBox")};
+    case FormsHook::ActiveChannel:
+        return {FormsWindow::TMainForm, numbered("RadioButton")};
+    case FormsHook::LiveReportColumns:
+        return {FormsWindow::Tdiagramform, named(LiveColumnBoxes)};
+    case FormsHook::ProcessingReportColumns: {
+        FormsHookControls boxes{FormsWindow::TDiagramForm2, named(ProcessingColumnBoxes)};
+        boxes.Controls.emplace_back("CheckBox42");
+        return boxes;
+    }
+    case FormsHook::ExportSeparatorDefault:
+        return {FormsWindow::TExportForm, {"RadioButton10"}};
+    case FormsHook::ExportScopeDefault:
+        return {FormsWindow::TExportForm, {"RadioButton11"}};
+    default:
+        return {};
+    }
+}
+
 } // namespace ovalis::settings

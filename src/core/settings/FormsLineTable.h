@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovalis::settings {
 
@@ -135,5 +137,15 @@ std::span<const std::string_view> LiveReportColumnBoxes();
 /// The processing window's report column box of ReportColumnFlags 1..50, empty for the flags
 /// that drive none.
 std::span<const std::string_view> ProcessingReportColumnBoxes();
+
+/// The controls whose state the step of `hook` sets, and their window, for the window to show
+/// them once the step is taken; no controls for a step that sets none.
+struct FormsHookControls
+{
+    FormsWindow Window = FormsWindow::None;
+    std::vector<std::string> Controls;
+};
+
+FormsHookControls formsHookControls(FormsHook hook);
 
 } // namespace ovalis::settings

@@ -7,6 +7,7 @@
 #include "ui/data/TImportform.h"
 #include "ui/data/TNavigatorPop.h"
 #include "ui/shell/ProgramShell.h"
+#include "ui/widgets/FormsControls.h"
 #include "ui/widgets/NamedControls.h"
 #include "ui/widgets/StatusBar.h"
 
@@ -490,6 +491,44 @@ void TNavigatorForm::BitBtn9Click()
     closePopup();
     centreOnPrimaryScreen(*m_peers.Import);
     m_peers.Import->show();
+}
+
+void TNavigatorForm::putFormsState(settings::FormsState &state) const
+{
+    using settings::FormsWindow;
+    putFormsControls(*this, FormsWindow::TNavigatorForm, state);
+    // The list's width is the splitter's first part; the caption shows the folder listed.
+    if (const int listWidth = Splitter1->sizes().value(0); listWidth > 0)
+        state.setNumber(FormsWindow::TNavigatorForm, "ListBox1.Width", listWidth);
+    state.setText(FormsWindow::TNavigatorForm, "Label11", WorkFolder.string());
+}
+
+void TNavigatorForm::takeFormsVariables(const settings::FormsVariables &variables)
+{
+    (void)variables;
+}
+
+bool TNavigatorForm::takeFormsControl(std::string_view control, const settings::FormsState &state)
+{
+    if (control != "ListBox1.Width")
+        return false;
+    const int listWidth = state.number(settings::FormsWindow::TNavigatorForm, control);
+    const QList<int> sizes = Splitter1->sizes();
+    const int total = std::max(sizes.value(0) + sizes.value(1), width() - ActionPanelWidth);
+    Splitter1->setSizes({listWidth, std::max(total - listWidth, 0)});
+    return true;
+}
+
+void TNavigatorForm::runFormsHook(settings::FormsHook hook, const settings::FormsState &state,
+        const settings::FormsReadOutcome &outcome)
+{
+    if (hook == settings::FormsHook::ArrangeNavigatorLayout)
+        ArrangeNavigatorLayout();
+    if (hook != settings::FormsHook::DataFolder)
+        return;
+    setWorkFolder(state.text(settings::FormsWindow::TNavigatorForm, "Label11"));
+    if (outcome.DataFolderFellBack)
+        setTextColour(Label11, Qt::red);
 }
 
 } // namespace ovalis::ui

@@ -3,6 +3,7 @@
 #include "core/data/NavigatorEdits.h"
 #include "core/data/WorkFolder.h"
 #include "ui/shell/CoreObjects.h"
+#include "ui/shell/FormsStateHolder.h"
 #include "ui/shell/NavigatorTree.h"
 #include "ui/shell/ProcessingNavigation.h"
 #include "ui/widgets/ProgramWindow.h"
@@ -52,7 +53,7 @@ class TNavigatorPop;
 /// The navigator: lists the data files of a work folder, reads them into the open data and
 /// shows these as a tree of blocks, cycles and steps, with the panels that show and edit the
 /// selected node. The open data and the tree change only on the user-interface thread.
-class TNavigatorForm : public ProgramWindow, public NavigatorTree
+class TNavigatorForm : public ProgramWindow, public NavigatorTree, public FormsStateHolder
 {
     Q_OBJECT
 
@@ -78,6 +79,13 @@ public:
     void ChooseWorkFolder();
     /// Places the buttons over the file list and the tree.
     void ArrangeNavigatorLayout();
+
+    // The window's part in "Forms.txt".
+    void putFormsState(settings::FormsState &state) const override;
+    void takeFormsVariables(const settings::FormsVariables &variables) override;
+    bool takeFormsControl(std::string_view control, const settings::FormsState &state) override;
+    void runFormsHook(settings::FormsHook hook, const settings::FormsState &state,
+            const settings::FormsReadOutcome &outcome) override;
     /// Reads the file selected in the list into the open data and the tree.
     void ReadDataFile();
     /// Stores the display check box into the Shown flags of the selected node's data.

@@ -9,6 +9,7 @@
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/FormControls.h"
+#include "ui/widgets/FormsControls.h"
 #include "ui/widgets/TPopupform.h"
 
 #include <QHeaderView>
@@ -518,6 +519,19 @@ void Tdiagramform::showEvent(QShowEvent *event)
     ProgramWindow::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+}
+
+void Tdiagramform::putFormsState(settings::FormsState &state) const
+{
+    putFormsControls(*this, settings::FormsWindow::Tdiagramform, state);
+    state.Variables.LiveReportColumnFlags = LiveReportColumnFlags;
+    state.Variables.DiagramAxisOffsets = DiagramAxisOffsets;
+}
+
+void Tdiagramform::takeFormsVariables(const settings::FormsVariables &variables)
+{
+    LiveReportColumnFlags = variables.LiveReportColumnFlags;
+    DiagramAxisOffsets = variables.DiagramAxisOffsets;
 }
 
 } // namespace ovalis::ui

@@ -4,6 +4,7 @@
 #include "core/live/DiagramPlanner.h"
 #include "core/live/LiveExports.h"
 #include "ui/shell/CoreObjects.h"
+#include "ui/shell/FormsStateHolder.h"
 #include "ui/shell/LiveWindow.h"
 #include "ui/widgets/ProgramWindow.h"
 #include "ui/widgets/TColorBox.h"
@@ -49,12 +50,16 @@ struct LiveWindowPeers
 /// The measurement window: the live diagrams, impedance chart, report table and histogram of
 /// the running channels. It never draws on its own: its controls ask for a redraw, and the
 /// main window's poll calls RedrawDiagram.
-class Tdiagramform : public ProgramWindow, public LiveWindow
+class Tdiagramform : public ProgramWindow, public LiveWindow, public FormsStateHolder
 {
     Q_OBJECT
 
 public:
     Tdiagramform(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
+
+    // The window's part in "Forms.txt".
+    void putFormsState(settings::FormsState &state) const override;
+    void takeFormsVariables(const settings::FormsVariables &variables) override;
 
     /// The other windows; set once by the program's assembly.
     void setPeers(LiveWindowPeers peers);

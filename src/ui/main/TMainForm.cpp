@@ -414,10 +414,7 @@ void TMainForm::setStartEnabled(bool enabled)
 void TMainForm::setOscillogramMode(bool synchronous)
 {
     OscillogramMode = synchronous ? 1 : 0;
-    for (QLabel *mode : {Label31, Label39}) {
-        mode->setText(synchronous ? u"s"_s : u"a"_s);
-        setTextColour(mode, synchronous ? QColor(0, 0, 255) : QColor(255, 0, 0));
-    }
+    showOscillogramMode();
 }
 
 QString TMainForm::experimentName(int channel) const

@@ -5,9 +5,11 @@
 #include "core/control/InstrumentConnection.h"
 #include "core/device/SchedulerBlocks.h"
 #include "core/instrument/PerChannel.h"
+#include "core/settings/FormsState.h"
 #include "core/settings/RunSettings.h"
 #include "core/settings/SetupFile.h"
 #include "ui/shell/CoreObjects.h"
+#include "ui/shell/FormsStateHolder.h"
 #include "ui/shell/MainWindowView.h"
 #include "ui/shell/ProgramShell.h"
 
@@ -89,6 +91,8 @@ struct MainWindowPeers
     std::function<void()> PrepareForStartup;
     /// Builds the other windows, when they are not built yet; the deferred start-up asks first.
     std::function<void()> BuildOtherWindows;
+    /// The other windows whose state "Forms.txt" keeps.
+    std::vector<FormsWindowEntry> FormsWindows;
 };
 
 /// The program's main window: start-up and shut-down, the status line, the display settings in
@@ -98,7 +102,8 @@ class TMainForm : public QMainWindow,
                   public ProgramShell,
                   public MainWindowView,
                   public catalogue::ModelLoadSink,
-                  public control::ConnectionObserver
+                  public control::ConnectionObserver,
+                  public FormsStateHolder
 {
     Q_OBJECT
 
@@ -527,6 +532,16 @@ private:
     void resetProgrammerSteps();
     void LoadFormsState();
     void SaveFormsState();
+    void putFormsState(settings::FormsState &state) const override;
+    void takeFormsVariables(const settings::FormsVariables &variables) override;
+    void runFormsHook(settings::FormsHook hook, const settings::FormsState &state,
+            const settings::FormsReadOutcome &outcome) override;
+    /// Every window of the file, the main window first.
+    std::vector<FormsWindowEntry> formsWindows();
+    /// The low-screen rule, after the file was read or not.
+    void fitLowScreen();
+    /// The oscillogram mode marks for OscillogramMode.
+    void showOscillogramMode();
     void Timer1Timer();
     void Timer9Timer();
 
@@ -537,6 +552,8 @@ private:
 
     CoreObjects m_core;
     settings::RunSettings m_run;
+    /// "Forms.txt" as read at start: what no window holds is written back as it was.
+    settings::FormsState m_formsState;
     std::unique_ptr<control::InstrumentConnection> m_connection;
     MainWindowPeers m_peers;
     std::map<QObject *, QStringList> m_helpTexts;

@@ -286,10 +286,7 @@ void TMainForm::ShowImpedanceProgress()
 void TMainForm::BitBtn56Click()
 {
     OscillogramMode = static_cast<std::uint8_t>(1 - OscillogramMode);
-    for (QLabel *mode : {Label31, Label39}) {
-        mode->setText(OscillogramMode == 1 ? u"s"_s : u"a"_s);
-        setTextColour(mode, OscillogramMode == 1 ? QColor(0, 0, 255) : QColor(255, 0, 0));
-    }
+    showOscillogramMode();
 }
 
 } // namespace ovalis::ui

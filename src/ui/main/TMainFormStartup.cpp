@@ -214,12 +214,6 @@ void TMainForm::Timer3Timer()
     help.show();
 
     resetDeviceConstants();
-
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr && screen->geometry().height() < 800) {
-        FullMainView = 0;
-        ArrangeMainLayout();
-    }
 }
 
 void TMainForm::writeDefaultProtectiveLimits()
@@ -309,9 +303,5 @@ void TMainForm::resetJobSelection() { }
 
 /// The programmer steps' kinds, memory shares and durations, emptied by the deferred start-up.
 void TMainForm::resetProgrammerSteps() { }
-
-void TMainForm::LoadFormsState() { }
-
-void TMainForm::SaveFormsState() { }
 
 } // namespace ovalis::ui

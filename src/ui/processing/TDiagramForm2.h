@@ -21,6 +21,7 @@
 #include "ui/processing/ReportTable.h"
 #include "ui/shell/CoreObjects.h"
 #include "ui/shell/DeviceConfigView.h"
+#include "ui/shell/FormsStateHolder.h"
 #include "ui/shell/ProcessingNavigation.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/ProgramWindow.h"
@@ -79,13 +80,20 @@ class TafelTab;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
 /// bottom panels, and the redraw pass that rebuilds everything it shows.
-class TDiagramForm2 : public ProgramWindow, public DeviceConfigView, public ProcessingNavigation
+class TDiagramForm2 : public ProgramWindow,
+                      public DeviceConfigView,
+                      public ProcessingNavigation,
+                      public FormsStateHolder
 {
     Q_OBJECT
 
 public:
     TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *parent = nullptr);
     ~TDiagramForm2() override;
+
+    // The window's part in "Forms.txt".
+    void putFormsState(settings::FormsState &state) const override;
+    void takeFormsVariables(const settings::FormsVariables &variables) override;
 
     /// The program's column pop-up: the data table opens it, and the window closes it when it is
     /// shown, resized or closed; handed over by the program's assembly.

@@ -8,6 +8,7 @@
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/NavigatorTree.h"
 #include "ui/widgets/FormControls.h"
+#include "ui/widgets/FormsControls.h"
 #include "ui/widgets/TPopupform.h"
 
 #include <QHeaderView>
@@ -358,6 +359,19 @@ void TDiagramForm2::Timer3Timer()
     Timer3->stop();
     for (QLineEdit *edit : {Edit25, Edit26})
         setFieldColour(edit, Qt::white);
+}
+
+void TDiagramForm2::putFormsState(settings::FormsState &state) const
+{
+    putFormsControls(*this, settings::FormsWindow::TDiagramForm2, state);
+    state.Variables.ReportColumnFlags = ReportColumnFlags;
+    state.Variables.ProcessingAxisOffsets = ProcessingAxisOffsets;
+}
+
+void TDiagramForm2::takeFormsVariables(const settings::FormsVariables &variables)
+{
+    ReportColumnFlags = variables.ReportColumnFlags;
+    ProcessingAxisOffsets = variables.ProcessingAxisOffsets;
 }
 
 } // namespace ovalis::ui
