@@ -168,11 +168,12 @@ private Q_SLOTS:
         QVERIFY(!program.windows.MessageForm->isVisible());
 
         // Without a window-state file, and on the test screen lower than 900 pixels.
-        QCOMPARE(program.memoLines(main.Memo1).mid(0, 2),
-                (QStringList{u"Прочитать настройки программы не удалось"_s,
-                        u"Очень низкое разрешение экрана. Для комфортной работы рекомендуется "
-                        u"монитор с бОльшим разрешением"_s}));
-        QCOMPARE(main.StatusBar1->panelText(0), main.Memo1->toPlainText().split(u'\n').value(1));
+        const QString lowScreen = u"Очень низкое разрешение экрана. Для комфортной работы "
+                                  u"рекомендуется монитор с бОльшим разрешением"_s;
+        QVERIFY(program.memoLines(main.Memo1)
+                        .contains(u"Прочитать настройки программы не удалось"_s));
+        QVERIFY(program.memoLines(main.Memo1).contains(lowScreen));
+        QCOMPARE(main.StatusBar1->panelText(0), lowScreen);
         QCOMPARE(main.StatusBar1->panelText(1), u"Не подключен"_s);
         QCOMPARE(main.StringGrid1->item(15, 0)->text(), u"Re, Oм"_s);
         QCOMPARE(main.StringGrid1->item(0, 8)->text(), u"           8"_s);

@@ -366,8 +366,35 @@ private Q_SLOTS:
             writeBytes(formsFile(program), joined(lines));
             QVERIFY(program.start());
             QVERIFY(program.main().close());
-            QCOMPARE(linesOf(readBytes(formsFile(program)))[static_cast<std::size_t>(c.Line - 1)],
-                    c.WrittenBack);
+            const std::string back =
+                    linesOf(readBytes(formsFile(program)))[static_cast<std::size_t>(c.Line - 1)];
+            QVERIFY2(back == c.WrittenBack,
+                    qPrintable(u"line %1: %2"_s.arg(c.Line).arg(QString::fromStdString(back))));
+        }
+    }
+
+    // The processing report's fifteenth column box is set by its flag and again by a later line:
+    // the later line holds, and the flag follows the box.
+    void aBoxOfTwoLinesTakesTheLaterOne()
+    {
+        std::vector<std::string> start;
+        {
+            Program program;
+            QVERIFY(program.start());
+            QVERIFY(program.main().close());
+            start = linesOf(readBytes(formsFile(program)));
+        }
+        for (const auto &[flag, box] : {std::pair{"1", "0"}, std::pair{"0", "1"}}) {
+            std::vector<std::string> lines = start;
+            lines[193] = flag;
+            lines[239] = box;
+            Program program;
+            writeBytes(formsFile(program), joined(lines));
+            QVERIFY(program.start());
+            ui::TDiagramForm2 &processing = *program.windows.DiagramForm2;
+            const bool checked = std::string(box) == "1";
+            QCOMPARE(processing.findChild<QCheckBox *>(u"CheckBox30"_s)->isChecked(), checked);
+            QCOMPARE(processing.ReportColumnFlags[14], checked ? 1 : 0);
         }
     }
 

@@ -454,8 +454,8 @@ std::filesystem::path formsFilePath(const std::filesystem::path &programFolder)
     return programFolder / "CfgFiles" / "Forms.txt";
 }
 
-FormsReadOutcome ReadFormsBytes(
-        std::string bytes, FormsState &state, const FormsEnvironment &environment)
+FormsReadOutcome ReadFormsBytes(std::string bytes, FormsState &state,
+        const FormsEnvironment &environment, const FormsLineApplied &applied)
 {
     FormsReadOutcome outcome;
     PositionalReader reader(std::move(bytes), "Forms.txt", common::EndOfFile::ReadsAsZero);
@@ -470,12 +470,14 @@ FormsReadOutcome ReadFormsBytes(
         applier.apply(line, *value);
         applier.runHook(line);
         ++outcome.LinesApplied;
+        if (applied)
+            applied(line, outcome);
     }
     return outcome;
 }
 
-FormsReadOutcome ReadFormsFile(
-        const std::filesystem::path &path, FormsState &state, const FormsEnvironment &environment)
+FormsReadOutcome ReadFormsFile(const std::filesystem::path &path, FormsState &state,
+        const FormsEnvironment &environment, const FormsLineApplied &applied)
 {
     Result<std::string> bytes = common::readWholeFile(path);
     if (!bytes) {
@@ -484,7 +486,7 @@ FormsReadOutcome ReadFormsFile(
         outcome.Reports.emplace_back(FormsReadFailedText);
         return outcome;
     }
-    return ReadFormsBytes(std::move(bytes).value(), state, environment);
+    return ReadFormsBytes(std::move(bytes).value(), state, environment, applied);
 }
 
 Result<std::string> FormsFileBytes(const FormsState &state)

@@ -4,6 +4,7 @@
 #include "core/settings/FormsState.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,15 +41,19 @@ struct FormsReadOutcome
     bool DataFolderFellBack = false; ///< Label11 shows "WorkFiles" instead, in red
 };
 
+/// Called after each line is applied to the state and its step taken, with the outcome so far,
+/// so that the windows show the line before the next one is read.
+using FormsLineApplied = std::function<void(const FormsLine &line, const FormsReadOutcome &)>;
+
 /// Reads `bytes` line by line into `state`, each line applied at once with the clamps and
 /// conventions of its row and followed by its step. A line that does not read stops the
 /// reading there: the lines before it stay applied, and FormsReadFailedText is reported once.
-FormsReadOutcome ReadFormsBytes(
-        std::string bytes, FormsState &state, const FormsEnvironment &environment);
+FormsReadOutcome ReadFormsBytes(std::string bytes, FormsState &state,
+        const FormsEnvironment &environment, const FormsLineApplied &applied = {});
 
 /// ReadFormsBytes of the file at `path`; a missing or unreadable file is a failure at line 1.
-FormsReadOutcome ReadFormsFile(
-        const std::filesystem::path &path, FormsState &state, const FormsEnvironment &environment);
+FormsReadOutcome ReadFormsFile(const std::filesystem::path &path, FormsState &state,
+        const FormsEnvironment &environment, const FormsLineApplied &applied = {});
 
 /// The 353 lines of `state`, cp1251, CR LF; an error when a field does not convert.
 Result<std::string> FormsFileBytes(const FormsState &state);

@@ -503,9 +503,11 @@ void TNavigatorForm::putFormsState(settings::FormsState &state) const
     state.setText(FormsWindow::TNavigatorForm, "Label11", WorkFolder.string());
 }
 
-void TNavigatorForm::takeFormsVariables(const settings::FormsVariables &variables)
+void TNavigatorForm::takeFormsVariable(
+        const settings::FormsVariables &variables, settings::FormsVariable which)
 {
     (void)variables;
+    (void)which;
 }
 
 bool TNavigatorForm::takeFormsControl(std::string_view control, const settings::FormsState &state)

@@ -82,7 +82,8 @@ public:
 
     // The window's part in "Forms.txt".
     void putFormsState(settings::FormsState &state) const override;
-    void takeFormsVariables(const settings::FormsVariables &variables) override;
+    void takeFormsVariable(
+            const settings::FormsVariables &variables, settings::FormsVariable which) override;
     bool takeFormsControl(std::string_view control, const settings::FormsState &state) override;
     void runFormsHook(settings::FormsHook hook, const settings::FormsState &state,
             const settings::FormsReadOutcome &outcome) override;

@@ -528,10 +528,13 @@ void Tdiagramform::putFormsState(settings::FormsState &state) const
     state.Variables.DiagramAxisOffsets = DiagramAxisOffsets;
 }
 
-void Tdiagramform::takeFormsVariables(const settings::FormsVariables &variables)
+void Tdiagramform::takeFormsVariable(
+        const settings::FormsVariables &variables, settings::FormsVariable which)
 {
-    LiveReportColumnFlags = variables.LiveReportColumnFlags;
-    DiagramAxisOffsets = variables.DiagramAxisOffsets;
+    if (which == settings::FormsVariable::LiveReportColumnFlags)
+        LiveReportColumnFlags = variables.LiveReportColumnFlags;
+    if (which == settings::FormsVariable::DiagramAxisOffsets)
+        DiagramAxisOffsets = variables.DiagramAxisOffsets;
 }
 
 } // namespace ovalis::ui

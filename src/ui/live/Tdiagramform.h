@@ -59,7 +59,8 @@ public:
 
     // The window's part in "Forms.txt".
     void putFormsState(settings::FormsState &state) const override;
-    void takeFormsVariables(const settings::FormsVariables &variables) override;
+    void takeFormsVariable(
+            const settings::FormsVariables &variables, settings::FormsVariable which) override;
 
     /// The other windows; set once by the program's assembly.
     void setPeers(LiveWindowPeers peers);

@@ -533,7 +533,8 @@ private:
     void LoadFormsState();
     void SaveFormsState();
     void putFormsState(settings::FormsState &state) const override;
-    void takeFormsVariables(const settings::FormsVariables &variables) override;
+    void takeFormsVariable(
+            const settings::FormsVariables &variables, settings::FormsVariable which) override;
     void runFormsHook(settings::FormsHook hook, const settings::FormsState &state,
             const settings::FormsReadOutcome &outcome) override;
     /// Every window of the file, the main window first.

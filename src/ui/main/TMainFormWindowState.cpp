@@ -79,16 +79,35 @@ void TMainForm::putFormsState(settings::FormsState &state) const
         v.LastFolders[k] = LastFolders[static_cast<std::size_t>(FileFolderOrder[k])].string();
 }
 
-void TMainForm::takeFormsVariables(const settings::FormsVariables &v)
+void TMainForm::takeFormsVariable(const settings::FormsVariables &v, settings::FormsVariable which)
 {
-    SavedChannelEnabled = v.SavedChannelEnabled;
-    SavedActiveChannel = v.SavedActiveChannel;
-    FullMainView = v.FullMainView;
-    m_core.Config.ModelCode = v.ModelCode;
-    OscillogramMode = v.OscillogramMode;
-    RangeLabelsShown = v.RangeLabelsShown;
-    for (std::size_t k = 0; k < std::size(FileFolderOrder); ++k)
-        LastFolders[static_cast<std::size_t>(FileFolderOrder[k])] = v.LastFolders[k];
+    using settings::FormsVariable;
+    switch (which) {
+    case FormsVariable::SavedChannelEnabled:
+        SavedChannelEnabled = v.SavedChannelEnabled;
+        break;
+    case FormsVariable::SavedActiveChannel:
+        SavedActiveChannel = v.SavedActiveChannel;
+        break;
+    case FormsVariable::FullMainView:
+        FullMainView = v.FullMainView;
+        break;
+    case FormsVariable::ModelCode:
+        m_core.Config.ModelCode = v.ModelCode;
+        break;
+    case FormsVariable::OscillogramMode:
+        OscillogramMode = v.OscillogramMode;
+        break;
+    case FormsVariable::RangeLabelsShown:
+        RangeLabelsShown = v.RangeLabelsShown;
+        break;
+    case FormsVariable::LastFolders:
+        for (std::size_t k = 0; k < std::size(FileFolderOrder); ++k)
+            LastFolders[static_cast<std::size_t>(FileFolderOrder[k])] = v.LastFolders[k];
+        break;
+    default:
+        break;
+    }
 }
 
 void TMainForm::runFormsHook(FormsHook hook, const settings::FormsState &state,
@@ -135,15 +154,14 @@ void TMainForm::LoadFormsState()
         else
             putFormsControls(*entry.Widget, entry.Window, state);
 
-    const settings::FormsReadOutcome outcome = settings::ReadFormsFile(
-            settings::formsFilePath(ProgramFolder), state, formsEnvironment(ProgramFolder));
-
-    // The windows take the lines in the file's order, each followed by its step, as their
-    // change handlers expect.
-    for (const settings::FormsLine &line : settings::FormsLineTable()) {
-        if (line.Number > outcome.LinesApplied)
-            break;
+    // Each line reaches its window before the next is read, as the windows' change handlers
+    // and the steps between lines expect.
+    const auto show = [&](const settings::FormsLine &line,
+                              const settings::FormsReadOutcome &sofar) {
         if (const FormsWindowEntry *entry = entryOf(entries, line.Window)) {
+            // A minimum not below its maximum sets the maximum too.
+            if (line.Rule == settings::FormsRule::RealMinimum)
+                takeControl(*entry, settings::formsLine(line.Number - 1).Control, state);
             if (!line.Control.empty())
                 takeControl(*entry, line.Control, state);
             else if (!line.Options.empty())
@@ -152,22 +170,25 @@ void TMainForm::LoadFormsState()
         if (line.Variable != settings::FormsVariable::None)
             for (const FormsWindowEntry &entry : entries)
                 if (entry.Holder != nullptr)
-                    entry.Holder->takeFormsVariables(state.Variables);
+                    entry.Holder->takeFormsVariable(state.Variables, line.Variable);
         if (line.Hook == FormsHook::None)
-            continue;
+            return;
         const settings::FormsHookControls set = settings::formsHookControls(line.Hook);
         if (const FormsWindowEntry *entry = entryOf(entries, set.Window))
             for (const std::string &control : set.Controls)
                 takeControl(*entry, control, state);
         for (const FormsWindowEntry &entry : entries)
             if (entry.Holder != nullptr)
-                entry.Holder->runFormsHook(line.Hook, state, outcome);
-    }
+                entry.Holder->runFormsHook(line.Hook, state, sofar);
+    };
+    const settings::FormsReadOutcome outcome = settings::ReadFormsFile(
+            settings::formsFilePath(ProgramFolder), state, formsEnvironment(ProgramFolder), show);
 
+    // Where reading stopped goes to the memo beside the report, so a damaged file can be found.
+    if (outcome.Failure)
+        appendMemoLine(fromUtf8(*outcome.Failure));
     for (const std::string &report : outcome.Reports)
         ShowStatusMessage(fromUtf8(report), 1);
-    if (outcome.Failure)
-        m_core.State.Log.AddLogLine(*outcome.Failure, 0);
 
     StringGrid1->viewport()->update();
     Label33->setText(RangeLabelsShown == 1 ? u"R"_s : QString());

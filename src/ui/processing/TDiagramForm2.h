@@ -93,7 +93,8 @@ public:
 
     // The window's part in "Forms.txt".
     void putFormsState(settings::FormsState &state) const override;
-    void takeFormsVariables(const settings::FormsVariables &variables) override;
+    void takeFormsVariable(
+            const settings::FormsVariables &variables, settings::FormsVariable which) override;
 
     /// The program's column pop-up: the data table opens it, and the window closes it when it is
     /// shown, resized or closed; handed over by the program's assembly.

@@ -368,10 +368,13 @@ void TDiagramForm2::putFormsState(settings::FormsState &state) const
     state.Variables.ProcessingAxisOffsets = ProcessingAxisOffsets;
 }
 
-void TDiagramForm2::takeFormsVariables(const settings::FormsVariables &variables)
+void TDiagramForm2::takeFormsVariable(
+        const settings::FormsVariables &variables, settings::FormsVariable which)
 {
-    ReportColumnFlags = variables.ReportColumnFlags;
-    ProcessingAxisOffsets = variables.ProcessingAxisOffsets;
+    if (which == settings::FormsVariable::ReportColumnFlags)
+        ReportColumnFlags = variables.ReportColumnFlags;
+    if (which == settings::FormsVariable::ProcessingAxisOffsets)
+        ProcessingAxisOffsets = variables.ProcessingAxisOffsets;
 }
 
 } // namespace ovalis::ui

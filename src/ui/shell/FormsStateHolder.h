@@ -22,8 +22,10 @@ public:
     /// need the sizes) and before it is written.
     virtual void putFormsState(settings::FormsState &state) const = 0;
 
-    /// Its variables from `state`, after a line of a variable was applied.
-    virtual void takeFormsVariables(const settings::FormsVariables &variables) = 0;
+    /// Its variable `which` from `variables`, after a line of it was applied; the others stay
+    /// as the window's handlers left them.
+    virtual void takeFormsVariable(
+            const settings::FormsVariables &variables, settings::FormsVariable which) = 0;
 
     /// The control `control` from `state`, when the window holds it otherwise than by a
     /// control of that name; false leaves it to the control of that name.
