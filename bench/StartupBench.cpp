@@ -52,10 +52,12 @@ const std::string ReferencePath = OVALIS_STARTUP_REFERENCE;
 
 int runProgram(int argc, char **argv, int pipeFd, bool toFirstPaint)
 {
+    // Assembled as the program's main() assembles it, its translations and name included.
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ovalis"));
+    ovalis::ui::loadStandardTranslations();
     ovalis::ui::ProgramCore core;
     core.Link.setMessagePump([] { QCoreApplication::processEvents(); });
-    // Assembled as the program's main() assembles it.
     core.State.DecimalSeparator = ovalis::ui::regionalDecimalSeparator();
     ovalis::ui::ProgramWindows windows(
             core.objects(), ovalis::ui::ProgramWindows::MainWindowFirst{});

@@ -5,6 +5,7 @@
 #include "core/common/NumericHelpers.h"
 #include "core/data/ChannelDataFileWriter.h"
 #include "core/data/TextFileLines.h"
+#include "core/data/WorkbookLibrary.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <optional>
 #include <set>
-#include <xlsxwriter.h>
 
 namespace ovalis::data {
 
@@ -365,33 +365,38 @@ Status WriteWorkbook(const fs::path &file, const std::function<void(const Workbo
     Error failure{"Не удалось записать файл " + file.string()};
     if (target.path().empty())
         return failure;
+    const WorkbookLibrary *xlsx = WorkbookLibrary::get();
+    if (!xlsx) {
+        failure.message += std::string(": нет библиотеки ") + WorkbookLibrary::fileName();
+        return failure;
+    }
     std::string tmpdir = file.has_parent_path() ? file.parent_path().string() : ".";
     lxw_workbook_options settings{};
     settings.constant_memory = LXW_TRUE;
     settings.tmpdir = tmpdir.data();
     std::string name = target.path().string();
-    lxw_workbook *workbook = workbook_new_opt(name.c_str(), &settings);
+    lxw_workbook *workbook = xlsx->workbook_new_opt(name.c_str(), &settings);
     if (!workbook)
         return failure;
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
-    lxw_error error =
-            sheet ? worksheet_set_column(sheet, 0, 2, 22, nullptr) : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    lxw_worksheet *sheet = xlsx->workbook_add_worksheet(workbook, nullptr);
+    lxw_error error = sheet ? xlsx->worksheet_set_column(sheet, 0, 2, 22, nullptr)
+                            : LXW_ERROR_MEMORY_MALLOC_FAILED;
     fill([&](std::int32_t row, const WorkbookRow &cells) {
         for (std::size_t col = 0; col < cells.size() && error == LXW_NO_ERROR; ++col) {
             const WorkbookCell &cell = cells[col];
             const auto r = static_cast<lxw_row_t>(row - 1);
             const auto c = static_cast<lxw_col_t>(col);
             if (cell.isNumber())
-                error = worksheet_write_number(sheet, r, c, cell.value(), nullptr);
+                error = xlsx->worksheet_write_number(sheet, r, c, cell.value(), nullptr);
             else if (!cell.empty())
-                error = worksheet_write_string(sheet, r, c, cell.text().c_str(), nullptr);
+                error = xlsx->worksheet_write_string(sheet, r, c, cell.text().c_str(), nullptr);
         }
     });
-    lxw_error closed = workbook_close(workbook);
+    lxw_error closed = xlsx->workbook_close(workbook);
     if (error == LXW_NO_ERROR)
         error = closed;
     if (error != LXW_NO_ERROR) {
-        failure.message += std::string(": ") + lxw_strerror(error);
+        failure.message += std::string(": ") + xlsx->lxw_strerror(error);
         return failure;
     }
     return target.commit();

@@ -186,7 +186,15 @@ void TMainForm::buildChannelTable(QWidget *central)
     Chart2->setGeometry(271, 24, 270, 276);
     Shape1 = namedChild<QFrame>(Chart2, u"Shape1"_s);
     Shape1->setGeometry(0, 138, 11, 1);
-    Shape1->setStyleSheet(u"background-color: rgb(255, 158, 0); border: 1px solid red;"_s);
+    // An orange level bar with a red edge, drawn by the frame itself: a style sheet would bring
+    // the style-sheet machinery into the main window's first paint for this one small widget.
+    Shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Shape1->setLineWidth(1);
+    Shape1->setAutoFillBackground(true);
+    QPalette level = Shape1->palette();
+    level.setColor(QPalette::Window, QColor(255, 158, 0));
+    level.setColor(QPalette::WindowText, Qt::red);
+    Shape1->setPalette(level);
     for (std::size_t k = 0; k < CurrentRangeLabels.size(); ++k) {
         QString name = u"Label5"_s + QString::number(k + 1);
         CurrentRangeLabels[k] = namedLabel(

@@ -27,7 +27,14 @@ namespace {
     {
         chart->setBackground(Qt::white);
         chart->legend->setVisible(false);
+        // The legend is never shown, so the series stay out of it: its entries would still be
+        // measured at every layout.
+        chart->setAutoAddPlottableToLegend(false);
         chart->setInteractions({});
+        // Nothing is drawn over these charts interactively, so their top layer shares the one
+        // paint buffer: a second chart-sized buffer would be cleared and blended at every paint.
+        if (QCPLayer *overlay = chart->layer(u"overlay"_s))
+            overlay->setMode(QCPLayer::lmLogical);
         chart->xAxis->setVisible(false);
         chart->yAxis->setTickLabels(false);
         for (QCPAxis *axis : {chart->xAxis, chart->yAxis}) {
