@@ -345,7 +345,7 @@ void TDiagramForm2::ShowResultAxes()
     QCPScatterStyle marks = series7->scatterStyle();
     marks.setSize(out.Series7PointSize);
     series7->setScatterStyle(marks);
-    if (auto *series9 = Chart3->findChild<QCPCurve *>(u"Series9"_s)) {
+    if (QCPCurve *series9 = orderedSeries(*Chart3, 4)) {
         QCPScatterStyle style = series9->scatterStyle();
         style.setSize(out.Series9PointSize);
         series9->setScatterStyle(style);
