@@ -206,6 +206,13 @@ std::vector<WrittenImpedance> Instrument::writtenImpedance(int ch) const
     return s.run ? s.run->impedance() : std::vector<WrittenImpedance>{};
 }
 
+std::vector<WrittenStepEnd> Instrument::stepEnds(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    const Slot &s = slot(ch);
+    return s.run ? s.run->stepEnds() : std::vector<WrittenStepEnd>{};
+}
+
 bool Instrument::runActive(int ch) const
 {
     std::lock_guard lock(m_mutex);

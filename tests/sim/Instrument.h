@@ -145,6 +145,8 @@ public:
     /// The points the last run of channel ch has written so far.
     std::vector<WrittenPoint> writtenPoints(int ch) const;
     std::vector<WrittenImpedance> writtenImpedance(int ch) const;
+    /// How each step of the last run of channel ch ended so far.
+    std::vector<WrittenStepEnd> stepEnds(int ch) const;
     /// True while channel ch has a run that has not written its end marker.
     bool runActive(int ch) const;
     /// The channel's protection trips: its run ends by overheating and it reports overheat.
