@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ovalis;
@@ -303,6 +305,20 @@ std::vector<TechniqueCase> oneChannelCases()
     }
 
     {
+        // The potential a current step needs passes the stop potential at the third level: the
+        // step ends there, at its first point.
+        ModeParameters p = base(ModeKind::Steps, ControlKind::Galvanostat);
+        p.steps = {0.1e-3, 0.4e-3, 4, 0.5};
+        p.stopPotential = {0.3, 0, 1};
+        cases.push_back({"steps ending at the stop potential", p, [](const RunOutcome &run) {
+                             const auto &step = savedStep(run, 1);
+                             EXPECT_EQ(step.DcCount, 101);
+                             EXPECT_NEAR(at(step.E, 101), 0.35, 1e-4);
+                             EXPECT_EQ(step.DeviceComment, "Шаг завершен по пределу потенциала");
+                         }});
+    }
+
+    {
         // Limits and ends on a grid of the forecast's hundredth of the span, in whole
         // microvolts, so that its walk meets the end value exactly where the instrument does.
         ModeParameters p = base(ModeKind::LinearSweep);
@@ -539,20 +555,102 @@ std::vector<TechniqueCase> oneChannelCases()
     return cases;
 }
 
+/// The kinds the eight-channel chassis offers, each on channel 2 of the chassis.
+std::vector<TechniqueCase> chassisCases()
+{
+    std::vector<TechniqueCase> cases;
+    for (TechniqueCase c : oneChannelCases()) {
+        const ModeKind kind = c.program.kind;
+        if (kind == ModeKind::Stationary || kind == ModeKind::Steps || kind == ModeKind::LinearSweep
+                || kind == ModeKind::CyclicSweep || kind == ModeKind::ArbitraryChrono
+                || kind == ModeKind::MulticycleSweep)
+            cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+/// The case's name as a test name: its words run together, each with a capital.
+std::string testName(const ::testing::TestParamInfo<TechniqueCase> &info)
+{
+    std::string name;
+    bool capital = true;
+    for (char c : info.param.name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+            capital = true;
+            continue;
+        }
+        name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        capital = false;
+    }
+    return name;
+}
+
+class OneChannel : public ::testing::TestWithParam<TechniqueCase>
+{ };
+
+class EightChannels : public ::testing::TestWithParam<TechniqueCase>
+{ };
+
+/// Runs the case on channel ch of the rig and checks what was saved.
+void runCase(ThreadRig &rig, int ch, const TechniqueCase &c)
+{
+    RunOutcome run;
+    runTechnique(rig, ch, c.program, run);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    c.check(run);
+    // The instrument's own record of the step: its end reason came through.
+    ASSERT_FALSE(run.ends.empty());
+    EXPECT_NE(run.ends.front().Reason, 0);
+}
+
 } // namespace
 
-TEST(Techniques, EveryKindRunsFromTheEditorsFileToTheSavedData)
+TEST_P(OneChannel, RunsFromTheEditorsFileToTheSavedData)
 {
-    for (const TechniqueCase &c : oneChannelCases()) {
-        SCOPED_TRACE(c.name);
-        ThreadRig rig;
-        RunOutcome run;
-        runTechnique(rig, 1, c.program, run);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        c.check(run);
-        // The instrument's own record of the step: its reason and work time came through.
-        ASSERT_FALSE(run.ends.empty());
-        EXPECT_NE(run.ends.front().Reason, 0);
+    ThreadRig rig;
+    runCase(rig, 1, GetParam());
+}
+
+TEST_P(EightChannels, RunsFromTheEditorsFileToTheSavedData)
+{
+    ThreadRig rig(sim::InstrumentSetup::eightChannel());
+    runCase(rig, 2, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Techniques, OneChannel, ::testing::ValuesIn(oneChannelCases()), testName);
+INSTANTIATE_TEST_SUITE_P(Techniques, EightChannels, ::testing::ValuesIn(chassisCases()), testName);
+
+TEST(Techniques, LevelsRelativeToTheLastFollowTheStepsAndCyclesBefore)
+{
+    // Each step starts where the one before left the potential; the first of the run from 0.
+    ThreadRig rig;
+    rig.instrument.setCell(1, TestCell);
+    rig.instrument.setRunSpeed(RunSpeed);
+    for (const auto &[step, offset] : {std::pair{1, 0.1}, std::pair{2, 0.05}}) {
+        ModeParameters p = stationary(offset, 0.3, ControlKind::Potentiostat);
+        p.stationary.reference = ReferenceChoice::RelativeToLast;
+        ASSERT_TRUE(techniques::ModeParameterFile::write(
+                techniques::ModeParameterFile::stepPath(rig.folder, step), p));
+    }
+    rig.jobs.update([](techniques::JobState &job) {
+        job.ProgrammerMode = 1;
+        job.StepModeKinds[1] = 1;
+        job.StepModeKinds[2] = 1;
+        job.ProgrammerCycles = 2;
+        job.ProgrammerSkip = 0;
+    });
+    rig.startThread();
+    ASSERT_TRUE(rig.post(1, device::Action::StartWork));
+    ASSERT_EQ(rig.waitFinished(60000), 1);
+    const double levels[2][2] = {{0.1, 0.15}, {0.25, 0.3}};
+    for (int cycle : {1, 2}) {
+        for (int step : {1, 2}) {
+            SCOPED_TRACE("cycle " + std::to_string(cycle) + ", step " + std::to_string(step));
+            const device::StepData data = rig.store.step(1, cycle, step);
+            ASSERT_EQ(data.DcPointCount, 30);
+            for (std::int32_t k = 1; k <= data.DcPointCount; ++k)
+                EXPECT_NEAR(data.dcPoint(k)->E, levels[cycle - 1][step - 1], 1e-4);
+        }
     }
 }
