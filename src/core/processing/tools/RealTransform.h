@@ -1,0 +1,51 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <memory>
+
+namespace ovalis::processing::tools {
+
+/// The discrete Fourier transform of a real array of one length through FFTW, on buffers of its
+/// own. The plans are made once per length and shared by every thread: FFTW's planner is not
+/// thread-safe, so plans are only made under one lock, while running a plan is.
+class RealTransform
+{
+public:
+    /// A transform of `length` points (>= 1); both buffers start zeroed.
+    explicit RealTransform(int length);
+    ~RealTransform();
+    RealTransform(const RealTransform &) = delete;
+    RealTransform &operator=(const RealTransform &) = delete;
+
+    int length() const { return m_length; }
+
+    /// The values k = 0 .. length / 2 of the transform; the rest follow by conjugate symmetry.
+    int bins() const { return m_length / 2 + 1; }
+
+    double *signal() { return m_signal; }
+
+    std::complex<double> *spectrum() { return m_spectrum; }
+
+    /// spectrum[k] = sum over j of signal[j] e^(-2 pi i j k / length); the signal is kept.
+    void forward();
+
+    /// signal[j] = sum over every k of spectrum[k] e^(+2 pi i j k / length), the Hermitian
+    /// spectrum given by its bins, not divided by the length; the spectrum is overwritten.
+    void inverse();
+
+    /// The least length >= n (n >= 1) whose prime factors are 2, 3, 5 and 7 only, where FFTW
+    /// runs fastest.
+    static int fastLength(int n);
+
+    struct Plan;
+
+private:
+    int m_length;
+    double *m_signal;
+    std::complex<double> *m_spectrum;
+    std::shared_ptr<const Plan> m_forward;
+    std::shared_ptr<const Plan> m_inverse;
+};
+
+} // namespace ovalis::processing::tools
