@@ -1,10 +1,14 @@
 #include "core/processing/tools/FourierSums.h"
 
+#include "core/processing/tools/RealTransform.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 #include <thread>
 
@@ -15,6 +19,9 @@ namespace {
     constexpr int GroupSize = 8; ///< frequencies summed in one pass over the data
     constexpr int AnchorInterval = 256; ///< stamps between exact phase anchors
     constexpr int ChunkSize = 100; ///< frequencies between progress calls
+    /// A transform of length L costs about as much as this many times L log2 L terms of the
+    /// direct sums.
+    constexpr double TransformCost = 1.0;
 
     std::size_t at(int i)
     {
@@ -126,6 +133,75 @@ namespace {
         }
     }
 
+    /// For evenly spaced stamps, the bin of the transform over the first q - 1 points (the last
+    /// point folded onto the first) that gives each frequency's sums, -1 for a frequency summed
+    /// directly; empty when no frequency is worth a transform. A frequency has a bin when it
+    /// is i / D to rounding (D the segment's duration, i an integer), so its phase turns whole
+    /// times over the segment, and when its sums run over the whole segment.
+    std::vector<int> transformBins(const FourierSumsRequest &request)
+    {
+        const int q = request.Points;
+        const int length = q - 1;
+        const double duration = request.T[q - 1] - request.T[0];
+        if (length < 2 || !(std::fabs(duration) > 0.0))
+            return {};
+        std::vector<int> bins(request.Frequencies.size(), -1);
+        int onBins = 0;
+        for (std::size_t j = 0; j < bins.size(); ++j) {
+            if (!request.Lengths.empty() && request.Lengths[j] < q)
+                continue;
+            const double f = request.Frequencies[j];
+            const double index = std::nearbyint(f * duration);
+            if (!(std::fabs(index) < 1e15)
+                    || std::fabs(f - index / duration)
+                            > 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(f))
+                continue;
+            const long long i = static_cast<long long>(index) % length;
+            bins[j] = static_cast<int>(i < 0 ? i + length : i);
+            ++onBins;
+        }
+        const double direct = static_cast<double>(onBins) * static_cast<double>(q);
+        const double transformed = TransformCost * static_cast<double>(length)
+                * std::log2(static_cast<double>(length));
+        if (direct <= transformed)
+            return {};
+        return bins;
+    }
+
+    /// C + iS of x at the bins: e^(i w t0) times the conjugate of the transform of x over the
+    /// first q - 1 points with the last point added to the first.
+    void transformSums(const double *x, const FourierSumsRequest &request,
+            const std::vector<int> &bins, std::vector<double> &c, std::vector<double> &s)
+    {
+        const int q = request.Points;
+        RealTransform transform(q - 1);
+        double *y = transform.signal();
+        std::copy(x, x + q - 1, y);
+        y[0] += x[q - 1];
+        transform.forward();
+        const std::complex<double> *Y = transform.spectrum();
+        for (std::size_t j = 0; j < bins.size(); ++j) {
+            const int i = bins[j];
+            if (i < 0)
+                continue;
+            const std::complex<double> z = i < transform.bins() ? std::conj(Y[i]) : Y[q - 1 - i];
+            // The phase at the first stamp as the direct sums take it, (2 pi f) t0.
+            const double phase = 2.0 * std::numbers::pi * request.Frequencies[j] * request.T[0];
+            const std::complex<double> v =
+                    std::complex<double>(std::cos(phase), std::sin(phase)) * z;
+            c[j] = v.real();
+            s[j] = v.imag();
+        }
+    }
+
+    void sumByTransform(const FourierSumsRequest &request, const std::vector<int> &bins,
+            FourierSumsResult &result)
+    {
+        transformSums(request.X, request, bins, result.Cx, result.Sx);
+        if (request.Y != nullptr)
+            transformSums(request.Y, request, bins, result.Cy, result.Sy);
+    }
+
 } // namespace
 
 int ResolveThreadCount(int requested)
@@ -155,6 +231,69 @@ void ParallelFor(int count, int threads, const std::function<void(int)> &body)
     work();
 }
 
+namespace {
+
+    /// The sums of every frequency of the request, frequency by frequency; result sized already.
+    bool sumDirectly(const FourierSumsRequest &request, bool uniform, FourierSumsResult &result,
+            const std::function<bool(int done)> &chunkDone)
+    {
+        const int count = static_cast<int>(request.Frequencies.size());
+        const bool hasY = request.Y != nullptr;
+        // Starting threads costs more than a small segment's sums.
+        const double work = static_cast<double>(request.Points) * static_cast<double>(count);
+        const int threads = work < 2e5 ? 1 : request.Threads;
+
+        auto groupAt = [&](int first, int last) {
+            Group g;
+            g.count = last - first;
+            // Unused lanes run over the whole segment at 0 Hz, so they never force the masked loop.
+            g.length.fill(request.Points);
+            for (int j = first; j < last; ++j) {
+                const std::size_t lane = at(j - first);
+                g.omega[lane] = 2.0 * std::numbers::pi * request.Frequencies[at(j)];
+                g.length[lane] = request.Lengths.empty()
+                        ? request.Points
+                        : std::clamp(request.Lengths[at(j)], 0, request.Points);
+            }
+            return g;
+        };
+
+        for (int chunk = 0; chunk < count; chunk += ChunkSize) {
+            const int chunkEnd = std::min(chunk + ChunkSize, count);
+            const int groups = (chunkEnd - chunk + GroupSize - 1) / GroupSize;
+            ParallelFor(groups, threads, [&](int gi) {
+                const int first = chunk + gi * GroupSize;
+                const int last = std::min(first + GroupSize, chunkEnd);
+                const Group g = groupAt(first, last);
+                Sums s;
+                if (uniform) {
+                    if (hasY)
+                        sumUniform<true>(request.T, request.X, request.Y, request.Points, g, s);
+                    else
+                        sumUniform<false>(request.T, request.X, request.Y, request.Points, g, s);
+                } else if (hasY) {
+                    sumDirect<true>(request.T, request.X, request.Y, g, s);
+                } else {
+                    sumDirect<false>(request.T, request.X, request.Y, g, s);
+                }
+                for (int j = first; j < last; ++j) {
+                    const std::size_t lane = at(j - first);
+                    result.Cx[at(j)] = s.cx[lane];
+                    result.Sx[at(j)] = s.sx[lane];
+                    if (hasY) {
+                        result.Cy[at(j)] = s.cy[lane];
+                        result.Sy[at(j)] = s.sy[lane];
+                    }
+                }
+            });
+            if (chunkDone && !chunkDone(chunkEnd))
+                return false;
+        }
+        return true;
+    }
+
+} // namespace
+
 bool ComputeFourierSums(const FourierSumsRequest &request, FourierSumsResult &result,
         const std::function<bool(int done)> &chunkDone)
 {
@@ -167,57 +306,50 @@ bool ComputeFourierSums(const FourierSumsRequest &request, FourierSumsResult &re
     if (request.Points <= 0)
         return true;
     const bool uniform = isUniform(request.T, request.Points);
-    // Starting threads costs more than a small segment's sums.
-    const double work = static_cast<double>(request.Points) * static_cast<double>(count);
-    const int threads = work < 2e5 ? 1 : request.Threads;
+    const std::vector<int> bins =
+            uniform && request.ByTransform ? transformBins(request) : std::vector<int>{};
+    if (bins.empty())
+        return sumDirectly(request, uniform, result, chunkDone);
 
-    auto groupAt = [&](int first, int last) {
-        Group g;
-        g.count = last - first;
-        // Unused lanes run over the whole segment at 0 Hz, so they never force the masked loop.
-        g.length.fill(request.Points);
-        for (int j = first; j < last; ++j) {
-            const std::size_t lane = at(j - first);
-            g.omega[lane] = 2.0 * std::numbers::pi * request.Frequencies[at(j)];
-            g.length[lane] = request.Lengths.empty()
-                    ? request.Points
-                    : std::clamp(request.Lengths[at(j)], 0, request.Points);
-        }
-        return g;
-    };
-
-    for (int chunk = 0; chunk < count; chunk += ChunkSize) {
-        const int chunkEnd = std::min(chunk + ChunkSize, count);
-        const int groups = (chunkEnd - chunk + GroupSize - 1) / GroupSize;
-        ParallelFor(groups, threads, [&](int gi) {
-            const int first = chunk + gi * GroupSize;
-            const int last = std::min(first + GroupSize, chunkEnd);
-            const Group g = groupAt(first, last);
-            Sums s;
-            if (uniform) {
-                if (hasY)
-                    sumUniform<true>(request.T, request.X, request.Y, request.Points, g, s);
-                else
-                    sumUniform<false>(request.T, request.X, request.Y, request.Points, g, s);
-            } else if (hasY) {
-                sumDirect<true>(request.T, request.X, request.Y, g, s);
-            } else {
-                sumDirect<false>(request.T, request.X, request.Y, g, s);
-            }
-            for (int j = first; j < last; ++j) {
-                const std::size_t lane = at(j - first);
-                result.Cx[at(j)] = s.cx[lane];
-                result.Sx[at(j)] = s.sx[lane];
-                if (hasY) {
-                    result.Cy[at(j)] = s.cy[lane];
-                    result.Sy[at(j)] = s.sy[lane];
-                }
-            }
-        });
-        if (chunkDone && !chunkDone(chunkEnd))
+    sumByTransform(request, bins, result);
+    // The frequencies off the transform's bins, or over fewer points, keep their direct sums.
+    FourierSumsRequest rest = request;
+    rest.Frequencies.clear();
+    rest.Lengths.clear();
+    std::vector<std::size_t> where;
+    for (std::size_t j = 0; j < bins.size(); ++j) {
+        if (bins[j] >= 0)
+            continue;
+        where.push_back(j);
+        rest.Frequencies.push_back(request.Frequencies[j]);
+        if (!request.Lengths.empty())
+            rest.Lengths.push_back(request.Lengths[j]);
+    }
+    const int onBins = count - static_cast<int>(where.size());
+    // The transform's frequencies are reported in the chunks the direct sums report.
+    for (int done = 0; chunkDone && done < onBins;) {
+        done = std::min(done + ChunkSize, onBins);
+        if (!chunkDone(done))
             return false;
     }
-    return true;
+    if (where.empty())
+        return true;
+    FourierSumsResult restSums;
+    restSums.Cx.assign(where.size(), 0.0);
+    restSums.Sx.assign(where.size(), 0.0);
+    restSums.Cy.assign(hasY ? where.size() : 0, 0.0);
+    restSums.Sy.assign(hasY ? where.size() : 0, 0.0);
+    const bool complete = sumDirectly(rest, uniform, restSums,
+            [&](int done) { return !chunkDone || chunkDone(onBins + done); });
+    for (std::size_t k = 0; k < where.size(); ++k) {
+        result.Cx[where[k]] = restSums.Cx[k];
+        result.Sx[where[k]] = restSums.Sx[k];
+        if (hasY) {
+            result.Cy[where[k]] = restSums.Cy[k];
+            result.Sy[where[k]] = restSums.Sy[k];
+        }
+    }
+    return complete;
 }
 
 } // namespace ovalis::processing::tools
