@@ -11,9 +11,9 @@ namespace ovalis::processing::tools {
 
 namespace {
 
-    /// A transform of length L costs about this many multiply-adds of the direct sums per
-    /// L log2 L, measured on this program's benchmark of the autocorrelation.
-    constexpr double TransformCost = 1.0;
+    /// A real transform of length L costs about as much as this many times L log2 L
+    /// multiply-adds of the direct sums (0.4 ns against 0.12 ns, lengths of small factors).
+    constexpr double TransformCost = 4.0;
 
     std::size_t at(int i)
     {

@@ -19,9 +19,9 @@ namespace {
     constexpr int GroupSize = 8; ///< frequencies summed in one pass over the data
     constexpr int AnchorInterval = 256; ///< stamps between exact phase anchors
     constexpr int ChunkSize = 100; ///< frequencies between progress calls
-    /// A transform of length L costs about as much as this many times L log2 L terms of the
-    /// direct sums.
-    constexpr double TransformCost = 1.0;
+    /// A real transform of length L costs about as much as this many times L log2 L terms of
+    /// the direct sums (up to 5 ns against 1.7 ns a term, the segment's length being any).
+    constexpr double TransformCost = 3.0;
 
     std::size_t at(int i)
     {

@@ -150,19 +150,21 @@ namespace {
         const int low = roundToInt(0.45 * L);
         const int middle = roundToInt(0.5 * L);
         const int shift = (11 * N) / 2;
-        const std::vector<double> e(step.E.begin(), step.E.begin() + n + 1);
+        // E is read in place: the outputs go to y, and into E once all are made.
+        const std::vector<double> &e = step.E;
         std::vector<double> y(at(n - N + 1), 0.0);
         // Only the N + 1 taps low..low + N are not zero, all -1 / N but the middle one, 1: output
         // a is y[a + shift] of the full convolution, the point at the middle tap less the mean
         // of the other N inside the record. Their sum slides along a block of outputs, taken
         // afresh at each block's start so no rounding runs on; a value that is not finite would
         // spoil every later sum it slides through, so such a record keeps the direct sums.
-        const bool finite =
-                std::all_of(e.begin() + 1, e.end(), [](double v) { return std::isfinite(v); });
+        const bool finite = std::all_of(
+                e.begin() + 1, e.begin() + n + 1, [](double v) { return std::isfinite(v); });
         const int blockSize = std::max(4096, N);
         const int blocks = (n - N + blockSize - 1) / blockSize;
         auto value = [&](int source) { return source < 1 || source > n ? 0.0 : e[at(source)]; };
-        ParallelFor(blocks, n > 20000 ? 0 : 1, [&](int block) {
+        // The sliding sums take a few operations a point: one core keeps up with memory.
+        ParallelFor(blocks, !finite && n > 20000 ? 0 : 1, [&](int block) {
             const int a0 = 1 + block * blockSize;
             const int a1 = std::min(n - N, a0 + blockSize - 1);
             if (!finite) {
