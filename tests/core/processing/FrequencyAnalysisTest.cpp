@@ -179,10 +179,11 @@ out['Fz'] = Fz; out['re'] = (ce * cd + se * sd) / den; out['im'] = (se * cd - ce
     TEST(FourierSums, TheTransformGivesTheDirectSumsOfItsBinsAndLeavesTheRest)
     {
         // Evenly spaced stamps late enough for phases of millions of radians; transform lengths
-        // q - 1 of small factors and a prime; frequencies on the bins (beyond half the length,
+        // q - 1 of small factors, a prime, and 99 x 101, split at its factor 101 for the few
+        // bins asked for; frequencies on the bins (beyond half the length,
         // aliased, negative, zero), off them, and on them over fewer points than the segment.
         OVALIS_REQUIRE_PYTHON("numpy");
-        for (int q : {3001, 2000}) {
+        for (int q : {3001, 2000, 10000}) {
             SCOPED_TRACE(q);
             const Record r = noisyRecord(q, true, 5);
             FourierSumsRequest request;
@@ -194,7 +195,9 @@ out['Fz'] = Fz; out['re'] = (ce * cd + se * sd) / den; out['im'] = (se * cd - ce
             const double D = r.t[std::size_t(q)] - r.t[1];
             for (int i = 1; i <= 300; ++i)
                 request.Frequencies.push_back(i / D);
-            for (int i : {0, q / 2, q / 2 + 1, q - 2, q + 3, -5, -(q / 2 + 7)})
+            // The record's sines set the scale of the sums, as a spectrum's peak does.
+            const int at37 = int(std::nearbyint(37.0 * D)), at121 = int(std::nearbyint(121.0 * D));
+            for (int i : {at37, at121, 0, q / 2, q / 2 + 1, q - 2, q + 3, -5, -(q / 2 + 7)})
                 request.Frequencies.push_back(i / D);
             for (double f : {0.37 / D, 123.456, 40.5 / D})
                 request.Frequencies.push_back(f);

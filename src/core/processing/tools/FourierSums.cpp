@@ -22,6 +22,9 @@ namespace {
     /// A real transform of length L costs about as much as this many times L log2 L terms of
     /// the direct sums (up to 5 ns against 1.7 ns a term, the segment's length being any).
     constexpr double TransformCost = 3.0;
+    /// A bin summed over the transforms of a split length costs about this many times the
+    /// length's prime factor in terms of one transform's L log2 L.
+    constexpr double SplitCost = 4.0;
 
     std::size_t at(int i)
     {
@@ -168,27 +171,85 @@ namespace {
         return bins;
     }
 
-    /// C + iS of x at the bins: e^(i w t0) times the conjugate of the transform of x over the
-    /// first q - 1 points with the last point added to the first.
-    void transformSums(const double *x, const FourierSumsRequest &request,
-            const std::vector<int> &bins, std::vector<double> &c, std::vector<double> &s)
+    int largestPrimeFactor(int n)
     {
-        const int q = request.Points;
-        RealTransform transform(q - 1);
+        int largest = 1;
+        for (int d = 2; d <= n / d; ++d)
+            while (n % d == 0) {
+                largest = d;
+                n /= d;
+            }
+        return std::max(largest, n);
+    }
+
+    /// Z_i = sum over k < N of y[k] e^(+2 pi i i k / N) at the bins asked for (-1: none), the
+    /// conjugate of the forward transform. FFTW's transform of a length with a large prime
+    /// factor p runs a slow generic pass over it; where only some bins are wanted, p transforms
+    /// of length N / p over every p-th value and, for each bin, a sum over those p cost less.
+    std::vector<std::complex<double>> binSums(
+            const double *x, int q, const std::vector<int> &bins, int onBins)
+    {
+        const int N = q - 1;
+        const int p = largestPrimeFactor(N);
+        const bool split = p > 7
+                && SplitCost * onBins * static_cast<double>(p)
+                        <= static_cast<double>(N) * std::log2(static_cast<double>(N));
+        const int A = split ? N / p : N;
+        const int count = split ? p : 1;
+        // Value a of transform b is y[a p + b]: y in its own order. The last point folds
+        // onto the first, its phase being the first one's plus whole turns.
+        RealTransform transform(A, count);
         double *y = transform.signal();
-        std::copy(x, x + q - 1, y);
-        y[0] += x[q - 1];
+        std::copy(x, x + N, y);
+        y[0] += x[N];
         transform.forward();
-        const std::complex<double> *Y = transform.spectrum();
+        const std::complex<double> *U = transform.spectrum();
+        const int half = transform.bins();
+        auto conjugated = [&](int b, int r) {
+            const std::complex<double> *u = U + static_cast<std::ptrdiff_t>(b) * half;
+            return r < half ? std::conj(u[r]) : u[A - r];
+        };
+        std::vector<std::complex<double>> z(bins.size());
+        const double turn = 2.0 * std::numbers::pi / static_cast<double>(N);
         for (std::size_t j = 0; j < bins.size(); ++j) {
             const int i = bins[j];
             if (i < 0)
                 continue;
-            const std::complex<double> z = i < transform.bins() ? std::conj(Y[i]) : Y[q - 1 - i];
+            if (!split) {
+                z[j] = conjugated(0, i);
+                continue;
+            }
+            // Transform b is shifted by b values: e^(2 pi i i b / N), by a rotation taken
+            // afresh every 64 steps.
+            const int r = i % A;
+            const std::complex<double> step = std::polar(1.0, turn * i);
+            std::complex<double> twiddle = 1.0;
+            std::complex<double> sum = 0.0;
+            for (int b = 0; b < p; ++b) {
+                if (b % 64 == 0)
+                    twiddle = std::polar(
+                            1.0, turn * static_cast<double>(static_cast<long long>(i) * b % N));
+                sum += twiddle * conjugated(b, r);
+                twiddle *= step;
+            }
+            z[j] = sum;
+        }
+        return z;
+    }
+
+    /// C + iS of x at the bins: e^(i w t0) times the sums over the first q - 1 points with the
+    /// last point added to the first.
+    void transformSums(const double *x, const FourierSumsRequest &request,
+            const std::vector<int> &bins, int onBins, std::vector<double> &c,
+            std::vector<double> &s)
+    {
+        const std::vector<std::complex<double>> z = binSums(x, request.Points, bins, onBins);
+        for (std::size_t j = 0; j < bins.size(); ++j) {
+            if (bins[j] < 0)
+                continue;
             // The phase at the first stamp as the direct sums take it, (2 pi f) t0.
             const double phase = 2.0 * std::numbers::pi * request.Frequencies[j] * request.T[0];
-            const std::complex<double> v =
-                    std::complex<double>(std::cos(phase), std::sin(phase)) * z;
+            const std::complex<double> v = std::polar(1.0, phase) * z[j];
             c[j] = v.real();
             s[j] = v.imag();
         }
@@ -197,9 +258,11 @@ namespace {
     void sumByTransform(const FourierSumsRequest &request, const std::vector<int> &bins,
             FourierSumsResult &result)
     {
-        transformSums(request.X, request, bins, result.Cx, result.Sx);
+        const int onBins = static_cast<int>(
+                std::count_if(bins.begin(), bins.end(), [](int i) { return i >= 0; }));
+        transformSums(request.X, request, bins, onBins, result.Cx, result.Sx);
         if (request.Y != nullptr)
-            transformSums(request.Y, request, bins, result.Cy, result.Sy);
+            transformSums(request.Y, request, bins, onBins, result.Cy, result.Sy);
     }
 
 } // namespace

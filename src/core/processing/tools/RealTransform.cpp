@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,7 @@ namespace {
     {
         static constexpr std::size_t MaxPlans = 32;
         std::mutex lock;
-        std::map<std::pair<int, bool>, std::shared_ptr<const RealTransform::Plan>> plans;
+        std::map<std::tuple<int, int, bool>, std::shared_ptr<const RealTransform::Plan>> plans;
     };
 
     Planner &planner()
@@ -57,13 +58,13 @@ namespace {
     /// The shared plan of one length and direction, made from these buffers (FFTW's estimate
     /// reads neither, and the alignment of fftw_malloc is that of every later buffer).
     std::shared_ptr<const RealTransform::Plan> planFor(
-            int length, bool inverse, double *signal, std::complex<double> *spectrum)
+            int length, int count, bool inverse, double *signal, std::complex<double> *spectrum)
     {
         Planner &p = planner();
         // Released after the lock, since a plan's destructor takes it.
         std::vector<std::shared_ptr<const RealTransform::Plan>> dropped;
         const std::lock_guard<std::mutex> guard(p.lock);
-        const auto key = std::make_pair(length, inverse);
+        const auto key = std::make_tuple(length, count, inverse);
         if (const auto found = p.plans.find(key); found != p.plans.end())
             return found->second;
         if (p.plans.size() >= Planner::MaxPlans) {
@@ -72,9 +73,11 @@ namespace {
             p.plans.clear();
         }
         auto plan = std::make_shared<RealTransform::Plan>();
-        plan->plan = inverse ? fftw_plan_dft_c2r_1d(length, asFftw(spectrum), signal, FFTW_ESTIMATE)
-                             : fftw_plan_dft_r2c_1d(length, signal, asFftw(spectrum),
-                                     FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+        const int bins = length / 2 + 1;
+        plan->plan = inverse
+                ? fftw_plan_dft_c2r_1d(length, asFftw(spectrum), signal, FFTW_ESTIMATE)
+                : fftw_plan_many_dft_r2c(1, &length, count, signal, nullptr, count, 1,
+                        asFftw(spectrum), nullptr, 1, bins, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
         if (plan->plan == nullptr)
             throw std::bad_alloc();
         p.plans.emplace(key, plan);
@@ -91,10 +94,11 @@ RealTransform::Plan::~Plan()
     fftw_destroy_plan(plan);
 }
 
-RealTransform::RealTransform(int length)
+RealTransform::RealTransform(int length, int count)
     : m_length(length),
-      m_signal(allocate<double>(at(length))),
-      m_spectrum(allocate<std::complex<double>>(at(length / 2 + 1)))
+      m_count(count),
+      m_signal(allocate<double>(at(length) * at(count))),
+      m_spectrum(allocate<std::complex<double>>(at(length / 2 + 1) * at(count)))
 { }
 
 RealTransform::~RealTransform()
@@ -106,14 +110,14 @@ RealTransform::~RealTransform()
 void RealTransform::forward()
 {
     if (!m_forward)
-        m_forward = planFor(m_length, false, m_signal, m_spectrum);
+        m_forward = planFor(m_length, m_count, false, m_signal, m_spectrum);
     fftw_execute_dft_r2c(m_forward->plan, m_signal, asFftw(m_spectrum));
 }
 
 void RealTransform::inverse()
 {
     if (!m_inverse)
-        m_inverse = planFor(m_length, true, m_signal, m_spectrum);
+        m_inverse = planFor(m_length, 1, true, m_signal, m_spectrum);
     fftw_execute_dft_c2r(m_inverse->plan, asFftw(m_spectrum), m_signal);
 }
 

@@ -7,13 +7,16 @@
 namespace ovalis::processing::tools {
 
 /// The discrete Fourier transform of a real array of one length through FFTW, on buffers of its
-/// own. The plans are made once per length and shared by every thread: FFTW's planner is not
-/// thread-safe, so plans are only made under one lock, while running a plan is.
+/// own, or of `count` such arrays interleaved (value a of array b at signal()[a count + b], its
+/// transform at spectrum()[b bins() + k]). The plans are made once per shape and shared by every
+/// thread: FFTW's planner is not thread-safe, so plans are only made under one lock, while
+/// running a plan is.
 class RealTransform
 {
 public:
-    /// A transform of `length` points (>= 1); both buffers start zeroed.
-    explicit RealTransform(int length);
+    /// `count` transforms (>= 1) of `length` points (>= 1); both buffers start zeroed. Only a
+    /// single transform has the inverse.
+    explicit RealTransform(int length, int count = 1);
     ~RealTransform();
     RealTransform(const RealTransform &) = delete;
     RealTransform &operator=(const RealTransform &) = delete;
@@ -42,6 +45,7 @@ public:
 
 private:
     int m_length;
+    int m_count;
     double *m_signal;
     std::complex<double> *m_spectrum;
     std::shared_ptr<const Plan> m_forward;
