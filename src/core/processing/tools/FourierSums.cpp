@@ -205,35 +205,66 @@ namespace {
         transform.forward();
         const std::complex<double> *U = transform.spectrum();
         const int half = transform.bins();
-        auto conjugated = [&](int b, int r) {
-            const std::complex<double> *u = U + static_cast<std::ptrdiff_t>(b) * half;
-            return r < half ? std::conj(u[r]) : u[A - r];
-        };
         std::vector<std::complex<double>> z(bins.size());
+        if (!split) {
+            for (std::size_t j = 0; j < bins.size(); ++j) {
+                const int i = bins[j];
+                if (i >= 0)
+                    z[j] = i < half ? std::conj(U[i]) : U[A - i];
+            }
+            return z;
+        }
+
+        // Transform b is shifted by b values: bin i takes it times e^(2 pi i i b / N), by a
+        // rotation taken afresh every 64 steps. The bins advance together, b by b, so their
+        // rotations run side by side; written out in doubles, as std::complex's product checks
+        // for infinities at every step.
+        struct Bin
+        {
+            std::size_t j = 0;
+            int i = 0;
+            int offset = 0; ///< of the conjugated value in a transform's bins
+            double sign = 0.0; ///< of its imaginary part
+            double cr = 0.0, ci = 0.0, tr = 1.0, ti = 0.0, sr = 0.0, si = 0.0;
+        };
+
         const double turn = 2.0 * std::numbers::pi / static_cast<double>(N);
+        std::vector<Bin> wanted;
         for (std::size_t j = 0; j < bins.size(); ++j) {
             const int i = bins[j];
             if (i < 0)
                 continue;
-            if (!split) {
-                z[j] = conjugated(0, i);
-                continue;
-            }
-            // Transform b is shifted by b values: e^(2 pi i i b / N), by a rotation taken
-            // afresh every 64 steps.
             const int r = i % A;
-            const std::complex<double> step = std::polar(1.0, turn * i);
-            std::complex<double> twiddle = 1.0;
-            std::complex<double> sum = 0.0;
-            for (int b = 0; b < p; ++b) {
-                if (b % 64 == 0)
-                    twiddle = std::polar(
-                            1.0, turn * static_cast<double>(static_cast<long long>(i) * b % N));
-                sum += twiddle * conjugated(b, r);
-                twiddle *= step;
-            }
-            z[j] = sum;
+            Bin bin;
+            bin.j = j;
+            bin.i = i;
+            bin.offset = r < half ? r : A - r;
+            bin.sign = r < half ? -1.0 : 1.0;
+            bin.cr = std::cos(turn * i);
+            bin.ci = std::sin(turn * i);
+            wanted.push_back(bin);
         }
+        for (int b = 0; b < p; ++b) {
+            const std::complex<double> *row = U + static_cast<std::ptrdiff_t>(b) * half;
+            if (b % 64 == 0 && b > 0)
+                for (Bin &w : wanted) {
+                    const double angle =
+                            turn * static_cast<double>(static_cast<long long>(w.i) * b % N);
+                    w.tr = std::cos(angle);
+                    w.ti = std::sin(angle);
+                }
+            for (Bin &w : wanted) {
+                const double ur = row[w.offset].real();
+                const double ui = w.sign * row[w.offset].imag();
+                w.sr += w.tr * ur - w.ti * ui;
+                w.si += w.tr * ui + w.ti * ur;
+                const double next = w.tr * w.cr - w.ti * w.ci;
+                w.ti = w.tr * w.ci + w.ti * w.cr;
+                w.tr = next;
+            }
+        }
+        for (const Bin &w : wanted)
+            z[w.j] = {w.sr, w.si};
         return z;
     }
 
