@@ -17,6 +17,7 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -106,27 +107,10 @@ def folded(v):
     y = v[:-1].copy(); y[0] += v[-1]; return y
 )";
 
-/// The same spectra through numpy.fft: one transform a segment, the last point folded onto the
-/// first so that the transform's bins are the harmonics of the segment's duration.
-const char *const TransformReplica = R"(
-def amplitude():
-    acc = np.zeros(len(idx))
-    for j in range(m):
-        a = first + S * j; v = e[a:a + S] - e[a:a + S].mean()
-        acc += 2 * np.abs(np.fft.rfft(folded(v))[bins]) / S
-    return acc / m
-def psd():
-    acc = np.zeros(len(idx))
-    for j in range(m):
-        a = first + S * j; tt = t[a:a + S]; c = np.polyfit(tt, e[a:a + S], 1)
-        v = e[a:a + S] - np.polyval(c, tt); v = v - v.mean()
-        acc += np.abs(np.fft.rfft(folded(v))[bins]) ** 2 / S
-    return 2 * dt * acc / m
-)";
-
-/// The direct sums in numpy: one phase matrix per chunk of frequencies, as fast as numpy
-/// evaluates the same sums.
-const char *const DirectReplica = R"(
+/// The spectra in numpy from power(v, tt), C^2 + S^2 of the prepared segment v at each
+/// frequency of the grid; sums() gives the direct sums, one phase matrix per chunk of
+/// frequencies, as fast as numpy evaluates them.
+const char *const SpectraReplica = R"(
 def sums(vs, tt, F, L=None):
     res = [np.zeros(len(F)) for _ in range(2 * len(vs))]
     for c in range(0, len(F), 100):
@@ -140,14 +124,14 @@ def amplitude():
     acc = np.zeros(len(F))
     for j in range(m):
         a = first + S * j; v = e[a:a + S] - e[a:a + S].mean()
-        C, Sn = sums([v], t[a:a + S], F); acc += 2 * np.sqrt(C * C + Sn * Sn) / S
+        acc += 2 * np.sqrt(power(v, t[a:a + S])) / S
     return acc / m
 def psd():
     acc = np.zeros(len(F))
     for j in range(m):
         a = first + S * j; tt = t[a:a + S]; c = np.polyfit(tt, e[a:a + S], 1)
         v = e[a:a + S] - np.polyval(c, tt); v = v - v.mean()
-        C, Sn = sums([v], tt, F); acc += (C * C + Sn * Sn) / S
+        acc += power(v, tt) / S
     return 2 * dt * acc / m
 Fz = grid(first, first + S - 1, 0.995)[0] / D
 def impedance():
@@ -161,30 +145,28 @@ def impedance():
     return (ce * cd + se * sd) / den, (se * cd - ce * sd) / den
 )";
 
+/// numpy.fft: one transform a segment, the last point folded onto the first so that the
+/// transform's bins are the harmonics of the segment's duration.
+const char *const TransformPower = R"(
+def power(v, tt):
+    return np.abs(np.fft.rfft(folded(v))[bins]) ** 2
+)";
+
+const char *const DirectPower = R"(
+def power(v, tt):
+    C, Sn = sums([v], tt, F); return C * C + Sn * Sn
+)";
+
 enum class Method { Amplitude, Density, Impedance };
 
-const char *methodName(Method method)
+/// The method's name in the table and its call in the replica.
+std::pair<const char *, const char *> methodText(Method method)
 {
-    switch (method) {
-    case Method::Amplitude:
-        return "amplitude spectrum";
-    case Method::Density:
-        return "PSD";
-    default:
-        return "impedance spectrum";
-    }
-}
-
-const char *methodCall(Method method)
-{
-    switch (method) {
-    case Method::Amplitude:
-        return "amplitude()";
-    case Method::Density:
-        return "psd()";
-    default:
-        return "impedance()";
-    }
+    if (method == Method::Amplitude)
+        return {"amplitude spectrum", "amplitude()"};
+    if (method == Method::Density)
+        return {"PSD", "psd()"};
+    return {"impedance spectrum", "impedance()"};
 }
 
 /// One spectral method over segments of a tenth of the step, on one core or on every core.
@@ -215,13 +197,13 @@ void spectrum(benchmark::State &state, Method method, int n, bool jittered, int 
     // whose sums run over each frequency's whole periods.
     const bool byTransform = !jittered && method != Method::Impedance;
     const bench::ReplicaArrays arrays({{"t", s.t}, {"e", s.e}, {"i", s.i}, {"S", {double(S)}}});
-    bench::PythonWorker replica(
-            arrays.load() + GridSetup + (byTransform ? TransformReplica : DirectReplica),
-            bench::repeated(methodCall(method), repeat));
+    bench::PythonWorker replica(arrays.load() + GridSetup + SpectraReplica
+                    + (byTransform ? TransformPower : DirectPower),
+            bench::repeated(methodText(method).second, repeat));
     const std::string where = jittered ? "jittered stamps" : "evenly spaced stamps";
     bench::alternateWithReplica(state, replica, timed(repeat, run), repeat,
-            std::string(methodName(method)) + ", " + points(n) + ", S " + std::to_string(S) + ", "
-                    + where + ", " + (cores == 1 ? "one core" : "every core"),
+            std::string(methodText(method).first) + ", " + points(n) + ", S " + std::to_string(S)
+                    + ", " + where + ", " + (cores == 1 ? "one core" : "every core"),
             byTransform ? "numpy.fft, DFT frequencies" : "numpy direct sums", ">= 1x");
 }
 
@@ -347,60 +329,28 @@ void BM_Distribution(benchmark::State &state)
             "distribution, 800 000 points, 20 000 bins", "numpy.histogram", ">= 1x");
 }
 
+/// Rows at 1e4, 1e5 and 1e6 points, rounds enough for a median that a loaded machine does not
+/// tip (short rounds repeat the computation, see repeatFor).
+void threeSizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(9)->UseManualTime();
+    b->Unit(benchmark::kMillisecond);
+}
+
+/// Rows on one core (argument 1) and on every core (0), each round long.
+void oneAndEveryCore(benchmark::internal::Benchmark *b)
+{
+    b->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-// Rounds enough for a median that a loaded machine does not tip: more where a round is short.
-BENCHMARK(BM_AmplitudeByTransform)
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Arg(1000000)
-        ->Iterations(9)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PsdByTransform)
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Arg(1000000)
-        ->Iterations(9)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AmplitudeDirect)
-        ->Arg(1)
-        ->Arg(0)
-        ->Iterations(5)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PsdDirect)
-        ->Arg(1)
-        ->Arg(0)
-        ->Iterations(5)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImpedanceDirect)
-        ->Arg(1)
-        ->Arg(0)
-        ->Iterations(5)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AutoCorrelation)
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Arg(1000000)
-        ->Iterations(9)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrossCorrelation)
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Arg(1000000)
-        ->Iterations(9)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvolutionHighPass)
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Arg(1000000)
-        ->Iterations(9)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmplitudeByTransform)->Apply(threeSizes);
+BENCHMARK(BM_PsdByTransform)->Apply(threeSizes);
+BENCHMARK(BM_AmplitudeDirect)->Apply(oneAndEveryCore);
+BENCHMARK(BM_PsdDirect)->Apply(oneAndEveryCore);
+BENCHMARK(BM_ImpedanceDirect)->Apply(oneAndEveryCore);
+BENCHMARK(BM_AutoCorrelation)->Apply(threeSizes);
+BENCHMARK(BM_CrossCorrelation)->Apply(threeSizes);
+BENCHMARK(BM_ConvolutionHighPass)->Apply(threeSizes);
 BENCHMARK(BM_Distribution)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);

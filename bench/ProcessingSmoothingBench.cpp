@@ -8,6 +8,7 @@
 #include "core/processing/tools/Smoothing.h"
 #include "support/AlternatingReplica.h"
 #include "support/PythonReplica.h"
+#include "support/WaveletReplica.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -135,35 +136,14 @@ void BM_OutlierRemoval(benchmark::State &state)
             "numpy, vectorised tests");
 }
 
-/// The program's wavelet smoothing in numpy: five periodic analysis levels of the order-4
-/// filter aligned as the program aligns them (an odd length padded by the mean of its last and
-/// first value, output i over values 2i .. 2i + 7 wrapped to the start), the details dropped,
-/// and the synthesis back with the approximation's last three values in front.
-const char *const WaveletReplica = R"(
-import pywt
-h = np.array(pywt.Wavelet('db4').dec_lo[::-1]); taps = len(h); r = taps // 2 - 1
-def smooth(x, levels=5):
-    lengths = [len(x)]; a = x
-    for _ in range(levels):
-        if len(a) % 2: a = np.append(a, (a[-1] + a[0]) / 2)
-        P = len(a); ext = np.concatenate([a, a[:taps - 2]])
-        a = sum(h[k] * ext[k:k + P:2] for k in range(taps)); lengths.append(len(a))
-    for level in range(levels, 0, -1):
-        b = len(a); ae = np.concatenate([a[b - r:], a]); y = np.empty(2 * b)
-        y[0::2] = sum(ae[j:j + b] * h[taps - 2 - 2 * j] for j in range(r + 1))
-        y[1::2] = sum(ae[j:j + b] * h[taps - 1 - 2 * j] for j in range(r + 1))
-        a = y[:lengths[level - 1]]
-    return a
-)";
-
 void BM_WaveletSmoothing(benchmark::State &state)
 {
     const Series &x = series();
     const data::StepRecord original = step();
     const NoFit none;
     const bench::ReplicaArrays arrays({{"e", x.e}, {"i", x.i}});
-    bench::PythonWorker replica(
-            arrays.load() + WaveletReplica, "e2 = smooth(inp['e'])\ni2 = smooth(inp['i'])");
+    bench::PythonWorker replica(arrays.load() + test::WaveletSmoothingReplica,
+            "e2 = smooth(inp['e'])\ni2 = smooth(inp['i'])");
     auto ours = [&] {
         data::StepRecord s = original;
         const auto start = std::chrono::steady_clock::now();

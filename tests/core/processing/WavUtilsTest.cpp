@@ -1,6 +1,7 @@
 #include "core/processing/tools/WavUtils.h"
 
 #include "support/NumpyReference.h"
+#include "support/WaveletReplica.h"
 
 #include <gtest/gtest.h>
 
@@ -141,23 +142,8 @@ namespace {
         for (std::size_t length : {800u, 1001u}) {
             SCOPED_TRACE(length);
             const TVector x = randomSignal(length, 7);
-            const auto ref = test::runPythonReference(R"(
-import pywt
-h = np.array(pywt.Wavelet('db4').dec_lo[::-1]); taps = len(h); r = taps // 2 - 1
-def smooth(x, levels=5):
-    lengths = [len(x)]; a = x
-    for _ in range(levels):
-        if len(a) % 2: a = np.append(a, (a[-1] + a[0]) / 2)
-        P = len(a); ext = np.concatenate([a, a[:taps - 2]])
-        a = sum(h[k] * ext[k:k + P:2] for k in range(taps)); lengths.append(len(a))
-    for level in range(levels, 0, -1):
-        b = len(a); ae = np.concatenate([a[b - r:], a]); y = np.empty(2 * b)
-        y[0::2] = sum(ae[j:j + b] * h[taps - 2 - 2 * j] for j in range(r + 1))
-        y[1::2] = sum(ae[j:j + b] * h[taps - 1 - 2 * j] for j in range(r + 1))
-        a = y[:lengths[level - 1]]
-    return a
-out['y'] = smooth(inp['x'])
-)",
+            const auto ref = test::runPythonReference(
+                    std::string(test::WaveletSmoothingReplica) + "out['y'] = smooth(inp['x'])\n",
                     {{"x", x}});
             ASSERT_FALSE(ref.empty());
             TVector y;
