@@ -1,11 +1,15 @@
-// The analysis tab's heavy methods on an 800 000-point step against numpy replicas of the same
-// sums on the same arrays, timed in the same run.
-#include "core/processing/tools/AnalysisRun.h"
+// The analysis tab's heavy methods and the convolution high-pass, each against what a user
+// would compute the same result with in Python, on the same arrays, rounds of the two
+// alternating in one run: numpy.fft where the frequencies are the transform's own (evenly
+// spaced stamps, the harmonic grid of the segment), numpy's direct sums where they are not
+// (jittered stamps, the impedance's whole periods), scipy.signal's FFT correlation and
+// overlap-add convolution for the lagged sums and the high-pass.
 #include "core/processing/tools/FrequencyAnalysis.h"
 #include "core/processing/tools/StatisticalAnalysis.h"
 #include "core/processing/tools/Transformations.h"
-#include "support/PythonReplica.h"
+#include "support/AlternatingReplica.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -13,6 +17,7 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -20,52 +25,92 @@ using namespace ovalis;
 using namespace ovalis::processing;
 using namespace ovalis::processing::tools;
 
-constexpr int Points = 800000;
-constexpr int Segment = 20000;
-
-/// A step sampled at 1 kHz from 1000 s on: two sines, drift and noise in E, a noisy current.
+/// A step of n points from 1000 s (used from index 1): two sines, drift and noise in E, a noisy
+/// current; sampled every millisecond, or with each stamp moved by up to 0.3 ms.
 struct Step
 {
     std::vector<double> t{0.0}, e{0.0}, i{0.0};
 };
 
-const Step &step()
+Step makeStep(int n, bool jittered)
 {
-    static const Step s = [] {
-        Step r;
-        std::mt19937_64 random(41);
-        std::normal_distribution<double> noise(0.0, 1.0);
-        for (int k = 1; k <= Points; ++k) {
-            const double t = 1000.0 + 1e-3 * k;
-            r.t.push_back(t);
-            r.e.push_back(0.3 + 0.02 * std::sin(2 * std::numbers::pi * 3.1 * t)
-                    + 0.01 * std::sin(2 * std::numbers::pi * 47.0 * t) + 1e-7 * k
-                    + 1e-3 * noise(random));
-            r.i.push_back(
-                    1e-4 * std::sin(2 * std::numbers::pi * 3.1 * t + 0.2) + 1e-6 * noise(random));
-        }
-        return r;
-    }();
-    return s;
+    Step r;
+    std::mt19937_64 random(41);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::uniform_real_distribution<double> jitter(-0.3e-3, 0.3e-3);
+    for (int k = 1; k <= n; ++k) {
+        const double t = 1000.0 + 1e-3 * k + (jittered ? jitter(random) : 0.0);
+        r.t.push_back(t);
+        r.e.push_back(0.3 + 0.02 * std::sin(2 * std::numbers::pi * 3.1 * t)
+                + 0.01 * std::sin(2 * std::numbers::pi * 47.0 * t) + 1e-7 * k
+                + 1e-3 * noise(random));
+        r.i.push_back(1e-4 * std::sin(2 * std::numbers::pi * 3.1 * t + 0.2) + 1e-6 * noise(random));
+    }
+    return r;
 }
 
-std::map<std::string, std::vector<double>> inputs()
+const Step &step(int n, bool jittered = false)
 {
-    return {{"t", step().t}, {"e", step().e}, {"i", step().i}};
+    static std::map<std::pair<int, bool>, Step> steps;
+    auto found = steps.find({n, jittered});
+    if (found == steps.end())
+        found = steps.emplace(std::make_pair(n, jittered), makeStep(n, jittered)).first;
+    return found->second;
 }
 
-/// The direct sums in numpy: one phase matrix per chunk of frequencies, as fast as numpy
-/// evaluates the same sums.
-const char *const SpectraSetup = R"(
-t = inp['t']; e = inp['e']; cur = inp['i']; S = 20000; first = 1; last = len(e) - 1
+std::string points(int n)
+{
+    std::string digits = std::to_string(n);
+    for (int k = static_cast<int>(digits.size()) - 3; k > 0; k -= 3)
+        digits.insert(static_cast<std::size_t>(k), " ");
+    return digits + " points";
+}
+
+/// Repeats that make a round of the smaller sizes last some milliseconds.
+int repeatFor(int n)
+{
+    return n <= 10000 ? 20 : n <= 100000 ? 3 : 1;
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+}
+
+/// `run` `repeat` times on our clock.
+template <typename F> auto timed(int repeat, F run)
+{
+    return [repeat, run] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < repeat; ++k)
+            run();
+        return msSince(start);
+    };
+}
+
+/// The harmonic grid of the first segment as the program builds it, and for numpy.fft the
+/// bins of the transform over the segment's first q - 1 points that hold those frequencies.
+const char *const GridSetup = R"(
+t = inp['t']; e = inp['e']; cur = inp['i']; S = int(inp['S'][0]); first = 1; last = len(e) - 1
 n = last - first + 1; m = n // S; dt = (t[last] - t[first]) / (last - first)
 def grid(a, b, ratio):
     q = b - a + 1; D = t[b] - t[a]; prev = 0.0; out = []
     for i in range(1, q // 2 + 1):
         if round((b - a) / i) < 2: continue
         f = abs(i / D)
-        if prev / f < ratio: out.append(f); prev = f
-    return np.array(out)
+        if prev / f < ratio: out.append(i); prev = f
+    return np.array(out), D
+idx, D = grid(first, first + S - 1, 0.97); F = idx / D; N = S - 1
+bins = np.where(idx <= N // 2, idx, N - idx)
+def folded(v):
+    y = v[:-1].copy(); y[0] += v[-1]; return y
+)";
+
+/// The spectra in numpy from power(v, tt), C^2 + S^2 of the prepared segment v at each
+/// frequency of the grid; sums() gives the direct sums, one phase matrix per chunk of
+/// frequencies, as fast as numpy evaluates them.
+const char *const SpectraReplica = R"(
 def sums(vs, tt, F, L=None):
     res = [np.zeros(len(F)) for _ in range(2 * len(vs))]
     for c in range(0, len(F), 100):
@@ -76,172 +121,236 @@ def sums(vs, tt, F, L=None):
             res[2 * k][c:c + 100] = co @ v; res[2 * k + 1][c:c + 100] = si @ v
     return res
 def amplitude():
-    F = grid(first, first + S - 1, 0.97); acc = np.zeros(len(F))
+    acc = np.zeros(len(F))
     for j in range(m):
         a = first + S * j; v = e[a:a + S] - e[a:a + S].mean()
-        C, Sn = sums([v], t[a:a + S], F); acc += 2 * np.sqrt(C * C + Sn * Sn) / S
+        acc += 2 * np.sqrt(power(v, t[a:a + S])) / S
     return acc / m
 def psd():
-    F = grid(first, first + S - 1, 0.97); acc = np.zeros(len(F))
+    acc = np.zeros(len(F))
     for j in range(m):
         a = first + S * j; tt = t[a:a + S]; c = np.polyfit(tt, e[a:a + S], 1)
         v = e[a:a + S] - np.polyval(c, tt); v = v - v.mean()
-        C, Sn = sums([v], tt, F); acc += (C * C + Sn * Sn) / S
+        acc += power(v, tt) / S
     return 2 * dt * acc / m
+Fz = grid(first, first + S - 1, 0.995)[0] / D
 def impedance():
-    F = grid(first, first + S - 1, 0.995); acc = [np.zeros(len(F)) for _ in range(4)]
+    acc = [np.zeros(len(Fz)) for _ in range(4)]
     for j in range(m):
         a = first + S * j; tt = t[a:a + S]; d = cur[a:a + S] - cur[a:a + S].mean()
-        p = S / ((tt[-1] - tt[0]) * F); k = np.round(S / p); k[k * p > S] -= 1
+        p = S / ((tt[-1] - tt[0]) * Fz); k = np.round(S / p); k[k * p > S] -= 1
         L = np.round(k * p).astype(int)
-        for q, r in zip(acc, sums([e[a:a + S], d], tt, F, L)): q += r
+        for q, r in zip(acc, sums([e[a:a + S], d], tt, Fz, L)): q += r
     ce, se, cd, sd = acc; den = cd * cd + sd * sd
     return (ce * cd + se * sd) / den, (se * cd - ce * sd) / den
 )";
 
-double msSince(std::chrono::steady_clock::time_point start)
+/// numpy.fft: one transform a segment, the last point folded onto the first so that the
+/// transform's bins are the harmonics of the segment's duration.
+const char *const TransformPower = R"(
+def power(v, tt):
+    return np.abs(np.fft.rfft(folded(v))[bins]) ** 2
+)";
+
+const char *const DirectPower = R"(
+def power(v, tt):
+    C, Sn = sums([v], tt, F); return C * C + Sn * Sn
+)";
+
+enum class Method { Amplitude, Density, Impedance };
+
+/// The method's name in the table and its call in the replica.
+std::pair<const char *, const char *> methodText(Method method)
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+    if (method == Method::Amplitude)
+        return {"amplitude spectrum", "amplitude()"};
+    if (method == Method::Density)
+        return {"PSD", "psd()"};
+    return {"impedance spectrum", "impedance()"};
 }
 
-/// Times `ours` per iteration and the replica once, and reports both.
-template <typename F>
-void againstReplica(benchmark::State &state, F ours, const std::string &setup,
-        const std::string &timed, const std::string &hotPath, const std::string &reference,
-        const std::string &target, int rounds = 1)
+/// One spectral method over segments of a tenth of the step, on one core or on every core.
+void spectrum(benchmark::State &state, Method method, int n, bool jittered, int cores)
 {
-    double total = 0.0;
-    int runs = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        ours();
-        total += msSince(start);
-        ++runs;
-    }
-    const double replica = ovalis::bench::timePythonReplica(setup, timed, inputs(), rounds);
-    ovalis::bench::reportAgainstReplica(state, total / runs, replica, hotPath, reference, target);
+    const Step &s = step(n, jittered);
+    const int S = n / 10;
+    SpectralSettings settings;
+    settings.Threads = cores;
+    settings.Detrend = true;
+    const int repeat = repeatFor(n);
+    auto run = [&] {
+        if (method == Method::Impedance) {
+            data::StepRecord out;
+            ImpedanceSpectrum(s.e, s.i, s.t, S, 1, n, settings, out);
+            benchmark::DoNotOptimize(out.Re.data());
+        } else {
+            data::SpectrumEntry out;
+            FitResults fit;
+            if (method == Method::Amplitude)
+                AmplitudeSpectrum(s.e, s.t, S, 1, n, settings, out);
+            else
+                PowerSpectralDensity(s.e, s.t, S, 1, n, settings, fit, out);
+            benchmark::DoNotOptimize(out.X.data());
+        }
+    };
+    // The program's transform applies to evenly spaced stamps, and not to the impedance,
+    // whose sums run over each frequency's whole periods.
+    const bool byTransform = !jittered && method != Method::Impedance;
+    const bench::ReplicaArrays arrays({{"t", s.t}, {"e", s.e}, {"i", s.i}, {"S", {double(S)}}});
+    bench::PythonWorker replica(arrays.load() + GridSetup + SpectraReplica
+                    + (byTransform ? TransformPower : DirectPower),
+            bench::repeated(methodText(method).second, repeat));
+    const std::string where = jittered ? "jittered stamps" : "evenly spaced stamps";
+    bench::alternateWithReplica(state, replica, timed(repeat, run), repeat,
+            std::string(methodText(method).first) + ", " + points(n) + ", S " + std::to_string(S)
+                    + ", " + where + ", " + (cores == 1 ? "one core" : "every core"),
+            byTransform ? "numpy.fft, DFT frequencies" : "numpy direct sums", ">= 1x");
 }
 
-SpectralSettings threads(int count)
+void BM_AmplitudeByTransform(benchmark::State &state)
 {
-    SpectralSettings s;
-    s.Threads = count;
-    s.Detrend = true;
-    return s;
+    spectrum(state, Method::Amplitude, static_cast<int>(state.range(0)), false, 1);
 }
 
-std::string coresLabel(int count)
+void BM_PsdByTransform(benchmark::State &state)
 {
-    return count == 1 ? "one core" : "every core";
+    spectrum(state, Method::Density, static_cast<int>(state.range(0)), false, 1);
 }
 
-/// A spectral method on one core (argument 1) or every core (0) against its replica.
-void spectrumAgainstReplica(benchmark::State &state, const std::string &method,
-        const std::string &timed, const std::function<void(const SpectralSettings &)> &run)
+void BM_AmplitudeDirect(benchmark::State &state)
 {
-    const int cores = static_cast<int>(state.range(0));
-    againstReplica(
-            state, [&] { run(threads(cores)); }, SpectraSetup, timed,
-            method + ", 800 000 points, S 20 000, " + coresLabel(cores), "numpy direct sums",
-            cores == 1 ? ">= 2x" : ">= 5x");
+    spectrum(state, Method::Amplitude, 100000, true, static_cast<int>(state.range(0)));
 }
 
-void BM_AmplitudeSpectrum(benchmark::State &state)
+void BM_PsdDirect(benchmark::State &state)
 {
-    const Step &s = step();
-    spectrumAgainstReplica(state, "amplitude spectrum", "amplitude()", [&](const auto &settings) {
+    spectrum(state, Method::Density, 100000, true, static_cast<int>(state.range(0)));
+}
+
+void BM_ImpedanceDirect(benchmark::State &state)
+{
+    spectrum(state, Method::Impedance, 100000, false, static_cast<int>(state.range(0)));
+}
+
+/// The autocorrelation of E (argument 1 = 0) or the cross-correlation of E and I over the whole
+/// step, up to 20 000 lags, against scipy.signal.correlate by FFT.
+void correlation(benchmark::State &state, bool cross)
+{
+    const int n = static_cast<int>(state.range(0));
+    const int M = std::min(20000, n - 1);
+    const Step &s = step(n);
+    const int repeat = repeatFor(n);
+    auto run = [&] {
         data::SpectrumEntry out;
-        AmplitudeSpectrum(s.e, s.t, Segment, 1, Points, settings, out);
+        if (cross)
+            CrossCorrelation(s.e, s.i, s.t, M, 1, n, out);
+        else
+            AutoCorrelation(s.e, s.t, M, 1, n, out);
         benchmark::DoNotOptimize(out.X.data());
-    });
-}
-
-void BM_PowerSpectralDensity(benchmark::State &state)
-{
-    const Step &s = step();
-    spectrumAgainstReplica(state, "PSD", "psd()", [&](const auto &settings) {
-        data::SpectrumEntry out;
-        FitResults fit;
-        PowerSpectralDensity(s.e, s.t, Segment, 1, Points, settings, fit, out);
-        benchmark::DoNotOptimize(out.X.data());
-    });
-}
-
-void BM_ImpedanceSpectrum(benchmark::State &state)
-{
-    const Step &s = step();
-    spectrumAgainstReplica(state, "impedance spectrum", "impedance()", [&](const auto &settings) {
-        data::StepRecord out;
-        ImpedanceSpectrum(s.e, s.i, s.t, Segment, 1, Points, settings, out);
-        benchmark::DoNotOptimize(out.Re.data());
-    });
+    };
+    const bench::ReplicaArrays arrays({{"e", s.e}, {"i", s.i}});
+    const std::string setup = arrays.load() + "import scipy.signal\nx = inp['e'][1:]; y = inp['i']"
+            + "[1:]; n = len(x); M = " + std::to_string(M) + "; k = np.arange(1, M + 1)";
+    const std::string once = cross
+            ? "a = x - inp['e'][1:M + 1].mean(); b = y - inp['i'][1:M + 1].mean()\n"
+              "r = scipy.signal.correlate(b, a, method='fft'); c = 2 * r[n:n + M] / (n - k)"
+            : "r = scipy.signal.correlate(x, x, method='fft'); c = 2 * r[n:n + M] / (n - k)";
+    bench::PythonWorker replica(setup, bench::repeated(once, repeat));
+    bench::alternateWithReplica(state, replica, timed(repeat, run), repeat,
+            std::string(cross ? "cross-correlation" : "autocorrelation") + ", " + points(n) + ", "
+                    + std::to_string(M) + " lags",
+            "scipy.signal.correlate, method fft", ">= 1x");
 }
 
 void BM_AutoCorrelation(benchmark::State &state)
 {
-    const Step &s = step();
-    againstReplica(
-            state,
-            [&] {
-                data::SpectrumEntry out;
-                AutoCorrelation(s.e, s.t, Segment, 1, Points, out);
-                benchmark::DoNotOptimize(out.X.data());
-            },
-            "x = inp['e'][1:]; n = len(x); M = 20000",
-            "c = np.array([2 * np.dot(x[:n - k], x[k:]) / (n - k) for k in range(1, M + 1)])",
-            "autocorrelation, 800 000 points, 20 000 lags", "numpy dot per lag", ">= 5x");
+    correlation(state, false);
 }
 
-void BM_Distribution(benchmark::State &state)
+void BM_CrossCorrelation(benchmark::State &state)
 {
-    const Step &s = step();
-    againstReplica(
-            state,
-            [&] {
-                data::SpectrumEntry out;
-                FitResults fit;
-                ValueDistribution(s.e, Segment, 1, Points, fit, out);
-                benchmark::DoNotOptimize(out.X.data());
-            },
-            "x = inp['e'][1:]; K = 20000",
-            "mn, mx = x.min(), x.max(); edges = mn + np.arange(K + 1) * ((mx - mn) / K); "
-            "edges[-1] = mx\nh, _ = np.histogram(x, bins=edges); v = x.var(ddof=1)",
-            "distribution, 800 000 points, 20 000 bins", "numpy.histogram", ">= 1x", 3);
+    correlation(state, true);
 }
 
 void BM_ConvolutionHighPass(benchmark::State &state)
 {
-    const Step &s = step();
+    const int n = static_cast<int>(state.range(0));
+    constexpr int N = 1000;
+    const Step &s = step(n);
+    const int repeat = repeatFor(n);
     data::OpenDataStore store;
     TransformSettings settings;
     settings.Method = Transformation::ConvolutionHighPass;
-    settings.ConvolutionPoints = 1000;
-    againstReplica(
-            state,
-            [&] {
-                state.PauseTiming();
-                data::StepRecord &r = store.block(1).step(1, 1);
-                r.T = s.t;
-                r.E = s.e;
-                r.I = s.i;
-                r.DcCount = Points;
-                state.ResumeTiming();
-                std::vector<std::string> memo;
-                TransformStep(store, settings, store.Selection, 1, 1, 1, memo);
-                benchmark::DoNotOptimize(r.E.data());
-            },
-            "e = inp['e'][1:]; N = 1000; L = 10 * N; h = np.zeros(L); lo = round(0.45 * L)\n"
-            "h[lo - 1:lo + N] = -1.0 / N; h[round(0.5 * L) - 1] = 1.0",
-            "y = np.convolve(e, h)[(11 * N) // 2 - 1:][:len(e) - N]",
-            "convolution high-pass, 800 000 points, N 1 000", "numpy.convolve", ">= 1x");
+    settings.ConvolutionPoints = N;
+    auto ours = [&] {
+        double ms = 0.0;
+        for (int k = 0; k < repeat; ++k) {
+            data::StepRecord &r = store.block(1).step(1, 1);
+            r.T = s.t;
+            r.E = s.e;
+            r.I = s.i;
+            r.DcCount = n;
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<std::string> memo;
+            TransformStep(store, settings, store.Selection, 1, 1, 1, memo);
+            ms += msSince(start);
+            benchmark::DoNotOptimize(r.E.data());
+        }
+        return ms;
+    };
+    // The filter's N + 1 taps that are not zero, and the slice of the full convolution that
+    // the program keeps.
+    const bench::ReplicaArrays arrays({{"e", s.e}});
+    bench::PythonWorker replica(arrays.load()
+                    + "import scipy.signal\ne = inp['e'][1:]; N = 1000; L = 10 * N; "
+                      "lo = round(0.45 * L); taps = np.full(N + 1, -1.0 / N)\n"
+                      "taps[round(0.5 * L) - lo] = 1.0; s = (11 * N) // 2 - lo",
+            bench::repeated("y = scipy.signal.oaconvolve(e, taps)[s:s + len(e) - N]", repeat));
+    bench::alternateWithReplica(state, replica, ours, repeat,
+            "convolution high-pass, " + points(n) + ", N 1 000", "scipy.signal.oaconvolve",
+            ">= 1x");
+}
+
+void BM_Distribution(benchmark::State &state)
+{
+    constexpr int n = 800000;
+    const Step &s = step(n);
+    auto run = [&] {
+        data::SpectrumEntry out;
+        FitResults fit;
+        ValueDistribution(s.e, 20000, 1, n, fit, out);
+        benchmark::DoNotOptimize(out.X.data());
+    };
+    const bench::ReplicaArrays arrays({{"e", s.e}});
+    bench::PythonWorker replica(arrays.load() + "x = inp['e'][1:]; K = 20000",
+            "mn, mx = x.min(), x.max(); edges = mn + np.arange(K + 1) * ((mx - mn) / K)\n"
+            "edges[-1] = mx; h, _ = np.histogram(x, bins=edges); v = x.var(ddof=1)");
+    bench::alternateWithReplica(state, replica, timed(1, run), 1,
+            "distribution, 800 000 points, 20 000 bins", "numpy.histogram", ">= 1x");
+}
+
+/// Rows at 1e4, 1e5 and 1e6 points, rounds enough for a median that a loaded machine does not
+/// tip (short rounds repeat the computation, see repeatFor).
+void threeSizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(9)->UseManualTime();
+    b->Unit(benchmark::kMillisecond);
+}
+
+/// Rows on one core (argument 1) and on every core (0), each round long.
+void oneAndEveryCore(benchmark::internal::Benchmark *b)
+{
+    b->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
-BENCHMARK(BM_AmplitudeSpectrum)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PowerSpectralDensity)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImpedanceSpectrum)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AutoCorrelation)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Distribution)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ConvolutionHighPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AmplitudeByTransform)->Apply(threeSizes);
+BENCHMARK(BM_PsdByTransform)->Apply(threeSizes);
+BENCHMARK(BM_AmplitudeDirect)->Apply(oneAndEveryCore);
+BENCHMARK(BM_PsdDirect)->Apply(oneAndEveryCore);
+BENCHMARK(BM_ImpedanceDirect)->Apply(oneAndEveryCore);
+BENCHMARK(BM_AutoCorrelation)->Apply(threeSizes);
+BENCHMARK(BM_CrossCorrelation)->Apply(threeSizes);
+BENCHMARK(BM_ConvolutionHighPass)->Apply(threeSizes);
+BENCHMARK(BM_Distribution)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/CurveFitting.h"
 #include "core/processing/tools/UndoStore.h"
+#include "support/AlternatingReplica.h"
 #include "support/PythonReplica.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ double elapsedMs(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-/// numpy.polyfit of degree 10 on the same points, the reference of both fits.
+/// numpy.polyfit of degree 10 on the same points.
 double polyfitReplicaMs()
 {
     static const double ms = [] {
@@ -77,25 +78,50 @@ void BM_PolynomialDegree10(benchmark::State &state)
 
 BENCHMARK(BM_PolynomialDegree10)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+/// The same fit in numpy: the three-term recurrence of the polynomials orthogonal over the
+/// points, each degree one vectorised pass, then the series summed again at every point, with
+/// R² and the largest deviation, as the fit reports them.
+const char *const OrthogonalReplica = R"(
+x = inp['t'][1:]; y = inp['e'][1:]; m = 50; n = len(x)
+)";
+
+const char *const OrthogonalFit = R"(
+shift = (x[0] + x[-1]) / 2; end = x[-1] - shift; xt = (x - shift) * (1 / end if end else 1.0)
+mean = xt.mean(); c = np.zeros(m + 1); norms = np.zeros(m + 1); alpha = np.zeros(m + 1)
+norms[0] = n; c[0] = y.sum() / n
+p2 = np.ones(n); p1 = xt - mean; pp = p1 * p1
+norms[1] = pp.sum(); sxx = pp @ xt; c[1] = (y @ p1) / norms[1]
+for k in range(2, m + 1):
+    alpha[k] = sxx / norms[k - 1]
+    p = (xt - alpha[k]) * p1 - (norms[k - 1] / norms[k - 2]) * p2
+    pp = p * p; norms[k] = pp.sum(); sxx = pp @ xt; c[k] = (y @ p) / norms[k]; p2, p1 = p1, p
+q2 = np.ones(n); q1 = xt - mean; v = c[0] + c[1] * q1
+for k in range(2, m + 1):
+    q = (xt - alpha[k]) * q1 - (norms[k - 1] / norms[k - 2]) * q2; v += c[k] * q; q2, q1 = q1, q
+r = y - v; rsq = 1 - (r @ r) / (y @ y - y.sum() ** 2 / n); worst = np.abs(r).max()
+)";
+
 void BM_OrthogonalDegree50(benchmark::State &state)
 {
     const StepSeries &s = longStep();
-    double best = 1e300;
-    processing::FitResults fit;
-    for (auto _ : state) {
+    const bench::ReplicaArrays arrays({{"t", s.t}, {"e", s.e}});
+    bench::PythonWorker replica(arrays.load() + OrthogonalReplica, OrthogonalFit);
+    auto ours = [&] {
+        processing::FitResults fit;
         const auto start = Clock::now();
         const bool solved = processing::tools::FitChebyshev(
                 s.t, s.e, 50, 1, static_cast<int>(StepPoints), fit, true);
-        best = std::min(best, elapsedMs(start));
+        const double ms = elapsedMs(start);
         benchmark::DoNotOptimize(solved);
         benchmark::DoNotOptimize(fit.ChebyshevValues.data());
-    }
-    bench::reportAgainstReplica(state, best, polyfitReplicaMs(),
-            "orthogonal-polynomial fit, degree 50, 800 000 points", "numpy.polyfit degree 10",
-            ">= 1x");
+        return ms;
+    };
+    bench::alternateWithReplica(state, replica, ours, 1,
+            "orthogonal-polynomial fit, degree 50, 800 000 points",
+            "numpy, the same recurrence, degree 50", ">= 1x");
 }
 
-BENCHMARK(BM_OrthogonalDegree50)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OrthogonalDegree50)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 /// Three blocks of one 1 000 000-point step each.
 data::OpenDataStore &threeBlocks()

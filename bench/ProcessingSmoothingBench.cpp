@@ -1,12 +1,14 @@
-// Smoothing an 800 000-point step, each method against a numpy or pywt replica of the same
+// Smoothing an 800 000-point step, each method against a numpy replica of the same
 // computation on the same arrays, timed in the same run: the moving average over 100 points
 // against numpy.convolve, the outlier removal against a vectorised numpy replica that loops in
-// Python only over the candidate points, and a five-level order-4 wavelet smoothing against
-// pywt's periodic wavedec and waverec with the details zeroed. Both sides smooth E and I, and
-// both report their fastest round; copying the step in is outside our clock.
+// Python only over the candidate points, and a five-level order-4 wavelet smoothing against a
+// numpy replica of the program's own filter alignment, rounds of the two alternating. Both
+// sides smooth E and I; copying the step in is outside our clock.
 
 #include "core/processing/tools/Smoothing.h"
+#include "support/AlternatingReplica.h"
 #include "support/PythonReplica.h"
+#include "support/WaveletReplica.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -136,17 +138,28 @@ void BM_OutlierRemoval(benchmark::State &state)
 
 void BM_WaveletSmoothing(benchmark::State &state)
 {
-    static const double replica = replicaMs("import pywt",
-            "for v in (inp['e'], inp['i']):\n"
-            "    c = pywt.wavedec(v, 'db4', mode='periodization', level=5)\n"
-            "    y = pywt.waverec([c[0]] + [np.zeros_like(d) for d in c[1:]], 'db4',"
-            " mode='periodization')");
-    run(state, SmoothingMethod::Wavelet, 6, replica,
-            "wavelet smoothing, 800 000 points, order 4, 5 levels", "pywt wavedec + waverec");
+    const Series &x = series();
+    const data::StepRecord original = step();
+    const NoFit none;
+    const bench::ReplicaArrays arrays({{"e", x.e}, {"i", x.i}});
+    bench::PythonWorker replica(arrays.load() + test::WaveletSmoothingReplica,
+            "e2 = smooth(inp['e'])\ni2 = smooth(inp['i'])");
+    auto ours = [&] {
+        data::StepRecord s = original;
+        const auto start = std::chrono::steady_clock::now();
+        processing::tools::SmoothStep(s, 6, SmoothingMethod::Wavelet, none.source, 1, 1, 1);
+        const std::chrono::duration<double, std::milli> ms =
+                std::chrono::steady_clock::now() - start;
+        benchmark::DoNotOptimize(s.E.data());
+        return ms.count();
+    };
+    bench::alternateWithReplica(state, replica, ours, 1,
+            "wavelet smoothing, 800 000 points, order 4, 5 levels",
+            "numpy, the program's filter alignment", ">= 1x");
 }
 
 } // namespace
 
 BENCHMARK(BM_MovingAverage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OutlierRemoval)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WaveletSmoothing)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WaveletSmoothing)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();

@@ -1,5 +1,6 @@
 #include "core/processing/tools/FrequencyAnalysis.h"
 
+#include "core/processing/tools/FourierSums.h"
 #include "support/NumpyReference.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,66 @@ out['Fz'] = Fz; out['re'] = (ce * cd + se * sd) / den; out['im'] = (se * cd - ce
             expectClose(used(step.F, step.AcCount), ref.at("Fz"), "impedance grid");
             expectClose(used(step.Re, step.AcCount), ref.at("re"), "Re");
             expectClose(used(step.Im, step.AcCount), ref.at("im"), "Im");
+        }
+    }
+
+    TEST(FourierSums, TheTransformGivesTheDirectSumsOfItsBinsAndLeavesTheRest)
+    {
+        // Evenly spaced stamps late enough for phases of millions of radians; transform lengths
+        // q - 1 of small factors, a prime, and 99 x 101, split at its factor 101 for the few
+        // bins asked for; frequencies on the bins (beyond half the length,
+        // aliased, negative, zero), off them, and on them over fewer points than the segment.
+        OVALIS_REQUIRE_PYTHON("numpy");
+        for (int q : {3001, 2000, 10000}) {
+            SCOPED_TRACE(q);
+            const Record r = noisyRecord(q, true, 5);
+            FourierSumsRequest request;
+            request.T = r.t.data() + 1;
+            request.X = r.x.data() + 1;
+            request.Y = r.i.data() + 1;
+            request.Points = q;
+            request.ByTransform = true;
+            const double D = r.t[std::size_t(q)] - r.t[1];
+            for (int i = 1; i <= 300; ++i)
+                request.Frequencies.push_back(i / D);
+            // The record's sines set the scale of the sums, as a spectrum's peak does.
+            const int at37 = int(std::nearbyint(37.0 * D)), at121 = int(std::nearbyint(121.0 * D));
+            for (int i : {at37, at121, 0, q / 2, q / 2 + 1, q - 2, q + 3, -5, -(q / 2 + 7)})
+                request.Frequencies.push_back(i / D);
+            for (double f : {0.37 / D, 123.456, 40.5 / D})
+                request.Frequencies.push_back(f);
+            request.Lengths.assign(request.Frequencies.size(), q);
+            for (std::size_t j : {3u, 150u, 299u})
+                request.Lengths[j] = q - 400;
+            request.Threads = 2;
+            std::vector<double> lengths(request.Lengths.begin(), request.Lengths.end());
+            const auto ref = test::runPythonReference(R"(
+t = inp['t'][1:]; x = inp['x'][1:]; y = inp['i'][1:]; F = inp['F']; L = inp['L'].astype(int)
+for name, v in (('x', x), ('y', y)):
+    c = []; s = []
+    for f, n in zip(F, L):
+        ph = 2 * np.pi * f * t[:n]; c.append(np.cos(ph) @ v[:n]); s.append(np.sin(ph) @ v[:n])
+    out['c' + name] = c; out['s' + name] = s
+)",
+                    {{"t", r.t}, {"x", r.x}, {"i", r.i}, {"F", request.Frequencies},
+                            {"L", lengths}});
+            ASSERT_FALSE(ref.empty());
+            std::vector<int> reported;
+            FourierSumsResult sums;
+            ASSERT_TRUE(ComputeFourierSums(request, sums, [&](int done) {
+                reported.push_back(done);
+                return true;
+            }));
+            expectClose(sums.Cx, ref.at("cx"), "C of x");
+            expectClose(sums.Sx, ref.at("sx"), "S of x");
+            expectClose(sums.Cy, ref.at("cy"), "C of y");
+            expectClose(sums.Sy, ref.at("sy"), "S of y");
+            ASSERT_FALSE(reported.empty());
+            EXPECT_EQ(reported.back(), int(request.Frequencies.size()));
+            EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+
+            // A stop at the first report returns at once with the sums incomplete.
+            EXPECT_FALSE(ComputeFourierSums(request, sums, [](int) { return false; }));
         }
     }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -150,6 +152,64 @@ out['cyc'] = v
         for (std::size_t k = 0; k < cyc.size(); ++k)
             ASSERT_NEAR(cyc[k], ref.at("cyc")[k], 1e-12) << k;
         EXPECT_EQ(used(store.block(1).step(1, 4).E, 40), refValues);
+    }
+
+    TEST(Transformations, ConvolutionHighPassOnLongRecordsAgreesWithScipy)
+    {
+        // Records long enough for several blocks of the sliding sums on several threads, filters
+        // of odd and even length and one longer than a block, and a record with a value that is
+        // not finite, which spoils only the outputs whose taps reach it.
+        OVALIS_REQUIRE_PYTHON("numpy scipy");
+
+        struct Case
+        {
+            int n, N, spoiled;
+        };
+
+        for (const Case c : {Case{50000, 10, 0}, Case{50000, 7, 0}, Case{30000, 5001, 0},
+                     Case{25000, 100, 12345}}) {
+            SCOPED_TRACE(std::to_string(c.n) + " points, N " + std::to_string(c.N));
+            std::mt19937_64 random(29);
+            std::normal_distribution<double> noise(0.0, 1.0);
+            std::vector<double> e;
+            for (int k = 0; k < c.n; ++k)
+                e.push_back(0.4 + 0.3 * std::sin(1e-3 * k) + 1e-5 * k + 0.05 * noise(random));
+            if (c.spoiled > 0)
+                e[std::size_t(c.spoiled - 1)] = std::numeric_limits<double>::infinity();
+            const auto ref = test::runPythonReference(R"(
+import scipy.signal
+e = inp['e']; N = int(inp['N'][0]); L = 10 * N; h = np.zeros(L + 1); lo = round(0.45 * L)
+h[lo:lo + N + 1] = -1.0 / N; h[round(0.5 * L)] = 1.0
+taps = h[lo:lo + N + 1]; z = scipy.signal.convolve(e, taps, method='direct'); c = (11 * N) // 2
+out['y'] = z[np.arange(1, len(e) - N + 1) + c - 1 - lo]
+)",
+                    {{"e", e}, {"N", {double(c.N)}}});
+            ASSERT_FALSE(ref.empty());
+            Store store;
+            setDc(store.block(1).step(1, 1), e);
+            TransformSettings settings;
+            settings.Method = Transformation::ConvolutionHighPass;
+            settings.ConvolutionPoints = c.N;
+            RunTransformation(store, settings, oneStep(1, 1, 1));
+            const data::StepRecord &s = store.block(1).step(1, 1);
+            ASSERT_EQ(s.DcCount, c.n - c.N);
+            const std::vector<double> &r = ref.at("y");
+            double largest = 0.0;
+            for (double v : r)
+                largest = std::isfinite(v) ? std::max(largest, std::fabs(v)) : largest;
+            int spoiled = 0;
+            for (int k = 1; k <= s.DcCount; ++k) {
+                const double want = r[std::size_t(k - 1)];
+                const double ours = s.E[std::size_t(k)];
+                if (!std::isfinite(want)) {
+                    ASSERT_FALSE(std::isfinite(ours)) << k;
+                    ++spoiled;
+                    continue;
+                }
+                ASSERT_NEAR(ours, want, 1e-9 * largest) << k;
+            }
+            EXPECT_EQ(spoiled, c.spoiled > 0 ? c.N + 1 : 0);
+        }
     }
 
     TEST(Transformations, KramersKronigIsTheSameForBothOrdersAndFollowsTheStoredIm)

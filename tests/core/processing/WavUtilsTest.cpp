@@ -1,6 +1,7 @@
 #include "core/processing/tools/WavUtils.h"
 
 #include "support/NumpyReference.h"
+#include "support/WaveletReplica.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,24 @@ namespace {
                 WaveletSmooth(x, n, levels, smoothed);
                 expectNear(smoothed, zeroed, 0.0);
             }
+        }
+    }
+
+    TEST(WavUtils, SmoothingEqualsANumpyReplicaOfItsAlignment)
+    {
+        // The replica the benchmarks time against: the same smoothing written out in numpy,
+        // on lengths that stay even and that turn odd at several levels.
+        OVALIS_REQUIRE_PYTHON("numpy pywt");
+        for (std::size_t length : {800u, 1001u}) {
+            SCOPED_TRACE(length);
+            const TVector x = randomSignal(length, 7);
+            const auto ref = test::runPythonReference(
+                    std::string(test::WaveletSmoothingReplica) + "out['y'] = smooth(inp['x'])\n",
+                    {{"x", x}});
+            ASSERT_FALSE(ref.empty());
+            TVector y;
+            WaveletSmooth(x, 4, 5, y);
+            expectNear(y, ref.at("y"), 1e-12);
         }
     }
 

@@ -24,6 +24,10 @@ struct FourierSumsRequest
     std::vector<double> Frequencies; ///< Hz
     std::vector<int> Lengths;
     int Threads = 1; ///< 0 = every core
+    /// With evenly spaced stamps, the frequencies i / D of the segment's duration D that run
+    /// over the whole segment take their sums from one Fourier transform of it, equal to the
+    /// direct sums to rounding (and the phases exact relative to the first stamp).
+    bool ByTransform = false;
 };
 
 struct FourierSumsResult
@@ -34,7 +38,8 @@ struct FourierSumsResult
 /// Computes the sums in chunks of 100 frequencies; after each chunk `chunkDone(done)` runs on the
 /// calling thread and may return false to stop (the result is then incomplete and false is
 /// returned). Uniformly sampled stamps take a rotation recurrence anchored at every 256th stamp,
-/// others a sine and cosine per point; both give the direct sums to rounding.
+/// or the transform where the request allows it and it is cheaper, others a sine and cosine per
+/// point; all give the direct sums to rounding.
 bool ComputeFourierSums(const FourierSumsRequest &request, FourierSumsResult &result,
         const std::function<bool(int done)> &chunkDone = {});
 

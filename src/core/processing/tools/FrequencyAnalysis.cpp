@@ -105,6 +105,7 @@ namespace {
         request.Points = static_cast<int>(segment.size());
         request.Frequencies = frequencies;
         request.Threads = threads;
+        request.ByTransform = true;
         FourierSumsResult sums;
         complete = ComputeFourierSums(request, sums, chunkDone);
         return sums;

@@ -129,6 +129,20 @@ namespace {
         F.resize(at(xf.PointCount + 2));
     }
 
+    /// Output a of the high-pass by the direct sums over its taps (see convolutionHighPass).
+    double convolvedDirectly(
+            const std::vector<double> &e, int n, int N, int a, int low, int middle, int shift)
+    {
+        double sum = 0.0;
+        for (int b = low; b <= low + N; ++b) {
+            const int source = a + shift - b;
+            if (source < 1 || source > n)
+                continue;
+            sum += e[at(source)] * (b == middle ? 1.0 : -1.0 / N);
+        }
+        return sum;
+    }
+
     void convolutionHighPass(data::StepRecord &step, int N)
     {
         const int n = DcPoints(step);
@@ -136,22 +150,37 @@ namespace {
         const int low = roundToInt(0.45 * L);
         const int middle = roundToInt(0.5 * L);
         const int shift = (11 * N) / 2;
-        const std::vector<double> e(step.E.begin(), step.E.begin() + n + 1);
+        // E is read in place: the outputs go to y, and into E once all are made.
+        const std::vector<double> &e = step.E;
         std::vector<double> y(at(n - N + 1), 0.0);
-        // Only the N + 1 taps low..low + N are not zero; output a is y[a + shift] of the full
-        // convolution, the sum over those taps of E[a + shift - b] h[b] inside the record.
-        ParallelFor((n - N + 255) / 256, n > 20000 ? 0 : 1, [&](int block) {
-            const int a0 = 1 + block * 256;
-            const int a1 = std::min(n - N, a0 + 255);
+        // Only the N + 1 taps low..low + N are not zero, all -1 / N but the middle one, 1: output
+        // a is y[a + shift] of the full convolution, the point at the middle tap less the mean
+        // of the other N inside the record. Their sum slides along a block of outputs, taken
+        // afresh at each block's start so no rounding runs on; a value that is not finite would
+        // spoil every later sum it slides through, so such a record keeps the direct sums.
+        const bool finite = std::all_of(
+                e.begin() + 1, e.begin() + n + 1, [](double v) { return std::isfinite(v); });
+        const int blockSize = std::max(4096, N);
+        const int blocks = (n - N + blockSize - 1) / blockSize;
+        auto value = [&](int source) { return source < 1 || source > n ? 0.0 : e[at(source)]; };
+        // The sliding sums take a few operations a point: one core keeps up with memory.
+        ParallelFor(blocks, !finite && n > 20000 ? 0 : 1, [&](int block) {
+            const int a0 = 1 + block * blockSize;
+            const int a1 = std::min(n - N, a0 + blockSize - 1);
+            if (!finite) {
+                for (int a = a0; a <= a1; ++a)
+                    y[at(a)] = convolvedDirectly(e, n, N, a, low, middle, shift);
+                return;
+            }
+            // The taps of output a read the sources a + shift - low - N .. a + shift - low.
+            double window = 0.0;
+            for (int source = a0 + shift - low - N; source <= a0 + shift - low; ++source)
+                window += value(source);
             for (int a = a0; a <= a1; ++a) {
-                double sum = 0.0;
-                for (int b = low; b <= low + N; ++b) {
-                    const int source = a + shift - b;
-                    if (source < 1 || source > n)
-                        continue;
-                    sum += e[at(source)] * (b == middle ? 1.0 : -1.0 / N);
-                }
-                y[at(a)] = sum;
+                if (a > a0)
+                    window += value(a + shift - low) - value(a - 1 + shift - low - N);
+                const double centre = value(a + shift - middle);
+                y[at(a)] = centre - (window - centre) / N;
             }
         });
         step.DcCount = n - N;
