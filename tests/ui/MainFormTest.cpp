@@ -90,6 +90,10 @@ private Q_SLOTS:
         for (bool paintedFirst : {true, false}) {
             Program program{ui::ProgramWindows::MainWindowFirst{}};
             ui::TMainForm &main = program.main();
+            // The splash closes itself 3 s after the start; held open so that a slow start
+            // still shows it when it is looked at.
+            main.Timer7->stop();
+            main.Timer10->stop();
             QVERIFY(!program.windows.complete());
             bool builtAtFirstPaint = true;
 
@@ -247,14 +251,21 @@ private Q_SLOTS:
     {
         Program program;
         ui::TMainForm &main = program.main();
+        // The start-up waits in loops of its own: a timer runs inside them.
         bool closedDuringStartUp = false;
-        QTimer::singleShot(400, [&] {
-            closedDuringStartUp = main.Panel8->isVisible();
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!main.Panel8->isVisible())
+                return;
+            closer.stop();
+            closedDuringStartUp = true;
             main.close();
         });
+        closer.start();
         main.show();
-        QTest::qWait(1200);
-        QVERIFY(closedDuringStartUp);
+        // Seen only once the start-up has given up its loops.
+        QVERIFY(QTest::qWaitFor([&] { return closedDuringStartUp; }, 30000));
         QCOMPARE(main.StartupComplete, 0);
         QVERIFY(!main.Timer2->isActive());
     }

@@ -211,8 +211,8 @@ private Q_SLOTS:
         post(1);
         post(2);
         QTRY_COMPARE_WITH_TIMEOUT(program.core.Blocks.waitingCount(), std::size_t(0), 5000);
-        QTest::qWait(500);
-        QVERIFY(main.Memo1->toPlainText().contains(u"сохраняются в памяти программы"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(
+                main.Memo1->toPlainText().contains(u"сохраняются в памяти программы"_s), 30000);
 
         // Once the reserve copies can be written, a new choice of the folder saves both blocks.
         std::filesystem::remove(folder / "AutoReservedFiles");

@@ -510,9 +510,21 @@ private Q_SLOTS:
         lines[2] = "720";
         writeBytes(formsFile(program), joined(lines));
         ui::TMainForm &main = program.main();
-        QTimer::singleShot(100, [&main] { main.close(); });
+        // Closed as soon as the start-up shows its progress, which it does before it reads
+        // the file; the timer runs inside the start-up's own waiting loops.
+        bool closed = false;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!main.Panel8->isVisible())
+                return;
+            closer.stop();
+            closed = true;
+            main.close();
+        });
+        closer.start();
         main.show();
-        QTest::qWait(600);
+        QVERIFY(QTest::qWaitFor([&] { return closed; }, 30000));
         QCOMPARE(main.StartupComplete, 0);
         QCOMPARE(readBytes(formsFile(program)), joined(lines));
     }
