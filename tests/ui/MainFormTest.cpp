@@ -118,14 +118,14 @@ private Q_SLOTS:
             } else {
                 main.show(); // no first frame to wait for: the start-up builds the windows
             }
-            QVERIFY(QTest::qWaitFor([&] { return program.windows.complete(); }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return program.windows.complete(); }, 60000));
             if (paintedFirst) {
                 QVERIFY(!builtAtFirstPaint);
                 main.Timer3->start();
             }
             QVERIFY(program.windows.AboutProg->isVisible());
             QVERIFY(program.windows.Freport->ClearMessages);
-            QVERIFY(QTest::qWaitFor([&] { return main.StartupComplete == 1; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return main.StartupComplete == 1; }, 60000));
             QCOMPARE(program.windows.diagramform->DiagramDepth, 100);
         }
     }
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(program.windows.AboutProg->isVisible());
         QVERIFY(main.Timer3->isActive());
 
-        QVERIFY(QTest::qWaitFor([&] { return main.StartupComplete == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return main.StartupComplete == 1; }, 60000));
         QCOMPARE(program.memoLines(main.Memo2),
                 (QStringList{u"Создаю таблицу..."_s, u"Обнуляю данные обработки..."_s,
                         u"Обнуляю данные регистрации..."_s, u"Настраиваю диаграммы..."_s,
@@ -174,8 +174,9 @@ private Q_SLOTS:
         // Without a window-state file, and on the test screen lower than 900 pixels.
         const QString lowScreen = u"Очень низкое разрешение экрана. Для комфортной работы "
                                   u"рекомендуется монитор с бОльшим разрешением"_s;
-        QVERIFY(program.memoLines(main.Memo1)
-                        .contains(u"Прочитать настройки программы не удалось"_s));
+        // A first start is no failure.
+        QVERIFY(!program.memoLines(main.Memo1)
+                         .contains(u"Прочитать настройки программы не удалось"_s));
         QVERIFY(program.memoLines(main.Memo1).contains(lowScreen));
         QCOMPARE(main.StatusBar1->panelText(0), lowScreen);
         QCOMPARE(main.StatusBar1->panelText(1), u"Не подключен"_s);

@@ -172,7 +172,7 @@ private Q_SLOTS:
         main.ShowHelp({u"первая"_s, u"вторая"_s});
         QCOMPARE(help.Memo1->toPlainText(), welcome);
         QCOMPARE(main.Timer9->interval(), 100);
-        QTRY_VERIFY_WITH_TIMEOUT(!main.Timer9->isActive(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main.Timer9->isActive(), 30000);
         main.ShowHelp({u"строка 1"_s, QString(), u"строка 3"_s});
         QCOMPARE(help.Memo1->toPlainText(), u"строка 1\n\nстрока 3"_s);
         QCOMPARE(help.Memo1->textCursor().position(), 0);

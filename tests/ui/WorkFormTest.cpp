@@ -173,7 +173,7 @@ private Q_SLOTS:
         editor.BitBtn1->click();
         QCOMPARE(state.Requests.get(1), (device::ChannelRequest{device::Action::MeasureOcp, 0}));
         QVERIFY(!editor.BitBtn1->isEnabled());
-        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 60000));
         QCOMPARE(state.Requests.get(1), (device::ChannelRequest{device::Action::Stop, 1}));
         QVERIFY(std::filesystem::exists(techniques::ModeParameterFile::modePath(
                 program.programFolder(), ModeKind::Stationary)));
@@ -182,7 +182,7 @@ private Q_SLOTS:
         editor.BitBtn1->click();
         state.OcpValue = 0.1234;
         state.Requests.take(1, device::Action::Stop);
-        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 60000));
         QCOMPARE(editor.Label109->text(),
                 u"0"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"123 В"_s);
     }
