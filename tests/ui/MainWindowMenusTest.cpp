@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -266,6 +267,8 @@ private Q_SLOTS:
             QVERIFY2(!button->text().contains(u"Save"_s) && !button->text().contains(u"Cancel"_s),
                     qPrintable(button->text()));
         }
+        // The type column of its file list.
+        QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), u"Папка"_s);
     }
 
     void largeWindowsOpenWithinTheScreen()
