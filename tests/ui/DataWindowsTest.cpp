@@ -97,6 +97,55 @@ void DataWindowsTest::exportWritesEachType()
     QTest::keyClick(&window, Qt::Key_Return);
     QVERIFY(std::filesystem::exists(folder / "имп_Опыт_Cy-1_St-1.z"));
 
+    // A file is replaced only when the user says so, asked with the name that is written.
+    QVERIFY(common::writeFileAtomically(folder / "cv.txt", "old"));
+    QStringList asked;
+    bool answer = false;
+    window.ConfirmDialog = [&](const QString &question) {
+        asked << question;
+        return answer;
+    };
+    struct Case
+    {
+        const char *chosen;
+        bool answer;
+        QString question;
+        const char *content; ///< of "cv.txt" afterwards
+    };
+    const Case cases[] = {
+            {"cv.xlsx", false,
+                    u"Данные будут записаны в файл «cv.txt», который уже существует. "
+                    u"Заменить его?"_s,
+                    "old"},
+            {"cv.txt", false, u"Файл «cv.txt» уже существует. Заменить его?"_s, "old"},
+            {"cv.txt", true, u"Файл «cv.txt» уже существует. Заменить его?"_s, "u\r\n"},
+    };
+    for (const Case &c : cases) {
+        window.show();
+        tick(window.RadioButton1);
+        chosen = path(folder / c.chosen);
+        answer = c.answer;
+        asked.clear();
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        QCOMPARE(asked, QStringList{c.question});
+        QVERIFY(common::readWholeFile(folder / "cv.txt")->starts_with(c.content));
+        QVERIFY(!std::filesystem::exists(folder / "cv.xlsx"));
+    }
+    // A new name written as typed asks nothing; one written under another name says so.
+    window.show();
+    chosen = path(folder / "новый.txt");
+    asked.clear();
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QVERIFY(asked.isEmpty());
+    QVERIFY(std::filesystem::exists(folder / "новый.txt"));
+    window.show();
+    chosen = path(folder / "другой.xlsx");
+    answer = true;
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QCOMPARE(asked, QStringList{u"Данные будут записаны в файл «другой.txt». Продолжить?"_s});
+    QVERIFY(std::filesystem::exists(folder / "другой.txt"));
+    window.ConfirmDialog = nullptr;
+
     // A cancelled dialog writes nothing and shows no message.
     window.show();
     chosen.clear();

@@ -128,6 +128,8 @@ private Q_SLOTS:
                 QVERIFY(w.Timer1->isActive());
                 QVERIFY2(limits.messages().join(u' ').contains(u"«"_s + typed + u"»"_s),
                         qPrintable(typed));
+                // A text without a digit goes back to the last accepted one.
+                QCOMPARE(field->text(), typed == u"1-2"_s ? typed : was);
                 field->setText(was);
             }
         }

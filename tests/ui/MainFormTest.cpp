@@ -90,6 +90,10 @@ private Q_SLOTS:
         for (bool paintedFirst : {true, false}) {
             Program program{ui::ProgramWindows::MainWindowFirst{}};
             ui::TMainForm &main = program.main();
+            // The splash closes itself 3 s after the start; held open so that a slow start
+            // still shows it when it is looked at.
+            main.Timer7->stop();
+            main.Timer10->stop();
             QVERIFY(!program.windows.complete());
             bool builtAtFirstPaint = true;
 
@@ -114,14 +118,14 @@ private Q_SLOTS:
             } else {
                 main.show(); // no first frame to wait for: the start-up builds the windows
             }
-            QVERIFY(QTest::qWaitFor([&] { return program.windows.complete(); }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return program.windows.complete(); }, 60000));
             if (paintedFirst) {
                 QVERIFY(!builtAtFirstPaint);
                 main.Timer3->start();
             }
             QVERIFY(program.windows.AboutProg->isVisible());
             QVERIFY(program.windows.Freport->ClearMessages);
-            QVERIFY(QTest::qWaitFor([&] { return main.StartupComplete == 1; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return main.StartupComplete == 1; }, 60000));
             QCOMPARE(program.windows.diagramform->DiagramDepth, 100);
         }
     }
@@ -151,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(program.windows.AboutProg->isVisible());
         QVERIFY(main.Timer3->isActive());
 
-        QVERIFY(QTest::qWaitFor([&] { return main.StartupComplete == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return main.StartupComplete == 1; }, 60000));
         QCOMPARE(program.memoLines(main.Memo2),
                 (QStringList{u"Создаю таблицу..."_s, u"Обнуляю данные обработки..."_s,
                         u"Обнуляю данные регистрации..."_s, u"Настраиваю диаграммы..."_s,
@@ -170,8 +174,9 @@ private Q_SLOTS:
         // Without a window-state file, and on the test screen lower than 900 pixels.
         const QString lowScreen = u"Очень низкое разрешение экрана. Для комфортной работы "
                                   u"рекомендуется монитор с бОльшим разрешением"_s;
-        QVERIFY(program.memoLines(main.Memo1)
-                        .contains(u"Прочитать настройки программы не удалось"_s));
+        // A first start is no failure.
+        QVERIFY(!program.memoLines(main.Memo1)
+                         .contains(u"Прочитать настройки программы не удалось"_s));
         QVERIFY(program.memoLines(main.Memo1).contains(lowScreen));
         QCOMPARE(main.StatusBar1->panelText(0), lowScreen);
         QCOMPARE(main.StatusBar1->panelText(1), u"Не подключен"_s);
@@ -247,14 +252,21 @@ private Q_SLOTS:
     {
         Program program;
         ui::TMainForm &main = program.main();
+        // The start-up waits in loops of its own: a timer runs inside them.
         bool closedDuringStartUp = false;
-        QTimer::singleShot(400, [&] {
-            closedDuringStartUp = main.Panel8->isVisible();
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!main.Panel8->isVisible())
+                return;
+            closer.stop();
+            closedDuringStartUp = true;
             main.close();
         });
+        closer.start();
         main.show();
-        QTest::qWait(1200);
-        QVERIFY(closedDuringStartUp);
+        // Seen only once the start-up has given up its loops.
+        QVERIFY(QTest::qWaitFor([&] { return closedDuringStartUp; }, 30000));
         QCOMPARE(main.StartupComplete, 0);
         QVERIFY(!main.Timer2->isActive());
     }

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -172,7 +173,7 @@ private Q_SLOTS:
         main.ShowHelp({u"первая"_s, u"вторая"_s});
         QCOMPARE(help.Memo1->toPlainText(), welcome);
         QCOMPARE(main.Timer9->interval(), 100);
-        QTRY_VERIFY_WITH_TIMEOUT(!main.Timer9->isActive(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main.Timer9->isActive(), 30000);
         main.ShowHelp({u"строка 1"_s, QString(), u"строка 3"_s});
         QCOMPARE(help.Memo1->toPlainText(), u"строка 1\n\nстрока 3"_s);
         QCOMPARE(help.Memo1->textCursor().position(), 0);
@@ -266,6 +267,8 @@ private Q_SLOTS:
             QVERIFY2(!button->text().contains(u"Save"_s) && !button->text().contains(u"Cancel"_s),
                     qPrintable(button->text()));
         }
+        // The type column of its file list.
+        QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), u"Папка"_s);
     }
 
     void largeWindowsOpenWithinTheScreen()

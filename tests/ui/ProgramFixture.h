@@ -52,7 +52,8 @@ public:
     bool start()
     {
         windows.showMainWindowFirst();
-        return QTest::qWaitFor([this] { return main().StartupComplete == 1; }, 5000);
+        // Generous: a sanitizer build on a loaded machine starts slowly.
+        return QTest::qWaitFor([this] { return main().StartupComplete == 1; }, 60000);
     }
 
     QStringList memoLines(QPlainTextEdit *memo) const

@@ -229,9 +229,10 @@ private Q_SLOTS:
             QTest::qWait(700);
             main.Memo1->clear();
             main.BitBtn47Click();
-            QTest::qWait(500);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                    main.Memo1->toPlainText().contains(u"Прибор отключен от компьютера"_s), 30000);
+            QTest::qWait(500); // time for a loss report, were one to come
             const QString memo = main.Memo1->toPlainText();
-            QVERIFY(memo.contains(u"Прибор отключен от компьютера"_s));
             QVERIFY2(!memo.contains(u"потеряна"_s) && !memo.contains(u"потеряно"_s),
                     qPrintable(memo));
             main.BitBtn54Click();

@@ -93,7 +93,7 @@ private Q_SLOTS:
         main.SelectWorkType();
         program.core.Jobs.update([](techniques::JobState &job) { job.SelectedModeKind = 1; });
         main.StringGrid1->setItem(17, 1, new QTableWidgetItem(u"Run1"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(main.BitBtn11->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(main.BitBtn11->isEnabled(), 60000);
 
         main.BitBtn11Click();
         ui::TStartForm &start = *program.windows.StartForm;
@@ -210,9 +210,9 @@ private Q_SLOTS:
         main.StringGrid1->setItem(17, 1, new QTableWidgetItem(u"План"_s));
         post(1);
         post(2);
-        QTRY_COMPARE_WITH_TIMEOUT(program.core.Blocks.waitingCount(), std::size_t(0), 5000);
-        QTest::qWait(500);
-        QVERIFY(main.Memo1->toPlainText().contains(u"сохраняются в памяти программы"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(program.core.Blocks.waitingCount(), std::size_t(0), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+                main.Memo1->toPlainText().contains(u"сохраняются в памяти программы"_s), 30000);
 
         // Once the reserve copies can be written, a new choice of the folder saves both blocks.
         std::filesystem::remove(folder / "AutoReservedFiles");

@@ -401,19 +401,43 @@ private Q_SLOTS:
     void awkwardFiles()
     {
         std::vector<std::string> start;
+        std::string firstFolder;
+        const QString failed = u"Прочитать настройки программы не удалось"_s;
+        const QString autosaveMissing = u"Открыть папку для автосохранения не удалось, загружена "
+                                        u"стандартная \"Workfiles\" в папке программы"_s;
+        const QString dataMissing = u"Открыть папку с данными не удалось, загружена стандартная "
+                                    u"\"Workfiles\" в папке программы"_s;
         {
             Program program;
             QVERIFY(program.start());
-            // The first start has no file: it is told, "R" is shown, and the close makes one.
-            QVERIFY(memo(program).contains(u"Прочитать настройки программы не удалось"_s));
+            // The first start has no file, which is no failure: "R" is shown, the standard
+            // folders are used, and the close stores them.
+            QVERIFY(!memo(program).contains(failed));
+            QVERIFY(!memo(program).contains(autosaveMissing));
+            QCOMPARE(program.main().runSettings().AutosaveFolder,
+                    (program.programFolder() / "WorkFiles").string());
+            QVERIFY(program.main().Label5->palette().color(QPalette::WindowText)
+                    != QColor(Qt::red));
             QCOMPARE(program.main().Label33->text(), u"R"_s);
             QVERIFY(program.main().close());
             start = linesOf(readBytes(formsFile(program)));
             QCOMPARE(start.size(), std::size_t{353});
+            firstFolder = program.programFolder().string();
         }
-        const QString failed = u"Прочитать настройки программы не удалось"_s;
-        const QString autosaveMissing = u"Открыть папку для автосохранения не удалось, загружена "
-                                        u"стандартная \"Workfiles\" в папке программы"_s;
+        {
+            // The second start finds the folders the first one used (moved with the program).
+            Program program;
+            std::vector<std::string> moved = start;
+            for (std::string &line : moved)
+                if (line.starts_with(firstFolder))
+                    line.replace(0, firstFolder.size(), program.programFolder().string());
+            QCOMPARE(moved[70], (program.programFolder() / "WorkFiles").string());
+            writeBytes(formsFile(program), joined(moved));
+            QVERIFY(program.start());
+            QVERIFY(!memo(program).contains(failed));
+            QVERIFY(!memo(program).contains(autosaveMissing));
+            QVERIFY(!memo(program).contains(dataMissing));
+        }
         const auto withLine = [&start](int line, std::string value) {
             std::vector<std::string> lines = start;
             lines[static_cast<std::size_t>(line - 1)] = std::move(value);
@@ -510,9 +534,21 @@ private Q_SLOTS:
         lines[2] = "720";
         writeBytes(formsFile(program), joined(lines));
         ui::TMainForm &main = program.main();
-        QTimer::singleShot(100, [&main] { main.close(); });
+        // Closed as soon as the start-up shows its progress, which it does before it reads
+        // the file; the timer runs inside the start-up's own waiting loops.
+        bool closed = false;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!main.Panel8->isVisible())
+                return;
+            closer.stop();
+            closed = true;
+            main.close();
+        });
+        closer.start();
         main.show();
-        QTest::qWait(600);
+        QVERIFY(QTest::qWaitFor([&] { return closed; }, 30000));
         QCOMPARE(main.StartupComplete, 0);
         QCOMPARE(readBytes(formsFile(program)), joined(lines));
     }

@@ -173,7 +173,7 @@ private Q_SLOTS:
         editor.BitBtn1->click();
         QCOMPARE(state.Requests.get(1), (device::ChannelRequest{device::Action::MeasureOcp, 0}));
         QVERIFY(!editor.BitBtn1->isEnabled());
-        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 60000));
         QCOMPARE(state.Requests.get(1), (device::ChannelRequest{device::Action::Stop, 1}));
         QVERIFY(std::filesystem::exists(techniques::ModeParameterFile::modePath(
                 program.programFolder(), ModeKind::Stationary)));
@@ -182,7 +182,7 @@ private Q_SLOTS:
         editor.BitBtn1->click();
         state.OcpValue = 0.1234;
         state.Requests.take(1, device::Action::Stop);
-        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 60000));
         QCOMPARE(editor.Label109->text(),
                 u"0"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"123 В"_s);
     }
@@ -319,12 +319,13 @@ private Q_SLOTS:
         QCOMPARE(drawn, 1);
         QCOMPARE(editor.StatusBar1->panelText(1), QString::fromStdString(expected.statusTexts[1]));
 
-        // A text that is no number, or holds no digit at all, stops the write: the field keeps
-        // what was typed, stays red, and nothing is written.
+        // A text that is no number, or holds no digit at all, stops the write: the field is
+        // red, and nothing is written; a text without a digit gives way to the last accepted.
+        const QString accepted = editor.Edit7->text();
         for (const QString &typed : {u"5-3"_s, u"abc"_s, u"xyz В"_s}) {
             editor.Edit7->setText(typed);
             editor.BitBtn1->click();
-            QCOMPARE(editor.Edit7->text(), typed);
+            QCOMPARE(editor.Edit7->text(), typed == u"5-3"_s ? typed : accepted);
             QCOMPARE(editor.Edit7->palette().color(QPalette::Base), QColor(255, 0, 0));
             QCOMPARE(editor.WarningLevel, 2);
             QVERIFY(!std::filesystem::exists(techniques::ModeParameterFile::modePath(
@@ -332,9 +333,10 @@ private Q_SLOTS:
         }
         // The same for a cyclic sweep's scan rate.
         choose(editor, ModeKind::CyclicSweep);
+        const QString rate = editor.Edit18->text();
         editor.Edit18->setText(u"abc"_s);
         editor.BitBtn1->click();
-        QCOMPARE(editor.Edit18->text(), u"abc"_s);
+        QCOMPARE(editor.Edit18->text(), rate);
         QCOMPARE(editor.WarningLevel, 2);
         QVERIFY(!std::filesystem::exists(techniques::ModeParameterFile::modePath(
                 program.programFolder(), ModeKind::CyclicSweep)));

@@ -35,15 +35,17 @@ namespace {
         ::close(fd);
     }
 
-    /// Creates a temporary beside `path` that no other writer has: ".tmp" + process id + "-" +
-    /// count (at most TemporaryNameExtra bytes). Returns the open descriptor, or -1.
+    /// Creates a temporary in the folder of `path` that no other writer has: ".ovalis-" + process
+    /// id + "-" + count + ".tmp". Its name does not grow with the target's, so every name the file
+    /// system takes can be written. Returns the open descriptor, or -1.
     int createTemporary(const std::filesystem::path &path, std::filesystem::path &temporary)
     {
-        const std::string prefix = ".tmp" + std::to_string(::getpid()) + "-";
+        const std::string prefix = ".ovalis-" + std::to_string(::getpid()) + "-";
         // A name left by an earlier process of the same number is passed over, never reused.
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary = path;
-            temporary += prefix + std::to_string(temporaryCount.fetch_add(1));
+            temporary.replace_filename(
+                    prefix + std::to_string(temporaryCount.fetch_add(1)) + ".tmp");
             int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd >= 0 || errno != EEXIST)
                 return fd;

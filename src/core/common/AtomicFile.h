@@ -74,10 +74,6 @@ private:
 /// True when a file can be created in `folder` (tried with a temporary that is removed again).
 bool canWriteInto(const std::filesystem::path &folder);
 
-/// The most bytes a temporary name adds to the name of the file it stands for, so that a name
-/// chosen for a file leaves room for its temporary within the file system's name limit.
-inline constexpr std::size_t TemporaryNameExtra = 32;
-
 /// A regular file open for reading, closed when it goes. Anything else at the path (a folder, a
 /// device, a pipe) is refused, as reading it would give nothing or never end.
 class InputFile

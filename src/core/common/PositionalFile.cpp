@@ -265,9 +265,12 @@ Result<std::string> PositionalReader::readText()
             m_bytes.data() + m_pos, (end == std::string::npos ? m_bytes.size() : end) - m_pos);
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    std::string text = cp1251ToUtf8(line);
     skipRestOfLine();
-    return text;
+    // The writer refuses a text with a line break in it, so a text read with one could never be
+    // stored again.
+    if (line.find('\r') != std::string_view::npos)
+        return errorAtLastLine("текст содержит перевод строки");
+    return cp1251ToUtf8(line);
 }
 
 void PositionalWriter::refuse(std::string what)

@@ -45,7 +45,8 @@ public:
     Result<std::int32_t> readInteger();
     /// A token that must be an integer itself: optional sign and digits only.
     Result<std::int32_t> readIntegerToken();
-    /// The whole next line, leading blanks included, converted to UTF-8.
+    /// The whole next line, leading blanks included, converted to UTF-8. A line with a carriage
+    /// return inside is refused, as PositionalWriter refuses to store one.
     Result<std::string> readText();
 
     /// True when every line has been consumed.

@@ -184,8 +184,8 @@ namespace {
     /// The longest file name the file systems the program writes to take, in bytes.
     constexpr std::size_t FileNameLimit = 255;
     /// What a data file's name adds to the experiment and block names at most: the reserve
-    /// copy's number and "_" (11), ".vdf" (4) and the temporary name's tail.
-    constexpr std::size_t NameOverhead = 11 + 4 + common::TemporaryNameExtra;
+    /// copy's number and "_" (11) and ".vdf" (4).
+    constexpr std::size_t NameOverhead = 11 + 4;
 
 } // namespace
 
@@ -254,8 +254,8 @@ namespace {
         const bool multiChannel = config.ChannelCount > 1;
         const std::string ch = std::to_string(channel);
         const bool withBlock = characterCount(request.SchedulerBlockName) > 1;
-        // Long names are shortened so that every file and temporary name made of them fits the
-        // file system's limit: a block name takes at most half of the room.
+        // Long names are shortened so that every file name made of them fits the file system's
+        // limit: a block name takes at most half of the room.
         constexpr std::size_t room = FileNameLimit - NameOverhead;
         const std::string suffix = (multiChannel ? "_Ch_" + ch : std::string())
                 + (withBlock ? " "

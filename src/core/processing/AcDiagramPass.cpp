@@ -39,7 +39,7 @@ PlotPoints mapAcStep(
         series.X.push_back(x);
         series.Y.push_back(y);
         if (plane)
-            extremes.include({x, y});
+            extremes.include({static_cast<double>(x), static_cast<double>(y)});
     }
     return series;
 }
@@ -124,8 +124,10 @@ AcDiagramPlan buildAcDiagram(const data::OpenDataStore &store, const data::DataS
                         plan.ActiveStepPoints = series.Points;
                         if (const auto p = mapAcPoint(plan.Type, step.F[at(k)], step.Re[at(k)],
                                     step.Im[at(k)], settings.Units.Impedance))
+                            // Where the series draws it: rounded as its points are.
                             plan.ActivePoint =
-                                    PlotPoint{static_cast<float>(p->X), static_cast<float>(p->Y)};
+                                    PlotPoint{static_cast<double>(static_cast<float>(p->X)),
+                                            static_cast<double>(static_cast<float>(p->Y))};
                     }
                 } else if (step.Shown == 1 && view.Applies && xfEntry.PointCount > 0) {
                     plan.ProcessedResult = true;

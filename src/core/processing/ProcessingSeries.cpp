@@ -53,10 +53,10 @@ namespace {
         if (!(lo <= hi))
             return; // nothing but NaN
         if (!range) {
-            range = PlotRange{lo, hi};
+            range = PlotRange{static_cast<double>(lo), static_cast<double>(hi)};
         } else {
-            range->Minimum = std::min<double>(range->Minimum, lo);
-            range->Maximum = std::max<double>(range->Maximum, hi);
+            range->Minimum = std::min(range->Minimum, static_cast<double>(lo));
+            range->Maximum = std::max(range->Maximum, static_cast<double>(hi));
         }
     }
 

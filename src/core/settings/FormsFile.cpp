@@ -479,6 +479,25 @@ FormsReadOutcome ReadFormsBytes(std::string bytes, FormsState &state,
 FormsReadOutcome ReadFormsFile(const std::filesystem::path &path, FormsState &state,
         const FormsEnvironment &environment, const FormsLineApplied &applied)
 {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error) {
+        // A first start: nothing failed. The windows keep their first state and take the
+        // standard folders as a file naming them would give them, so that they are used and
+        // stored, and the next start has no fallback to report.
+        FormsReadOutcome outcome;
+        Applier applier(state, environment, outcome);
+        const std::filesystem::path workFiles = environment.ProgramFolder / "WorkFiles";
+        state.setText(FormsWindow::TMainForm, "Label5", workFiles.string());
+        state.setText(FormsWindow::TNavigatorForm, "Label11", (workFiles / "").string());
+        for (const FormsLine &line : FormsLineTable()) {
+            if (line.Hook != FormsHook::AutosaveFolder && line.Hook != FormsHook::DataFolder)
+                continue;
+            applier.runHook(line);
+            if (applied)
+                applied(line, outcome);
+        }
+        return outcome;
+    }
     Result<std::string> bytes = common::readWholeFile(path);
     if (!bytes) {
         FormsReadOutcome outcome;

@@ -51,7 +51,9 @@ using FormsLineApplied = std::function<void(const FormsLine &line, const FormsRe
 FormsReadOutcome ReadFormsBytes(std::string bytes, FormsState &state,
         const FormsEnvironment &environment, const FormsLineApplied &applied = {});
 
-/// ReadFormsBytes of the file at `path`; a missing or unreadable file is a failure at line 1.
+/// ReadFormsBytes of the file at `path`; an unreadable file is a failure at line 1. A missing
+/// one (a first start) is none: the state is kept, but for the standard "WorkFiles" folders,
+/// whose two lines alone are applied and reported to `applied`.
 FormsReadOutcome ReadFormsFile(const std::filesystem::path &path, FormsState &state,
         const FormsEnvironment &environment, const FormsLineApplied &applied = {});
 

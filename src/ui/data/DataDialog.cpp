@@ -4,8 +4,11 @@
 
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 
 namespace ovalis::ui {
+
+using namespace Qt::StringLiterals;
 
 DataDialog::DataDialog(
         const QString &instanceName, const QString &caption, QSize size, QWidget *parent)
@@ -15,13 +18,35 @@ DataDialog::DataDialog(
     setFixedSize(size);
 }
 
-QString DataDialog::chooseFile(
-        bool save, const QString &title, const QString &folder, const QString &filter)
+QString DataDialog::chooseFile(bool save, const QString &title, const QString &folder,
+        const QString &filter, bool confirmOverwrite)
 {
     if (FileDialog)
         return FileDialog(folder);
-    return save ? QFileDialog::getSaveFileName(nullptr, title, folder, filter)
+    const QFileDialog::Options options =
+            confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
+    return save ? QFileDialog::getSaveFileName(nullptr, title, folder, filter, nullptr, options)
                 : QFileDialog::getOpenFileName(nullptr, title, folder, filter);
+}
+
+bool DataDialog::confirmTarget(const QString &chosen, const std::filesystem::path &file)
+{
+    std::error_code ignored;
+    const bool exists = std::filesystem::exists(file, ignored);
+    const bool renamed = std::filesystem::path(chosen.toStdString()) != file;
+    if (!exists && !renamed)
+        return true;
+    const QString name = u"«"_s + QString::fromStdString(file.filename().string()) + u"»"_s;
+    const QString question = !renamed
+            ? u"Файл "_s + name + u" уже существует. Заменить его?"_s
+            : exists ? u"Данные будут записаны в файл "_s + name
+                            + u", который уже существует. Заменить его?"_s
+                     : u"Данные будут записаны в файл "_s + name + u". Продолжить?"_s;
+    if (ConfirmDialog)
+        return ConfirmDialog(question);
+    return QMessageBox::question(nullptr, windowTitle(), question,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
 }
 
 void DataDialog::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <filesystem>
 #include <functional>
 
 namespace ovalis::ui {
@@ -24,13 +25,23 @@ public:
     /// empty when cancelled. Unset, the system's dialog runs. Tests put their choice here.
     std::function<QString(const QString &folder)> FileDialog;
 
+    /// The question the window asks before it writes a file, answered yes or no. Unset, a
+    /// message box asks. Tests put their answer here.
+    std::function<bool(const QString &question)> ConfirmDialog;
+
 protected:
     /// The button that the focus goes to when the window is shown.
     void setMainButton(QPushButton *button) { m_mainButton = button; }
 
-    /// Runs FileDialog, or the system's save or open dialog with `title` and `filter`.
-    QString chooseFile(
-            bool save, const QString &title, const QString &folder, const QString &filter);
+    /// Runs FileDialog, or the system's save or open dialog with `title` and `filter`. A save
+    /// dialog asks about an existing file unless `confirmOverwrite` is false, for a window that
+    /// asks itself with the name it will write.
+    QString chooseFile(bool save, const QString &title, const QString &folder,
+            const QString &filter, bool confirmOverwrite = true);
+
+    /// Whether `file` may be written for the name the user chose: when its name is not the one
+    /// chosen, or a file is there already, the user is asked, shown the name to be written.
+    bool confirmTarget(const QString &chosen, const std::filesystem::path &file);
 
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -153,13 +153,21 @@ void TExportForm::BitBtn1Click()
     navigatorStatus(QString());
     close();
     std::filesystem::path &folder = m_shell.lastFolder(LastFolder::Export);
-    QString chosen = chooseFile(true, QString(), QString::fromStdString(folder.string()), filter);
+    // The window asks itself about an existing file, naming the file it will write.
+    QString chosen =
+            chooseFile(true, QString(), QString::fromStdString(folder.string()), filter, false);
     if (chosen.isEmpty())
+        return;
+    std::filesystem::path target(chosen.toStdString());
+    const std::filesystem::path written = RadioButton1->isChecked()
+            ? data::withSuffix(target, ".txt")
+            : data::withSuffix(target, CheckBox1->isChecked() ? ".xlsx" : ".xls");
+    // The impedance files take names of their own, one a step, from the chosen one.
+    if (!RadioButton7->isChecked() && !confirmTarget(chosen, written))
         return;
     m_shell.ShowMessageWindow(u"Идет экспорт данных, пожалуйста подождите."_s);
     m_shell.AppendMessageWindow(u"Это сообщение автоматически закроется по завершению экспорта"_s);
     m_shell.repaintMessageWindow();
-    std::filesystem::path target(chosen.toStdString());
     folder = target.parent_path();
     const data::OpenDataStore &store = m_core.OpenData;
 
@@ -173,25 +181,22 @@ void TExportForm::BitBtn1Click()
         return;
     }
     if (RadioButton1->isChecked()) {
-        Status written =
-                data::WriteExportTextFile(store, chosenOptions, data::withSuffix(target, ".txt"));
-        finished(written ? u"Все открытые данные экспортированы в текстовый файл"_s : QString());
-        if (!written)
-            m_shell.ShowMessageWindow(fromUtf8(written.message()));
+        Status text = data::WriteExportTextFile(store, chosenOptions, written);
+        finished(text ? u"Все открытые данные экспортированы в текстовый файл"_s : QString());
+        if (!text)
+            m_shell.ShowMessageWindow(fromUtf8(text.message()));
         return;
     }
-    std::string suffix = CheckBox1->isChecked() ? ".xlsx" : ".xls";
-    auto written =
-            data::WriteExportWorkbook(store, chosenOptions, data::withSuffix(target, suffix));
-    if (!written) {
+    auto workbook = data::WriteExportWorkbook(store, chosenOptions, written);
+    if (!workbook) {
         finished(QString());
-        m_shell.ShowMessageWindow(fromUtf8(written.message()));
+        m_shell.ShowMessageWindow(fromUtf8(workbook.message()));
         return;
     }
-    finished(written->Cut ? u"Ошибка! НЕ все открытые данные экспортированы в Excel файл"_s
+    finished(workbook->Cut ? u"Ошибка! НЕ все открытые данные экспортированы в Excel файл"_s
                           : u"Все открытые данные успешно экспортированы в Excel файл, кол-во "
                             u"строк: "_s
-                            + QString::number(written->ReportedRows));
+                            + QString::number(workbook->ReportedRows));
 }
 
 } // namespace ovalis::ui

@@ -12,6 +12,7 @@
 #include "ui/shell/FormsStateHolder.h"
 #include "ui/shell/MainWindowView.h"
 #include "ui/shell/ProgramShell.h"
+#include "ui/widgets/TypedFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -553,6 +554,7 @@ private:
 
     CoreObjects m_core;
     settings::RunSettings m_run;
+    TypedFields m_typedFields; ///< the set value Edit12 with its last accepted text
     /// "Forms.txt" as read at start: what no window holds is written back as it was.
     settings::FormsState m_formsState;
     /// Set once the start-up has read the file: a close before it keeps the file as it is.

@@ -66,6 +66,7 @@ void TMainForm::buildRunPanels(QWidget *central)
     Label45 = namedLabel(Panel3, u"Label45"_s, u"Управление прибором"_s, QRect(4, 2, 142, 15));
     Edit12 = namedChild<QLineEdit>(Panel3, u"Edit12"_s);
     Edit12->setGeometry(4, 19, 90, 20);
+    m_typedFields.watch(Edit12);
     Label49 = namedLabel(Panel3, u"Label49"_s, u"мВ"_s, QRect(98, 21, 48, 15));
     BitBtn42 = namedButton(Panel3, u"BitBtn42"_s, u"Задать пот-л"_s, QRect(4, 42, 142, 22));
     BitBtn19 = namedButton(Panel3, u"BitBtn19"_s, u"Реверс развертки"_s, QRect(4, 66, 142, 22));

@@ -259,11 +259,14 @@ void TMainForm::BitBtn42Click()
         number = false;
     }
     if (!number) {
-        // Nothing goes to a running cell from a text that holds no number.
+        // Nothing goes to a running cell from a text that holds no number, and the field gets
+        // back the value last sent.
         ShowMessageWindow(u"Значение «"_s + typed
                 + u"» не является числом. Введите число и нажмите кнопку снова"_s);
+        m_typedFields.restoreRefused();
         return;
     }
+    m_typedFields.acceptAll();
     DisableChannelControls();
     if (a == 0)
         return;

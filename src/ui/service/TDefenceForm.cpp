@@ -84,8 +84,10 @@ TDefenceForm::TDefenceForm(CoreObjects core, ProgramShell &shell, QWidget *paren
     connect(BitBtn2, &QPushButton::clicked, this, &TDefenceForm::BitBtn2Click);
     connect(Timer1, &QTimer::timeout, this, &TDefenceForm::Timer1Timer);
     // An edit's text changed by the user or by code starts the blink; a unit only by the user.
-    for (QLineEdit *edit : edits())
+    for (QLineEdit *edit : edits()) {
         connect(edit, &QLineEdit::textChanged, Timer1, qOverload<>(&QTimer::start));
+        m_typedFields.watch(edit);
+    }
     for (QComboBox *box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
         connect(box, &QComboBox::activated, Timer1, qOverload<>(&QTimer::start));
 }
@@ -125,6 +127,7 @@ void TDefenceForm::showTexts(const service::LimitTexts &texts)
     auto fields = edits();
     for (std::size_t n = 0; n < fields.size(); ++n)
         fields[n]->setText(fromUtf8(texts[n]));
+    m_typedFields.acceptAll();
 }
 
 void TDefenceForm::FormShow()
@@ -152,10 +155,13 @@ void TDefenceForm::BitBtn1Click()
         texts[n] = fields[n]->text().toStdString();
     auto limits = service::limitsFromFields(texts, units(), regionalDecimalSeparator());
     if (!limits) {
-        // The blink goes on: nothing was applied.
+        // The blink goes on: nothing was applied, and a field without a digit gets back its
+        // last accepted text.
         message(limits.message());
+        m_typedFields.restoreRefused();
         return;
     }
+    m_typedFields.acceptAll();
     Status written = instrument::writeProtectiveLimits(limitsFile(), *limits);
     if (!written) {
         message(written.message());

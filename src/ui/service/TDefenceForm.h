@@ -4,6 +4,7 @@
 #include "core/service/LimitFields.h"
 #include "ui/shell/CoreObjects.h"
 #include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/TypedFields.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -71,6 +72,7 @@ private:
 
     CoreObjects m_core;
     ProgramShell &m_shell;
+    TypedFields m_typedFields; ///< the four limits with their last accepted texts
 };
 
 } // namespace ovalis::ui

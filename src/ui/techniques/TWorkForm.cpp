@@ -133,6 +133,8 @@ TWorkForm::TWorkForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
     buildStartFinish();
     buildChartAndFooter();
     setInitialValues();
+    for (const auto &[edit, member] : textBindings())
+        m_typedFields.watch(edit);
     connectHandlers();
     connectHelpHandlers();
     Panel3->setFixedHeight(32);

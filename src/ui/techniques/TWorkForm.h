@@ -13,6 +13,7 @@
 #include "ui/shell/DeviceConfigView.h"
 #include "ui/shell/EditorWindow.h"
 #include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/TypedFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -477,6 +478,7 @@ private:
     QTimer *m_ocpPoll;
     int m_ocpChannel = 1;
     techniques::TableCellMarks m_tableMarks; ///< the last validation's marks of the table
+    TypedFields m_typedFields; ///< the checked fields with their last accepted texts
     /// The largest iR-compensation resistance of each (potential, current) range pair, ohm.
     std::map<std::pair<int, int>, double> m_rangeLimits;
 };

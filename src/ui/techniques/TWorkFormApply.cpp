@@ -547,8 +547,13 @@ Status TWorkForm::showCheck(const techniques::CheckReport &report)
         m_shell.clearMessageWindow();
     if (report.warning)
         ShowEditorWarning(text(report.warning->text), report.warning->level);
-    if (report.error)
+    // The check stops only at a text that is no number: that field gets its last accepted text
+    // back; every other check that ran through has accepted the texts it read.
+    if (report.error) {
+        m_typedFields.restoreRefused();
         return Error{*report.error};
+    }
+    m_typedFields.acceptAll();
     // The validation's last step is the forecast; it is shown as a forecast of its own would be.
     showForecast(report.forecast);
     if (report.forecast.error)

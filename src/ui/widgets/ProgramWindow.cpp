@@ -54,9 +54,31 @@ void fitOnScreen(QWidget &window)
         window.move(left, top);
 }
 
+namespace {
+
+    /// Qt's Russian catalogue keeps a few texts of the file list under the dialog that showed
+    /// them before (the type "Folder" under QFileDialog); asked under the class that shows them
+    /// now, it answers from there.
+    class StandardTranslator : public QTranslator
+    {
+    public:
+        using QTranslator::QTranslator;
+
+        QString translate(const char *context, const char *sourceText,
+                const char *disambiguation = nullptr, int n = -1) const override
+        {
+            QString text = QTranslator::translate(context, sourceText, disambiguation, n);
+            if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0)
+                text = QTranslator::translate("QFileDialog", sourceText, disambiguation, n);
+            return text;
+        }
+    };
+
+} // namespace
+
 bool loadStandardTranslations()
 {
-    auto *translator = new QTranslator(QCoreApplication::instance());
+    auto *translator = new StandardTranslator(QCoreApplication::instance());
     if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), u"qtbase"_s, u"_"_s,
                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;

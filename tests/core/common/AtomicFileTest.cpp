@@ -112,3 +112,30 @@ TEST(AtomicFile, OnlyARegularFileIsRead)
     }
     fs::remove_all(dir);
 }
+
+TEST(AtomicFile, EveryNameTheFileSystemTakesIsWritten)
+{
+    fs::path dir = fs::temp_directory_path() / ("ovalis-atomic-long-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (std::size_t length : {std::size_t{254}, std::size_t{255}}) {
+        SCOPED_TRACE(length);
+        // Two-byte letters, as a Russian experiment name has them.
+        std::string name;
+        while (name.size() + 2 <= length - 4)
+            name += "Ж";
+        name += std::string(length - 4 - name.size(), 'a') + ".vdf";
+        ASSERT_EQ(name.size(), length);
+        const fs::path file = dir / name;
+        ASSERT_TRUE(writeFileAtomically(file, "first"));
+        ASSERT_TRUE(writeFileAtomically(file, "second"));
+        EXPECT_EQ(readWholeFile(file).value(), "second");
+        AtomicPathWriter picture(file);
+        ASSERT_FALSE(picture.path().empty());
+        ASSERT_TRUE(writeFileAtomically(picture.path(), "third"));
+        ASSERT_TRUE(picture.commit());
+        EXPECT_EQ(readWholeFile(file).value(), "third");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    fs::remove_all(dir);
+}

@@ -196,6 +196,20 @@ TEST(PositionalReader, StrictTextNeedsItsLine)
     EXPECT_EQ(missing.message(), "Ошибка в файле Z.txt: файл короче, чем нужно, нет строки 2");
 }
 
+TEST(PositionalReader, ATextTheWriterWouldRefuseIsRefused)
+{
+    for (EndOfFile eof : {EndOfFile::IsError, EndOfFile::ReadsAsZero}) {
+        PositionalReader r("a\r\nb\rc\r\nd\r\n", "Z.txt", eof);
+        EXPECT_EQ(*r.readText(), "a");
+        auto broken = r.readText();
+        ASSERT_FALSE(broken);
+        EXPECT_EQ(broken.message(), "Ошибка в файле Z.txt, строка 2: текст содержит перевод строки");
+        PositionalWriter w;
+        w.addText("b\rc");
+        EXPECT_EQ(w.bytes(), "");
+    }
+}
+
 TEST_F(PositionalFileOnDisk, WriterRoundTripsThroughTheReader)
 {
     fs::path file = dir / "Def.txt";

@@ -271,7 +271,7 @@ TEST_F(ChannelFile, AWholeRunIsReportedSaved)
             "Данные автоматически сохранены в файл " + (dir / "auto" / "Опыт_Ch_2.vdf").string());
 }
 
-TEST_F(ChannelFile, LongNamesAreShortenedSoEveryFileAndItsTemporaryFit)
+TEST_F(ChannelFile, LongNamesAreShortenedSoEveryFileNameFits)
 {
     const std::string letters122 = [] {
         std::string name;
@@ -301,8 +301,8 @@ TEST_F(ChannelFile, LongNamesAreShortenedSoEveryFileAndItsTemporaryFit)
         ChannelSaveResult result = save();
         ASSERT_TRUE(result.Saved);
         const std::string file = fs::path(result.SaveName + ".vdf").filename().string();
-        EXPECT_LE(file.size() + common::TemporaryNameExtra, 255u);
-        EXPECT_GT(file.size() + common::TemporaryNameExtra, 200u);
+        EXPECT_LE(file.size(), 255u);
+        EXPECT_GT(file.size(), 240u);
         // The name in the file stays whole.
         std::vector<std::string> lines = fileLines(result.SaveName + ".vdf");
         ASSERT_GE(lines.size(), 4u);

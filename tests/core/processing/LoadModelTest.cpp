@@ -172,6 +172,9 @@ namespace {
                 {"line 21 empty", lines(20) + "\r\n" + whole.substr(lines(21).size()), "21"},
                 {"no such list item", lines(23) + "5\r\n" + whole.substr(lines(24).size()), "24"},
                 {"an index with no digit", "x\r\n" + whole.substr(lines(1).size()), "1"},
+                // It could never be saved again.
+                {"a text with a lone carriage return",
+                        lines(3) + "2,5\rE3\r\n" + whole.substr(lines(4).size()), "4"},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);

@@ -398,13 +398,18 @@ TEST_F(FormsFileTest, AwkwardFiles)
     };
 
     const Case cases[] = {
-            {"no file", nullptr, 0, {std::string(FormsReadFailedText)},
-                    [](const FormsState &s, const FormsReadOutcome &) {
-                        EXPECT_EQ(s, [] {
+            // A first start: nothing failed, nothing fell back; the standard folders are used.
+            {"no file", nullptr, 0, {autosaveMade},
+                    [&](const FormsState &s, const FormsReadOutcome &o) {
+                        EXPECT_EQ(s, [&] {
                             FormsState initial;
                             initial.setNumber(W::TMainForm, "Width", 1000);
+                            initial.setText(W::TMainForm, "Label5", workFiles);
+                            initial.setText(W::TNavigatorForm, "Label11", workFiles + "/");
                             return initial;
                         }());
+                        EXPECT_FALSE(o.AutosaveFolderFellBack || o.DataFolderFellBack);
+                        EXPECT_TRUE(fs::is_directory(workFiles));
                     }},
             {"21 lines", [](std::vector<std::string> &l) { l.resize(21); }, 353,
                     {autosaveMissing, autosaveMade, dataMissing},
@@ -481,10 +486,29 @@ TEST_F(FormsFileTest, AwkwardFiles)
         state.setNumber(W::TMainForm, "Width", 1000);
         const FormsReadOutcome outcome = ReadFormsFile(path(), state, m_environment);
         EXPECT_EQ(outcome.LinesApplied, c.linesApplied);
-        EXPECT_EQ(outcome.Failure.has_value(), c.linesApplied < 353);
+        EXPECT_EQ(outcome.Failure.has_value(), c.edit && c.linesApplied < 353);
         EXPECT_EQ(outcome.Reports, c.reports);
         c.check(state, outcome);
     }
+}
+
+TEST_F(FormsFileTest, TheFirstStartStoresTheFoldersItUsesSoTheNextReportsNoFallback)
+{
+    fs::remove(path());
+    FormsState first;
+    std::vector<FormsHook> hooks;
+    const FormsReadOutcome outcome = ReadFormsFile(path(), first, m_environment,
+            [&](const FormsLine &line, const FormsReadOutcome &) { hooks.push_back(line.Hook); });
+    // The windows take the folders as from a file that names them.
+    EXPECT_EQ(hooks, (std::vector<FormsHook>{FormsHook::AutosaveFolder, FormsHook::DataFolder}));
+    EXPECT_FALSE(outcome.Failure);
+    ASSERT_TRUE(WriteFormsFile(path(), first));
+    FormsState second;
+    const FormsReadOutcome again = ReadFormsFile(path(), second, m_environment);
+    EXPECT_FALSE(again.Failure);
+    EXPECT_TRUE(again.Reports.empty());
+    EXPECT_FALSE(again.AutosaveFolderFellBack || again.DataFolderFellBack);
+    EXPECT_EQ(second.text(W::TMainForm, "Label5"), (m_folder / "WorkFiles").string());
 }
 
 TEST_F(FormsFileTest, ASaveThatCannotConvertAFieldLeavesThePreviousFile)
