@@ -21,6 +21,7 @@
 #include "ui/processing/SmoothingTab.h"
 #include "ui/processing/TafelTab.h"
 #include "ui/processing/TransformationsTab.h"
+#include "ui/processing/TypedFields.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
@@ -112,6 +113,10 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     m_shiftTab = std::make_unique<ShiftTab>(*this, ToolTabs[5]);
     m_analysisTab = std::make_unique<AnalysisTab>(*this, ToolTabs[6]);
     m_transformationsTab = std::make_unique<TransformationsTab>(*this, ToolTabs[9]);
+    m_typedFields =
+            std::make_unique<TypedFields>([this](const QString &text) { showMessage(text); });
+    // The chart title and the axis titles are texts; every other edit holds a typed number.
+    m_typedFields->watch(*this, {Edit2, Edit45, Edit46});
     Timer1->start();
     alignRegions();
 }
@@ -143,10 +148,11 @@ void TDiagramForm2::fillColourBoxes()
     for (TColorBox *box : {ColorBox1, ColorBox2, ColorBox3, ColorBox4, ColorBox5})
         FillColourPalette(*box);
     ColorBox1->hide();
-    // A white work area with light grey grid lines until the window state gives the user's.
+    // A white work area with light grey grid lines and red tool results until the window state
+    // gives the user's.
     ColorBox2->setCurrentIndex(settings::FirstStartColour::White);
     ColorBox3->setCurrentIndex(settings::FirstStartColour::LightGrey);
-    ColorBox5->setCurrentIndex(settings::FirstStartColour::White);
+    ColorBox5->setCurrentIndex(settings::FirstStartColour::Red);
 }
 
 void TDiagramForm2::resetForStartup()

@@ -153,7 +153,6 @@ namespace {
                 {"4,5", +1, 1, 820000, "5"}, // halves go to the even neighbour first
                 {"820000", +1, 1, 820000, "820000"},
                 {"1", -1, 1, 820000, "1"},
-                {"", -1, 1, 820000, "1"},
                 {"100", +1, 2, 100, "100"}, // the smoothing strength
                 {"50", +1, 2, 10, "10"}, // its wavelet and outlier limit
                 {"2", -1, 2, 100, "2"},
@@ -166,6 +165,7 @@ namespace {
             EXPECT_EQ(*text, c.result);
         }
         EXPECT_FALSE(StepTypedCount("1-2", 1, 1, 100, ',').ok());
+        EXPECT_FALSE(StepTypedCount("", -1, 1, 820000, ',').ok());
     }
 
     // A scope of the listed steps, in order.
@@ -238,12 +238,18 @@ namespace {
         EXPECT_FALSE(
                 ReadShift({ShiftChoice::SubtractInductance, "", "", "5", "E5", 0, 0}, ',').ok());
         EXPECT_FALSE(ReadOhmicDrop("1-2", 4, true, ',').ok());
-        // An empty or bare-sign factor counts as 0, as typed numbers do.
-        Result<MultiplyDivideRun> zero =
-                ReadMultiplyDivide(MultiplyDivideChoice::ScalePotential, "-", ',');
-        ASSERT_TRUE(zero.ok());
-        EXPECT_EQ(zero->Factor, 0.0);
-        EXPECT_EQ(zero->FactorText, "0");
+        // A text without a digit is refused too, never read as a factor of 0; one with digits
+        // keeps the tolerant reading.
+        for (const char *typed : {"abc", "-", ""}) {
+            const Result<MultiplyDivideRun> none =
+                    ReadMultiplyDivide(MultiplyDivideChoice::ScalePotential, typed, ',');
+            ASSERT_FALSE(none.ok()) << typed;
+            EXPECT_EQ(none.message(), "«" + std::string(typed) + "» не является числом");
+        }
+        Result<MultiplyDivideRun> tolerant =
+                ReadMultiplyDivide(MultiplyDivideChoice::ScalePotential, "x2,5 раза", ',');
+        ASSERT_TRUE(tolerant.ok());
+        EXPECT_EQ(tolerant->Factor, 2.5);
     }
 
     TEST(ArithmeticEdits, FittedCurvesAreSubtractedOnlyInsideTheFittedRange)
