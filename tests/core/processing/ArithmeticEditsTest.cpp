@@ -1,11 +1,13 @@
 #include "core/processing/tools/ArithmeticEdits.h"
 
+#include "core/processing/tools/EditPass.h"
 #include "core/processing/tools/TypedInput.h"
 #include "support/NumpyReference.h"
 #include "support/StepFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <tuple>
@@ -250,6 +252,45 @@ namespace {
                 ReadMultiplyDivide(MultiplyDivideChoice::ScalePotential, "x2,5 раза", ',');
         ASSERT_TRUE(tolerant.ok());
         EXPECT_EQ(tolerant->Factor, 2.5);
+    }
+
+    // A step whose result would overflow keeps its data, whether the pass runs in place or on
+    // copies; the others change, and the note says how many were left. A value that was already
+    // no number does not stop a step.
+    TEST(ArithmeticEdits, AResultThatOverflowsLeavesItsStepAsItWas)
+    {
+        auto make = [] {
+            data::OpenDataStore store;
+            store.block(1).step(1, 1) = baseStep();
+            store.block(1).step(1, 1).I[2] = 1e308;
+            store.block(1).step(1, 2) = baseStep();
+            store.block(1).step(1, 3) = baseStep();
+            store.block(1).step(1, 3).I[4] = std::nan("");
+            return store;
+        };
+        const data::OpenDataStore original = make();
+        const Result<MultiplyDivideRun> run =
+                ReadMultiplyDivide(MultiplyDivideChoice::ScaleCurrent, "10", ',');
+        ASSERT_TRUE(run.ok());
+        const ScopeWalk all = over({{1, 1, 1}, {1, 1, 2}, {1, 1, 3}});
+
+        data::OpenDataStore inPlace = make();
+        const EditRunSummary direct = RunMultiplyDivide(inPlace, all, *run);
+        data::OpenDataStore onCopies = make();
+        const EditRunSummary applied = ApplyEditedSteps(
+                onCopies, ComputeEditPass(onCopies, all, MultiplyDividePass(*run)));
+        for (const auto &[store, summary] :
+                {std::pair{&inPlace, direct}, std::pair{&onCopies, applied}}) {
+            EXPECT_EQ(summary.Changed, 2);
+            EXPECT_EQ(summary.NonFinite, 1);
+            EXPECT_EQ(summary.Note,
+                    "Оставлено без изменений шагов: 1 (результат вышел за пределы чисел)");
+            const data::StepRecord &kept = store->block(1).step(1, 1);
+            EXPECT_EQ(kept.I, original.block(1).step(1, 1).I);
+            EXPECT_EQ(kept.Re, original.block(1).step(1, 1).Re);
+            EXPECT_EQ(store->block(1).step(1, 2).I[1], 5.0);
+            EXPECT_EQ(store->block(1).step(1, 3).I[1], 5.0);
+        }
     }
 
     TEST(ArithmeticEdits, FittedCurvesAreSubtractedOnlyInsideTheFittedRange)
