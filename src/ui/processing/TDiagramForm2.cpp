@@ -620,8 +620,14 @@ void TDiagramForm2::connectHandlers()
         connect(box, &QComboBox::activated, this, &TDiagramForm2::requestRedraw);
     for (QCheckBox *box : {CheckBox3, CheckBox17, CheckBox18, CheckBox66, CheckBox67, CheckBox53})
         connect(box, &QCheckBox::toggled, this, &TDiagramForm2::requestRedraw);
-    for (QLineEdit *edit : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit45, Edit46})
+    for (QLineEdit *edit : {Edit2, Edit45, Edit46})
         connect(edit, &QLineEdit::editingFinished, this, &TDiagramForm2::requestRedraw);
+    // A bound without a digit is put back before anything is drawn with it.
+    for (QLineEdit *edit : {Edit3, Edit4, Edit5, Edit6})
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            if (m_typedFields->accept(edit))
+                requestRedraw();
+        });
     connect(BitBtn18, &QPushButton::clicked, this, &TDiagramForm2::BitBtn18Click);
     connect(BitBtn19, &QPushButton::clicked, this, &TDiagramForm2::BitBtn19Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TDiagramForm2::CheckBox1Click);

@@ -9,6 +9,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace ovalis::ui {
 
 namespace {
@@ -79,19 +81,24 @@ QString TypedFields::acceptedText(const QLineEdit *edit) const
 
 bool TypedFields::accept(QLineEdit *edit)
 {
-    if (!m_accepted.contains(edit) && edit->text().isEmpty())
-        return true; // a field the program leaves empty until it writes a number there
+    // A text the program wrote (a result, a cleared field) is its own, not a typed one.
+    if (edit->isReadOnly() || !edit->isModified())
+        return true;
     const QString text = edit->text();
+    // A text with digits keeps the tolerant reading of the tool that reads it, which tells
+    // what it cannot read and leaves the text to be mended.
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        remember(edit);
+        return true;
+    }
     try {
         (void)common::TypedStrToFloat(text.toStdString(), regionalDecimalSeparator());
     } catch (const common::ConversionError &error) {
         if (const auto found = m_accepted.find(edit); found != m_accepted.end())
             edit->setText(found->second);
         m_report(QString::fromStdString(error.what()));
-        return false;
     }
-    m_accepted[edit] = text;
-    return true;
+    return false;
 }
 
 bool TypedFields::acceptArea(const QWidget *area)

@@ -27,7 +27,8 @@ public:
     /// press is checked against the fields of its tab page or panel.
     void watch(QWidget &window, const QList<QLineEdit *> &textFields);
 
-    /// Whether `edit` holds a number: else the message, the last accepted text back, false.
+    /// Whether the text the user typed into `edit` holds a digit: else the message, the last
+    /// accepted text back, false. A text the program wrote is always taken.
     bool accept(QLineEdit *edit);
     /// The same for every enabled, shown field under `area`; stops at the first refused.
     bool acceptArea(const QWidget *area);
