@@ -243,10 +243,11 @@ private Q_SLOTS:
             QCOMPARE(background->selectedColor(), QColor(Qt::white));
             QCOMPARE(background->currentText(), u"Белый"_s);
         }
-        // Axes, grid lines and fonts each stand out from the white work area.
+        // Axes, grid lines, fonts and the tools' results each stand out from the white work area.
         for (ui::TColorBox *box : {live.ColorBox1, live.ColorBox3, live.ColorBox4,
-                     processing.ColorBox3, processing.ColorBox4})
+                     processing.ColorBox3, processing.ColorBox4, processing.ColorBox5})
             QVERIFY2(box->selectedColor().lightness() < 220, qPrintable(box->objectName()));
+        QCOMPARE(processing.ColorBox5->currentText(), u"Красный"_s);
     }
 
     void standardDialogsSpeakRussian()

@@ -299,6 +299,64 @@ private Q_SLOTS:
         QCOMPARE(w().StatusBar1->panelText(2), u"Расчет закончен"_s);
     }
 
+    // A text without a digit is refused before anything happens, whichever tool tab it is
+    // typed into: the message, the field's last number back, the data, the undo snapshot and
+    // the redraw request as they were. Texts with digits keep the tools' own reading.
+    void aTextWithoutADigitChangesNothing()
+    {
+        type("Edit7", u"2"_s);
+        click("BitBtn44"); // a snapshot to keep
+        QTRY_VERIFY(find<QPushButton>("BitBtn60")->isEnabled());
+
+        struct Case
+        {
+            const char *radio, *edit, *button, *restored;
+        };
+
+        const Case cases[] = {
+                {"RadioButton51", "Edit7", "BitBtn44", "2"}, // "Умножить ток на"
+                {"RadioButton109", "Edit31", "BitBtn44", "1"},
+                {"RadioButton54", "Edit11", "BitBtn45", "3"}, // the smoothing strength
+                {"RadioButton61", "Edit17", "BitBtn49", "0"}, // the shift
+                {nullptr, "Edit16", "BitBtn48", "0"}, // the ohmic drop
+                {nullptr, "Edit48", "BitBtn84", "10"}, // the generator's frequency
+        };
+        for (const Case &c : cases) {
+            qInfo("%s", c.edit);
+            if (c.radio != nullptr)
+                choose(c.radio);
+            m_program->main().clearMessageWindow();
+            const QString before = text(c.edit);
+            QCOMPARE(before, QString::fromLatin1(c.restored));
+            const std::vector<StepPoints> data = allSteps();
+            const processing::tools::UndoStore undo = w().undoStore();
+            store().Selection.ProcessingRedrawRequest = 0;
+            QLineEdit *edit = find<QLineEdit>(c.edit);
+            for (QWidget *page = edit; page != nullptr; page = page->parentWidget())
+                if (const int index = w().PageControl2->indexOf(page); index >= 0)
+                    w().PageControl2->setCurrentIndex(index);
+            edit->selectAll();
+            QTest::keyClicks(edit, u"abc"_s);
+            click(c.button);
+            QCOMPARE(messages(), QStringList{u"«abc» не является числом"_s});
+            QCOMPARE(text(c.edit), before);
+            QVERIFY(allSteps() == data);
+            QVERIFY(w().undoStore() == undo);
+            QCOMPARE(store().Selection.ProcessingRedrawRequest, 0);
+        }
+        // Leaving a field with such a text puts its number back at once.
+        QLineEdit *factor = find<QLineEdit>("Edit7");
+        m_program->main().clearMessageWindow();
+        type("Edit7", u"5"_s);
+        QTest::keyClicks(factor, u"x"_s);
+        factor->selectAll();
+        QTest::keyClicks(factor, u"abc"_s);
+        QVERIFY(factor->isModified());
+        Q_EMIT factor->editingFinished();
+        QCOMPARE(factor->text(), u"5"_s);
+        QCOMPARE(messages(), QStringList{u"«abc» не является числом"_s});
+    }
+
     void aChoiceLeavesTheScopeAsItWas()
     {
         for (const char *choice : {"RadioButton112", "RadioButton113", "RadioButton55"}) {

@@ -128,6 +128,39 @@ private Q_SLOTS:
 
     void cleanup() { m_program.reset(); }
 
+    // A time window past every point: the window's statistics show nothing, and the first of
+    // their columns shown says why; "abc" as the window's start is refused and draws nothing.
+    void aWindowWithoutPointsShowsNoStatistics()
+    {
+        openReport();
+        w().CheckBox61->setChecked(false);
+        w().Edit25->setText(u"100"_s);
+        w().Edit26->setText(u"101"_s);
+        QVERIFY(redraw());
+        QCOMPARE(cell(2, 9), u"50"_s);
+        const int first = w().ReportColumnFlags[1] == 1 ? 2 : 15;
+        QCOMPARE(cell(2, first), u"нет точек в окне"_s);
+        for (int column = 16; column <= 27; ++column)
+            QVERIFY2(cell(2, column).isEmpty(), qPrintable(cell(2, column)));
+        QCOMPARE(store().ReportValues.at(1, 2, 1).PotentialMax, -99999999.0);
+
+        // The reason follows the first window column shown.
+        w().ReportColumnBoxes[1]->setChecked(!w().ReportColumnBoxes[1]->isChecked());
+        const int now = w().ReportColumnFlags[1] == 1 ? 2 : 15;
+        QCOMPARE(cell(2, now), u"нет точек в окне"_s);
+
+        m_program->main().clearMessageWindow();
+        QTest::keyClicks(w().Edit25, u"x"_s);
+        w().Edit25->selectAll();
+        store().Selection.ProcessingRedrawRequest = 0;
+        QTest::keyClicks(w().Edit25, u"abc"_s);
+        QCOMPARE(store().Selection.ProcessingRedrawRequest, 0);
+        Q_EMIT w().Edit25->editingFinished();
+        QCOMPARE(w().Edit25->text(), u"100"_s);
+        QCOMPARE(messages(), QStringList{u"«abc» не является числом"_s});
+        QCOMPARE(store().Selection.ProcessingRedrawRequest, 0);
+    }
+
     void tableListsCyclesOrStepsInTheValueModes()
     {
         openReport();

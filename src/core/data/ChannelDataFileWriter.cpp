@@ -147,7 +147,8 @@ namespace {
     };
 
     Status writeChannelFile(const fs::path &file, int ch, const ChannelSaveRequest &request,
-            const ChannelRun &run, const instrument::DeviceConfig &config, int &leftOut)
+            const ChannelRun &run, const instrument::DeviceConfig &config, int &leftOut,
+            std::size_t &zeroed)
     {
         common::AtomicFileWriter out(file);
         DataFileLineWriter lines([&out](std::string_view bytes) { out.write(bytes); });
@@ -174,6 +175,7 @@ namespace {
             }
         }
         lines.flush();
+        zeroed = lines.zeroedValues();
         return out.commit();
     }
 
@@ -296,9 +298,10 @@ namespace {
         log.AddLogLine(fileName, 1);
         result.Replaced = fs::exists(fileName, ignored);
         Status written = Error{};
+        std::size_t zeroed = 0;
         try {
             written = writeChannelFile(
-                    fileName, channel, request, run, config, result.LeftOutImpedanceSteps);
+                    fileName, channel, request, run, config, result.LeftOutImpedanceSteps, zeroed);
         } catch (const std::exception &) {
             written = Error{};
         }
@@ -308,6 +311,8 @@ namespace {
         }
         result.Saved = true;
         log.AddLogLine("Данные сохранены в рабочем файле (файлах)", 1);
+        if (zeroed > 0)
+            log.AddLogLine(zeroedValuesMessage(fileName, zeroed), 1);
         if (request.SaveMode == SaveModes::Autosave && result.LeftOutImpedanceSteps > 0)
             result.MessageWindowLine = "В файл " + fileName
                     + " записаны не все данные: шаги с точками AC без точек DC в файл не "

@@ -35,16 +35,16 @@ namespace {
     /// Series from this length on are formatted on helper threads.
     constexpr std::size_t ParallelPoints = 8 * PiecePoints;
 
-    // A number that cannot be written as digits (a failed conversion upstream) is written as 0,
-    // which is what the reader would make of it; -0 is written as 0.
-    double writable(double x)
+    // A number that cannot be written as digits is written as 0 (the writer counts it, so the
+    // user is told); -0 is written as 0.
+    double digitsOf(double x)
     {
         return std::isfinite(x) && x != 0.0 ? x : 0.0;
     }
 
     void appendFixedReal(std::string &out, double x, int width, int decimals)
     {
-        x = writable(x);
+        x = digitsOf(x);
         if (std::fabs(x) >= 1e36) {
             common::appendTextReal(out, x);
             return;
@@ -120,7 +120,7 @@ namespace {
         *p++ = ' ';
         *p++ = ' ';
         for (double x : {a, b, c}) {
-            x = writable(x);
+            x = digitsOf(x);
             std::size_t length = 0;
             if (std::fabs(x) >= 1e36) {
                 std::string text;
@@ -211,9 +211,22 @@ std::optional<double> nextDataNumber(std::string_view &text)
     return parseDataNumber(std::string_view(p, static_cast<std::size_t>(stop - p)));
 }
 
+std::string zeroedValuesMessage(std::string_view file, std::size_t count)
+{
+    return "В файл " + std::string(file)
+            + " значения, не являющиеся числами, записаны как 0: " + std::to_string(count);
+}
+
 DataFileLineWriter::DataFileLineWriter(Sink sink) : m_sink(std::move(sink))
 {
     m_buffer.reserve(FlushSize + 4096);
+}
+
+double DataFileLineWriter::writable(double x)
+{
+    if (!std::isfinite(x))
+        ++m_zeroed;
+    return digitsOf(x);
 }
 
 void DataFileLineWriter::textLine(std::string_view tag, std::string_view text)
@@ -248,7 +261,7 @@ void DataFileLineWriter::fixedRealLine(std::string_view tag, double value, int w
 {
     m_buffer.append(tag);
     m_buffer.push_back(' ');
-    appendFixedReal(m_buffer, value, width, decimals);
+    appendFixedReal(m_buffer, writable(value), width, decimals);
     endOfLine();
 }
 
@@ -266,7 +279,7 @@ void DataFileLineWriter::textRealPointLine(std::string_view tag, double a, doubl
 void DataFileLineWriter::fixedRealPointLine(
         std::string_view tag, double a, double b, double c, int width, int decimals)
 {
-    appendFixedRealPointLine(m_buffer, tag, a, b, c, width, decimals);
+    appendFixedRealPointLine(m_buffer, tag, writable(a), writable(b), writable(c), width, decimals);
     if (m_buffer.size() >= FlushSize)
         flush();
 }
@@ -275,6 +288,10 @@ void DataFileLineWriter::fixedRealPointLines(std::string_view tag, std::span<con
         std::span<const float> b, std::span<const float> c, int width, int decimals)
 {
     const std::size_t count = std::min({a.size(), b.size(), c.size()});
+    for (const std::span<const float> series : {a, b, c})
+        m_zeroed += static_cast<std::size_t>(
+                std::count_if(series.begin(), series.begin() + static_cast<std::ptrdiff_t>(count),
+                        [](float x) { return !std::isfinite(x); }));
     auto lines = [&](std::string &out, std::size_t first, std::size_t last) {
         for (std::size_t k = first; k < last; ++k)
             appendFixedRealPointLine(out, tag, static_cast<double>(a[k]), static_cast<double>(b[k]),

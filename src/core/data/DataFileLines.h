@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +28,10 @@ std::optional<double> parseDataNumber(std::string_view text);
 /// writers produce are converted where they stand, without copying. Nothing when only blanks
 /// are left or the next token is no number.
 std::optional<double> nextDataNumber(std::string_view &text);
+
+/// What the message window says after the data file `file` took `count` values that are no
+/// finite number as 0.
+std::string zeroedValuesMessage(std::string_view file, std::size_t count);
 
 /// Writes the lines of a data file: cp1251, CR LF, a two-letter tag on every line. The text
 /// goes to `sink` in pieces of about a megabyte, so a large file never sits whole in memory.
@@ -60,11 +65,17 @@ public:
     /// Hands what is buffered to the sink; call once after the last line.
     void flush();
 
+    /// How many values that are no finite number went in as 0 so far: a file holds digits only,
+    /// which is what every reader of these files takes; the caller tells the user.
+    std::size_t zeroedValues() const { return m_zeroed; }
+
 private:
     void endOfLine();
+    double writable(double x);
 
     Sink m_sink;
     std::string m_buffer;
+    std::size_t m_zeroed = 0;
 };
 
 } // namespace ovalis::data

@@ -543,7 +543,8 @@ Result<DataFileReadSummary> ReadDataFile(
     }
 }
 
-Status WriteOpenDataFile(const OpenDataStore &store, const std::filesystem::path &file)
+Result<DataFileWriteSummary> WriteOpenDataFile(
+        const OpenDataStore &store, const std::filesystem::path &file)
 {
     common::AtomicFileWriter out(file);
     DataFileLineWriter lines([&out](std::string_view bytes) { out.write(bytes); });
@@ -594,7 +595,9 @@ Status WriteOpenDataFile(const OpenDataStore &store, const std::filesystem::path
         }
     }
     lines.flush();
-    return out.commit();
+    if (Status committed = out.commit(); !committed)
+        return Error{committed.message()};
+    return DataFileWriteSummary{lines.zeroedValues()};
 }
 
 } // namespace ovalis::data

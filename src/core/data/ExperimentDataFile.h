@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ovalis::data {
@@ -37,7 +38,14 @@ std::optional<std::array<double, 3>> ParseDataLine(std::string_view text);
 
 /// Writes every open block into one data file, each step with DC points with its attributes,
 /// its points in full precision and, when it has any, its impedance points. The file is
-/// replaced only once written whole.
-Status WriteOpenDataFile(const OpenDataStore &store, const std::filesystem::path &file);
+/// replaced only once written whole. A value that is no finite number goes in as 0, as files
+/// hold digits only; the summary counts them for the message the caller shows.
+struct DataFileWriteSummary
+{
+    std::size_t ZeroedValues = 0;
+};
+
+Result<DataFileWriteSummary> WriteOpenDataFile(
+        const OpenDataStore &store, const std::filesystem::path &file);
 
 } // namespace ovalis::data

@@ -26,7 +26,7 @@ namespace {
         // The histogram keeps its own increment, grid and labels along the cycles.
         if (framed || !horizontal) {
             try {
-                a.Increment = common::CleanStrToFloat(c.Increment, separator);
+                a.Increment = common::TypedStrToFloat(c.Increment, separator);
             } catch (const common::ConversionError &) {
                 // the lists hold only numbers; a foreign text leaves the increment
             }
@@ -69,11 +69,11 @@ namespace {
         return out;
     }
 
-    /// CleanStrToFloat rounded to the nearest integer, ties to even.
+    /// TypedStrToFloat rounded to the nearest integer, ties to even.
     Result<long long> roundedMargin(const std::string &text, char separator)
     {
         try {
-            const double v = common::CleanStrToFloat(text, separator);
+            const double v = common::TypedStrToFloat(text, separator);
             if (!(std::fabs(v) < 1e15))
                 return Error{"\"" + text + "\" не является целым числом"};
             return static_cast<long long>(std::nearbyint(v));
@@ -177,7 +177,7 @@ UnitRescale rescaleSpecialEdits(const SpecialParameterEdits &edits, UnitBox box,
     const double old = *stored;
     auto rescale = [&](std::string &text) {
         try {
-            const double v = common::CleanStrToFloat(text, separator);
+            const double v = common::TypedStrToFloat(text, separator);
             text = common::FloatToText(v * f / old, separator);
         } catch (const common::ConversionError &error) {
             out.Messages.emplace_back(error.what());

@@ -174,8 +174,8 @@ ResultAxes ShowResultAxes(const ResultAxesInputs &in)
             out.RedTypes[typeIndex(t)] = false;
     }
     try {
-        const double low = common::CleanStrToFloat(in.Edit8, in.Separator);
-        const double high = common::CleanStrToFloat(in.Edit9, in.Separator);
+        const double low = common::TypedStrToFloat(in.Edit8, in.Separator);
+        const double high = common::TypedStrToFloat(in.Edit9, in.Separator);
         if (in.Bound == BoundQuantity::Time) {
             out.ForceFromEnd = true;
             if (low > high) {
@@ -380,7 +380,7 @@ bool typedValueRequestsRedraw(const std::string &text, char separator)
             return false;
     }
     try {
-        (void)common::CleanStrToFloat(text, separator);
+        (void)common::TypedStrToFloat(text, separator);
         return true;
     } catch (const common::ConversionError &) {
         return false;

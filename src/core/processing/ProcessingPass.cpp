@@ -110,9 +110,9 @@ AxisRangeOutcome manualAxisRange(
     double minimum = 0.0;
     try {
         out.BadEdit = AxisEdit::Maximum;
-        maximum = common::CleanStrToFloat(input.MaximumText, separator);
+        maximum = common::TypedStrToFloat(input.MaximumText, separator);
         out.BadEdit = AxisEdit::Minimum;
-        minimum = common::CleanStrToFloat(input.MinimumText, separator);
+        minimum = common::TypedStrToFloat(input.MinimumText, separator);
         out.BadEdit = AxisEdit::None;
     } catch (const common::ConversionError &e) {
         out.Message = e.what();

@@ -149,6 +149,18 @@ namespace {
         }
     }
 
+    /// Whether the record holds a value of quantity q: a time-window quantity may have none
+    /// (its slot of the report's percentage quantities).
+    bool hasValue(int q, const data::StepReportRecord &r)
+    {
+        // Slots of quantities 1 and 10..22.
+        constexpr std::array<std::size_t, 23> Slots{
+                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 5, 4, 6, 7, 8, 10, 9, 11, 12, 1, 13};
+        if (!isTimeWindowQuantity(q))
+            return true;
+        return shownReportQuantities(r)[Slots[static_cast<std::size_t>(q)]].has_value();
+    }
+
     double lastTime(const data::StepRecord &step)
     {
         const auto n = static_cast<std::size_t>(step.DcCount);
@@ -318,7 +330,7 @@ HistogramData fillReportHistogram(const data::OpenDataStore &store, int block, i
         const data::DataBlock &b = store.block(block);
         for (int c = 1; c <= data::MaxCycles; ++c) {
             const data::StepReportRecord *r = liveReportRecord(store, block, c, step);
-            if (r == nullptr)
+            if (r == nullptr || !hasValue(q, *r))
                 continue;
             const data::CycleRecord &cycle = b.cycle(c);
             const data::StepRecord &s = cycle.step(step);

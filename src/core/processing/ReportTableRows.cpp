@@ -1,6 +1,7 @@
 #include "core/processing/ReportTableRows.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/processing/LeastSquares.h"
 #include "core/processing/ParameterResultView.h"
 
 #include <algorithm>
@@ -102,6 +103,47 @@ ReportMaxima reportPercentQuantities(const data::StepReportRecord &r)
             r.CurrentMin, r.CurrentRange, r.CurrentSlope, r.RangeRatio};
 }
 
+bool reportWindowEmpty(const data::StepReportRecord &r)
+{
+    return r.PotentialMax == EmptyWindowMaximum && r.PotentialMin == EmptyWindowMinimum
+            && r.CurrentMax == EmptyWindowMaximum && r.CurrentMin == EmptyWindowMinimum;
+}
+
+ShownReportQuantities shownReportQuantities(const data::StepReportRecord &r)
+{
+    ShownReportQuantities shown{};
+    if (reportWindowEmpty(r))
+        return shown;
+    const ReportMaxima values = reportPercentQuantities(r);
+    for (std::size_t s = 0; s < values.size(); ++s)
+        shown[s] = values[s];
+    // Slots of the least-squares quantities and of the range ratio.
+    for (const std::size_t s : {std::size_t{2}, std::size_t{7}, std::size_t{12}})
+        if (values[s] == LeastSquaresSentinel)
+            shown[s].reset();
+    if (values[13] == FlatCurrentRatio)
+        shown[13].reset();
+    return shown;
+}
+
+bool isTimeWindowColumn(int column)
+{
+    return slotOfColumn(column) >= 0;
+}
+
+void sayEmptyWindows(ReportTableFill &fill, const ReportColumnFlags &flags)
+{
+    int first = 0;
+    for (int column = 1; column < ReportColumnCount && first == 0; ++column)
+        if (isTimeWindowColumn(column) && reportColumnShown(flags, column))
+            first = column;
+    if (first == 0)
+        return;
+    for (std::optional<ReportRowTexts> &line : fill.Lines)
+        if (line && line->EmptyWindow)
+            line->Cells[static_cast<std::size_t>(first)] = std::string(EmptyWindowText);
+}
+
 const data::StepReportRecord *liveReportRecord(
         const data::OpenDataStore &store, int block, int cycle, int step)
 {
@@ -117,10 +159,10 @@ ReportMaxima ReportColumnMaxima(const data::OpenDataStore &store, int block, int
         const data::StepReportRecord *record = liveReportRecord(store, block, c, step);
         if (record == nullptr)
             continue;
-        const ReportMaxima values = reportPercentQuantities(*record);
+        const ShownReportQuantities values = shownReportQuantities(*record);
         for (std::size_t s = 0; s < maxima.size(); ++s) {
-            if (std::fabs(values[s]) > maxima[s])
-                maxima[s] = std::fabs(values[s]);
+            if (values[s] && std::fabs(*values[s]) > maxima[s])
+                maxima[s] = std::fabs(*values[s]);
         }
     }
     return maxima;
@@ -167,7 +209,6 @@ ReportRowTexts formatReportRecord(const data::StepReportRecord &r,
     };
 
     set(1, "Физ. цикл", std::to_string(r.PhysicalCycle));
-    set(2, "Заряд раб., " + u.ChargeName, num(r.WorkingCharge * u.Charge));
     set(3, "Заряд уст., " + u.ChargeName, num(r.SettlingCharge * u.Charge));
     set(4, "E РЦ до, " + u.PotentialName,
             r.OcpBefore == 0.0 ? "Не изм." : num(r.OcpBefore * u.Potential));
@@ -187,19 +228,26 @@ ReportRowTexts formatReportRecord(const data::StepReportRecord &r,
     set(12, "Время от старта, " + time, num(r.TimeFromStart * u.Time));
     set(13, "Режим прибора", std::string(nameAt(ControlNames, r.InstrumentMode, "")));
     set(14, "Режим работы", std::string(nameAt(TechniqueNames, r.Technique - 1, "")));
-    set(15, "Энергия, " + energy, num(r.Energy * u.Current));
-    set(16, "Макс. E, " + u.PotentialName, num(r.PotentialMax * u.Potential));
-    set(17, "Средн. E, " + u.PotentialName, num(r.PotentialMean * u.Potential));
-    set(18, "Мин.E, " + u.PotentialName, num(r.PotentialMin * u.Potential));
-    set(19, "Размах E, " + u.PotentialName, num(r.PotentialRange * u.Potential));
-    set(20, "Наклон E, " + u.PotentialName + "/c.", num(r.PotentialSlope * u.Potential));
-    set(21, "Макс. I, " + u.CurrentName, num(r.CurrentMax * u.Current));
-    set(22, "Средн. I, " + u.CurrentName, num(r.CurrentMean * u.Current));
-    set(23, "Мин. I, " + u.CurrentName, num(r.CurrentMin * u.Current));
-    set(24, "Размах I, " + u.CurrentName, num(r.CurrentRange * u.Current));
-    set(25, "Наклон I, " + u.CurrentName + "/c.", num(r.CurrentSlope * u.Current));
-    set(26, "R поляризац., Ом", num(r.PolarisationResistance));
-    set(27, "(Размах E)/(Размах I), Ом", num(r.RangeRatio));
+    const ShownReportQuantities shown = shownReportQuantities(r);
+    row.EmptyWindow = reportWindowEmpty(r);
+    // A quantity the record holds no result for shows an empty cell.
+    auto quantity = [&shown, &num](std::size_t slot, double factor) {
+        return shown[slot] ? num(*shown[slot] * factor) : std::string();
+    };
+    set(2, "Заряд раб., " + u.ChargeName, quantity(0, u.Charge));
+    set(15, "Энергия, " + energy, quantity(1, u.Current));
+    set(16, "Макс. E, " + u.PotentialName, quantity(3, u.Potential));
+    set(17, "Средн. E, " + u.PotentialName, quantity(4, u.Potential));
+    set(18, "Мин.E, " + u.PotentialName, quantity(5, u.Potential));
+    set(19, "Размах E, " + u.PotentialName, quantity(6, u.Potential));
+    set(20, "Наклон E, " + u.PotentialName + "/c.", quantity(7, u.Potential));
+    set(21, "Макс. I, " + u.CurrentName, quantity(8, u.Current));
+    set(22, "Средн. I, " + u.CurrentName, quantity(9, u.Current));
+    set(23, "Мин. I, " + u.CurrentName, quantity(10, u.Current));
+    set(24, "Размах I, " + u.CurrentName, quantity(11, u.Current));
+    set(25, "Наклон I, " + u.CurrentName + "/c.", quantity(12, u.Current));
+    set(26, "R поляризац., Ом", quantity(2, 1.0));
+    set(27, "(Размах E)/(Размах I), Ом", quantity(13, 1.0));
     set(28, specialParameterColumnHeader(settings.ComboBox22, settings.ComboBox23, settings.Units),
             num(r.SpecialParameter
                     * specialParameterFactor(
@@ -211,19 +259,24 @@ ReportRowTexts formatReportRecord(const data::StepReportRecord &r,
 
     if (settings.Mode == ReportValueMode::Value)
         return row;
-    const ReportMaxima values = reportPercentQuantities(r);
-    const ReportMaxima before =
-            previous != nullptr ? reportPercentQuantities(*previous) : ReportMaxima{};
-    for (std::size_t s = 0; s < values.size(); ++s) {
+    ShownReportQuantities before{};
+    if (previous != nullptr)
+        before = shownReportQuantities(*previous);
+    else
+        before.fill(0.0);
+    for (std::size_t s = 0; s < shown.size(); ++s) {
         const int column = SlotColumns[s];
         std::string text;
+        // A quantity without a value, or a reference without one, gives no percentage.
         if (settings.Mode == ReportValueMode::PercentOfPrevious) {
-            const double p = before[s];
-            const double result = p != 0.0 ? (values[s] - p) * 100.0 / p : 0.0;
-            text = (result > 0.0 ? "+" : "") + num(result);
-        } else {
+            if (shown[s] && before[s]) {
+                const double p = *before[s];
+                const double result = p != 0.0 ? (*shown[s] - p) * 100.0 / p : 0.0;
+                text = (result > 0.0 ? "+" : "") + num(result);
+            }
+        } else if (shown[s]) {
             const double m = maxima[s];
-            text = num(m != 0.0 ? std::fabs(values[s] * 100.0 / m) : 0.0);
+            text = num(m != 0.0 ? std::fabs(*shown[s] * 100.0 / m) : 0.0);
         }
         set(column, std::string(percentHeader(column, settings.Mode)), std::move(text));
     }

@@ -59,10 +59,32 @@ struct ReportRowTexts
 {
     std::array<std::string, ReportColumnCount> Headers;
     std::array<std::string, ReportColumnCount> Cells;
+    bool EmptyWindow = false; ///< the time window holds no point of the step
 };
+
+/// What the first shown time-window cell of a step says when the window holds none of its
+/// points; the other window cells stay empty.
+inline constexpr std::string_view EmptyWindowText = "нет точек в окне";
 
 /// The fourteen percentage quantities of a record, in slot order, SI units.
 ReportMaxima reportPercentQuantities(const data::StepReportRecord &record);
+
+/// A percentage quantity as a user reads it; none where the record keeps a stand-in instead of
+/// a result.
+using ShownQuantity = std::optional<double>;
+using ShownReportQuantities = std::array<ShownQuantity, ReportMaximaCount>;
+
+/// Whether the record's time-window quantities were computed over no point (its maxima and
+/// minima are the engine's starting values).
+bool reportWindowEmpty(const data::StepReportRecord &record);
+
+/// The fourteen quantities as shown: none for each when the window held no point, for a slope or
+/// polarisation resistance whose least squares had no solution (LeastSquaresSentinel) and for
+/// the range ratio of a flat current (FlatCurrentRatio).
+ShownReportQuantities shownReportQuantities(const data::StepReportRecord &record);
+
+/// The columns 2 and 15..27 whose values are computed over the time window.
+bool isTimeWindowColumn(int column);
 
 /// The largest absolute value of each slot over cycles 1..100 of `step` in `block`. Records of
 /// steps that hold no DC points now are stale and never read.
@@ -135,6 +157,10 @@ struct ReportTableFill
 ReportTableFill FillReportTable(data::OpenDataStore &store, ReportRowMode rows, int shownNumber,
         const StepReportSettings &engine, const ReportTableSettings &settings,
         SpecialParameterFigure *figure = nullptr);
+
+/// Writes EmptyWindowText into the first time-window column that `flags` show, in every row
+/// whose window holds no point.
+void sayEmptyWindows(ReportTableFill &fill, const ReportColumnFlags &flags);
 
 /// How the grid paints a data cell.
 struct ReportCellPaint

@@ -13,8 +13,8 @@ namespace ovalis::processing {
 
 namespace {
 
-    constexpr double WindowMaxStart = -99999999.0;
-    constexpr double WindowMinStart = 99999999.0;
+    constexpr double WindowMaxStart = EmptyWindowMaximum;
+    constexpr double WindowMinStart = EmptyWindowMinimum;
     constexpr double SpecialMaxStart = -999999999.0;
     constexpr double SpecialMinStart = 999999999.0;
 
@@ -325,8 +325,8 @@ Result<StepReportSettings> readStepReportSettings(
     StepReportSettings s;
     try {
         if (!controls.CheckBox61) {
-            s.T1 = common::CleanStrToFloat(controls.Edit25, separator);
-            s.T2 = common::CleanStrToFloat(controls.Edit26, separator);
+            s.T1 = common::TypedStrToFloat(controls.Edit25, separator);
+            s.T2 = common::TypedStrToFloat(controls.Edit26, separator);
         }
         SpecialParameterSettings &sp = s.Special;
         sp.Operand = controls.ComboBox22;
@@ -336,12 +336,12 @@ Result<StepReportSettings> readStepReportSettings(
         sp.Selection = controls.Selection;
         sp.Side = controls.Side;
         const double f = boundFactor(sp.Bound, units);
-        sp.Low = common::CleanStrToFloat(controls.Edit8, separator) / f;
-        sp.High = common::CleanStrToFloat(controls.Edit9, separator) / f;
+        sp.Low = common::TypedStrToFloat(controls.Edit8, separator) / f;
+        sp.High = common::TypedStrToFloat(controls.Edit9, separator) / f;
         if (sp.Baseline != SpecialBaseline::Zero && sp.Baseline != SpecialBaseline::BetweenBounds) {
             const double levelFactor =
                     sp.Operand == SpecialOperand::Potential ? units.Potential : units.Current;
-            sp.Level = common::CleanStrToFloat(controls.Edit10, separator) / levelFactor;
+            sp.Level = common::TypedStrToFloat(controls.Edit10, separator) / levelFactor;
         }
     } catch (const common::ConversionError &e) {
         return Error{e.what()};

@@ -16,6 +16,10 @@ inline constexpr double WholeStepWindowEnd = 999999999.0;
 /// The range ratio of a step whose current range is exactly zero.
 inline constexpr double FlatCurrentRatio = 999999.0;
 
+/// The maxima and minima of E and I kept for a time window that holds no point of the step.
+inline constexpr double EmptyWindowMaximum = -99999999.0;
+inline constexpr double EmptyWindowMinimum = 99999999.0;
+
 /// What the special parameter is computed over (ComboBox22).
 enum class SpecialOperand { Potential, Current, Power };
 

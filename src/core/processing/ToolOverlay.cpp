@@ -32,7 +32,7 @@ namespace {
     /// A typed point number: rounded to the nearest integer, at least 1.
     int typedPoint(const std::string &text, char separator)
     {
-        const double v = std::nearbyint(common::CleanStrToFloat(text, separator));
+        const double v = std::nearbyint(common::TypedStrToFloat(text, separator));
         if (!(v >= 1.0))
             return 1;
         return v > 1e9 ? 1000000000 : static_cast<int>(v);
@@ -186,7 +186,7 @@ namespace {
             if (slope == 0.0)
                 return;
             try {
-                const double e = common::CleanStrToFloat(text, sep) / kE;
+                const double e = common::TypedStrToFloat(text, sep) / kE;
                 const double i = std::pow(10.0, (e - intercept) / slope);
                 c.out.Memo3.push_back(std::string(head) + rs5(e * kE, sep) + " " + eu + " при токе "
                         + rs5(i * c.u.Current, sep) + " " + iu);
@@ -214,7 +214,7 @@ namespace {
         double level = 0.0;
         if (in.Baseline == tools::IntegrationBaselineKind::TypedLevel) {
             try {
-                level = common::CleanStrToFloat(in.Edit30, in.Separator) / c.u.Current;
+                level = common::TypedStrToFloat(in.Edit30, in.Separator) / c.u.Current;
             } catch (const common::ConversionError &error) {
                 c.out.Messages.emplace_back(error.what());
                 return;

@@ -80,6 +80,9 @@ namespace FirstStartColour {
     inline constexpr int Black = 0;
     inline constexpr int LightGrey = 5;
     inline constexpr int White = 7;
+    /// Tool results (fitted lines, circles, Tafel and integration lines): apart from the white
+    /// work area, its grey grid and the blue of channel 1's curves.
+    inline constexpr int Red = 12;
     /// Channels 1..8: blue, red, green, black, purple, teal, orange, olive.
     inline constexpr std::array<int, 8> Channels{40, 12, 24, 0, 33, 19, 49, 47};
 } // namespace FirstStartColour

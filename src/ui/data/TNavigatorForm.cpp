@@ -1,5 +1,6 @@
 #include "ui/data/TNavigatorForm.h"
 
+#include "core/data/DataFileLines.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
 #include "ui/data/NavigatorTreeModel.h"
@@ -467,6 +468,8 @@ void TNavigatorForm::BitBtn1Click()
     auto written = data::WriteOpenDataFile(m_core.OpenData, target);
     if (!written)
         showMessage(fromUtf8(written.message()));
+    else if (written->ZeroedValues > 0)
+        showMessage(fromUtf8(data::zeroedValuesMessage(target.string(), written->ZeroedValues)));
     ListWorkFolder();
 }
 

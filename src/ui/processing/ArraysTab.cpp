@@ -3,6 +3,7 @@
 #include "core/common/NumericHelpers.h"
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/ArrayAveraging.h"
+#include "core/processing/tools/FiniteResult.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/processing/ToolTabParts.h"
 #include "ui/widgets/FormControls.h"
@@ -77,6 +78,8 @@ void ArraysTab::BitBtn86Click()
         m_form.showMessage(fromUtf8(outcome.Message));
         return;
     }
+    if (!outcome.Message.empty())
+        m_form.showMessage(fromUtf8(outcome.Message));
     m_form.ShowProcessingStatus(fromUtf8(outcome.Status));
     m_form.repaintStatusBar();
 }
@@ -91,6 +94,8 @@ void ArraysTab::BitBtn93Click()
     m_form.repaintStatusBar();
     common::DelayMs(ReAveragingPauseMs, [] { QCoreApplication::processEvents(); });
     const int blocks = AverageReOverBlocks(store, cycle, step);
+    if (blocks == 0 && ReAveragingPointCount(store, cycle, step) > 0)
+        m_form.showMessage(fromUtf8(NonFiniteStepsNote(1)));
     m_form.ShowProcessingStatus(QString::number(blocks));
     m_form.repaintStatusBar();
     m_form.requestRedraw();

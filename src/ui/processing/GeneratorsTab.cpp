@@ -1,6 +1,7 @@
 #include "ui/processing/GeneratorsTab.h"
 
 #include "core/data/OpenDataStore.h"
+#include "core/processing/tools/FiniteResult.h"
 #include "core/processing/tools/Generators.h"
 #include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/TypedInput.h"
@@ -47,8 +48,15 @@ template <typename Write> void GeneratorsTab::generate(Write write)
     data::OpenDataStore &store = m_form.openData();
     const data::DataSelection &sel = store.Selection;
     if (data::StepRecord *step = StepWithPoints(
-                store, sel.ActiveBlock, sel.ActiveCycle, sel.ActiveStep, PointKind::Dc))
+                store, sel.ActiveBlock, sel.ActiveCycle, sel.ActiveStep, PointKind::Dc)) {
+        data::StepRecord before = *step;
         write(*step, SineSettings{frequency->Value, amplitude->Value});
+        if (AddsNonFinite(before, *step)) {
+            *step = std::move(before);
+            m_form.showMessage(fromUtf8(NonFiniteStepsNote(1)));
+            return;
+        }
+    }
     m_form.requestRedraw();
 }
 

@@ -21,6 +21,7 @@
 #include "ui/processing/SmoothingTab.h"
 #include "ui/processing/TafelTab.h"
 #include "ui/processing/TransformationsTab.h"
+#include "ui/processing/TypedFields.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
@@ -112,6 +113,10 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     m_shiftTab = std::make_unique<ShiftTab>(*this, ToolTabs[5]);
     m_analysisTab = std::make_unique<AnalysisTab>(*this, ToolTabs[6]);
     m_transformationsTab = std::make_unique<TransformationsTab>(*this, ToolTabs[9]);
+    m_typedFields =
+            std::make_unique<TypedFields>([this](const QString &text) { showMessage(text); });
+    // The chart title and the axis titles are texts; every other edit holds a typed number.
+    m_typedFields->watch(*this, {Edit2, Edit45, Edit46});
     Timer1->start();
     alignRegions();
 }
@@ -143,10 +148,11 @@ void TDiagramForm2::fillColourBoxes()
     for (TColorBox *box : {ColorBox1, ColorBox2, ColorBox3, ColorBox4, ColorBox5})
         FillColourPalette(*box);
     ColorBox1->hide();
-    // A white work area with light grey grid lines until the window state gives the user's.
+    // A white work area with light grey grid lines and red tool results until the window state
+    // gives the user's.
     ColorBox2->setCurrentIndex(settings::FirstStartColour::White);
     ColorBox3->setCurrentIndex(settings::FirstStartColour::LightGrey);
-    ColorBox5->setCurrentIndex(settings::FirstStartColour::White);
+    ColorBox5->setCurrentIndex(settings::FirstStartColour::Red);
 }
 
 void TDiagramForm2::resetForStartup()
@@ -614,8 +620,14 @@ void TDiagramForm2::connectHandlers()
         connect(box, &QComboBox::activated, this, &TDiagramForm2::requestRedraw);
     for (QCheckBox *box : {CheckBox3, CheckBox17, CheckBox18, CheckBox66, CheckBox67, CheckBox53})
         connect(box, &QCheckBox::toggled, this, &TDiagramForm2::requestRedraw);
-    for (QLineEdit *edit : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit45, Edit46})
+    for (QLineEdit *edit : {Edit2, Edit45, Edit46})
         connect(edit, &QLineEdit::editingFinished, this, &TDiagramForm2::requestRedraw);
+    // A bound without a digit is put back before anything is drawn with it.
+    for (QLineEdit *edit : {Edit3, Edit4, Edit5, Edit6})
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            if (m_typedFields->accept(edit))
+                requestRedraw();
+        });
     connect(BitBtn18, &QPushButton::clicked, this, &TDiagramForm2::BitBtn18Click);
     connect(BitBtn19, &QPushButton::clicked, this, &TDiagramForm2::BitBtn19Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TDiagramForm2::CheckBox1Click);

@@ -1,5 +1,6 @@
 #include "core/data/OpenDataStore.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolTabParts.h"
 #include "ui/widgets/FormControls.h"
 
 #include <memory>
@@ -42,7 +43,7 @@ void TDiagramForm2::runEditTool(QPushButton *run, tools::UndoTab tab, const tool
     if (!summary->Error.empty())
         showMessage(fromUtf8(summary->Error));
     else if (!summary->Note.empty())
-        showMessage(fromUtf8(summary->Note));
+        showMessageLines(*this, fromUtf8(summary->Note).split(u'\n'));
 }
 
 } // namespace ovalis::ui

@@ -228,6 +228,8 @@ void TDiagramForm2::FillReportTable()
         for (auto &line : fill.Lines)
             if (line)
                 line->Cells[28].clear();
+    processing::forceReportColumnFlags(ReportColumnFlags);
+    processing::sayEmptyWindows(fill, ReportColumnFlags);
     const int before = StringGrid3->currentRow();
     StringGrid3->model().setFill(fill);
     StringGrid3->setVerticalScrollBarPolicy(rows == processing::ReportRowMode::Cycles
@@ -264,6 +266,9 @@ void TDiagramForm2::ReportColumnBoxClick(int flag)
     QCheckBox *box = ReportColumnBoxes[static_cast<std::size_t>(flag)];
     ReportColumnFlags[static_cast<std::size_t>(flag)] = box->isChecked() ? 1 : 0;
     ResizeReportColumns();
+    // The reason for a step without points in the window moves to the first column shown.
+    if (processing::isTimeWindowColumn(flag + 1))
+        FillReportTable();
 }
 
 void TDiagramForm2::RadioButton28Click()

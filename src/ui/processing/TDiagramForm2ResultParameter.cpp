@@ -319,7 +319,7 @@ void TDiagramForm2::ShowResultAxes()
         const char separator = regionalDecimalSeparator();
         for (QLineEdit *edit : {Edit8, Edit9}) {
             try {
-                common::CleanStrToFloat(edit->text().toStdString(), separator);
+                common::TypedStrToFloat(edit->text().toStdString(), separator);
             } catch (const common::ConversionError &) {
                 setAllTextColours(edit, Qt::red);
             }

@@ -42,7 +42,7 @@ bool rangeTextAsksRedraw(const QString &text)
         if (text == partial)
             return false;
     try {
-        common::CleanStrToFloat(text.toStdString(), regionalDecimalSeparator());
+        common::TypedStrToFloat(text.toStdString(), regionalDecimalSeparator());
         return true;
     } catch (const common::ConversionError &) {
         return false;

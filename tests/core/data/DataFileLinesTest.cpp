@@ -138,6 +138,9 @@ TEST(DataFileLines, SeriesOfPointLinesAsOneLineAtATime)
             b[k] = 0.5F + static_cast<float>(k % 977) * 1e-6F;
             c[k] = -1.25e-6F * static_cast<float>(k % 13);
         }
+        // Values that are no number go in as 0, and both ways count them.
+        a[1] = std::numeric_limits<float>::quiet_NaN();
+        c[count - 1] = -std::numeric_limits<float>::infinity();
         std::string series;
         std::string single;
         {
@@ -146,6 +149,7 @@ TEST(DataFileLines, SeriesOfPointLinesAsOneLineAtATime)
             lines.fixedRealPointLines("dp", a, b, c, 5, 12);
             lines.endLine("de");
             lines.flush();
+            EXPECT_EQ(lines.zeroedValues(), 2U);
         }
         {
             DataFileLineWriter lines([&single](std::string_view bytes) { single += bytes; });
@@ -154,6 +158,7 @@ TEST(DataFileLines, SeriesOfPointLinesAsOneLineAtATime)
                 lines.fixedRealPointLine("dp", a[k], b[k], c[k], 5, 12);
             lines.endLine("de");
             lines.flush();
+            EXPECT_EQ(lines.zeroedValues(), 2U);
         }
         EXPECT_TRUE(series == single);
     }

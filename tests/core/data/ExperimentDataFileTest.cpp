@@ -1,10 +1,12 @@
 #include "core/data/ExperimentDataFile.h"
 
 #include "core/common/AtomicFile.h"
+#include "core/data/DataFileLines.h"
 #include "core/data/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 using namespace ovalis;
@@ -220,6 +222,26 @@ TEST_F(DataFile, OpenDataSurviveWritingAndReading)
     EXPECT_EQ(store.Selection.ActiveBlock, 1);
     EXPECT_EQ(store.Selection.ActiveCycle, 1);
     EXPECT_EQ(store.Selection.ActiveStep, 2);
+}
+
+TEST_F(DataFile, ValuesThatAreNoNumberAreWrittenAsZeroAndCounted)
+{
+    OpenDataStore store = smallStore();
+    StepRecord &st = store.block(1).step(1, 2);
+    st.E[1] = std::numeric_limits<double>::infinity();
+    st.I[2] = std::numeric_limits<double>::quiet_NaN();
+    const fs::path path = dir / "saved.vdf";
+    const auto written = WriteOpenDataFile(store, path);
+    ASSERT_TRUE(written) << written.message();
+    EXPECT_EQ(written->ZeroedValues, 2U);
+    EXPECT_EQ(zeroedValuesMessage(path.string(), 2),
+            "В файл " + path.string() + " значения, не являющиеся числами, записаны как 0: 2");
+
+    OpenDataStore read;
+    ASSERT_TRUE(ReadDataFile(read, path));
+    EXPECT_EQ(read.block(1).step(1, 2).E[1], 0.0);
+    EXPECT_EQ(read.block(1).step(1, 2).I[2], 0.0);
+    EXPECT_EQ(WriteOpenDataFile(smallStore(), path)->ZeroedValues, 0U);
 }
 
 TEST_F(DataFile, FileWithoutBlocksLeavesNoSelection)
@@ -450,7 +472,7 @@ TEST_F(DataFile, FailedWriteKeepsTheOldFileAndSaysSo)
     for (int k = 0; k < 20000; ++k)
         st.appendDcPoint(k, 0.1, 1e-6);
 
-    Status status = [&] {
+    const auto status = [&] {
         FileSizeLimit limit(64 * 1024);
         return WriteOpenDataFile(large, path);
     }();

@@ -406,7 +406,7 @@ namespace {
         in.Method = ApproximationMethod::Chebyshev;
         EXPECT_TRUE(UpdateApproximationControls(in).RedTypes.empty());
 
-        for (const char *quiet : {"0", "", "  ", ".", ",", "-"})
+        for (const char *quiet : {"0", "", "  ", ".", ",", "-", "abc"})
             EXPECT_FALSE(rangeKeyUpRedraws(quiet)) << quiet;
         for (const char *typed : {"5", "12,", "1-2"})
             EXPECT_TRUE(rangeKeyUpRedraws(typed)) << typed;

@@ -1,11 +1,13 @@
 #include "core/processing/tools/ArithmeticEdits.h"
 
+#include "core/processing/tools/EditPass.h"
 #include "core/processing/tools/TypedInput.h"
 #include "support/NumpyReference.h"
 #include "support/StepFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <tuple>
@@ -153,7 +155,6 @@ namespace {
                 {"4,5", +1, 1, 820000, "5"}, // halves go to the even neighbour first
                 {"820000", +1, 1, 820000, "820000"},
                 {"1", -1, 1, 820000, "1"},
-                {"", -1, 1, 820000, "1"},
                 {"100", +1, 2, 100, "100"}, // the smoothing strength
                 {"50", +1, 2, 10, "10"}, // its wavelet and outlier limit
                 {"2", -1, 2, 100, "2"},
@@ -166,6 +167,7 @@ namespace {
             EXPECT_EQ(*text, c.result);
         }
         EXPECT_FALSE(StepTypedCount("1-2", 1, 1, 100, ',').ok());
+        EXPECT_FALSE(StepTypedCount("", -1, 1, 820000, ',').ok());
     }
 
     // A scope of the listed steps, in order.
@@ -238,12 +240,57 @@ namespace {
         EXPECT_FALSE(
                 ReadShift({ShiftChoice::SubtractInductance, "", "", "5", "E5", 0, 0}, ',').ok());
         EXPECT_FALSE(ReadOhmicDrop("1-2", 4, true, ',').ok());
-        // An empty or bare-sign factor counts as 0, as typed numbers do.
-        Result<MultiplyDivideRun> zero =
-                ReadMultiplyDivide(MultiplyDivideChoice::ScalePotential, "-", ',');
-        ASSERT_TRUE(zero.ok());
-        EXPECT_EQ(zero->Factor, 0.0);
-        EXPECT_EQ(zero->FactorText, "0");
+        // A text without a digit is refused too, never read as a factor of 0; one with digits
+        // keeps the tolerant reading.
+        for (const char *typed : {"abc", "-", ""}) {
+            const Result<MultiplyDivideRun> none =
+                    ReadMultiplyDivide(MultiplyDivideChoice::ScalePotential, typed, ',');
+            ASSERT_FALSE(none.ok()) << typed;
+            EXPECT_EQ(none.message(), "«" + std::string(typed) + "» не является числом");
+        }
+        Result<MultiplyDivideRun> tolerant =
+                ReadMultiplyDivide(MultiplyDivideChoice::ScalePotential, "x2,5 раза", ',');
+        ASSERT_TRUE(tolerant.ok());
+        EXPECT_EQ(tolerant->Factor, 2.5);
+    }
+
+    // A step whose result would overflow keeps its data, whether the pass runs in place or on
+    // copies; the others change, and the note says how many were left. A value that was already
+    // no number does not stop a step.
+    TEST(ArithmeticEdits, AResultThatOverflowsLeavesItsStepAsItWas)
+    {
+        auto make = [] {
+            data::OpenDataStore store;
+            store.block(1).step(1, 1) = baseStep();
+            store.block(1).step(1, 1).I[2] = 1e308;
+            store.block(1).step(1, 2) = baseStep();
+            store.block(1).step(1, 3) = baseStep();
+            store.block(1).step(1, 3).I[4] = std::nan("");
+            return store;
+        };
+        const data::OpenDataStore original = make();
+        const Result<MultiplyDivideRun> run =
+                ReadMultiplyDivide(MultiplyDivideChoice::ScaleCurrent, "10", ',');
+        ASSERT_TRUE(run.ok());
+        const ScopeWalk all = over({{1, 1, 1}, {1, 1, 2}, {1, 1, 3}});
+
+        data::OpenDataStore inPlace = make();
+        const EditRunSummary direct = RunMultiplyDivide(inPlace, all, *run);
+        data::OpenDataStore onCopies = make();
+        const EditRunSummary applied = ApplyEditedSteps(
+                onCopies, ComputeEditPass(onCopies, all, MultiplyDividePass(*run)));
+        for (const auto &[store, summary] :
+                {std::pair{&inPlace, direct}, std::pair{&onCopies, applied}}) {
+            EXPECT_EQ(summary.Changed, 2);
+            EXPECT_EQ(summary.NonFinite, 1);
+            EXPECT_EQ(summary.Note,
+                    "Оставлено без изменений шагов: 1 (результат вышел за пределы чисел)");
+            const data::StepRecord &kept = store->block(1).step(1, 1);
+            EXPECT_EQ(kept.I, original.block(1).step(1, 1).I);
+            EXPECT_EQ(kept.Re, original.block(1).step(1, 1).Re);
+            EXPECT_EQ(store->block(1).step(1, 2).I[1], 5.0);
+            EXPECT_EQ(store->block(1).step(1, 3).I[1], 5.0);
+        }
     }
 
     TEST(ArithmeticEdits, FittedCurvesAreSubtractedOnlyInsideTheFittedRange)

@@ -23,8 +23,8 @@ TEST(ChartViewSettings, OffsetAndMarginLadders)
         int result;
     };
 
-    const Case cases[] = {{"100", true, 100}, {"1", false, 1}, {"abc", true, 1}, {"2,5", true, 3},
-            {"3,5", false, 3}, {"7", false, 6}, {"-4", false, 1}};
+    const Case cases[] = {{"100", true, 100}, {"1", false, 1}, {"2,5", true, 3}, {"3,5", false, 3},
+            {"7", false, 6}, {"-4", false, 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         const Result<int> n = c.up ? marginUp(c.text, ',') : marginDown(c.text, ',');
@@ -32,6 +32,8 @@ TEST(ChartViewSettings, OffsetAndMarginLadders)
         EXPECT_EQ(*n, c.result);
     }
     EXPECT_FALSE(marginUp("1e400", ','));
+    for (const char *text : {"abc", ""})
+        EXPECT_EQ(marginUp(text, ',').message(), "«" + std::string(text) + "» не является числом");
     for (const char *text : {"12,5", "abc", " 12", "", "12px"})
         EXPECT_FALSE(strictMarginValue(text)) << text;
     EXPECT_EQ(*strictMarginValue("-3"), -3);

@@ -1,6 +1,7 @@
 #include "core/processing/tools/ArrayAveraging.h"
 #include "core/processing/tools/Generators.h"
 #include "support/NumpyReference.h"
+#include "support/StepFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,33 @@ namespace {
             EXPECT_EQ(store.block(1).step(1, 2).E[1], 2.0);
             EXPECT_EQ(store.Spectra.at(1, 1, 3).X[1], 3.0);
         }
+    }
+
+    // A sum that overflows leaves step 1 as it was and the run says so; "По циклам Re" too.
+    TEST(ArrayAveraging, AMeanThatOverflowsLeavesStepOneAsItWas)
+    {
+        data::OpenDataStore store = storeOfSteps({4, 4, 4, 4, 4, 4, 4, 4, 4, 4});
+        for (int s = 1; s <= 10; ++s)
+            store.block(1).step(1, s).E[2] = 1e308;
+        const std::vector<double> before = store.block(1).step(1, 1).E;
+        ArrayAveragingSettings settings;
+        settings.Kind = ArrayDataKind::Potential;
+        settings.Cycles = ArrayCycleChoice::ActiveCycle;
+        store.Selection.ActiveBlock = 1;
+        store.Selection.ActiveCycle = 1;
+        EXPECT_FALSE(AverageArrays(store, 1, 1, settings));
+        EXPECT_EQ(store.block(1).step(1, 1).E, before);
+        const ArrayAveragingOutcome outcome = RunArrayAveraging(store, settings);
+        EXPECT_FALSE(outcome.Refused);
+        EXPECT_EQ(outcome.Message,
+                "Оставлено без изменений шагов: 1 (результат вышел за пределы чисел)");
+        EXPECT_EQ(store.block(1).step(1, 1).E, before);
+
+        data::OpenDataStore blocks;
+        for (int b = 1; b <= 2; ++b)
+            blocks.block(b).step(1, 1) = test::acStep({1.0, 2.0}, {1e308, 1.0}, {0.0, 0.0});
+        EXPECT_EQ(AverageReOverBlocks(blocks, 1, 1), 0);
+        EXPECT_EQ(blocks.block(1).step(1, 1).Re[1], 1e308);
     }
 
     TEST(ArrayAveraging, AShorterStepCountsOnlyAtThePointsItHolds)

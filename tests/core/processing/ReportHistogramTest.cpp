@@ -190,4 +190,38 @@ TEST(ReportHistogram, WorkbookReadsBackAsTheTextFile)
     fs::remove_all(dir);
 }
 
+// A cycle whose statistic was computed over no point of the time window, or has no least-squares
+// or range-ratio result, is left out of the bars and the exports; other quantities keep it.
+TEST(ReportHistogram, CyclesWithoutAValueAreLeftOut)
+{
+    data::OpenDataStore store = histogramStore();
+    data::StepReportRecord &empty = store.ReportValues.entry(1, 2, 2);
+    empty.PotentialMax = EmptyWindowMaximum;
+    empty.CurrentMax = EmptyWindowMaximum;
+    empty.PotentialMin = EmptyWindowMinimum;
+    empty.CurrentMin = EmptyWindowMinimum;
+    store.ReportValues.entry(1, 4, 2).PotentialSlope = 99999999.0;
+    store.ReportValues.entry(1, 4, 2).RangeRatio = FlatCurrentRatio;
+
+    auto cycles = [&store](int quantity) {
+        HistogramSettings s;
+        s.ComboBox19 = quantity;
+        std::vector<int> shown;
+        for (const HistogramPoint &p : fillReportHistogram(store, 1, 1, 2, s).Points)
+            shown.push_back(p.Cycle);
+        return shown;
+    };
+    EXPECT_EQ(cycles(11), (std::vector<int>{1, 4})); // the potential maximum
+    EXPECT_EQ(cycles(1), (std::vector<int>{1, 4})); // the working charge
+    EXPECT_EQ(cycles(15), (std::vector<int>{1})); // the potential slope
+    EXPECT_EQ(cycles(22), (std::vector<int>{1})); // the range ratio
+    EXPECT_EQ(cycles(0), (std::vector<int>{1, 2, 4})); // no window quantity
+    HistogramSettings s;
+    s.ComboBox19 = 11;
+    const HistogramData d = fillReportHistogram(store, 1, 1, 2, s);
+    EXPECT_EQ(histogramClipboardText(d, 11, ',').find("-99999999"), std::string::npos);
+    EXPECT_EQ(histogramTextFile(d, 11, HistogramAbscissa::ProgramCycle, ',').find("1e+08"),
+            std::string::npos);
+}
+
 } // namespace ovalis::processing

@@ -229,4 +229,58 @@ TEST(ReportTableRows, FillComputesTheBlockInBothRowModes)
     EXPECT_EQ(sel.ActiveStep, 3);
 }
 
+// A step with no point inside the time window, or whose least squares or range ratio has no
+// result, shows empty cells, and the first shown window column says why; the engine's record
+// keeps its stand-in values, and they weigh in no percentage.
+TEST(ReportTableRows, StatisticsOverNoPointShowNoValue)
+{
+    data::OpenDataStore store;
+    data::DataBlock block;
+    block.step(1, 1) = test::dcStep({0.1, 0.3, 0.2}, {1e-3, 3e-3, 2e-3}, {25.0, 25.5, 26.0});
+    block.step(2, 1) = test::dcStep({0.1, 0.2}, {1e-3, 2e-3}, {0.0, 1.0}); // before the window
+    block.step(3, 1) = test::dcStep({0.1, 0.2}, {1e-3, 2e-3}, {0.0, 25.5}); // its last point only
+    ASSERT_TRUE(store.appendBlock(std::move(block)));
+    store.Selection = {1, 1, 1, 0, 0, 0};
+    StepReportSettings engine;
+    engine.T1 = 25.0;
+    engine.T2 = 26.0;
+    ReportTableSettings settings;
+    ReportColumnFlags flags{};
+    flags.fill(1);
+    flags[1] = 0; // column 2, the working charge, hidden: the reason goes to column 15
+
+    ReportTableFill fill = FillReportTable(store, ReportRowMode::Cycles, 1, engine, settings);
+    sayEmptyWindows(fill, flags);
+    ASSERT_TRUE(fill.Lines[1] && fill.Lines[2] && fill.Lines[3]);
+    const ReportRowTexts &empty = *fill.Lines[2];
+    EXPECT_TRUE(empty.EmptyWindow);
+    EXPECT_EQ(empty.Cells[15], "нет точек в окне");
+    for (int column = 16; column <= 27; ++column)
+        EXPECT_EQ(empty.Cells[static_cast<std::size_t>(column)], "") << column;
+    EXPECT_EQ(empty.Cells[2], "");
+    EXPECT_EQ(empty.Cells[9], "2"); // what is no window statistic stays
+    const data::StepReportRecord &kept = store.ReportValues.at(1, 2, 1);
+    EXPECT_EQ(kept.PotentialMax, -99999999.0);
+    EXPECT_EQ(kept.CurrentMin, 99999999.0);
+
+    // One point: no slope, no polarisation resistance, a flat current's range ratio.
+    const ReportRowTexts &single = *fill.Lines[3];
+    EXPECT_FALSE(single.EmptyWindow);
+    EXPECT_EQ(single.Cells[16], "0,2");
+    for (int column : {20, 25, 26, 27})
+        EXPECT_EQ(single.Cells[static_cast<std::size_t>(column)], "") << column;
+    EXPECT_EQ(store.ReportValues.at(1, 3, 1).RangeRatio, FlatCurrentRatio);
+    EXPECT_EQ(fill.Lines[1]->Cells[15], "0,0005"); // 0,1 * 1e-3 * 0,5 + 0,3 * 3e-3 * 0,5 J
+
+    // The stand-ins are no maximum, and a percentage of a missing value is empty.
+    settings.Mode = ReportValueMode::PercentOfMaximum;
+    fill = FillReportTable(store, ReportRowMode::Cycles, 1, engine, settings);
+    EXPECT_EQ(fill.Lines[1]->Cells[16], "100");
+    EXPECT_EQ(fill.Lines[2]->Cells[16], "");
+    EXPECT_EQ(fill.Lines[3]->Cells[27], "");
+    settings.Mode = ReportValueMode::PercentOfPrevious;
+    fill = FillReportTable(store, ReportRowMode::Cycles, 1, engine, settings);
+    EXPECT_EQ(fill.Lines[3]->Cells[16], ""); // its previous cycle has no value
+}
+
 } // namespace ovalis::processing

@@ -294,7 +294,7 @@ namespace {
 
         const Case cases[] = {
                 {{"0.05", "5", "1", "150"}, {"0.2", "10", "2", "100"}},
-                {{"25", "abc", "51", "1"}, {"20", "10", "50", "2"}},
+                {{"25", "5 мВ", "51", "1"}, {"20", "10", "50", "2"}},
                 {{"1,5", "1000", "-4", "0"}, {"1.5", "700", "2", "2"}},
                 {StandardTafelSettingsTexts(), {"2", "100", "3", "4"}},
         };
@@ -308,6 +308,9 @@ namespace {
         ASSERT_FALSE(bad.ok());
         EXPECT_NE(bad.message().find("abc"), std::string::npos);
         EXPECT_FALSE(ReadTafelSettings({"1-2", "100", "3", "4"}, '.').ok());
+        // A text without a digit is no number in any field.
+        EXPECT_EQ(ReadTafelSettings({"2", "abc", "3", "4"}, '.').message(),
+                "«abc» не является числом");
     }
 
 } // namespace

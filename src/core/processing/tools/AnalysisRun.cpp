@@ -1,6 +1,7 @@
 #include "core/processing/tools/AnalysisRun.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/processing/tools/FiniteResult.h"
 #include "core/processing/tools/StatisticalAnalysis.h"
 
 #include <algorithm>
@@ -219,8 +220,21 @@ AnalysedStep ComputeStepAnalysis(const data::OpenDataStore &store, FitResults &f
     return computed;
 }
 
-void ApplyStepAnalysis(data::OpenDataStore &store, AnalysedStep &computed)
+bool ApplyStepAnalysis(data::OpenDataStore &store, AnalysedStep &computed)
 {
+    if (!computed.Spectrum && !computed.Impedance)
+        return true;
+    const data::StepRecord &input =
+            std::as_const(store).block(computed.Block).step(computed.Cycle, computed.Step);
+    const std::vector<double> none;
+    const bool finiteInput = !AddsNonFinite(none, input.T) && !AddsNonFinite(none, input.E)
+            && !AddsNonFinite(none, input.I);
+    const bool finiteResult = (!computed.Spectrum || !AddsNonFinite(none, computed.Spectrum->X))
+            && (!computed.Impedance
+                    || (!AddsNonFinite(none, computed.Impedance->Re)
+                            && !AddsNonFinite(none, computed.Impedance->Im)));
+    if (finiteInput && !finiteResult)
+        return false;
     if (computed.Spectrum)
         store.Spectra.entry(computed.Block, computed.Cycle, computed.Step) =
                 std::move(*computed.Spectrum);
@@ -231,6 +245,7 @@ void ApplyStepAnalysis(data::OpenDataStore &store, AnalysedStep &computed)
         target.Im = std::move(computed.Impedance->Im);
         target.AcCount = computed.Impedance->Count;
     }
+    return true;
 }
 
 StepAnalysis AnalyseStep(data::OpenDataStore &store, FitResults &fit,
@@ -283,9 +298,13 @@ AnalysisComputation ComputeAnalysis(const data::OpenDataStore &store, const FitR
 AnalysisRunResult ApplyAnalysis(
         data::OpenDataStore &store, FitResults &fit, AnalysisComputation &&computation)
 {
+    int left = 0;
     for (AnalysedStep &one : computation.Steps)
-        ApplyStepAnalysis(store, one);
+        if (!ApplyStepAnalysis(store, one))
+            ++left;
     fit = std::move(computation.Fit);
+    if (left > 0)
+        computation.Run.Memo2.push_back(NonFiniteStepsNote(left));
     return std::move(computation.Run);
 }
 

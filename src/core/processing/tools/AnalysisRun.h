@@ -93,8 +93,9 @@ AnalysedStep ComputeStepAnalysis(const data::OpenDataStore &store, FitResults &f
         const AnalysisSettings &settings, int block, int cycle, int step,
         std::vector<std::string> &memo, const ToolControl &control = {});
 
-/// Writes a computed step's result into the open data.
-void ApplyStepAnalysis(data::OpenDataStore &store, AnalysedStep &computed);
+/// Writes a computed step's result into the open data; a result holding a value that is no
+/// finite number, of a step whose data are all finite (an overflow), is not written: false.
+bool ApplyStepAnalysis(data::OpenDataStore &store, AnalysedStep &computed);
 
 /// Analyses one step with its own range and S and writes its result (X(F) data, or AC data for
 /// the impedance methods); appends its log lines to `memo`. Returns at once for indices out of

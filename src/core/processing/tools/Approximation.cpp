@@ -479,7 +479,8 @@ bool rangeKeyUpRedraws(std::string_view text)
     for (std::string_view ignored : {"0", "", "  ", ".", ",", "-"})
         if (text == ignored)
             return false;
-    return true;
+    // A text without a digit is refused where the user leaves it, never drawn.
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace ovalis::processing::tools

@@ -30,7 +30,7 @@ constexpr std::string_view SingularFitMessage =
         "Аппроксимация невозможна: точки не определяют кривую выбранного вида";
 
 /// What the run reads of the window: the tab's controls with their typed numbers already
-/// converted (`CleanStrToFloat`), the diagram and the selection.
+/// converted (`TypedStrToFloat`), the diagram and the selection.
 struct ApproximationSettings
 {
     ApproximationMethod Method = ApproximationMethod::Line;
@@ -104,8 +104,8 @@ struct ApproximationControlsView
 
 ApproximationControlsView UpdateApproximationControls(const ApproximationControlsInput &input);
 
-/// `Edit12KeyUp`, `Edit13KeyUp`: true when the typed text asks for a redraw (every text but "0",
-/// "", "  ", ".", "," and "-"). The caller clears the fit-valid flag in any case.
+/// `Edit12KeyUp`, `Edit13KeyUp`: true when the typed text asks for a redraw (a number, and none
+/// of "0", "", "  ", ".", "," and "-"). The caller clears the fit-valid flag in any case.
 bool rangeKeyUpRedraws(std::string_view text);
 
 } // namespace ovalis::processing::tools

@@ -1,5 +1,7 @@
 #include "core/processing/tools/ArrayAveraging.h"
 
+#include "core/processing/tools/FiniteResult.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -72,24 +74,25 @@ namespace {
 
 } // namespace
 
-void AverageArrays(
+bool AverageArrays(
         OpenDataStore &store, int block, int cycle, const ArrayAveragingSettings &settings)
 {
     // Reads go through the const store so that empty slots are not taken into use.
     const OpenDataStore &view = store;
     if (!valid(block, cycle) || view.block(block).step(cycle, 1).DcCount < 1)
-        return;
+        return true;
     const std::vector<int> steps = stepsAveraged(settings);
     if (steps.empty())
-        return;
+        return true;
     std::vector<Series> series;
     for (const int s : steps)
         series.push_back(seriesOf(view, block, cycle, s, settings.Kind));
     const int count = seriesOf(view, block, cycle, 1, settings.Kind).count;
     if (count < 1)
-        return; // and no spectrum entry is made for a step without one
-    // Only step 1 is written, each point after it was read, so one pass does.
-    std::vector<double> &target = valuesToWrite(store, block, cycle, settings.Kind);
+        return true; // and no spectrum entry is made for a step without one
+    // The means go into a copy of step 1's values, kept only when every one is a number.
+    std::vector<double> &written = valuesToWrite(store, block, cycle, settings.Kind);
+    std::vector<double> target = written;
     for (int i = 1; i <= count && static_cast<std::size_t>(i) < target.size(); ++i) {
         double sum = 0.0;
         int taken = 0;
@@ -102,6 +105,10 @@ void AverageArrays(
         if (taken > 0)
             target[static_cast<std::size_t>(i)] = sum / taken;
     }
+    if (AddsNonFinite(written, target))
+        return false;
+    written = std::move(target);
+    return true;
 }
 
 ArrayAveragingOutcome RunArrayAveraging(
@@ -119,21 +126,28 @@ ArrayAveragingOutcome RunArrayAveraging(
     if (settings.Averaging) {
         const int activeBlock = store.Selection.ActiveBlock;
         const int activeCycle = store.Selection.ActiveCycle;
+        int left = 0;
+        auto average = [&](int block, int cycle) {
+            if (!AverageArrays(store, block, cycle, settings))
+                ++left;
+        };
         switch (settings.Cycles) {
         case ArrayCycleChoice::AllBlocks:
             for (int b = 1; b <= OpenDataStore::MaxBlocks; ++b) {
                 for (int c = 1; c <= data::MaxCycles; ++c)
-                    AverageArrays(store, b, c, settings);
+                    average(b, c);
             }
             break;
         case ArrayCycleChoice::ActiveBlock:
             for (int c = 1; c <= data::MaxCycles; ++c)
-                AverageArrays(store, activeBlock, c, settings);
+                average(activeBlock, c);
             break;
         case ArrayCycleChoice::ActiveCycle:
-            AverageArrays(store, activeBlock, activeCycle, settings);
+            average(activeBlock, activeCycle);
             break;
         }
+        if (left > 0)
+            out.Message = NonFiniteStepsNote(left);
     }
     out.Status = "Преобразование завершено";
     return out;
@@ -171,8 +185,12 @@ int AverageReOverBlocks(OpenDataStore &store, int cycle, int step)
     }
     if (points > 0) {
         std::vector<double> &re = store.block(1).step(cycle, step).Re;
+        std::vector<double> mean = re;
         for (std::size_t i = 1; i <= points; ++i)
-            re[i] = sum[i] / k;
+            mean[i] = sum[i] / k;
+        if (AddsNonFinite(re, mean))
+            return 0;
+        re = std::move(mean);
     }
     return k;
 }

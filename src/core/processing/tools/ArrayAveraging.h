@@ -42,15 +42,16 @@ struct ArrayAveragingSettings
 
 /// Averages the chosen steps of one cycle point by point into step 1, over step 1's points.
 /// A step holding fewer points than an index adds nothing there and is not counted in that
-/// point's divisor. Does nothing unless step 1 has DC points.
-void AverageArrays(
+/// point's divisor. Does nothing unless step 1 has DC points. A mean that is no finite number
+/// where step 1's value was one (an overflow of the sum) leaves step 1 as it was: false then.
+bool AverageArrays(
         data::OpenDataStore &store, int block, int cycle, const ArrayAveragingSettings &settings);
 
 /// The outcome of "Выполнить": a refusal with its message, or the status text.
 struct ArrayAveragingOutcome
 {
     bool Refused = false;
-    std::string Message; ///< for the message window, when refused
+    std::string Message; ///< for the message window, when refused or when steps were left
     std::string Status; ///< for the status bar, when run
 };
 
@@ -66,7 +67,8 @@ constexpr int ReAveragingPauseMs = 100;
 int ReAveragingPointCount(const data::OpenDataStore &store, int cycle, int step);
 
 /// "По циклам Re": block 1's Re at (cycle, step) becomes the mean over block 1 and every block
-/// whose step has as many impedance points. Returns the number of blocks averaged.
+/// whose step has as many impedance points. Returns the number of blocks averaged; a mean that
+/// is no finite number (an overflow of the sum) leaves Re as it was and returns 0.
 int AverageReOverBlocks(data::OpenDataStore &store, int cycle, int step);
 
 } // namespace ovalis::processing::tools

@@ -1,5 +1,7 @@
 #include "core/processing/tools/EditPass.h"
 
+#include "core/processing/tools/FiniteResult.h"
+
 namespace ovalis::processing::tools {
 
 namespace {
@@ -26,7 +28,21 @@ namespace {
         });
         if (pass.Finish)
             pass.Finish(summary);
+        if (summary.NonFinite > 0)
+            summary.Note +=
+                    (summary.Note.empty() ? "" : "\n") + NonFiniteStepsNote(summary.NonFinite);
         return summary;
+    }
+
+    // Counts a changed step whose result is not finite apart; true when it may be kept.
+    bool keepsFinite(const data::StepRecord &input, const data::StepRecord &result,
+            int changedBefore, EditRunSummary &summary)
+    {
+        if (summary.Changed == changedBefore || !AddsNonFinite(input, result))
+            return true;
+        --summary.Changed;
+        ++summary.NonFinite;
+        return false;
     }
 
 } // namespace
@@ -50,7 +66,13 @@ EditRunSummary RunEditPass(data::OpenDataStore &store, const ScopeWalk &walk, co
     return walkPass(
             walk, pass, control,
             [&](int b, int c, int s) { return StepWithPoints(store, b, c, s, pass.Kind); },
-            pass.Edit);
+            [&](data::StepRecord &step, StepAddress at, EditRunSummary &summary) {
+                data::StepRecord original = step;
+                const int changed = summary.Changed;
+                pass.Edit(step, at, summary);
+                if (!keepsFinite(original, step, changed, summary))
+                    step = std::move(original);
+            });
 }
 
 EditedSteps ComputeEditPass(const data::OpenDataStore &store, const ScopeWalk &walk,
@@ -64,7 +86,7 @@ EditedSteps ComputeEditPass(const data::OpenDataStore &store, const ScopeWalk &w
                 data::StepRecord copy = original;
                 const int changed = summary.Changed;
                 pass.Edit(copy, at, summary);
-                if (summary.Changed > changed)
+                if (summary.Changed > changed && keepsFinite(original, copy, changed, summary))
                     edited.Steps.emplace_back(at, std::move(copy));
             });
     return edited;

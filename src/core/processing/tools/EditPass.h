@@ -24,7 +24,10 @@ struct EditRunSummary
 {
     int Changed = 0; ///< steps whose data changed
     int Unchanged = 0; ///< steps with data that the tool's rule left as they were
-    std::string Note; ///< a line on the steps left unchanged, empty when there are none
+    std::string Note; ///< lines on the steps left unchanged, empty when there are none
+    /// Steps left as they were because their result held a value that is no finite number where
+    /// their data were finite (an overflow); counted apart from Changed and Unchanged.
+    int NonFinite = 0;
     std::string Error; ///< what ended the run early; the steps already changed stay changed
     bool Stopped = false; ///< the user stopped the run; the steps already changed stay changed
 };
@@ -44,7 +47,8 @@ struct EditPass
 };
 
 /// Runs the pass in place over the steps of the scope that hold its points, until an error or
-/// a stop; reports the steps done as progress.
+/// a stop; reports the steps done as progress. A step whose result would hold a value that is
+/// no finite number where its data were finite keeps its data, and the note says so.
 EditRunSummary RunEditPass(data::OpenDataStore &store, const ScopeWalk &walk, const EditPass &pass,
         const ToolControl &control = {});
 

@@ -26,7 +26,7 @@ bool PointEditRequestsRedraw(std::string_view text)
             return false;
     }
     try {
-        (void)common::CleanStrToFloat(text, '.');
+        (void)common::TypedStrToFloat(text, '.');
         return true;
     } catch (const common::ConversionError &) {
         return false;

@@ -10,8 +10,8 @@ Result<TafelSettings> ReadTafelSettings(const TafelSettingsTexts &texts, char se
 {
     TafelSettings s;
     try {
-        s.ToleranceMv = common::CleanStrToFloat(texts[0], separator);
-        s.WindowMv = common::CleanStrToFloat(texts[1], separator);
+        s.ToleranceMv = common::TypedStrToFloat(texts[0], separator);
+        s.WindowMv = common::TypedStrToFloat(texts[1], separator);
         s.Offset = common::CleanStrToInt(texts[2]);
         s.MinLength = common::CleanStrToInt(texts[3]);
     } catch (const common::ConversionError &e) {

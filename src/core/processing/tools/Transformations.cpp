@@ -3,6 +3,7 @@
 #include "core/common/NumericHelpers.h"
 #include "core/processing/FitResults.h"
 #include "core/processing/tools/CurveFitting.h"
+#include "core/processing/tools/FiniteResult.h"
 #include "core/processing/tools/FourierSums.h"
 #include "core/processing/tools/StepWalk.h"
 
@@ -578,7 +579,18 @@ std::vector<std::string> RunTransformation(
             return;
         memo.push_back("Идет преобразование Bl:" + std::to_string(block)
                 + ", Cy:" + std::to_string(cycle) + ", St: " + std::to_string(step));
+        // A result that overflowed leaves the step and its X(F) as they were.
+        const data::StepRecord before = store.block(block).step(cycle, step);
+        const data::SpectrumEntry beforeXf = store.Spectra.entry(block, cycle, step);
         TransformStep(store, settings, active, block, cycle, step, memo);
+        data::StepRecord &after = store.block(block).step(cycle, step);
+        data::SpectrumEntry &afterXf = store.Spectra.entry(block, cycle, step);
+        if (AddsNonFinite(before, after) || AddsNonFinite(beforeXf.X, afterXf.X)
+                || AddsNonFinite(beforeXf.F, afterXf.F)) {
+            after = before;
+            afterXf = beforeXf;
+            memo.push_back(NonFiniteStepsNote(1));
+        }
     });
     return memo;
 }

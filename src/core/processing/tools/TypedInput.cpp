@@ -25,7 +25,7 @@ namespace {
     Result<double> convert(std::string_view text, char separator)
     {
         try {
-            return common::CleanStrToFloat(text, separator);
+            return common::TypedStrToFloat(text, separator);
         } catch (const common::ConversionError &e) {
             return Error{e.what()};
         }

@@ -14,8 +14,9 @@ struct TypedNumber
     std::string Text;
 };
 
-/// The tolerant conversion of a typed number; the text comes back in the general form. A text
-/// that is no number is refused with the message the user sees.
+/// The typed conversion of a number: tolerant of units and marks, but a text without a digit is
+/// refused, as is one that is no number, with the message the user sees; the text comes back in
+/// the general form.
 Result<TypedNumber> ReadTypedNumber(std::string_view text, char separator);
 
 /// A typed count: converted, rounded to the nearest integer (halves to even), clamped to

@@ -58,6 +58,9 @@ public:
     /// Number of steps the snapshot holds.
     std::size_t stepCount() const { return m_entries.size(); }
 
+    /// The same snapshot, buttons and load generation, value for value.
+    bool operator==(const UndoStore &) const = default;
+
 private:
     struct Entry
     {
@@ -68,6 +71,8 @@ private:
         std::int32_t AcCount = 0;
         std::int32_t XfCount = 0;
         std::vector<double> T, E, I, F, Re, Im, X, XF; ///< points 1..count, stored from 0
+
+        bool operator==(const Entry &) const = default;
     };
 
     static std::size_t index(UndoTab tab) { return static_cast<std::size_t>(tab); }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/data/OpenDataStore.h"
+
+#include <string>
+#include <vector>
+
+namespace ovalis::processing::tools {
+
+/// Whether `result` holds more values that are no finite number than `input` held: a
+/// computation overflowed (or divided by zero) somewhere its input was finite. Counting keeps
+/// the test right for tools that drop, move or add points.
+bool AddsNonFinite(const std::vector<double> &input, const std::vector<double> &result);
+
+/// The same over every series of a step (T, E, I, F, Re, Im).
+bool AddsNonFinite(const data::StepRecord &input, const data::StepRecord &result);
+
+/// The line on the steps a tool left as they were because their result would not be finite.
+std::string NonFiniteStepsNote(int count);
+
+} // namespace ovalis::processing::tools
