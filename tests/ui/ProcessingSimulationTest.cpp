@@ -110,6 +110,23 @@ private Q_SLOTS:
         QCOMPARE(circuits().Edit52->text(), u"100"_s);
         QCOMPARE(step().Re[1], 100.0);
 
+        // The arrows beside the analysis tab's period step R1 too and leave the period.
+        circuits().Edit61->setText(u"2"_s);
+        auto *period = w().findChild<QLineEdit *>(u"Edit27"_s);
+        QVERIFY(period != nullptr);
+        const QString periodText = period->text();
+        auto *up = w().findChild<QPushButton *>(u"SpeedButton34"_s);
+        auto *down = w().findChild<QPushButton *>(u"SpeedButton35"_s);
+        QVERIFY(up != nullptr && down != nullptr);
+        QTest::mouseClick(up, Qt::LeftButton);
+        QCOMPARE(circuits().Edit52->text(), u"200"_s);
+        QCOMPARE(step().Re[1], 200.0);
+        QTest::mouseClick(down, Qt::LeftButton);
+        QTest::mouseClick(down, Qt::LeftButton);
+        QCOMPARE(circuits().Edit52->text(), u"50"_s);
+        QCOMPARE(step().Re[1], 50.0);
+        QCOMPARE(period->text(), periodText);
+
         // With the logarithm and the shift: lg 100 + 3, the reversed part stays 0.
         circuits().CheckBox81->setChecked(true);
         circuits().CheckBox83->setChecked(true);

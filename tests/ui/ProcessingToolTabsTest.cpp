@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 #include "core/data/OpenDataStore.h"
+#include "core/processing/tools/ProcessingScope.h"
 #include "core/processing/tools/TafelSearch.h"
 #include "core/processing/tools/TafelSettings.h"
 #include "ui/processing/ArraysTab.h"
@@ -91,6 +92,39 @@ private Q_SLOTS:
     void init() { m_program = std::make_unique<Program>(); }
 
     void cleanup() { m_program.reset(); }
+
+    // Every tool tab's "Выбор данных для обработки" reads the same: title, hint, the five
+    // options and the single-step hint of option 4 where the fitted curve belongs to one step.
+    void everyScopeGroupCarriesItsTitleHintAndOptions()
+    {
+        namespace tools = processing::tools;
+        for (const tools::ScopeTab tab :
+                {tools::ScopeTab::MultiplyDivide, tools::ScopeTab::Smoothing,
+                        tools::ScopeTab::Approximation, tools::ScopeTab::PointDeletion,
+                        tools::ScopeTab::OhmicDrop, tools::ScopeTab::Shift,
+                        tools::ScopeTab::Analysis, tools::ScopeTab::Transformations}) {
+            const tools::ScopeGroup names = tools::scopeGroup(tab);
+            const QString groupName = QString::fromUtf8(names.GroupBox);
+            auto *group = named<QFrame>(groupName);
+            QCOMPARE(group->toolTip(), QString::fromUtf8(tools::ScopeGroupHint));
+            QStringList titles;
+            for (const QLabel *title : group->findChildren<QLabel *>())
+                titles << title->text();
+            QVERIFY2(titles.contains(QString::fromUtf8(tools::ScopeGroupCaption)),
+                    qPrintable(groupName));
+            for (int option = 1; option <= 5; ++option) {
+                auto *button = named<QRadioButton>(
+                        QString::fromUtf8(names.Options[static_cast<std::size_t>(option) - 1]));
+                QCOMPARE(button->parentWidget(), group);
+                QCOMPARE(button->text(), QString::fromUtf8(tools::scopeCaption(tab, option)));
+                if (option == 4)
+                    QCOMPARE(button->toolTip(),
+                            tools::hasSingleStepFitHint(tab)
+                                    ? QString::fromUtf8(tools::SingleStepFitHint)
+                                    : QString());
+            }
+        }
+    }
 
     // "Интегрирование" on a constant current of 1 mA over 10 s.
     void integrationAreaPeakAndLabels_data()

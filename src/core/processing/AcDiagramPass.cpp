@@ -94,6 +94,18 @@ AcDiagramPlan buildAcDiagram(const data::OpenDataStore &store, const data::DataS
     } else {
         plan.Titles = acAxisTitles(plan.Type, settings.Units.ImpedanceName);
     }
+    plan.SelectedPoint = selection.ActivePoint;
+    plan.SelectedAcPoint = selection.ActiveAcPoint;
+    const int lineItem = std::clamp(settings.ComboBoxEx1, 0, 8);
+    // The active step's markers, with the active points kept within its counts as the DC chart
+    // keeps them, so that a step with impedance points only still shows its active point.
+    const auto markActiveStep = [&](const data::StepRecord &step, const PlotPoints &points) {
+        plan.Markers = styleActiveStepMarkers(lineItem, step.ColourIndex);
+        plan.SelectedPoint = std::min(plan.SelectedPoint, step.DcCount);
+        plan.SelectedAcPoint = std::min(plan.SelectedAcPoint, step.AcCount);
+        plan.ActiveStepPoints = points;
+    };
+    const StepSeriesPositions positions(store, FixedAcSeriesCount);
     for (int b = 1; b <= store.BlockCount(); ++b) {
         const data::DataBlock &blk = store.block(b);
         for (int c = 1; c <= data::MaxCycles; ++c) {
@@ -108,7 +120,7 @@ AcDiagramPlan buildAcDiagram(const data::OpenDataStore &store, const data::DataS
                 series.Block = b;
                 series.Cycle = c;
                 series.Step = s;
-                series.Position = step.StepNode;
+                series.Position = positions.of(b, c, s);
                 series.ColourIndex = step.ColourIndex;
                 series.Style = acSeriesStyle(s, settings.ComboBox47, settings.ComboBox48,
                         settings.CheckBox82, settings.ComboBoxEx1);
@@ -118,23 +130,24 @@ AcDiagramPlan buildAcDiagram(const data::OpenDataStore &store, const data::DataS
                     series.Points =
                             mapAcStep(plan.Type, step, settings.Units.Impedance, plan.Extremes);
                     series.Drawn = true;
-                    const int k = selection.ActiveAcPoint;
-                    if (active && k >= 1 && k <= step.AcCount && at(k) < step.F.size()
-                            && at(k) < step.Re.size() && at(k) < step.Im.size()) {
-                        plan.ActiveStepPoints = series.Points;
-                        if (const auto p = mapAcPoint(plan.Type, step.F[at(k)], step.Re[at(k)],
-                                    step.Im[at(k)], settings.Units.Impedance))
-                            // Where the series draws it: rounded as its points are.
-                            plan.ActivePoint =
-                                    PlotPoint{static_cast<double>(static_cast<float>(p->X)),
-                                            static_cast<double>(static_cast<float>(p->Y))};
+                    if (active && step.AcCount > 0) {
+                        markActiveStep(step, series.Points);
+                        const int k = plan.SelectedAcPoint;
+                        if (k >= 1 && at(k) < step.F.size() && at(k) < step.Re.size()
+                                && at(k) < step.Im.size())
+                            if (const auto p = mapAcPoint(plan.Type, step.F[at(k)], step.Re[at(k)],
+                                        step.Im[at(k)], settings.Units.Impedance))
+                                // Where the series draws it: rounded as its points are.
+                                plan.ActivePoint =
+                                        PlotPoint{static_cast<double>(static_cast<float>(p->X)),
+                                                static_cast<double>(static_cast<float>(p->Y))};
                     }
                 } else if (step.Shown == 1 && view.Applies && xfEntry.PointCount > 0) {
                     plan.ProcessedResult = true;
                     series.Points = mapXfStep(view, xfEntry, unit);
                     series.Drawn = true;
                     if (active)
-                        plan.ActiveStepPoints = series.Points;
+                        markActiveStep(step, series.Points);
                 }
                 plan.Series.push_back(std::move(series));
             }

@@ -65,6 +65,11 @@ struct AcDiagramPlan
     bool ProcessedResult = false; ///< the title becomes "Результат обработки"
     PlotPoints ActiveStepPoints; ///< `Series4`
     std::optional<PlotPoint> ActivePoint; ///< `Series5`, never in "X (F)"
+    /// The colour and sizes of `Series4` and `Series5`, set with the active step's points.
+    ActiveStepMarkers Markers;
+    /// The selection's active points, kept within the marked step's counts.
+    std::int32_t SelectedPoint = 1;
+    std::int32_t SelectedAcPoint = 1;
     NyquistExtremes Extremes;
     std::optional<PlotPoint> AspectPoint; ///< `Series3`
 };

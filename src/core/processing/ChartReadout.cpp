@@ -102,8 +102,10 @@ ReadoutPanels Chart3ClickSeries(const data::OpenDataStore &store, const SeriesOf
                 continue;
             for (int st = 1; st <= data::MaxSteps; ++st) {
                 const data::StepRecord &s = block.step(c, st);
-                if (s.AcCount <= 0 || !isSeries(b, c, st))
+                if (!isSeries(b, c, st))
                     continue;
+                // A spectrum or correlation result is drawn for a step without impedance
+                // points too, so only the impedance views ask for them.
                 if (diagram == AcDiagramType::XF) {
                     const data::SpectrumEntry &e = store.Spectra.at(b, c, st);
                     if (p > e.PointCount || at >= e.X.size() || at >= e.F.size())
@@ -112,7 +114,8 @@ ReadoutPanels Chart3ClickSeries(const data::OpenDataStore &store, const SeriesOf
                             + " Гц,   X=" + rs5(e.X[at], separator);
                     continue;
                 }
-                if (p > s.AcCount || at >= s.F.size() || at >= s.Re.size() || at >= s.Im.size())
+                if (s.AcCount <= 0 || p > s.AcCount || at >= s.F.size() || at >= s.Re.size()
+                        || at >= s.Im.size())
                     continue;
                 out.Panel2 = "Точка N " + rs5(p, separator) + ",   F=" + rs5(s.F[at], separator)
                         + " Гц,   Re=" + rs5(s.Re[at], separator)

@@ -179,6 +179,55 @@ void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
     }
 }
 
+StepSeriesPositions::StepSeriesPositions(const data::OpenDataStore &store, int fixedCount)
+    : m_store(store),
+      m_fixedCount(fixedCount)
+{
+    const auto holdsData = [&store](int b, int c, int s) {
+        const data::StepRecord &step = store.block(b).step(c, s);
+        return step.DcCount > 0 || step.AcCount > 0 || store.Spectra.at(b, c, s).PointCount > 0;
+    };
+    // Past every tree node and every number a step carries, so that no spare meets a step's
+    // own position, whatever the chart's series count has grown to.
+    int next = std::max(fixedCount, store.Tree.count() + 1);
+    for (int b = 1; b <= store.BlockCount(); ++b)
+        for (int c = 1; c <= data::MaxCycles; ++c)
+            if (store.block(b).hasCycle(c))
+                for (int s = 1; s <= data::MaxSteps; ++s)
+                    if (holdsData(b, c, s))
+                        next = std::max(next, store.block(b).step(c, s).StepNode + 1);
+    for (int b = 1; b <= store.BlockCount(); ++b)
+        for (int c = 1; c <= data::MaxCycles; ++c)
+            if (store.block(b).hasCycle(c))
+                for (int s = 1; s <= data::MaxSteps; ++s)
+                    if (store.block(b).step(c, s).StepNode < fixedCount && holdsData(b, c, s))
+                        m_spares.push_back({b, c, s, next++});
+}
+
+int StepSeriesPositions::of(int block, int cycle, int step) const
+{
+    const int treeNumber = m_store.block(block).step(cycle, step).StepNode;
+    if (treeNumber >= m_fixedCount)
+        return treeNumber;
+    const auto found = std::find_if(m_spares.begin(), m_spares.end(), [&](const Spare &spare) {
+        return spare.Block == block && spare.Cycle == cycle && spare.Step == step;
+    });
+    return found != m_spares.end() ? found->Position : -1;
+}
+
+ActiveStepMarkers styleActiveStepMarkers(int lineItem, std::uint8_t colourIndex)
+{
+    ActiveStepMarkers markers;
+    markers.ColourIndex = colourIndex;
+    markers.Series1PointerSize = lineItem + 2;
+    markers.Series2PointerSize = lineItem + 6;
+    markers.Series2PenWidth = lineItem + 1;
+    markers.Series4PointerSize = lineItem + 5;
+    markers.Series5PointerSize = lineItem + 8;
+    markers.Series5PenWidth = lineItem + 1;
+    return markers;
+}
+
 DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataSelection &selection,
         const DcDiagramSettings &settings, std::int64_t shownTotal, int seriesCount)
 {
@@ -189,20 +238,7 @@ DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataS
     const int lineItem = std::clamp(settings.ComboBoxEx1, 0, 8);
     const int othersThinning = thinningStep(shownTotal);
 
-    // A step whose tree number falls among the fixed series gets a position past every tree
-    // node instead, so that it never draws into the markers or the overlay.
-    int highestTreeNumber = seriesCount - 1;
-    for (int b = 1; b <= store.BlockCount(); ++b) {
-        const data::DataBlock &block = store.block(b);
-        for (int c = 1; c <= data::MaxCycles; ++c) {
-            if (!block.hasCycle(c))
-                continue;
-            for (const data::StepRecord &step : block.cycle(c).Steps)
-                if (step.DcCount > 0)
-                    highestTreeNumber = std::max(highestTreeNumber, step.StepNode);
-        }
-    }
-    int nextSparePosition = std::max(highestTreeNumber + 1, FixedDcSeriesCount);
+    const StepSeriesPositions positions(store, FixedDcSeriesCount);
 
     double offset = 0.0;
     int highestPosition = seriesCount - 1;
@@ -225,8 +261,7 @@ DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataS
                 series.Block = b;
                 series.Cycle = c;
                 series.Step = s;
-                series.Position =
-                        step.StepNode >= FixedDcSeriesCount ? step.StepNode : nextSparePosition++;
+                series.Position = positions.of(b, c, s);
                 series.ColourIndex = step.ColourIndex;
                 highestPosition = std::max(highestPosition, series.Position);
                 const int n = usableDcCount(step);
@@ -249,14 +284,7 @@ DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataS
                 if (!plan.Title)
                     plan.Title = chartTitle(settings.Title, store, selection, settings.Edit2);
                 if (active && settings.CheckBox3) {
-                    ActiveStepMarkers markers;
-                    markers.ColourIndex = step.ColourIndex;
-                    markers.Series1PointerSize = lineItem + 2;
-                    markers.Series2PointerSize = lineItem + 6;
-                    markers.Series2PenWidth = lineItem + 1;
-                    markers.Series4PointerSize = lineItem + 5;
-                    markers.Series5PointerSize = lineItem + 8;
-                    markers.Series5PenWidth = lineItem + 1;
+                    ActiveStepMarkers markers = styleActiveStepMarkers(lineItem, step.ColourIndex);
                     plan.ActivePoint = std::min(plan.ActivePoint, step.DcCount);
                     plan.ActiveAcPoint = std::min(plan.ActiveAcPoint, step.AcCount);
                     markers.Points = series.Points;

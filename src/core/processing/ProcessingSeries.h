@@ -29,6 +29,33 @@ enum class TimeSeparation {
 /// come after them.
 inline constexpr int FixedDcSeriesCount = 4;
 
+/// Where a chart draws each step: at the step's tree number, or, when that number falls among
+/// the chart's fixed series (a foreign file's number, or a step outside the tree), at a spare
+/// position past every tree node and every tree number, handed out in block, cycle, step order
+/// over the steps that hold data. Both charts and their clicks use the one rule, and a step keeps
+/// its position from pass to pass while the open data stay as they are.
+class StepSeriesPositions
+{
+public:
+    StepSeriesPositions(const data::OpenDataStore &store, int fixedCount);
+
+    /// The step's position; -1 for a step without data whose tree number is among the fixed.
+    int of(int block, int cycle, int step) const;
+
+private:
+    struct Spare
+    {
+        int Block = 0;
+        int Cycle = 0;
+        int Step = 0;
+        int Position = 0;
+    };
+
+    const data::OpenDataStore &m_store;
+    int m_fixedCount = 0;
+    std::vector<Spare> m_spares; ///< in block, cycle, step order
+};
+
 /// The axis titles of a type; only E(t)'s potential title starts with the Cyrillic "Е".
 AxisTitles dcAxisTitles(DcDiagramType type, const ProcessingUnits &units);
 
@@ -87,6 +114,10 @@ struct ActiveStepMarkers
     PlotPoints Points;
     std::optional<std::pair<float, float>> ActivePoint;
 };
+
+/// The markers' colour and sizes for a step of colour `colourIndex` under the line-width item
+/// `lineItem` (0..8); the points are left to the chart that fills them.
+ActiveStepMarkers styleActiveStepMarkers(int lineItem, std::uint8_t colourIndex);
 
 struct PlotRange
 {

@@ -2,6 +2,7 @@
 
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/TypedInput.h"
+#include "ui/processing/EquivalentCircuitsTab.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/widgets/FormControls.h"
 
@@ -33,6 +34,8 @@ AnalysisTab::AnalysisTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
             u"определенные точки данных"_s);
     Label125 = tabLabel(page, u"Label125", u"Период, точек"_s, 118, 34, 110);
     Edit27 = tabEdit(page, u"Edit27", u"1024"_s, 234, 33, 66);
+    SpeedButton34 = tabButton(page, u"SpeedButton34", u"▲"_s, 302, 33, 20, 11);
+    SpeedButton35 = tabButton(page, u"SpeedButton35", u"▼"_s, 302, 44, 20, 11);
     // The spectral methods, their options and the stop of a long spectrum come with their
     // panel; the statistical methods fill the rows it leaves in the same list.
     auto *options = placedWidget<QWidget>(page, u"AnalysisOptions"_s, QRect(4, 56, 300, 74));
@@ -87,6 +90,12 @@ AnalysisTab::AnalysisTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
                     {SpeedButton28, Edit23, +1}, {SpeedButton29, Edit23, -1}})
         QObject::connect(stepper, &QPushButton::clicked, &form,
                 [&form, edit = edit, delta = delta] { stepPointRange(form, edit, delta); });
+    // These arrows leave the period alone: they step R1 of the equivalent circuit and
+    // regenerate it, as that tab's own R1 arrows do.
+    QObject::connect(SpeedButton34, &QPushButton::clicked, &form,
+            [&form] { form.equivalentCircuitsTab->SpeedButton32Click(); });
+    QObject::connect(SpeedButton35, &QPushButton::clicked, &form,
+            [&form] { form.equivalentCircuitsTab->SpeedButton33Click(); });
     QObject::connect(Edit22, &QLineEdit::textEdited, &form, [this] { Edit22KeyUp(); });
     QObject::connect(Edit23, &QLineEdit::textEdited, &form, [this] { Edit23KeyUp(); });
 }

@@ -26,6 +26,8 @@ public:
     QPushButton *SpeedButton26, *SpeedButton27, *SpeedButton28, *SpeedButton29;
     QCheckBox *CheckBox59; ///< "Все"
     QLineEdit *Edit27; ///< "Период, точек"
+    /// Beside `Edit27`: R1's arrows of the equivalent-circuit tab.
+    QPushButton *SpeedButton34, *SpeedButton35;
     QScrollArea *ScrollBox1;
     /// The spectral methods, their two options (`CheckBox79`, `CheckBox80`) and their stop.
     std::unique_ptr<FrequencyAnalysisPanel> Spectral;

@@ -1,6 +1,7 @@
 #include "ui/processing/ProcessingChartControls.h"
 
 #include "core/data/OpenDataStore.h"
+#include "core/processing/AcDiagramPass.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/widgets/ChartPictures.h"
 #include "ui/widgets/ChartSeries.h"
@@ -142,9 +143,11 @@ void ProcessingChartControls::Chart3ClickSeries(
     const double x = series->keyAxis()->pixelToCoord(at.x());
     const double y = series->valueAxis()->pixelToCoord(at.y());
     QCustomPlot &chart = *m_form.Chart3;
+    const processing::StepSeriesPositions positions(store, processing::FixedAcSeriesCount);
     const processing::SeriesOfStep isSeries = [&](int b, int c, int s) {
-        const int position = store.block(b).step(c, s).StepNode;
-        return position > 0 && orderedSeries(chart, position) == series;
+        const int position = positions.of(b, c, s);
+        return position >= processing::FixedAcSeriesCount
+                && orderedSeries(chart, position) == series;
     };
     showPanels(processing::Chart3ClickSeries(store, isSeries, k, x, y, m_form.selectedAcType(),
             m_form.unitChoice(), regionalDecimalSeparator()));

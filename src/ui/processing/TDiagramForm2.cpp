@@ -20,6 +20,7 @@
 #include "ui/processing/ShiftTab.h"
 #include "ui/processing/SmoothingTab.h"
 #include "ui/processing/TafelTab.h"
+#include "ui/processing/ToolTabControls.h"
 #include "ui/processing/TransformationsTab.h"
 #include "ui/processing/TypedFields.h"
 #include "ui/shell/ProgramShell.h"
@@ -529,21 +530,13 @@ void TDiagramForm2::buildBottomPanels()
     Bevel28->setGeometry(4, 60, 392, 2);
     Bevel29 = panel(GroupBox8, u"Bevel29");
     Bevel29->setGeometry(4, 100, 392, 2);
-    const auto scopeButtons = build::radioColumn<5>(GroupBox3,
-            {{
-                    {u"RadioButton92", u"Все открытые блоки данных"},
-                    {u"RadioButton93", u"Все шаги во всех циклах активного блока"},
-                    {u"RadioButton94", u"Все шаги в активном цикле активного блока"},
-                    {u"RadioButton95", u"Только активный шаг активного цикла и блока"},
-                    {u"RadioButton96", u"Активный шаг во всех циклах активного блока"},
-            }},
-            4, 4, 20, 252);
+    const ScopeOptions scopeButtons =
+            buildScopeGroup(GroupBox3, processing::tools::ScopeTab::Approximation);
     RadioButton92 = scopeButtons[0];
     RadioButton93 = scopeButtons[1];
     RadioButton94 = scopeButtons[2];
     RadioButton95 = scopeButtons[3];
     RadioButton96 = scopeButtons[4];
-    RadioButton92->setChecked(true);
     makeExclusiveChoice(
             {RadioButton92, RadioButton93, RadioButton94, RadioButton95, RadioButton96});
     RadioButton87 = control<QRadioButton>(tab(8), u"RadioButton87", u"Прямая линия"_s, 4, 30, 240);

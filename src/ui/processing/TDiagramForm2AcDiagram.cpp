@@ -136,6 +136,8 @@ void TDiagramForm2::RedrawAcDiagram()
             processing::buildAcDiagram(m_store, selection, acSettings(units));
     m_acExtremes = plan.Extremes;
     m_acShownType = plan.Type;
+    selection.ActivePoint = plan.SelectedPoint;
+    selection.ActiveAcPoint = plan.SelectedAcPoint;
     for (const processing::AcStepSeries &step : plan.Series) {
         if (step.Position < processing::FixedAcSeriesCount)
             continue;
@@ -150,9 +152,8 @@ void TDiagramForm2::RedrawAcDiagram()
     }
 
     if (!plan.ActiveStepPoints.X.empty()) {
-        const data::StepRecord *active = processing::selectedStep(m_store, selection);
-        const QColor colour = paletteColour(active != nullptr ? active->ColourIndex : 0);
-        const processing::ActiveStepMarkers markers;
+        const processing::ActiveStepMarkers &markers = plan.Markers;
+        const QColor colour = paletteColour(markers.ColourIndex);
         QCPCurve &all = *orderedSeries(*Chart3, ActiveStepSeries);
         all.setLineStyle(QCPCurve::lsNone);
         all.setScatterStyle(QCPScatterStyle(

@@ -1,6 +1,7 @@
 #include "core/processing/AcDiagram.h"
 
 #include "core/processing/AcDiagramPass.h"
+#include "core/processing/ProcessingPass.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,47 @@ namespace {
 
         settings.XfEnabled = false;
         EXPECT_EQ(buildAcDiagram(store, selection, settings).Type, AcDiagramType::ReF);
+    }
+
+    TEST(AcDiagram, ALowTreeNumberTakesTheSparePositionTheDcChartGivesIt)
+    {
+        data::OpenDataStore store = impedanceBlocks();
+        data::StepRecord &low = store.block(2).step(1, 1);
+        low.StepNode = 3; // among the fixed series of both charts
+        for (int k = 1; k <= 3; ++k)
+            low.appendDcPoint(k, 0.1 * k, 1e-3);
+        const data::DataSelection selection{1, 1, 1, 1, 1, 0};
+        AcDiagramSettings settings;
+        const AcDiagramPlan ac = buildAcDiagram(store, selection, settings);
+        ASSERT_EQ(ac.Series.size(), 4u);
+        // Past the highest tree number 12 of the open steps.
+        EXPECT_EQ(ac.Series[3].Position, 13);
+        EXPECT_TRUE(ac.Series[3].Drawn);
+        const DcDiagramPlan dc = buildDcDiagram(store, selection, {}, shownDcPointTotal(store), 0);
+        ASSERT_EQ(dc.Series.size(), 1u);
+        EXPECT_EQ(dc.Series[0].Position, 13);
+        EXPECT_EQ(StepSeriesPositions(store, FixedAcSeriesCount).of(2, 1, 1), 13);
+    }
+
+    TEST(AcDiagram, TheActiveStepMarkersFollowTheLineWidthAndTheStarStaysOnTheStep)
+    {
+        const data::OpenDataStore store = impedanceBlocks();
+        // An impedance-only step whose active point number lies beyond its two points.
+        const data::DataSelection selection{2, 1, 1, 1, 7, 0};
+        AcDiagramSettings settings;
+        settings.Type = AcDiagramType::ImRe;
+        settings.CheckBox3 = true;
+        settings.ComboBoxEx1 = 3;
+        const AcDiagramPlan plan = buildAcDiagram(store, selection, settings);
+        EXPECT_EQ(plan.Markers.ColourIndex, 3);
+        EXPECT_EQ(plan.Markers.Series4PointerSize, 8);
+        EXPECT_EQ(plan.Markers.Series5PointerSize, 11);
+        EXPECT_EQ(plan.Markers.Series5PenWidth, 4);
+        EXPECT_EQ(plan.ActiveStepPoints.X, (std::vector<float>{20.0f, 200.0f}));
+        EXPECT_EQ(plan.SelectedAcPoint, 2);
+        ASSERT_TRUE(plan.ActivePoint.has_value());
+        EXPECT_EQ(plan.ActivePoint->X, 200.0f);
+        EXPECT_EQ(plan.ActivePoint->Y, -50.0f);
     }
 
 } // namespace

@@ -326,6 +326,27 @@ namespace {
                                     (Lines{"Аппрокс.Bl:1, Cy:1, St: 1",
                                             "Аппроксимация полиномом степени: 50", ""}));
                         }},
+                {"Chebyshev of degree 50 on 10 points: the message, and the fit runs",
+                        [](ApproximationSettings &s) {
+                            s.Method = ApproximationMethod::Chebyshev;
+                            s.AllData = false;
+                            s.FirstPoint = 1;
+                            s.LastPoint = 10;
+                            s.Degree = 77;
+                        },
+                        [](const ApproximationResult &r, const OpenDataStore &st,
+                                const FitState &f) {
+                            EXPECT_EQ(r.Degree, 50);
+                            EXPECT_EQ(r.Message, std::string(DegreeTooHighMessage));
+                            EXPECT_EQ(st.Spectra.at(1, 1, 1).PointCount, 51);
+                            EXPECT_EQ(f.Results.FitValid, 1);
+                            EXPECT_EQ(r.Memo.at(1), "Аппроксимация полиномом Чебышева степени: 50");
+                            // Ten points take the cubic exactly; the degrees beyond add nothing.
+                            const auto &curve = st.ChebyshevCurves.at(1, 1, 1).Curve;
+                            const data::StepRecord &step = st.block(1).step(1, 1);
+                            for (std::size_t i = 1; i <= 10; ++i)
+                                EXPECT_NEAR(curve.at(i), step.E[i], 1e-9) << i;
+                        }},
                 {"an empty active step still runs the scope",
                         [](ApproximationSettings &s) {
                             s.Active = {1, 3, 1};

@@ -53,4 +53,19 @@ TEST(ChartReadout, Chart3TakesTheLastMatchingStepAndChecksItsPoints)
             Chart3ClickSeries(store, third, 2, 0, 0, AcDiagramType::XF, {}, ',').Panel2.empty());
 }
 
+TEST(ChartReadout, Chart3ReadsTheSpectrumOfAStepWithoutImpedancePoints)
+{
+    data::OpenDataStore store;
+    data::DataBlock block;
+    block.step(1, 1) = test::dcStep({0.1, 0.2, 0.3});
+    ASSERT_TRUE(store.appendBlock(std::move(block)));
+    store.Spectra.entry(1, 1, 1) = {{0, 0.75, 0.5}, {0, 10, 20}, 2};
+    const SeriesOfStep first = [](int b, int c, int s) { return b == 1 && c == 1 && s == 1; };
+    EXPECT_EQ(Chart3ClickSeries(store, first, 1, 0, 0, AcDiagramType::XF, {}, ',').Panel2,
+            "Точка N 2,   F=20 Гц,   X=0,5");
+    // The impedance views still read impedance points only.
+    EXPECT_TRUE(
+            Chart3ClickSeries(store, first, 0, 0, 0, AcDiagramType::ReF, {}, ',').Panel2.empty());
+}
+
 } // namespace ovalis::processing

@@ -166,6 +166,47 @@ namespace {
         EXPECT_NEAR(fit.Radius, 100.0, 1.0);
     }
 
+    TEST(CurveFitting, ChebyshevFitsWhereTheNormalEquationsAreSingular)
+    {
+        const std::vector<double> line{0.0, 1.0, 2.0, 3.0, 4.0};
+        const std::vector<double> flat{0.0, 2.0, 2.0, 2.0, 2.0};
+        const std::vector<double> y{0.0, 1.0, 4.0, 9.0, 16.0};
+
+        struct Case
+        {
+            const char *name;
+            const std::vector<double> &x;
+            int degree, first, last;
+            std::vector<double> values; ///< at first..last
+            double rSquared;
+        };
+
+        const Case cases[] = {
+                // Four points take a cubic exactly; the fourth degree adds nothing.
+                {"degree at the point count", line, 4, 1, 4, {1.0, 4.0, 9.0, 16.0}, 1.0},
+                {"degree beyond the point count", line, 9, 1, 4, {1.0, 4.0, 9.0, 16.0}, 1.0},
+                // One point, or x that never changes: the mean, and no spread to explain.
+                {"one point", line, 1, 2, 2, {4.0}, 0.0},
+                {"all x equal", flat, 3, 1, 4, {7.5, 7.5, 7.5, 7.5}, 0.0},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            for (bool normalise : {false, true}) {
+                SCOPED_TRACE(normalise);
+                FitResults fit;
+                ASSERT_TRUE(FitChebyshev(c.x, y, c.degree, c.first, c.last, fit, normalise));
+                ASSERT_EQ(fit.ChebyshevValues.size(), static_cast<std::size_t>(c.last) + 2);
+                for (int i = c.first; i <= c.last; ++i)
+                    EXPECT_NEAR(fit.ChebyshevValues[static_cast<std::size_t>(i)],
+                            c.values[static_cast<std::size_t>(i - c.first)], 1e-9)
+                            << i;
+                EXPECT_NEAR(fit.RSquared, c.rSquared, 1e-9);
+                for (int k = 0; k <= c.degree; ++k)
+                    EXPECT_TRUE(std::isfinite(fit.Coefficients[static_cast<std::size_t>(k)]));
+            }
+        }
+    }
+
     TEST(CurveFitting, FitsWithoutASingleSolutionWriteNothing)
     {
         const std::vector<double> line{0.0, 1.0, 2.0, 3.0, 4.0};
@@ -179,12 +220,6 @@ namespace {
         };
 
         const Case cases[] = {
-                {"degree at the point count",
-                        [&](FitResults &f) { return FitChebyshev(line, y, 4, 1, 4, f, true); }},
-                {"one point",
-                        [&](FitResults &f) { return FitChebyshev(line, y, 1, 2, 2, f, false); }},
-                {"all x equal",
-                        [&](FitResults &f) { return FitChebyshev(flat, y, 1, 1, 4, f, false); }},
                 {"range beyond the arrays",
                         [&](FitResults &f) { return FitChebyshev(line, y, 1, 1, 5, f, false); }},
                 {"collinear circle", [&](FitResults &f) { return FitCircle(line, line, 1, 4, f); }},

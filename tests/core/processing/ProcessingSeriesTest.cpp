@@ -272,6 +272,12 @@ namespace {
         EXPECT_EQ(plan.Series[2].ColourIndex, 4);
         EXPECT_FALSE(plan.Series[2].Drawn);
         EXPECT_EQ(plan.SeriesCount, 13);
+        // The next pass finds the chart grown by the spare and keeps the step where it was.
+        EXPECT_EQ(buildDcDiagram(store, store.Selection, settings, shownDcPointTotal(store),
+                          plan.SeriesCount)
+                          .Series[1]
+                          .Position,
+                12);
 
         ASSERT_TRUE(plan.Markers);
         EXPECT_EQ(plan.Markers->ColourIndex, 7);

@@ -18,8 +18,8 @@ namespace {
         return x == 0.0 ? 0.0 : std::log10(std::fabs(x));
     }
 
-    /// True when the points hold at least `needed` distinct x values; stops looking once they do.
-    bool hasDistinct(const std::vector<double> &xs, int needed)
+    /// The number of distinct x values of the points, counted up to `needed` at most.
+    int distinctCount(const std::vector<double> &xs, int needed)
     {
         std::vector<double> seen;
         seen.reserve(at(needed));
@@ -27,10 +27,16 @@ namespace {
             if (std::find(seen.begin(), seen.end(), v) == seen.end()) {
                 seen.push_back(v);
                 if (static_cast<int>(seen.size()) >= needed)
-                    return true;
+                    break;
             }
         }
-        return static_cast<int>(seen.size()) >= needed;
+        return static_cast<int>(seen.size());
+    }
+
+    /// True when the points hold at least `needed` distinct x values; stops looking once they do.
+    bool hasDistinct(const std::vector<double> &xs, int needed)
+    {
+        return distinctCount(xs, needed) >= needed;
     }
 
     bool fitPolynomial(std::vector<double> xs, const std::vector<double> &y, int m, int n,
@@ -115,6 +121,15 @@ namespace {
         return s2 == 0.0 ? 0.0 : (x - alpha) * p1 - s1 * p2 / s2;
     }
 
+    /// P_k of a fit whose norm S_k is 0 is 0 at every point: on d distinct abscissas the
+    /// polynomials from P_d on vanish there, and the fit stores their norms as 0 rather than
+    /// the rounding noise the recurrence would leave, which would otherwise be fitted to y.
+    inline double orthogonalOrZero(
+            double norm, double x, double alpha, double p1, double p2, double s1, double s2)
+    {
+        return norm == 0.0 ? 0.0 : nextOrthogonal(x, alpha, p1, p2, s1, s2);
+    }
+
     /// Evaluates the series at the points of xt into values[first..], P_k by the recurrence in
     /// k order, so the numbers are those of the fit's own pass.
     void sumSeries(const std::vector<double> &xt, int m, const FitResults &fit, double *values)
@@ -126,8 +141,9 @@ namespace {
             values[i] = 0.0 + fit.Coefficients[0] * 1.0;
         if (m < 1)
             return;
+        const bool firstVanishes = fit.ChebyshevNorms[1] == 0.0;
         for (std::size_t i = 0; i < q; ++i) {
-            p1[i] = xt[i] - fit.ChebyshevMean;
+            p1[i] = firstVanishes ? 0.0 : xt[i] - fit.ChebyshevMean;
             values[i] += fit.Coefficients[1] * p1[i];
         }
         std::fill(p2.begin(), p2.end(), 1.0);
@@ -135,9 +151,10 @@ namespace {
             const double alpha = fit.ChebyshevAlpha[at(k)];
             const double s1 = fit.ChebyshevNorms[at(k - 1)];
             const double s2 = fit.ChebyshevNorms[at(k - 2)];
+            const double norm = fit.ChebyshevNorms[at(k)];
             const double c = fit.Coefficients[at(k)];
             for (std::size_t i = 0; i < q; ++i) {
-                const double pk = nextOrthogonal(xt[i], alpha, p1[i], p2[i], s1, s2);
+                const double pk = orthogonalOrZero(norm, xt[i], alpha, p1[i], p2[i], s1, s2);
                 values[i] += c * pk;
                 p2[i] = pk;
             }
@@ -245,10 +262,11 @@ bool FitChebyshev(const std::vector<double> &x, const std::vector<double> &y, in
     const double shift = (x[at(first)] + x[at(last)]) / 2.0;
     const double lastShifted = x[at(last)] - shift;
     const double scale = lastShifted != 0.0 ? 1.0 / lastShifted : 1.0;
+    // No refusal for too few distinct abscissas: the recurrence takes every zero divisor as a
+    // zero quotient, so one point, equal abscissas or a degree beyond the points still fit.
     const std::vector<double> xt =
             chebyshevAbscissa(x, first, last, shift, normalise ? scale : 1.0);
-    if (!hasDistinct(xt, m + 1))
-        return false;
+    const int distinct = distinctCount(xt, m + 1);
     const double *ys = y.data() + first;
     const std::size_t q = xt.size();
     const double count = static_cast<double>(q);
@@ -276,7 +294,7 @@ bool FitChebyshev(const std::vector<double> &x, const std::vector<double> &y, in
         double s = 0.0;
         double sy = 0.0;
         for (std::size_t i = 0; i < q; ++i) {
-            const double p = xt[i] - mean;
+            const double p = distinct > 1 ? xt[i] - mean : 0.0;
             p1[i] = p;
             s += p * p;
             sxx += p * p * xt[i];
@@ -293,8 +311,9 @@ bool FitChebyshev(const std::vector<double> &x, const std::vector<double> &y, in
         double s = 0.0;
         double sy = 0.0;
         sxx = 0.0;
+        const bool vanishes = k >= distinct;
         for (std::size_t i = 0; i < q; ++i) {
-            const double p = nextOrthogonal(xt[i], a, p1[i], p2[i], s1, s2);
+            const double p = vanishes ? 0.0 : nextOrthogonal(xt[i], a, p1[i], p2[i], s1, s2);
             p2[i] = p;
             s += p * p;
             sxx += p * p * xt[i];

@@ -39,8 +39,9 @@ bool FitPolynomialLogX(const std::vector<double> &x, const std::vector<double> &
 /// `normalise`, scaled by 1 / x[last] after the shift, so monotonic x runs from -1 to 1. Writes
 /// the coefficients of P_k, the shift and scale (the scale also when not applied), the
 /// recurrence, the fitted values at first..last (ChebyshevValues, last + 2 elements, 0 outside
-/// the range), R² and the maximum deviation. False, with the fit results unchanged, when the
-/// range is empty or outside the arrays, or holds fewer than m + 1 distinct x.
+/// the range), R² and the maximum deviation. Every quotient with a zero divisor is 0, so one
+/// point, equal x or a degree at or beyond the point count still fit. False, with the fit
+/// results unchanged, when the range is empty or outside the arrays, or a coefficient overflows.
 bool FitChebyshev(const std::vector<double> &x, const std::vector<double> &y, int m, int first,
         int last, FitResults &fit, bool normalise);
 
