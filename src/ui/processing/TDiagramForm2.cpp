@@ -22,7 +22,7 @@
 #include "ui/processing/TafelTab.h"
 #include "ui/processing/ToolTabControls.h"
 #include "ui/processing/TransformationsTab.h"
-#include "ui/processing/TypedFields.h"
+#include "ui/processing/TypedFieldGuard.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
@@ -115,7 +115,7 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     m_analysisTab = std::make_unique<AnalysisTab>(*this, ToolTabs[6]);
     m_transformationsTab = std::make_unique<TransformationsTab>(*this, ToolTabs[9]);
     m_typedFields =
-            std::make_unique<TypedFields>([this](const QString &text) { showMessage(text); });
+            std::make_unique<TypedFieldGuard>([this](const QString &text) { showMessage(text); });
     // The chart title and the axis titles are texts; every other edit holds a typed number.
     m_typedFields->watch(*this, {Edit2, Edit45, Edit46});
     Timer1->start();

@@ -77,7 +77,7 @@ class ProcessingChartControls;
 class ReportHistogramPanel;
 class TPopupform;
 class TafelTab;
-class TypedFields;
+class TypedFieldGuard;
 
 /// The processing window: DC, impedance and histogram diagrams of the open data, its side and
 /// bottom panels, and the redraw pass that rebuilds everything it shows.
@@ -426,7 +426,7 @@ public:
     const processing::tools::UndoStore &undoStore() const { return m_undo; }
 
     /// The window's typed-number fields: what a refused text is put back to.
-    TypedFields &typedFields() { return *m_typedFields; }
+    TypedFieldGuard &typedFields() { return *m_typedFields; }
 
     /// A tab's point-range group: its "Все данные" box, its first and last edits, and every
     /// label, edit and stepper the box disables.
@@ -576,7 +576,7 @@ private:
     std::array<RangeGroupControls, 4> m_rangeGroups{};
     bool m_stopPressed = false; ///< the stop button of the long run in progress
 
-    std::unique_ptr<TypedFields> m_typedFields;
+    std::unique_ptr<TypedFieldGuard> m_typedFields;
     std::unique_ptr<ApproximationTab> m_approximationTab;
     std::unique_ptr<MultiplyDivideTab> m_multiplyDivideTab;
     std::unique_ptr<SmoothingTab> m_smoothingTab;

@@ -16,12 +16,12 @@ namespace ovalis::ui {
 /// button of its tab or panel acts: the message window says why, the field gets its last
 /// accepted text back, and the press does nothing, so no tool runs and nothing is redrawn on a
 /// value the user never typed.
-class TypedFields : public QObject
+class TypedFieldGuard : public QObject
 {
 public:
     using Report = std::function<void(const QString &message)>;
 
-    explicit TypedFields(Report report);
+    explicit TypedFieldGuard(Report report);
 
     /// Watches every line edit under `window` but `textFields`, and every push button, whose
     /// press is checked against the fields of its tab page or panel.

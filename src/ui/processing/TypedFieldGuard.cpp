@@ -1,4 +1,4 @@
-#include "ui/processing/TypedFields.h"
+#include "ui/processing/TypedFieldGuard.h"
 
 #include "core/common/NumericHelpers.h"
 #include "ui/widgets/ProgramWindow.h"
@@ -39,9 +39,9 @@ namespace {
 
 } // namespace
 
-TypedFields::TypedFields(Report report) : m_report(std::move(report)) { }
+TypedFieldGuard::TypedFieldGuard(Report report) : m_report(std::move(report)) { }
 
-void TypedFields::watch(QWidget &window, const QList<QLineEdit *> &textFields)
+void TypedFieldGuard::watch(QWidget &window, const QList<QLineEdit *> &textFields)
 {
     for (QLineEdit *edit : window.findChildren<QLineEdit *>()) {
         // The editable part of a combo box and the texts of titles are no typed numbers.
@@ -67,19 +67,19 @@ void TypedFields::watch(QWidget &window, const QList<QLineEdit *> &textFields)
         button->installEventFilter(this);
 }
 
-void TypedFields::remember(QLineEdit *edit)
+void TypedFieldGuard::remember(QLineEdit *edit)
 {
     if (isNumber(edit->text()))
         m_accepted[edit] = edit->text();
 }
 
-QString TypedFields::acceptedText(const QLineEdit *edit) const
+QString TypedFieldGuard::acceptedText(const QLineEdit *edit) const
 {
     const auto found = m_accepted.find(edit);
     return found != m_accepted.end() ? found->second : QString();
 }
 
-bool TypedFields::accept(QLineEdit *edit)
+bool TypedFieldGuard::accept(QLineEdit *edit)
 {
     // A text the program wrote (a result, a cleared field) is its own, not a typed one.
     if (edit->isReadOnly() || !edit->isModified())
@@ -101,7 +101,7 @@ bool TypedFields::accept(QLineEdit *edit)
     return false;
 }
 
-bool TypedFields::acceptArea(const QWidget *area)
+bool TypedFieldGuard::acceptArea(const QWidget *area)
 {
     if (area == nullptr)
         return true;
@@ -113,7 +113,7 @@ bool TypedFields::acceptArea(const QWidget *area)
     return true;
 }
 
-const QWidget *TypedFields::areaOf(const QWidget *button)
+const QWidget *TypedFieldGuard::areaOf(const QWidget *button)
 {
     const QWidget *area = button->parentWidget();
     // A tab page is the area of every button on it, however deep.
@@ -123,7 +123,7 @@ const QWidget *TypedFields::areaOf(const QWidget *button)
     return area;
 }
 
-bool TypedFields::eventFilter(QObject *watched, QEvent *event)
+bool TypedFieldGuard::eventFilter(QObject *watched, QEvent *event)
 {
     auto *button = qobject_cast<QAbstractButton *>(watched);
     if (button == nullptr || !pressesButton(event) || !button->isEnabled())
