@@ -16,6 +16,7 @@
 #include <complex>
 #include <functional>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -567,6 +568,12 @@ std::vector<TechniqueCase> chassisCases()
             cases.push_back(std::move(c));
     }
     return cases;
+}
+
+/// A case shows as its name where a test's parameter is printed.
+[[maybe_unused]] void PrintTo(const TechniqueCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
 
 /// The case's name as a test name: its words run together, each with a capital.

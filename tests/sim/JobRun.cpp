@@ -86,10 +86,12 @@ namespace {
         return static_cast<std::uint32_t>(value + Offset32);
     }
 
+    /// The converter's count nearest x; beyond its range (or for no number) its end.
     std::int64_t clampCode(double x)
     {
-        return std::clamp(static_cast<std::int64_t>(std::nearbyint(x)), std::int64_t{-32768},
-                std::int64_t{32767});
+        if (std::isnan(x))
+            return 0;
+        return static_cast<std::int64_t>(std::nearbyint(std::clamp(x, -32768.0, 32767.0)));
     }
 
     /// The DC points the instrument records while it measures the impedance at `f` Hz: more at
@@ -746,13 +748,13 @@ std::pair<double, double> JobRun::levelAt(double ms) const
         return {m_levels.empty() ? 0.0 : m_levels.back(), 0.0};
     }
     case 6: {
-        const double within = std::fmod(ms, m_pulseMs);
+        const double within = m_pulseMs > 0.0 ? std::fmod(ms, m_pulseMs) : ms;
         const auto [e, dir] = sweepAt(
                 m_setValue, m_direction, m_sweepMax, m_sweepMin, step.SweepRate * within / 1000.0);
         return {e, dir * step.SweepRate};
     }
     case 7: {
-        const double within = std::fmod(ms, m_pulseMs) * 1000.0;
+        const double within = (m_pulseMs > 0.0 ? std::fmod(ms, m_pulseMs) : ms) * 1000.0;
         double end = 0.0;
         for (std::size_t i = 0; i < m_levels.size(); ++i) {
             end += step.Table[i].Duration;
