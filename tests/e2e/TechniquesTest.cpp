@@ -331,6 +331,7 @@ std::vector<TechniqueCase> oneChannelCases()
                              EXPECT_NEAR(at(step.E, 1), 0.125 * 0.01, 1e-4);
                              EXPECT_NEAR(at(step.E, step.DcCount), 0.125, 1e-4);
                              expectSweep(step, 0.125, 0.01, 0.390625, -0.390625, false, false);
+                             EXPECT_NEAR(step.ScanRate, 0.125, 1e-9);
                              EXPECT_EQ(step.DeviceComment, "Шаг завершен по окончанию развертки");
                              expectCellAnswers(step, ControlKind::Potentiostat);
                          }});
@@ -361,6 +362,7 @@ std::vector<TechniqueCase> oneChannelCases()
                              EXPECT_EQ(step.DcCount, run.forecast.points);
                              EXPECT_EQ(step.DcCount, 200);
                              expectSweep(step, 0.4, 0.01, 0.1, -0.1);
+                             EXPECT_NEAR(std::abs(step.ScanRate), 0.4, 1e-9);
                              expectCellAnswers(step, ControlKind::Potentiostat);
                          }});
         ModeParameters galvanostatic = base(ModeKind::CyclicSweep, ControlKind::Galvanostat);
@@ -374,6 +376,7 @@ std::vector<TechniqueCase> oneChannelCases()
                              const auto &step = savedStep(run, 1);
                              EXPECT_EQ(step.DcCount, run.forecast.points);
                              EXPECT_NEAR(at(step.I, 1), -4e-6, 1e-7);
+                             EXPECT_NEAR(std::abs(step.ScanRate), 4e-4, 1e-12);
                              for (int k = 2; k <= step.DcCount; ++k)
                                  EXPECT_NEAR(
                                          std::abs(at(step.I, k) - at(step.I, k - 1)), 4e-6, 1.1e-7);

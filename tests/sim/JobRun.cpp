@@ -34,6 +34,10 @@ namespace {
     constexpr std::uint8_t Overheat = 17;
     constexpr std::uint8_t PauseMs = 20;
     constexpr std::uint8_t RecordedCycle = 32;
+    constexpr std::uint8_t ScanRateHigh = 33;
+    constexpr std::uint8_t ScanRateLow = 34;
+    constexpr std::uint8_t ScanRateMicro = 35;
+    constexpr std::uint8_t ScanRateMantissa = 38;
     constexpr std::uint8_t IntervalTicks = 37;
     constexpr std::uint8_t WorkTime = 57;
     constexpr std::uint8_t VoltageRe = 58;
@@ -250,6 +254,7 @@ StepProgram StepProgram::fromImage(std::span<const std::uint8_t> image, bool pac
             return;
         }
         p.SweepRate = mantissaRate(image, 101, pulse ? 1.0 : 1e-6);
+        p.RateCode = std::array<std::uint8_t, 4>{image[101], image[102], image[103], image[104]};
         const double dac = dacStep(p.ControlKind, p.CurrentRange);
         p.SweepDirection = pulse ? (offset64(image, at) < 0.0 ? -1.0 : 1.0)
                                  : tickDirection(image, at, p.SweepRate, threshold, dac);
@@ -625,6 +630,22 @@ void JobRun::endPhase(std::vector<std::uint8_t> &out)
         return;
     case Phase::Idle:
         m_phase = Phase::Work;
+        if (step.ModeKind == 3 || step.ModeKind == 4 || step.ModeKind == 9 || step.ModeKind == 6) {
+            // The sweep's rate goes with its step: as the program sent it, or in µV/s (pA/s)
+            // on the paced family.
+            if (step.RateCode) {
+                const auto &code = *step.RateCode;
+                record(out, step.ModeKind == 6 ? ScanRateMantissa : ScanRateMicro, code[0], code[1],
+                        code[2], code[3]);
+            } else {
+                const double scale = step.ControlKind == 2 ? 1e12 : 1e6;
+                const auto value = static_cast<std::uint64_t>(
+                        std::llround(m_direction * step.SweepRate * scale)
+                        + 4'000'000'000'000'000'000LL);
+                record(out, ScanRateHigh, static_cast<std::uint32_t>(value >> 32));
+                record(out, ScanRateLow, static_cast<std::uint32_t>(value & 0xFFFF'FFFFu));
+            }
+        }
         if (step.ModeKind == 10)
             record(out, PulseSetup, 0, step.PulseSkip, step.PulseAverage, 0);
         return;
