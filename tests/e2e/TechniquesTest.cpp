@@ -559,15 +559,21 @@ std::vector<TechniqueCase> oneChannelCases()
     return cases;
 }
 
-/// The kinds the eight-channel chassis offers, each on channel 2 of the chassis.
+/// The kinds the eight-channel chassis offers, each on channel 2 of the chassis: what the
+/// chassis does apart from the other instrument is its converters' sign and its plain rates, so
+/// the variants that differ only in what both instruments share run on the other alone.
 std::vector<TechniqueCase> chassisCases()
 {
+    const std::vector<std::string> shared{"stationary, galvanostatic", "voltmeter",
+            "stationary relative to the open circuit", "steps, galvanostatic",
+            "steps ending at the stop potential", "arbitrary chrono relative to the open circuit"};
     std::vector<TechniqueCase> cases;
     for (TechniqueCase c : oneChannelCases()) {
         const ModeKind kind = c.program.kind;
-        if (kind == ModeKind::Stationary || kind == ModeKind::Steps || kind == ModeKind::LinearSweep
-                || kind == ModeKind::CyclicSweep || kind == ModeKind::ArbitraryChrono
-                || kind == ModeKind::MulticycleSweep)
+        const bool offered = kind == ModeKind::Stationary || kind == ModeKind::Steps
+                || kind == ModeKind::LinearSweep || kind == ModeKind::CyclicSweep
+                || kind == ModeKind::ArbitraryChrono || kind == ModeKind::MulticycleSweep;
+        if (offered && std::find(shared.begin(), shared.end(), c.name) == shared.end())
             cases.push_back(std::move(c));
     }
     return cases;
