@@ -16,6 +16,7 @@
 #include <complex>
 #include <functional>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -330,6 +331,7 @@ std::vector<TechniqueCase> oneChannelCases()
                              EXPECT_NEAR(at(step.E, 1), 0.125 * 0.01, 1e-4);
                              EXPECT_NEAR(at(step.E, step.DcCount), 0.125, 1e-4);
                              expectSweep(step, 0.125, 0.01, 0.390625, -0.390625, false, false);
+                             EXPECT_NEAR(step.ScanRate, 0.125, 1e-9);
                              EXPECT_EQ(step.DeviceComment, "Шаг завершен по окончанию развертки");
                              expectCellAnswers(step, ControlKind::Potentiostat);
                          }});
@@ -360,6 +362,7 @@ std::vector<TechniqueCase> oneChannelCases()
                              EXPECT_EQ(step.DcCount, run.forecast.points);
                              EXPECT_EQ(step.DcCount, 200);
                              expectSweep(step, 0.4, 0.01, 0.1, -0.1);
+                             EXPECT_NEAR(std::abs(step.ScanRate), 0.4, 1e-9);
                              expectCellAnswers(step, ControlKind::Potentiostat);
                          }});
         ModeParameters galvanostatic = base(ModeKind::CyclicSweep, ControlKind::Galvanostat);
@@ -373,6 +376,7 @@ std::vector<TechniqueCase> oneChannelCases()
                              const auto &step = savedStep(run, 1);
                              EXPECT_EQ(step.DcCount, run.forecast.points);
                              EXPECT_NEAR(at(step.I, 1), -4e-6, 1e-7);
+                             EXPECT_NEAR(std::abs(step.ScanRate), 4e-4, 1e-12);
                              for (int k = 2; k <= step.DcCount; ++k)
                                  EXPECT_NEAR(
                                          std::abs(at(step.I, k) - at(step.I, k - 1)), 4e-6, 1.1e-7);
@@ -555,18 +559,30 @@ std::vector<TechniqueCase> oneChannelCases()
     return cases;
 }
 
-/// The kinds the eight-channel chassis offers, each on channel 2 of the chassis.
+/// The kinds the eight-channel chassis offers, each on channel 2 of the chassis: what the
+/// chassis does apart from the other instrument is its converters' sign and its plain rates, so
+/// the variants that differ only in what both instruments share run on the other alone.
 std::vector<TechniqueCase> chassisCases()
 {
+    const std::vector<std::string> shared{"stationary, galvanostatic", "voltmeter",
+            "stationary relative to the open circuit", "steps, galvanostatic",
+            "steps ending at the stop potential", "arbitrary chrono relative to the open circuit"};
     std::vector<TechniqueCase> cases;
     for (TechniqueCase c : oneChannelCases()) {
         const ModeKind kind = c.program.kind;
-        if (kind == ModeKind::Stationary || kind == ModeKind::Steps || kind == ModeKind::LinearSweep
-                || kind == ModeKind::CyclicSweep || kind == ModeKind::ArbitraryChrono
-                || kind == ModeKind::MulticycleSweep)
+        const bool offered = kind == ModeKind::Stationary || kind == ModeKind::Steps
+                || kind == ModeKind::LinearSweep || kind == ModeKind::CyclicSweep
+                || kind == ModeKind::ArbitraryChrono || kind == ModeKind::MulticycleSweep;
+        if (offered && std::find(shared.begin(), shared.end(), c.name) == shared.end())
             cases.push_back(std::move(c));
     }
     return cases;
+}
+
+/// A case shows as its name where a test's parameter is printed.
+[[maybe_unused]] void PrintTo(const TechniqueCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
 
 /// The case's name as a test name: its words run together, each with a capital.

@@ -34,6 +34,10 @@ namespace {
     constexpr std::uint8_t Overheat = 17;
     constexpr std::uint8_t PauseMs = 20;
     constexpr std::uint8_t RecordedCycle = 32;
+    constexpr std::uint8_t ScanRateHigh = 33;
+    constexpr std::uint8_t ScanRateLow = 34;
+    constexpr std::uint8_t ScanRateMicro = 35;
+    constexpr std::uint8_t ScanRateMantissa = 38;
     constexpr std::uint8_t IntervalTicks = 37;
     constexpr std::uint8_t WorkTime = 57;
     constexpr std::uint8_t VoltageRe = 58;
@@ -86,10 +90,12 @@ namespace {
         return static_cast<std::uint32_t>(value + Offset32);
     }
 
+    /// The converter's count nearest x; beyond its range (or for no number) its end.
     std::int64_t clampCode(double x)
     {
-        return std::clamp(static_cast<std::int64_t>(std::nearbyint(x)), std::int64_t{-32768},
-                std::int64_t{32767});
+        if (std::isnan(x))
+            return 0;
+        return static_cast<std::int64_t>(std::nearbyint(std::clamp(x, -32768.0, 32767.0)));
     }
 
     /// The DC points the instrument records while it measures the impedance at `f` Hz: more at
@@ -248,6 +254,7 @@ StepProgram StepProgram::fromImage(std::span<const std::uint8_t> image, bool pac
             return;
         }
         p.SweepRate = mantissaRate(image, 101, pulse ? 1.0 : 1e-6);
+        p.RateCode = std::array<std::uint8_t, 4>{image[101], image[102], image[103], image[104]};
         const double dac = dacStep(p.ControlKind, p.CurrentRange);
         p.SweepDirection = pulse ? (offset64(image, at) < 0.0 ? -1.0 : 1.0)
                                  : tickDirection(image, at, p.SweepRate, threshold, dac);
@@ -623,6 +630,22 @@ void JobRun::endPhase(std::vector<std::uint8_t> &out)
         return;
     case Phase::Idle:
         m_phase = Phase::Work;
+        if (step.ModeKind == 3 || step.ModeKind == 4 || step.ModeKind == 9 || step.ModeKind == 6) {
+            // The sweep's rate goes with its step: as the program sent it, or in µV/s (pA/s)
+            // on the paced family.
+            if (step.RateCode) {
+                const auto &code = *step.RateCode;
+                record(out, step.ModeKind == 6 ? ScanRateMantissa : ScanRateMicro, code[0], code[1],
+                        code[2], code[3]);
+            } else {
+                const double scale = step.ControlKind == 2 ? 1e12 : 1e6;
+                const auto value = static_cast<std::uint64_t>(
+                        std::llround(m_direction * step.SweepRate * scale)
+                        + 4'000'000'000'000'000'000LL);
+                record(out, ScanRateHigh, static_cast<std::uint32_t>(value >> 32));
+                record(out, ScanRateLow, static_cast<std::uint32_t>(value & 0xFFFF'FFFFu));
+            }
+        }
         if (step.ModeKind == 10)
             record(out, PulseSetup, 0, step.PulseSkip, step.PulseAverage, 0);
         return;
@@ -746,13 +769,13 @@ std::pair<double, double> JobRun::levelAt(double ms) const
         return {m_levels.empty() ? 0.0 : m_levels.back(), 0.0};
     }
     case 6: {
-        const double within = std::fmod(ms, m_pulseMs);
+        const double within = m_pulseMs > 0.0 ? std::fmod(ms, m_pulseMs) : ms;
         const auto [e, dir] = sweepAt(
                 m_setValue, m_direction, m_sweepMax, m_sweepMin, step.SweepRate * within / 1000.0);
         return {e, dir * step.SweepRate};
     }
     case 7: {
-        const double within = std::fmod(ms, m_pulseMs) * 1000.0;
+        const double within = (m_pulseMs > 0.0 ? std::fmod(ms, m_pulseMs) : ms) * 1000.0;
         double end = 0.0;
         for (std::size_t i = 0; i < m_levels.size(); ++i) {
             end += step.Table[i].Duration;

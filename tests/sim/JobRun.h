@@ -93,6 +93,8 @@ struct StepProgram
     Level SweepMin;
     double SweepRate = 0.0; ///< V/s or A/s, its magnitude
     double SweepDirection = 1.0; ///< the first direction of a sweep
+    /// The rate's mantissa and decade as the program sent them (not on the paced family).
+    std::optional<std::array<std::uint8_t, 4>> RateCode;
     std::int32_t SweepCycles = 1;
     std::int32_t IdleCycles = 0; ///< cyclic sweep: run before the recorded ones
     std::int32_t SkipCycles = 0; ///< multicycle sweep: not stored between two stored ones
