@@ -2,7 +2,6 @@
 
 #include "core/processing/tools/RealTransform.h"
 
-#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -20,21 +19,31 @@ namespace {
         return static_cast<std::size_t>(i);
     }
 
-    std::vector<double> directSums(const double *a, const double *b, int n, int maxLag)
+    std::vector<double> directSums(
+            const double *a, const double *b, int n, int maxLag, double shiftA, double shiftB)
     {
         std::vector<double> r(at(maxLag + 1), 0.0);
         for (int i = 0; i <= maxLag; ++i) {
             double s = 0.0;
             for (int j = 0; j + i < n; ++j)
-                s += a[j] * b[j + i];
+                s += (a[j] - shiftA) * (b[j + i] - shiftB);
             r[at(i)] = s;
         }
         return r;
     }
 
+    /// The shifted values into a transform's signal, which stays zero beyond them.
+    void shiftedInto(RealTransform &t, const double *v, int n, double shift)
+    {
+        double *signal = t.signal();
+        for (int j = 0; j < n; ++j)
+            signal[j] = v[j] - shift;
+    }
+
 } // namespace
 
-std::vector<double> LaggedProductSums(const double *a, const double *b, int n, int maxLag)
+std::vector<double> LaggedProductSums(
+        const double *a, const double *b, int n, int maxLag, double shiftA, double shiftB)
 {
     // Zero padding to n + maxLag keeps the circular sums of the lags asked for from wrapping.
     const int length = RealTransform::fastLength(n + maxLag);
@@ -42,18 +51,18 @@ std::vector<double> LaggedProductSums(const double *a, const double *b, int n, i
     const double transformed = TransformCost * static_cast<double>(length)
             * std::log2(static_cast<double>(length)) * (a == b ? 2.0 : 3.0);
     if (direct <= transformed)
-        return directSums(a, b, n, maxLag);
+        return directSums(a, b, n, maxLag, shiftA, shiftB);
 
     RealTransform first(length);
-    std::copy(a, a + n, first.signal());
+    shiftedInto(first, a, n, shiftA);
     first.forward();
     std::complex<double> *A = first.spectrum();
-    if (a == b) {
+    if (a == b && shiftA == shiftB) {
         for (int k = 0; k < first.bins(); ++k)
             A[k] = std::norm(A[k]);
     } else {
         RealTransform second(length);
-        std::copy(b, b + n, second.signal());
+        shiftedInto(second, b, n, shiftB);
         second.forward();
         const std::complex<double> *B = second.spectrum();
         for (int k = 0; k < first.bins(); ++k)

@@ -1,5 +1,6 @@
 #include "core/processing/tools/RealTransform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fftw3.h>
 #include <map>
@@ -40,13 +41,74 @@ namespace {
         return static_cast<std::size_t>(i);
     }
 
-    template <typename T> T *allocate(std::size_t count)
+    /// Buffers of this thread's finished transforms, kept for its next ones: fresh megabytes
+    /// cost a page fault every 4 KiB on first touch, more than the transform itself. The
+    /// thread's end frees them.
+    class BufferCache
     {
-        void *memory = fftw_malloc(count * sizeof(T));
-        if (memory == nullptr)
-            throw std::bad_alloc();
-        std::memset(memory, 0, count * sizeof(T));
-        return static_cast<T *>(memory);
+    public:
+        BufferCache() = default;
+        BufferCache(const BufferCache &) = delete;
+        BufferCache &operator=(const BufferCache &) = delete;
+
+        ~BufferCache()
+        {
+            for (const Kept &k : m_kept)
+                fftw_free(k.memory);
+        }
+
+        /// A buffer of at least `bytes`; `bytes` becomes its size.
+        void *take(std::size_t &bytes)
+        {
+            auto best = m_kept.end();
+            for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
+                if (it->bytes >= bytes && (best == m_kept.end() || it->bytes < best->bytes))
+                    best = it;
+            if (best != m_kept.end()) {
+                void *memory = best->memory;
+                bytes = best->bytes;
+                m_kept.erase(best);
+                return memory;
+            }
+            void *memory = fftw_malloc(bytes);
+            if (memory == nullptr)
+                throw std::bad_alloc();
+            return memory;
+        }
+
+        void give(void *memory, std::size_t bytes)
+        {
+            m_kept.push_back({memory, bytes});
+            // The smallest go first when too many or too much would be kept.
+            std::sort(m_kept.begin(), m_kept.end(),
+                    [](const Kept &a, const Kept &b) { return a.bytes > b.bytes; });
+            std::size_t total = 0;
+            std::size_t keep = 0;
+            while (keep < m_kept.size() && keep < MaxKept
+                    && total + m_kept[keep].bytes <= MaxKeptBytes)
+                total += m_kept[keep++].bytes;
+            for (std::size_t k = keep; k < m_kept.size(); ++k)
+                fftw_free(m_kept[k].memory);
+            m_kept.resize(keep);
+        }
+
+    private:
+        static constexpr std::size_t MaxKept = 4;
+        static constexpr std::size_t MaxKeptBytes = std::size_t{128} << 20;
+
+        struct Kept
+        {
+            void *memory;
+            std::size_t bytes;
+        };
+
+        std::vector<Kept> m_kept;
+    };
+
+    BufferCache &buffers()
+    {
+        thread_local BufferCache cache;
+        return cache;
     }
 
     fftw_complex *asFftw(std::complex<double> *v)
@@ -97,14 +159,24 @@ RealTransform::Plan::~Plan()
 RealTransform::RealTransform(int length, int count)
     : m_length(length),
       m_count(count),
-      m_signal(allocate<double>(at(length) * at(count))),
-      m_spectrum(allocate<std::complex<double>>(at(length / 2 + 1) * at(count)))
-{ }
+      m_signalBytes(at(length) * at(count) * sizeof(double)),
+      m_spectrumBytes(at(length / 2 + 1) * at(count) * sizeof(std::complex<double>))
+{
+    const std::size_t used = m_signalBytes;
+    m_signal = static_cast<double *>(buffers().take(m_signalBytes));
+    std::memset(m_signal, 0, used);
+    try {
+        m_spectrum = static_cast<std::complex<double> *>(buffers().take(m_spectrumBytes));
+    } catch (...) {
+        buffers().give(m_signal, m_signalBytes);
+        throw;
+    }
+}
 
 RealTransform::~RealTransform()
 {
-    fftw_free(m_signal);
-    fftw_free(m_spectrum);
+    buffers().give(m_signal, m_signalBytes);
+    buffers().give(m_spectrum, m_spectrumBytes);
 }
 
 void RealTransform::forward()

@@ -14,7 +14,7 @@ namespace ovalis::processing::tools {
 class RealTransform
 {
 public:
-    /// `count` transforms (>= 1) of `length` points (>= 1); both buffers start zeroed. Only a
+    /// `count` transforms (>= 1) of `length` points (>= 1); the signal starts zeroed. Only a
     /// single transform has the inverse.
     explicit RealTransform(int length, int count = 1);
     ~RealTransform();
@@ -46,8 +46,10 @@ public:
 private:
     int m_length;
     int m_count;
-    double *m_signal;
-    std::complex<double> *m_spectrum;
+    std::size_t m_signalBytes; ///< of the buffer, which may be larger than the signal
+    std::size_t m_spectrumBytes;
+    double *m_signal = nullptr;
+    std::complex<double> *m_spectrum = nullptr;
     std::shared_ptr<const Plan> m_forward;
     std::shared_ptr<const Plan> m_inverse;
 };

@@ -52,13 +52,14 @@ namespace {
     }
 
     StatisticsOutcome correlate(const double *a, const double *b, const std::vector<double> &t,
-            int M, int first, int last, data::SpectrumEntry &out)
+            int M, int first, int last, data::SpectrumEntry &out, double shiftA = 0.0,
+            double shiftB = 0.0)
     {
         StatisticsOutcome outcome;
         const int n = last - first + 1;
         if (!lagsFit(M, n, outcome))
             return outcome;
-        const std::vector<double> sums = LaggedProductSums(a, b, n, M);
+        const std::vector<double> sums = LaggedProductSums(a, b, n, M, shiftA, shiftB);
         std::vector<double> values(at(M));
         for (int i = 1; i <= M; ++i)
             values[at(i - 1)] = 2.0 * sums[at(i)] / static_cast<double>(n - i);
@@ -89,12 +90,7 @@ StatisticsOutcome CrossCorrelation(const std::vector<double> &e, const std::vect
     }
     meanE /= lags;
     meanI /= lags;
-    std::vector<double> a(at(n)), b(at(n));
-    for (int k = 0; k < n; ++k) {
-        a[at(k)] = e[at(first + k)] - meanE;
-        b[at(k)] = i[at(first + k)] - meanI;
-    }
-    return correlate(a.data(), b.data(), t, lags, first, last, out);
+    return correlate(e.data() + first, i.data() + first, t, lags, first, last, out, meanE, meanI);
 }
 
 StatisticsOutcome StructureFunction(const std::vector<double> &x, const std::vector<double> &t,
