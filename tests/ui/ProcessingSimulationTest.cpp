@@ -126,6 +126,7 @@ private Q_SLOTS:
         QCOMPARE(circuits().Edit52->text(), u"50"_s);
         QCOMPARE(step().Re[1], 50.0);
         QCOMPARE(period->text(), periodText);
+        circuits().Edit52->setText(u"100"_s);
 
         // With the logarithm and the shift: lg 100 + 3, the reversed part stays 0.
         circuits().CheckBox81->setChecked(true);

@@ -86,8 +86,13 @@ ReadoutPanels Chart3ClickSeries(const data::OpenDataStore &store, const SeriesOf
 {
     const ProcessingUnits u = processingUnits(units);
     const bool overFrequency = diagram != AcDiagramType::ImRe && diagram != AcDiagramType::ReIm;
-    const std::string horizontal = overFrequency ? "Гц" : u.ImpedanceName;
-    const std::string vertical = diagram == AcDiagramType::PhaseF ? "грд." : u.ImpedanceName;
+    // A spectrum or correlation view has axes of its own kind (log F or lag, an amplitude in the
+    // DC unit or a count), titled on the chart: no impedance unit fits them.
+    const bool xf = diagram == AcDiagramType::XF;
+    const std::string horizontal = xf ? "" : overFrequency ? "Гц" : u.ImpedanceName;
+    const std::string vertical = xf            ? ""
+            : diagram == AcDiagramType::PhaseF ? "грд."
+                                               : u.ImpedanceName;
     ReadoutPanels out;
     out.Panel0 = axisPanels("По горизонтали: ", x, horizontal, separator);
     out.Panel1 = axisPanels("По вертикали: ", y, vertical, separator);

@@ -61,8 +61,12 @@ TEST(ChartReadout, Chart3ReadsTheSpectrumOfAStepWithoutImpedancePoints)
     ASSERT_TRUE(store.appendBlock(std::move(block)));
     store.Spectra.entry(1, 1, 1) = {{0, 0.75, 0.5}, {0, 10, 20}, 2};
     const SeriesOfStep first = [](int b, int c, int s) { return b == 1 && c == 1 && s == 1; };
-    EXPECT_EQ(Chart3ClickSeries(store, first, 1, 0, 0, AcDiagramType::XF, {}, ',').Panel2,
-            "Точка N 2,   F=20 Гц,   X=0,5");
+    const ReadoutPanels xf =
+            Chart3ClickSeries(store, first, 1, 1.5, 0.25, AcDiagramType::XF, {}, ',');
+    EXPECT_EQ(xf.Panel2, "Точка N 2,   F=20 Гц,   X=0,5");
+    // The view's axes are log F and an amplitude: no impedance unit.
+    EXPECT_EQ(xf.Panel0, "По горизонтали: 1,5 ");
+    EXPECT_EQ(xf.Panel1, "По вертикали: 0,25 ");
     // The impedance views still read impedance points only.
     EXPECT_TRUE(
             Chart3ClickSeries(store, first, 0, 0, 0, AcDiagramType::ReF, {}, ',').Panel2.empty());
