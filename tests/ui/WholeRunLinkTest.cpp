@@ -337,6 +337,31 @@ private Q_SLOTS:
         QVERIFY(main.BitBtn54->isVisible());
         ::unsetenv("OVALIS_PORTS");
     }
+
+    void afterALinkLostForGoodNoChannelOfTheChassisClaimsAState()
+    {
+        sim::Instrument instrument(
+                sim::InstrumentSetup::eightChannel({16, 16, 16, 0, 16, 16, 16, 16}));
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        QVERIFY(connectWithMode(program, stationaryMode(0.2, 60)));
+        startRun(program, 2, u"Chassis"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(program.core.Live.step(2, 1, 1).DcPointCount > 20, 30000);
+        instrument.simulator().vanish();
+        QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[2].load() == 1, 120000);
+        ui::TMainForm &main = program.main();
+        QTRY_VERIFY_WITH_TIMEOUT(main.BitBtn54->isVisible(), 10000);
+        // The running channel and the ones never started alike: the program no longer knows.
+        for (int ch = 1; ch <= 8; ++ch) {
+            const QString expected =
+                    ch == 4 ? u"Отсутствует"_s : QString::fromUtf8(control::LinkCutOffText);
+            QTRY_COMPARE_WITH_TIMEOUT(main.StringGrid1->item(1, ch)->text(), expected, 5000);
+        }
+        ::unsetenv("OVALIS_PORTS");
+    }
 };
 
 QTEST_MAIN(WholeRunLinkTest)
