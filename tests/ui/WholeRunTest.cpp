@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace ovalis;
@@ -70,6 +71,19 @@ device::FinishedSchedulerBlock finishedBlock(int row)
     block.SchedulerBlockSaving = row == 1 ? 1 : 0;
     block.Data = std::make_shared<const device::ChannelData>(std::move(data));
     return block;
+}
+
+/// The points of the saved files of plan blocks 1 and 2 of the run "План" on channel 1, each -1
+/// when its file cannot be read.
+std::vector<std::int32_t> savedBlockPoints(Program &program)
+{
+    const std::string channel = program.core.Config.ChannelCount > 1 ? "_Ch_1" : "";
+    std::vector<std::int32_t> points;
+    for (int row : {1, 2}) {
+        const std::string name = "План" + channel + " _N" + std::to_string(row) + "_Блок.vdf";
+        points.push_back(dcPoints(program.programFolder() / "WorkFiles" / "План" / name));
+    }
+    return points;
 }
 
 /// Answers the next question of the program with its button `button`, once it is shown.
@@ -241,11 +255,7 @@ private Q_SLOTS:
         std::filesystem::remove(folder / "AutoReservedFiles");
         std::filesystem::create_directories(folder / "WorkFiles");
         main.setAutosaveFolder(QString::fromStdString((folder / "WorkFiles").string()));
-        const std::string channel = program.core.Config.ChannelCount > 1 ? "_Ch_1" : "";
-        for (int row : {1, 2}) {
-            const std::string name = "План" + channel + " _N" + std::to_string(row) + "_Блок.vdf";
-            QCOMPARE(dcPoints(folder / "WorkFiles" / "План" / name), row);
-        }
+        QCOMPARE(savedBlockPoints(program), (std::vector<std::int32_t>{1, 2}));
     }
 
     void theProgramClosesOnlyOnceItsKeptBlocksAreSavedOrTheUserLetsThemGo()
@@ -269,11 +279,7 @@ private Q_SLOTS:
         // The folder takes files again: closing saves both blocks without a question.
         std::filesystem::remove(folder / "AutoReservedFiles");
         QVERIFY(main.close());
-        const std::string channel = program.core.Config.ChannelCount > 1 ? "_Ch_1" : "";
-        for (int row : {1, 2}) {
-            const std::string name = "План" + channel + " _N" + std::to_string(row) + "_Блок.vdf";
-            QCOMPARE(dcPoints(folder / "WorkFiles" / "План" / name), row);
-        }
+        QCOMPARE(savedBlockPoints(program), (std::vector<std::int32_t>{1, 2}));
     }
 
     void closingWithoutTheKeptBlocksIsTheUsersOwnChoice()
