@@ -858,6 +858,37 @@ TEST(DataTransfer, ADownloadPastDataWithoutAnEndMarkerEndsWithWhatWasRead)
     EXPECT_FALSE(rig.state.Signals.hasFinishedChannel());
 }
 
+TEST(DeviceThread, ALoadThatMissesABlockBeforeTheReportedEndFailsAndLeavesTheDataToLoadAgain)
+{
+    ThreadRig rig;
+    const sim::JobRun run = recordFinishedRun(rig);
+    const auto size = static_cast<std::int32_t>(rig.instrument.channel(1).WritePointer);
+    rig.instrument.withholdBlock(900);
+    rig.startThread();
+    rig.state.Requests.post(1, Action::LoadData);
+    ASSERT_EQ(rig.waitFinished(), 1);
+    ASSERT_TRUE(rig.waitFor(
+            [&] {
+                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+            },
+            5000));
+    EXPECT_TRUE(rig.logged("Канал: 1, загрузка остановлена: блок по адресу 900 не читается|1"));
+    EXPECT_TRUE(rig.logged("Не удалось загрузить данные из прибора, попробуйте переподключиться и "
+                           "загрузить заново|1"));
+    EXPECT_EQ(rig.state.LinkUp.load(), 1);
+    EXPECT_EQ(rig.state.DataReadPointer[1].load(), 900);
+    const sim::SimChannel kept = rig.instrument.channel(1);
+    EXPECT_EQ(kept.WritePointer, static_cast<std::uint32_t>(size));
+    EXPECT_EQ(kept.MemoryErasures, 0);
+
+    // Loaded again once the block reads, the run arrives whole.
+    rig.instrument.withholdBlock(std::nullopt);
+    rig.state.Requests.post(1, Action::LoadData);
+    ASSERT_EQ(rig.waitFinished(), 1);
+    EXPECT_EQ(rig.state.DataReadPointer[1].load(), size);
+    test::expectStepMatches(rig.store.step(1, 1, 1), run.points(), 0, 1, 1);
+}
+
 TEST(DeviceThread, ALoadWithoutAStatusEndsPastDataWithoutAnEndMarker)
 {
     ThreadRig rig;

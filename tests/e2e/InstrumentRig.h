@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace ovalis::test {
@@ -16,8 +15,9 @@ namespace ovalis::test {
 class InstrumentRig
 {
 public:
-    explicit InstrumentRig(sim::InstrumentSetup setup = {}) : instrument(std::move(setup))
+    explicit InstrumentRig(sim::InstrumentSetup setup = {}) : instrument(setup)
     {
+        config.ChassisTypeCode = setup.ChassisTypeCode;
         ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
         const bool eight = instrument.channelCount() == 8;
         config.BaudMultiplier = 8;

@@ -164,6 +164,24 @@ TEST_F(LinkFixture, AReplyAtTheLinesRateIsReadWhole)
     }
 }
 
+TEST_F(LinkFixture, AReplyQueuedInTimeIsTakenHoweverLateTheWaitLooks)
+{
+    // Time is up before the wait first looks, as for a thread woken late on a loaded machine:
+    // a reply already queued is still taken, and nothing is waited for beyond the deadline.
+    setReply({3, 4, 5});
+    link.SendByte(7);
+    link.SendByte(Link::KeyByte);
+    link.ReplyTimeout = 0;
+    const auto giveUp = steady_clock::now() + seconds(10);
+    int seen = 0;
+    while (seen < 4 && steady_clock::now() < giveUp)
+        seen = link.WaitAndRead(4);
+    EXPECT_EQ(seen, 4);
+    EXPECT_EQ(link.ReplyTimedOut, 0);
+    EXPECT_EQ(link.ReceiveBuffer[0], 3);
+    EXPECT_EQ(link.ReceiveBuffer[3], 12);
+}
+
 TEST_F(LinkFixture, LongerReplyCountsOnlyTheFirstBytesAndIsPurged)
 {
     setReply({7, 8});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -149,6 +150,49 @@ TEST(Reconnection, APortThatVanishesAndComesBack)
             + Lines{DeviceThread.attemptLine + std::to_string(attempts) + "|1",
                     DeviceThread.successLine};
     EXPECT_EQ(lines, expected);
+}
+
+TEST(Reconnection, AnotherInstrumentAtThePortDoesNotRestoreTheLink)
+{
+    InstrumentRig rig(InstrumentSetup::oneChannel(25));
+    sim::Instrument other(InstrumentSetup::oneChannel(26));
+    // The adapter goes, and its path comes back leading to another instrument.
+    rig.sim().vanish();
+    std::filesystem::create_symlink(other.simulator().portPath(), rig.sim().stablePath());
+    Lines lines;
+    long identifiedByOther = 0;
+    std::jthread replug([&rig, &other, &lines, &identifiedByOther](std::stop_token stop) {
+        // Two attempts reach the other instrument, which answers; then the first comes back.
+        std::size_t attempts = 0;
+        while (attempts < 2 && !stop.stop_requested()) {
+            for (auto &line : rig.takeLog()) {
+                if (line.starts_with(DeviceThread.attemptLine))
+                    ++attempts;
+                lines.push_back(std::move(line));
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        const Bytes served = other.simulator().commands();
+        identifiedByOther = std::count(served.begin(), served.end(), std::uint8_t{1});
+        rig.sim().reappear();
+    });
+    EXPECT_EQ(rig.retries.ReconnectFromThread(), 1);
+    replug.request_stop();
+    replug.join();
+    lines = lines + rig.takeLog();
+    std::erase_if(lines, [](const std::string &line) {
+        return line.starts_with("Не удалось открыть порт") || line.starts_with("Порт COM");
+    });
+    const auto attempts = std::count_if(lines.begin(), lines.end(),
+            [](const std::string &line) { return line.starts_with(DeviceThread.attemptLine); });
+    ASSERT_GE(attempts, 3);
+    EXPECT_GE(identifiedByOther, 2);
+    // Every attempt before the instrument returned failed; only the last restored the link.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), DeviceThread.successLine), 1);
+    EXPECT_EQ(lines.back(), DeviceThread.successLine);
+    EXPECT_EQ(lines[lines.size() - 2], DeviceThread.attemptLine + std::to_string(attempts) + "|1");
+    EXPECT_EQ(rig.state.Reconnecting.load(), 0);
+    EXPECT_EQ(rig.commands.ReadShortStatus(1), 0);
 }
 
 TEST(Reconnection, TheEightChannelChassisRefreshesEveryChannelTwice)

@@ -232,6 +232,12 @@ void Instrument::spoilStatuses(int count)
     m_spoiledStatuses = count;
 }
 
+void Instrument::withholdBlock(std::optional<std::uint32_t> address)
+{
+    std::lock_guard lock(m_mutex);
+    m_withheldBlock = address;
+}
+
 std::vector<std::uint8_t> Instrument::statusReplyLocked(int ch)
 {
     std::vector<std::uint8_t> status = fullStatusLocked(ch);
@@ -693,6 +699,8 @@ void Instrument::registerHandlers()
         {
             std::lock_guard lock(m_mutex);
             record(5, m_selected);
+            if (m_withheldBlock == address)
+                return;
             bytes = memoryBytes(m_selected, address, 900);
         }
         ex.sendFrame(bytes);

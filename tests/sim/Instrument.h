@@ -157,6 +157,9 @@ public:
     /// The next `count` full statuses (commands 18 and 33) are answered with zeros, which the
     /// program counts as no answer.
     void spoilStatuses(int count);
+    /// The download block that starts at `address` is never answered, however often it is
+    /// asked; std::nullopt answers every block again.
+    void withholdBlock(std::optional<std::uint32_t> address);
     /// From now on a channel configuration in physical units sets the readings as `model`
     /// measures them (see ServiceModel); without one the readings stay as a test set them.
     void setServiceModel(std::optional<ServiceModel> model);
@@ -201,6 +204,7 @@ private:
     double m_runSpeed = 1.0;
     int m_missedSelections = 0;
     int m_spoiledStatuses = 0;
+    std::optional<std::uint32_t> m_withheldBlock;
     std::optional<ServiceModel> m_serviceModel;
     WorkProgramStore m_workPrograms;
     std::jthread m_runClock;

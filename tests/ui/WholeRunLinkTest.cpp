@@ -306,37 +306,50 @@ private Q_SLOTS:
 
     void aRunCutOffByALinkLostForGoodIsSavedAsFarAsItCame()
     {
-        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
-        instrument.calibrate();
-        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
-        Program program;
-        QVERIFY(program.start());
-        device::SharedState &state = program.core.State;
-        QVERIFY(connectWithMode(program, stationaryMode(0.2, 60)));
+        // On the chassis the run is on channel 2 beside an empty slot 4 and channels never
+        // started.
+        for (const bool eight : {false, true}) {
+            const int ch = eight ? 2 : 1;
+            const std::string name = eight ? "Cut_Ch_2" : "Cut";
+            sim::Instrument instrument(eight
+                            ? sim::InstrumentSetup::eightChannel({16, 16, 16, 0, 16, 16, 16, 16})
+                            : sim::InstrumentSetup::oneChannel());
+            instrument.calibrate();
+            ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+            Program program;
+            QVERIFY(program.start());
+            device::SharedState &state = program.core.State;
+            QVERIFY(connectWithMode(program, stationaryMode(0.2, 60)));
 
-        startRun(program, 1, u"Cut"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(program.core.Live.step(1, 1, 1).DcPointCount > 50, 30000);
-        instrument.simulator().vanish();
-        QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[1].load() == 1, 120000);
-        QCOMPARE(state.LinkUp.load(), 0);
-        const std::int32_t received = program.core.Live.step(1, 1, 1).DcPointCount;
+            startRun(program, ch, u"Cut"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(program.core.Live.step(ch, 1, 1).DcPointCount > 50, 30000);
+            instrument.simulator().vanish();
+            QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[ch].load() == 1, 120000);
+            QCOMPARE(state.LinkUp.load(), 0);
+            const std::int32_t received = program.core.Live.step(ch, 1, 1).DcPointCount;
 
-        const auto folder = program.programFolder();
-        for (const auto &file : {folder / "WorkFiles" / "Cut.vdf", reserveOf(folder, "Cut")}) {
-            data::OpenDataStore store;
-            QVERIFY(data::ReadDataFile(store, file));
-            const data::StepRecord &step = store.block(1).step(1, 1);
-            QCOMPARE(step.DcCount, received);
-            QCOMPARE(step.DeviceComment, std::string(control::LinkLostStepEnd));
+            const auto folder = program.programFolder();
+            for (const auto &file :
+                    {folder / "WorkFiles" / (name + ".vdf"), reserveOf(folder, name)}) {
+                data::OpenDataStore store;
+                QVERIFY(data::ReadDataFile(store, file));
+                const data::StepRecord &step = store.block(1).step(1, 1);
+                QCOMPARE(step.DcCount, received);
+                QCOMPARE(step.DeviceComment, std::string(control::LinkLostStepEnd));
+            }
+            const QString summary = program.windows.MessageForm->Memo1->toPlainText();
+            QVERIFY(summary.contains(QString::fromUtf8(control::LinkLostStepEnd)));
+            // No channel claims a state any more, the running one and those never started
+            // alike: the program no longer knows.
+            ui::TMainForm &main = program.main();
+            QTRY_VERIFY_WITH_TIMEOUT(main.BitBtn54->isVisible(), 10000);
+            for (int c = 1; c <= program.core.Config.ChannelCount; ++c) {
+                const QString expected =
+                        c == 4 ? u"Отсутствует"_s : QString::fromUtf8(control::LinkCutOffText);
+                QTRY_COMPARE_WITH_TIMEOUT(main.StringGrid1->item(1, c)->text(), expected, 5000);
+            }
+            ::unsetenv("OVALIS_PORTS");
         }
-        const QString summary = program.windows.MessageForm->Memo1->toPlainText();
-        QVERIFY(summary.contains(QString::fromUtf8(control::LinkLostStepEnd)));
-        // The channel no longer claims to work.
-        ui::TMainForm &main = program.main();
-        QTRY_COMPARE_WITH_TIMEOUT(main.StringGrid1->item(1, 1)->text(),
-                QString::fromUtf8(control::LinkCutOffText), 5000);
-        QVERIFY(main.BitBtn54->isVisible());
-        ::unsetenv("OVALIS_PORTS");
     }
 };
 

@@ -18,7 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace ovalis;
@@ -49,6 +52,55 @@ std::int32_t dcPoints(const std::filesystem::path &file)
     if (!read)
         return -1;
     return store.block(1).step(1, 1).DcCount;
+}
+
+/// The finished block of plan row `row` on channel 1, holding `row` points.
+device::FinishedSchedulerBlock finishedBlock(int row)
+{
+    device::ChannelData data;
+    data.CurrentCycle = 1;
+    data.setCycleUsed(1);
+    device::StepData &step = *data.step(1, 1);
+    step.setDcPointCount(row);
+    for (int k = 1; k <= row; ++k)
+        step.setDcPoint(k, {0.1F * static_cast<float>(k), 1e-6F, static_cast<float>(k)});
+    device::FinishedSchedulerBlock block;
+    block.Channel = 1;
+    block.BlockRow = row;
+    block.SchedulerBlockName = "_N" + std::to_string(row) + "_Блок";
+    block.SchedulerBlockSaving = row == 1 ? 1 : 0;
+    block.Data = std::make_shared<const device::ChannelData>(std::move(data));
+    return block;
+}
+
+/// The points of the saved files of plan blocks 1 and 2 of the run "План" on channel 1, each -1
+/// when its file cannot be read.
+std::vector<std::int32_t> savedBlockPoints(Program &program)
+{
+    const std::string channel = program.core.Config.ChannelCount > 1 ? "_Ch_1" : "";
+    std::vector<std::int32_t> points;
+    for (int row : {1, 2}) {
+        const std::string name = "План" + channel + " _N" + std::to_string(row) + "_Блок.vdf";
+        points.push_back(dcPoints(program.programFolder() / "WorkFiles" / "План" / name));
+    }
+    return points;
+}
+
+/// Answers the next question of the program with its button `button`, once it is shown.
+void answerQuestion(const QString &button)
+{
+    auto answer = std::make_shared<std::function<void()>>();
+    *answer = [button, answer] {
+        QWidget *question = QApplication::activeModalWidget();
+        QAbstractButton *pressed =
+                question != nullptr ? question->findChild<QAbstractButton *>(button) : nullptr;
+        if (pressed == nullptr) {
+            QTimer::singleShot(20, *answer);
+            return;
+        }
+        pressed->click();
+    };
+    QTimer::singleShot(0, *answer);
 }
 
 /// Channel `channel` of the store as a finished run of one cycle with one measured point.
@@ -191,22 +243,7 @@ private Q_SLOTS:
         const auto folder = program.programFolder();
         // The reserve copies cannot be written while a file stands where their folder belongs.
         std::ofstream(folder / "AutoReservedFiles") << "";
-        auto post = [&](int row) {
-            device::ChannelData data;
-            data.CurrentCycle = 1;
-            data.setCycleUsed(1);
-            device::StepData &step = *data.step(1, 1);
-            step.setDcPointCount(row);
-            for (int k = 1; k <= row; ++k)
-                step.setDcPoint(k, {0.1F * static_cast<float>(k), 1e-6F, static_cast<float>(k)});
-            device::FinishedSchedulerBlock block;
-            block.Channel = 1;
-            block.BlockRow = row;
-            block.SchedulerBlockName = "_N" + std::to_string(row) + "_Блок";
-            block.SchedulerBlockSaving = row == 1 ? 1 : 0;
-            block.Data = std::make_shared<const device::ChannelData>(std::move(data));
-            program.core.Blocks.post(std::move(block));
-        };
+        auto post = [&](int row) { program.core.Blocks.post(finishedBlock(row)); };
         main.StringGrid1->setItem(17, 1, new QTableWidgetItem(u"План"_s));
         post(1);
         post(2);
@@ -218,11 +255,42 @@ private Q_SLOTS:
         std::filesystem::remove(folder / "AutoReservedFiles");
         std::filesystem::create_directories(folder / "WorkFiles");
         main.setAutosaveFolder(QString::fromStdString((folder / "WorkFiles").string()));
-        const std::string channel = program.core.Config.ChannelCount > 1 ? "_Ch_1" : "";
-        for (int row : {1, 2}) {
-            const std::string name = "План" + channel + " _N" + std::to_string(row) + "_Блок.vdf";
-            QCOMPARE(dcPoints(folder / "WorkFiles" / "План" / name), row);
-        }
+        QCOMPARE(savedBlockPoints(program), (std::vector<std::int32_t>{1, 2}));
+    }
+
+    void theProgramClosesOnlyOnceItsKeptBlocksAreSavedOrTheUserLetsThemGo()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        const auto folder = program.programFolder();
+        std::ofstream(folder / "AutoReservedFiles") << "";
+        main.StringGrid1->setItem(17, 1, new QTableWidgetItem(u"План"_s));
+        program.core.Blocks.post(finishedBlock(1));
+        QTRY_VERIFY_WITH_TIMEOUT(
+                main.Memo1->toPlainText().contains(u"сохраняются в памяти программы"_s), 5000);
+        // A block still finishing as the program closes is kept with the others.
+        program.core.Blocks.post(finishedBlock(2));
+
+        answerQuestion(u"KeepOpen"_s);
+        QVERIFY(!main.close());
+        QVERIFY(main.isVisible());
+
+        // The folder takes files again: closing saves both blocks without a question.
+        std::filesystem::remove(folder / "AutoReservedFiles");
+        QVERIFY(main.close());
+        QCOMPARE(savedBlockPoints(program), (std::vector<std::int32_t>{1, 2}));
+    }
+
+    void closingWithoutTheKeptBlocksIsTheUsersOwnChoice()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        std::ofstream(program.programFolder() / "AutoReservedFiles") << "";
+        program.core.Blocks.post(finishedBlock(1));
+        answerQuestion(u"CloseWithoutSaving"_s);
+        QVERIFY(main.close());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/techniques/EditorFile.h"
 #include "core/techniques/JobSelection.h"
 #include "core/techniques/ModeChecks.h"
+#include "ui/main/TMainForm.h"
 #include "ui/shell/TMessageForm.h"
 #include "ui/techniques/TPROGForm.h"
 #include "ui/techniques/TWorkForm.h"
@@ -112,6 +113,49 @@ private Q_SLOTS:
         QCOMPARE(program.windows.PROGForm->StringGrid2->item(3, 1)->text(),
                 u"Стационарный режим,  вольтметр, 10 Час."_s);
         QVERIFY(program.windows.PROGForm->BitBtn9->isEnabled());
+    }
+
+    void aStartRunsOnlyTheTechniqueTheEditorShowsAsApplied()
+    {
+        Program program;
+        QVERIFY(program.start());
+        program.core.State.LinkUp = 1;
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        ui::TMessageForm &messages = *program.windows.MessageForm;
+        const QString refusal = u"Невозможно запустить работу, тк не выбрана рабочая программа"_s;
+        auto startRefused = [&] {
+            messages.Memo1->clear();
+            program.main().BitBtn11Click();
+            return messages.Memo1->toPlainText().contains(refusal);
+        };
+        editor.show();
+        choose(editor, ModeKind::Stationary);
+        editor.RadioButton3->setChecked(true);
+        editor.Edit7->setText(u"10"_s);
+        editor.BitBtn1->click();
+        QVERIFY(!startRefused());
+
+        // Refused values are never run, nor the older file in their place.
+        editor.Edit7->setText(u"abc"_s);
+        editor.BitBtn1->click();
+        QCOMPARE(editor.WarningLevel, 2);
+        QVERIFY(startRefused());
+        editor.Edit7->setText(u"20"_s);
+        editor.BitBtn1->click();
+        QVERIFY(!startRefused());
+
+        // An opened work file is not what the start would run until it is applied.
+        const std::filesystem::path work = program.programFolder() / "job.vwf";
+        editor.SaveWorkFile(work);
+        editor.OpenWorkFile(work);
+        QVERIFY(startRefused());
+        editor.BitBtn1->click();
+        QVERIFY(!startRefused());
+        editor.OpenWorkFile(work);
+        QVERIFY(startRefused());
+        // Choosing the technique again shows its applied file, which the start runs.
+        choose(editor, ModeKind::Stationary);
+        QVERIFY(!startRefused());
     }
 
     void aWorkFileSavesAndReopensAndABadOneChangesNothing()

@@ -62,6 +62,13 @@ std::vector<int> MarkRunsCutOffByLostLink(
     return cut;
 }
 
+void MarkChannelsWithoutLink(device::SharedState &state, int channelCount)
+{
+    for (int ch = 1; ch <= std::min(channelCount, instrument::MaxChannels); ++ch)
+        if (state.ChannelBoardType[ch].load() > 0)
+            state.LinkCutOff[ch].store(1);
+}
+
 namespace {
 
     /// The newest reserve copy below number `below` of the data file `saveName` (without its
@@ -152,6 +159,7 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
             ? earlierReserveCopy(programFolder, first.SaveName, *number)
             : std::nullopt;
     request.SaveMode = data::SaveModes::ReserveCopy;
+    request.WorkingFileFailed = !first.Saved;
     request.ReserveCopyNumber = *number;
     request.SavePath = request.AutosaveFolder;
     data::ChannelSaveResult reserve = save(request);

@@ -53,6 +53,11 @@ inline constexpr const char *LinkLostStepEnd =
 std::vector<int> MarkRunsCutOffByLostLink(
         device::SharedState &state, device::LiveDataStore &live, int channelCount);
 
+/// After the link is lost for good no channel's state is known any more: every present channel
+/// of 1..`channelCount` is marked cut off, so the table says so in place of the last state it
+/// read (a run it last saw working, a channel waiting). The next connection clears the marks.
+void MarkChannelsWithoutLink(device::SharedState &state, int channelCount);
+
 /// The autosave request of `channel` as the run settings give it: their folder and the
 /// channel's experiment name and colour.
 data::ChannelSaveRequest autosaveRequest(

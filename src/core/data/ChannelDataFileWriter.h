@@ -44,6 +44,9 @@ struct ChannelSaveRequest
     /// The item index of the channel's colour box in the main window; a box without a choice
     /// (-1) is written as the first colour, so that the file always reads back.
     std::int32_t ColourIndex = 0;
+    /// For a reserve copy: the working file of the same run was not written, so a written copy
+    /// reports that it alone holds the data.
+    bool WorkingFileFailed = false;
 };
 
 /// What SaveChannelDataFile leaves for the main window.

@@ -116,7 +116,7 @@ bool DataTransfer::StreamPendingData(int ch)
     return false;
 }
 
-std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
+std::int32_t DataTransfer::DownloadChannelData(int ch, std::optional<std::int32_t> dataEnd)
 {
     SharedState &state = m_parts.state;
     const instrument::DeviceConfig &config = m_parts.config;
@@ -140,7 +140,7 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
     state.DataRateLevel = 6;
     state.Signals.DataRateChanged = 1;
 
-    const std::int32_t end = std::clamp(dataEnd, 0, DataMemoryBytes);
+    const std::int32_t end = std::clamp(dataEnd.value_or(DataMemoryBytes), 0, DataMemoryBytes);
     auto downloadStop = [&] { return store.channel(ch)->Decode.DownloadStop != 0; };
     // Reconnections that succeeded in a row while the same block kept failing.
     int reconnectionsInARow = 0;
@@ -169,14 +169,15 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::int32_t dataEnd)
         }
         state.Log.PostLog("Загрузка пакета данных, ошибок: " + std::to_string(e), 0);
         if (e > 0 && reconnectionsInARow == MaxReconnectionsPerBlock) {
-            // The link is sound but this block never arrives: past the data of a memory without
-            // an end marker the instrument answers zeros, which no frame may be. What was read
-            // is kept and handed over as the finished run.
+            // The link is sound but this block never arrives. Past the data of a memory without
+            // an end marker the instrument answers zeros, which no frame may be: with no end
+            // known, what was read is the finished run. Before an end the instrument reported,
+            // data are missing: the download fails and they stay in the instrument.
             state.Log.PostLog("Канал: " + channelText(ch)
                             + ", загрузка остановлена: блок по адресу " + std::to_string(address)
                             + " не читается",
                     1);
-            unreadable = true;
+            unreadable = !dataEnd.has_value();
             break;
         }
         if (e > 0) {

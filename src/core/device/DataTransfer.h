@@ -4,6 +4,7 @@
 #include "core/device/DeviceThreadParts.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace ovalis::device {
 
@@ -52,9 +53,10 @@ public:
     /// `dataEnd`, the instrument's write pointer where the caller knows it, so that the download
     /// of a channel that is still busy ends where its data end, or a block that still fails after
     /// three reconnections in a row. Ends by queueing the channel as finished. 0 when the link is
-    /// still up at the end, 1 when the download was cut short by a lost link or by the thread's
-    /// stop.
-    std::int32_t DownloadChannelData(int ch, std::int32_t dataEnd = DataMemoryBytes);
+    /// still up at the end, 1 when the download was cut short by a lost link, by the thread's
+    /// stop, or by a block before the known end that never arrived: the rest of the data is
+    /// still in the instrument then and is loaded again from where the download stopped.
+    std::int32_t DownloadChannelData(int ch, std::optional<std::int32_t> dataEnd = std::nullopt);
 
 private:
     /// The data commands serve the selected channel: on a multichannel chassis channel ch is

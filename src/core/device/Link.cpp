@@ -64,20 +64,23 @@ std::int32_t Link::WaitAndRead(std::int32_t n)
     for (int turn = 0; turn < MaxWaitTurns && m_state.LinkUp.load() == 1; ++turn) {
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - start);
-        if (elapsed.count() >= static_cast<std::int64_t>(ReplyTimeout.load()))
-            break;
-        if (pumpHere)
+        // The queue is looked at once more when the time is up: on a loaded machine the thread
+        // may wake long after a reply that came in time, and that reply is no time-out.
+        const bool due = elapsed.count() >= static_cast<std::int64_t>(ReplyTimeout.load());
+        if (pumpHere && !due)
             m_pump();
         int count = m_port.queuedCount();
-        if (count == 0) {
-            m_port.waitReadable(1);
-            continue;
-        }
         const bool arrived = count > lastCount;
         lastCount = count;
         if (count >= n) {
             reached = true;
             break;
+        }
+        if (due)
+            break;
+        if (count == 0) {
+            m_port.waitReadable(1);
+            continue;
         }
         // Part of the reply is queued, so the port stays readable and would not pace the loop.
         // While bytes come, the rest cannot come sooner than the line carries it: look again

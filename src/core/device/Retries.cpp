@@ -117,7 +117,11 @@ std::int32_t LinkRetries::reconnect(Side side)
             m_link.ClosePort();
             m_link.OpenPort(m_link.ComNumber);
             DeviceCommands::Identification id = m_commands.identify();
-            reconnected = id.errors == 0 && id.chassisTypeCode > 0;
+            // The port may lead to another instrument by now (a path handed to a new adapter):
+            // only the instrument the connection identified restores the link.
+            const std::int32_t connected = m_config.ChassisTypeCode;
+            reconnected = id.errors == 0 && id.chassisTypeCode > 0
+                    && (connected == 0 || id.chassisTypeCode == connected);
             if (!reconnected)
                 pauseWhileUp(500);
             if (id.errors == 1) {

@@ -259,14 +259,14 @@ void TDataThread::loadData(int ch)
     }
     // The download ends at the data's end as the instrument reports it now; without a status
     // it reads on to the end marker.
-    const std::int32_t end = m_commands.ReadChannelStatus(ch) == 0
-            ? state.channelStatus(ch).WritePointer
-            : DataMemoryBytes;
+    const std::optional<std::int32_t> end = m_commands.ReadChannelStatus(ch) == 0
+            ? std::optional<std::int32_t>(state.channelStatus(ch).WritePointer)
+            : std::nullopt;
     download(ch, end, 0);
     state.Requests.take(ch, Action::Stop);
 }
 
-void TDataThread::download(int ch, std::int32_t dataEnd, int pauseMs)
+void TDataThread::download(int ch, std::optional<std::int32_t> dataEnd, int pauseMs)
 {
     const std::int32_t failed = m_transfer.DownloadChannelData(ch, dataEnd);
     (void)m_pauses.pause(pauseMs);

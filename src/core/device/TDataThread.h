@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -72,7 +73,7 @@ private:
     std::int32_t readStatusWithRetries(int ch, const std::string &line, bool askAnalyser);
     void streamStep(int ch);
     /// Downloads channel ch up to `dataEnd`, pauses `pauseMs` and reports the outcome.
-    void download(int ch, std::int32_t dataEnd, int pauseMs);
+    void download(int ch, std::optional<std::int32_t> dataEnd, int pauseMs);
     /// Connects (or releases) the channel's external cell, with its log line.
     void switchExternalCell(int ch, bool connect);
     void signalActiveChannelReadings();

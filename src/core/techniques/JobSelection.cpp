@@ -47,7 +47,7 @@ std::int64_t ProgramCount(const JobState &job)
         return filledRows(job);
     if (job.ProgrammerMode == 1)
         return std::int64_t{stepKindSum(job)} * job.ProgrammerCycles;
-    return job.SelectedModeKind > 0 ? 1 : 0;
+    return job.SelectedModeKind > 0 && job.SingleModeUnapplied == 0 ? 1 : 0;
 }
 
 std::int32_t RecordedCycles(std::int32_t cycles, std::int32_t skip)
@@ -83,6 +83,7 @@ void JobSelection::resetForStartup()
         m_job.SchedulerMode = 0;
         m_job.ProgrammerMode = 0;
         m_job.SelectedModeKind = 0;
+        m_job.SingleModeUnapplied = 0;
         m_job.EditedStep = 0;
         m_job.CopySourceStep = 0;
         m_job.JobMemoryPercent[0] = 0.0;
@@ -101,6 +102,7 @@ void JobSelection::resetAfterConnection()
     m_job.ProgrammerCycles = 0;
     m_job.ProgrammerMode = 0;
     m_job.SelectedModeKind = 0;
+    m_job.SingleModeUnapplied = 0;
 }
 
 void JobSelection::ResetProgrammer()
@@ -108,6 +110,7 @@ void JobSelection::ResetProgrammer()
     std::lock_guard lock(m_mutex);
     m_job.ProgrammerMode = 1;
     m_job.SelectedModeKind = 0;
+    m_job.SingleModeUnapplied = 0;
     clearSteps(m_job);
     m_job.ProgrammerCycles = 0;
 }

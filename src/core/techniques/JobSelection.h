@@ -37,6 +37,11 @@ struct PlanRow
 struct JobState
 {
     std::uint8_t SelectedModeKind = 0; ///< ModeKind of the single mode, 0 = none
+    /// 1 while the single technique the editor shows is not the one its file holds: its last
+    /// Apply was refused, or a work file was opened and not applied. No start runs then, since
+    /// it would run values the user was told were refused, or an older file the user does not
+    /// see.
+    std::uint8_t SingleModeUnapplied = 0;
     std::uint8_t ProgrammerMode = 0; ///< 1: the work type is the programmer
     std::uint8_t SchedulerMode = 0; ///< 1: the work type is the scheduler
     instrument::RangeTable<std::uint8_t, ProgrammerSteps> StepModeKinds; ///< 0 = empty step
@@ -60,7 +65,7 @@ bool WorkProgramPresent(const JobState &job);
 
 /// What the start command counts for the work type: filled plan rows for the scheduler, the
 /// sum of the step kinds times the applied cycles for the programmer, 1 or 0 for a single
-/// mode. A start needs a count above 0.
+/// mode (0 while the shown technique is unapplied). A start needs a count above 0.
 std::int64_t ProgramCount(const JobState &job);
 
 /// The cycles a programmer run records: cycles / (skip + 1), truncated, at most 100; a negative

@@ -124,6 +124,10 @@ public:
     void Timer3Timer();
     /// The shut-down: link flags down, window state saved.
     void FormClose();
+    /// Saves the scheduler blocks kept in memory before the program closes. False while some
+    /// stay unsaved and the user chose to keep the program open; the user may also choose
+    /// another autosave folder for them, or to close without them.
+    bool saveBlocksBeforeClosing();
 
     /// Reads "Setup.txt" into the display settings. A file that cannot be read is reported and
     /// the settings window's initial values are used instead.

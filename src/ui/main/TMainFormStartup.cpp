@@ -2,6 +2,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/device/Link.h"
 #include "core/device/LiveDataStore.h"
+#include "core/device/SchedulerBlocks.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
@@ -16,6 +17,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -35,6 +38,10 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (!m_closed && !saveBlocksBeforeClosing()) {
+        event->ignore();
+        return;
+    }
     if (!m_closed) {
         m_closed = true;
         FormClose();
@@ -229,6 +236,41 @@ void TMainForm::writeDefaultProtectiveLimits()
                     ? "Записан файл защитных ограничений по умолчанию: " + file.string()
                     : written.message(),
             written ? 0 : 1);
+}
+
+bool TMainForm::saveBlocksBeforeClosing()
+{
+    // Blocks the poll has not taken yet are saved as well.
+    while (std::optional<device::FinishedSchedulerBlock> block = m_core.Blocks.take())
+        m_unsavedBlocks.push_back(std::move(*block));
+    for (;;) {
+        saveUnsavedBlocks();
+        if (m_unsavedBlocks.empty())
+            return true;
+        QMessageBox question(QMessageBox::Warning, windowTitle(),
+                u"Данные блоков плана, которые не удалось автоматически сохранить (%1), хранятся "
+                u"только в памяти программы и при закрытии будут потеряны. Выберите папку, в "
+                u"которую их можно записать."_s.arg(m_unsavedBlocks.size()),
+                QMessageBox::NoButton, this);
+        question.setObjectName(u"UnsavedBlocksQuestion"_s);
+        QPushButton *choose = question.addButton(u"Выбрать папку"_s, QMessageBox::AcceptRole);
+        choose->setObjectName(u"ChooseFolder"_s);
+        QPushButton *drop =
+                question.addButton(u"Закрыть без сохранения"_s, QMessageBox::DestructiveRole);
+        drop->setObjectName(u"CloseWithoutSaving"_s);
+        QPushButton *stay = question.addButton(u"Не закрывать"_s, QMessageBox::RejectRole);
+        stay->setObjectName(u"KeepOpen"_s);
+        question.setDefaultButton(choose);
+        question.setEscapeButton(stay);
+        question.exec();
+        if (question.clickedButton() == drop)
+            return true;
+        if (question.clickedButton() != choose)
+            return false;
+        // The choice saves the kept blocks when the folder takes files; else the question
+        // comes again.
+        BitBtn53Click();
+    }
 }
 
 void TMainForm::FormClose()

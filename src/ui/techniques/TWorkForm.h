@@ -154,6 +154,9 @@ public:
 
     std::uint8_t SelectedModeKind() const;
     void setSelectedModeKind(techniques::ModeKind kind);
+    /// In single-mode work, notes whether the technique shown is the one its mode file holds,
+    /// which is what a start runs.
+    void noteShownModeApplied(bool applied);
 
     double PotentialFactor = 1.0;
     double CurrentFactor = 1.0;

@@ -235,6 +235,8 @@ void TWorkForm::FormShow()
                 programFolder(), techniques::editorJob(m_core.Jobs.state()), shown));
         if (!read)
             ShowEditorWarning(text(read.message()), 2);
+        // The editor now shows the applied file again, which a start runs.
+        noteShownModeApplied(read.ok());
     }
     LayoutEditorPanels();
     stopBlink();
@@ -286,6 +288,8 @@ void TWorkForm::SelectMode(const QString &name)
                 techniques::selectionFile(programFolder(), techniques::editorJob(job), kind));
         if (!read)
             ShowEditorWarning(text(read.message()), 2);
+        // A start runs the chosen kind's last applied file, which the editor now shows.
+        noteShownModeApplied(read.ok());
     }
     applyVoltmeterRule(kind);
     stopBlink();
@@ -409,10 +413,13 @@ void TWorkForm::StoreAppliedMode()
         std::filesystem::create_directories(file.parent_path(), ignored);
         const techniques::EditorApplyReport applied = applyFields(file);
         if (!applied.ok()) {
-            // Nothing was stored: the job, the programmer and the blink stay as they were.
+            // Nothing was stored: the job, the programmer and the blink stay as they were, and
+            // no start runs the older file in place of the refused values.
             ShowEditorWarning(text(applied.message), 2);
+            noteShownModeApplied(false);
             return;
         }
+        noteShownModeApplied(true);
         if (editor.editsStep()) {
             m_core.Jobs.update(
                     [kind](techniques::JobState &j) { techniques::recordApplied(j, kind); });
@@ -669,6 +676,8 @@ void TWorkForm::OpenWorkFile(const std::filesystem::path &path)
             BitBtn7->setEnabled(true);
             StringGrid1->item(0, 1)->setText(u"Длительность, "_s + ComboBox11->currentText());
             ShowEditorWarning(u"Успешно открыт файл с параметрами режима: "_s + name, 0);
+            // Opening stores nothing: until it is applied, a start would run an older file.
+            noteShownModeApplied(false);
             if (!read.fit.warning.empty())
                 ShowEditorWarning(text(read.fit.warning), 2);
             applyVoltmeterRule(kind);

@@ -236,6 +236,14 @@ void TWorkForm::setSelectedModeKind(techniques::ModeKind kind)
     });
 }
 
+void TWorkForm::noteShownModeApplied(bool applied)
+{
+    m_core.Jobs.update([applied](techniques::JobState &job) {
+        if (job.ProgrammerMode == 0)
+            job.SingleModeUnapplied = applied ? 0 : 1;
+    });
+}
+
 QLineEdit *TWorkForm::modeEntry(techniques::ModeKind kind) const
 {
     QLineEdit *const entries[] = {nullptr, Edit101, Edit102, Edit103, Edit104, Edit105, Edit106,

@@ -1,6 +1,8 @@
 #include "core/control/Autosave.h"
 
 #include "core/common/AtomicFile.h"
+#include "core/control/ChannelTableRules.h"
+#include "core/control/RunControls.h"
 #include "core/device/DeviceEventLog.h"
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +104,17 @@ TEST_F(AutosaveRun, TheSummaryNamesTheFailedFileThenTheReserveCopyThatHoldsTheRu
                     "Данные сохранены только в резервной копии "
                             + file("AutoReservedFiles/1_Опыт.vdf")}));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "AutoReservedFiles" / "1_Опыт.vdf"));
+    // The log reports no save of the working file, only the failure and the reserve copy.
+    std::vector<std::string> lines;
+    for (const device::LogLine &line : log.drain())
+        lines.push_back(line.Text);
+    EXPECT_EQ(
+            std::count(lines.begin(), lines.end(), "Данные сохранены в рабочем файле (файлах)"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Не удалось сохранить данные!"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                      "Данные сохранены только в резервной копии "
+                              + file("AutoReservedFiles/1_Опыт.vdf")),
+            1);
 }
 
 TEST_F(AutosaveRun, ASecondRunOfTheSameNameSaysItReplacedTheFileAndNamesTheEarlierReserveCopy)
@@ -144,6 +158,26 @@ TEST_F(AutosaveRun, ARunCutOffByALostLinkIsMarkedOnItsLastStep)
     // Once saved, a run is not marked again.
     state.AutosaveDone[1] = 1;
     EXPECT_TRUE(control::MarkRunsCutOffByLostLink(state, live, 8).empty());
+}
+
+TEST(LostLink, EveryPresentChannelIsMarkedWithoutALink)
+{
+    device::SharedState state;
+    const std::uint8_t boards[8] = {16, 16, 0, 16, 16, 16, 16, 0};
+    for (int ch = 1; ch <= 8; ++ch) {
+        state.ChannelBoardType[ch] = boards[ch - 1];
+        state.ChannelWorkState[ch] = ch == 1 ? 2 : 1;
+    }
+    control::MarkChannelsWithoutLink(state, 8);
+    for (int ch = 1; ch <= 8; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(state.LinkCutOff[ch].load(), boards[ch - 1] > 0 ? 1 : 0);
+        const control::ChannelView view = control::readChannelView(state, ch);
+        if (boards[ch - 1] > 0) {
+            EXPECT_EQ(control::RefreshStateText(view, "Работаю"), control::LinkCutOffText);
+            EXPECT_EQ(control::FillStateText(view), control::LinkCutOffText);
+        }
+    }
 }
 
 TEST_F(AutosaveRun, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
