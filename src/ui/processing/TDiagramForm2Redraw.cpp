@@ -425,7 +425,7 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         QCPScatterStyle allStyle(
                 QCPScatterStyle::ssCircle, colour, colour, markers.Series1PointerSize);
         all.setScatterStyle(allStyle);
-        share(all, plan, markers.Points);
+        share(all, plan, plan->Series[markers.StepSeries].Points);
         QCPCurve &point = *orderedSeries(*Chart1, 1);
         QCPScatterStyle pointStyle(QCPScatterStyle::ssStar, markers.Series2PointerSize);
         pointStyle.setPen(QPen(colour, markers.Series2PenWidth));
