@@ -1,13 +1,15 @@
 // The processing window's redraw against the measurement window's redraw of the same points,
 // offscreen, both windows 1600 x 1000 in one program: a run of one step of 745 000 points and
 // one of 100 cycles x 10 steps of 745 points, each saved as a channel file and read back into
-// the open data, while the live store holds the run itself. Each round times one pass of each
+// the open data with every step ticked shown, while the live store holds the run itself and the
+// measurement window shows it in one diagram. Each round times one pass of each
 // window, the two taking turns to go first:
 // - warm: the windows drawn before; `x_live` is the median of the rounds' ratios of the
 //   processing pass to the live redraw, with its lowest and highest;
 // - first: a fresh program each round, the first pass of each window after the data arrived.
 // And opening the channel file of one step in the processing window as a person does it
-// (reading it in the navigator, showing the processing window, its first pass and paint), each
+// with its step shown (reading it in the navigator, showing the processing window, its first
+// pass and paint), each
 // round in a fresh program of its own, against reading the same file alone in that program;
 // `beyond_ms` is the median of what the opening costs beyond the reading.
 
@@ -113,6 +115,33 @@ fs::path channelFile(const RunShape &shape)
     return file;
 }
 
+/// Marks every step of the open data shown, as the user ticks them: a channel file keeps its
+/// steps hidden until then, and the processing window draws only shown steps.
+void showEveryStep(data::OpenDataStore &open)
+{
+    for (int b = 1; b <= open.BlockCount(); ++b)
+        for (int c = 1; c <= data::MaxCycles; ++c)
+            if (open.block(b).hasCycle(c))
+                for (data::StepRecord &step : open.block(b).cycle(c).Steps)
+                    step.Shown = step.DcCount > 0 ? 1 : 0;
+}
+
+/// The channel file of a run of `shape` read and saved again with its steps shown, as the
+/// navigator saves it after the user ticked them.
+fs::path shownFile(const RunShape &shape)
+{
+    const fs::path file = benchFolder() / ("run-" + std::to_string(shape.Cycles) + " показан.vdf");
+    if (!fs::exists(file)) {
+        data::OpenDataStore open;
+        if (!data::ReadDataFile(open, channelFile(shape)))
+            std::abort();
+        showEveryStep(open);
+        if (!data::WriteOpenDataFile(open, file))
+            std::abort();
+    }
+    return file;
+}
+
 /// The program with its run in both stores, both windows shown at the same size.
 struct Scene
 {
@@ -125,6 +154,7 @@ struct Scene
         fillLive(core.Live, shape);
         if (!data::ReadDataFile(core.OpenData, channelFile(shape)))
             std::abort();
+        showEveryStep(core.OpenData);
         core.OpenData.Selection = {1, 1, 1, 1, 0, 0};
         windows.MainForm->StartupComplete = 1;
 
@@ -137,6 +167,8 @@ struct Scene
         ui::Tdiagramform &live = *windows.diagramform;
         for (int ch = 2; ch <= instrument::MaxChannels; ++ch)
             live.CheckBox[ch]->setChecked(false);
+        live.CheckBox28->setChecked(false); // one diagram, as the processing window's one chart
+        live.ArrangePanels();
         live.CheckBox9->setChecked(shape.Steps > 1);
         live.CheckBox10->setChecked(shape.Cycles > 1);
         live.resize(1600, 1000);
@@ -358,7 +390,7 @@ bool openRound(const fs::path &file, bool readFirst, double &readMs, double &ope
 
 void BM_OpenToFirstPaint(benchmark::State &state)
 {
-    const fs::path file = channelFile(OneStep);
+    const fs::path file = shownFile(OneStep);
     std::vector<double> reads;
     std::vector<double> opens;
     std::vector<double> beyond;
