@@ -2,16 +2,15 @@
 // offscreen, both windows 1600 x 1000 in one program: a run of one step of 745 000 points and
 // one of 100 cycles x 10 steps of 745 points, each saved as a channel file and read back into
 // the open data with every step ticked shown, while the live store holds the run itself and the
-// measurement window shows it in one diagram. Each round times one pass of each
-// window, the two taking turns to go first:
+// measurement window shows it in one diagram. Each round times one pass of each window, the two
+// taking turns to go first:
 // - warm: the windows drawn before; `x_live` is the median of the rounds' ratios of the
 //   processing pass to the live redraw, with its lowest and highest;
 // - first: a fresh program each round, the first pass of each window after the data arrived.
-// And opening the channel file of one step in the processing window as a person does it
-// with its step shown (reading it in the navigator, showing the processing window, its first
-// pass and paint), each
-// round in a fresh program of its own, against reading the same file alone in that program;
-// `beyond_ms` is the median of what the opening costs beyond the reading.
+// And opening the one-step file with its step shown in the processing window as a person does
+// it (reading it in the navigator, showing the processing window, its first pass and paint),
+// each round in a fresh program of its own, against reading the same file alone in that
+// program; `beyond_ms` is the median of what the opening costs beyond the reading.
 
 #include "app/ProgramCore.h"
 #include "app/ProgramWindows.h"

@@ -53,9 +53,9 @@ def ms(entry):
     return entry["real_time"] * scale
 
 
-def spread(entry, name, fmt="{:.2f}", invert=False):
+def spread(entry, name, fmt="{:.2f}", invert=False, positive=True):
     """The median of a counter with its lowest and highest round."""
-    v, low, high = value(entry, name), value(entry, f"{name}_min"), value(entry, f"{name}_max")
+    v, low, high = (value(entry, f"{name}{suffix}", positive) for suffix in ("", "_min", "_max"))
     if v is None:
         return NOT_MEASURED
     if invert:
@@ -228,7 +228,7 @@ def main():
             row("processing window open to first paint, 745 000-point channel file",
                 num("{:.1f} ms", value(b, "open_ms")),
                 f"reading the file alone {num('{:.1f} ms', value(b, 'read_ms'))}, alternating",
-                spread(b, "beyond_ms", "{:.0f} ms") + " beyond", "<= 300 ms",
+                spread(b, "beyond_ms", "{:.0f} ms", positive=False) + " beyond", "<= 300 ms",
                 value(b, "beyond_ms", positive=False))
 
     # The processing tools' benchmarks time their Python replica in the same run and say how
