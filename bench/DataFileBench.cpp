@@ -1,10 +1,8 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/FixedNotation.h"
-#include "core/data/ChannelDataFileWriter.h"
 #include "core/data/ExperimentDataFile.h"
-#include "core/device/DeviceEventLog.h"
 #include "core/device/LiveDataStore.h"
-#include "core/instrument/DeviceConfig.h"
+#include "support/ChannelFile.h"
 #include "support/PythonWorker.h"
 
 #include <algorithm>
@@ -24,13 +22,13 @@
 // points in one step, or 100 cycles of 10 steps). Writes count wall time, their fsync included.
 // Each round of an operation is paired with a round of its reference, the two alternating
 // which goes first: `plain_write` writes the same bytes with the same care, `plain_read` reads
-// the file's bytes whole, `numpy` is numpy.loadtxt reading the points of the same file in a
-// Python kept running beside. `x_<reference>` is the median over the rounds of each round's
-// ratio of our time to the reference's, with its lowest and highest (`_min`, `_max`), since
-// the disk's pace varies from round to round; `<reference>_ms` is the reference's median time.
-// Bytes per second is the file's size; `peak_x_points` is the most memory the operation held at
-// once, as a multiple of its points stored as doubles (three per point), `peak_x_file` the same
-// as a multiple of the file's size.
+// the file's bytes through one buffer used again for every piece, as the reader does, `numpy` is
+// numpy.loadtxt reading the points of the same file in a Python kept running beside.
+// `x_<reference>` is the median over the rounds of each round's ratio of our time to the
+// reference's, with its lowest and highest (`_min`, `_max`), since the disk's pace varies from
+// round to round; `<reference>_ms` is the reference's median time. Bytes per second is the file's
+// size; `peak_x_points` is the most memory the operation held at once, as a multiple of its points
+// stored as doubles (three per point), `peak_x_file` the same as a multiple of the file's size.
 
 namespace {
 
@@ -165,20 +163,18 @@ double plainWriteMs(const fs::path &file, std::string_view bytes)
     return since(start) * 1e3;
 }
 
-/// The reference of a read: the file's bytes read whole into memory with read(2), `repeats`
-/// times; milliseconds of one.
+/// The reference of a read: the file's bytes read with read(2) into one buffer of the reader's
+/// size, used again for every piece as the reader uses its own, `repeats` times; milliseconds
+/// of one.
 double plainReadMs(const fs::path &file, int repeats)
 {
-    std::string bytes(fs::file_size(file), '\0');
+    std::vector<char> buffer(std::size_t{1} << 20);
     const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < repeats; ++k) {
         int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        std::size_t done = 0;
-        for (ssize_t n = 1; fd >= 0 && n > 0 && done < bytes.size();
-                done += static_cast<std::size_t>(n))
-            n = std::max<ssize_t>(::read(fd, bytes.data() + done, bytes.size() - done), 0);
+        while (fd >= 0 && ::read(fd, buffer.data(), buffer.size()) > 0)
+            benchmark::DoNotOptimize(buffer.data());
         ::close(fd);
-        benchmark::DoNotOptimize(bytes.data());
     }
     return since(start) / repeats * 1e3;
 }
@@ -271,7 +267,18 @@ void readFile(benchmark::State &state, const fs::path &file, int cycles,
     peakBytes = baseline;
     Rounds plain;
     Rounds reference;
+    // The references' memory is not ours: the peak is kept as our reads leave it.
+    auto plainRead = [&] {
+        const std::size_t peak = peakBytes;
+        const double ms = plainReadMs(file, 1);
+        peakBytes = peak;
+        return ms;
+    };
+    bool oursFirst = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        double plainMs = oursFirst ? 0.0 : plainRead();
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         data::OpenDataStore store;
         if (!data::ReadDataFile(store, file))
@@ -279,16 +286,16 @@ void readFile(benchmark::State &state, const fs::path &file, int cycles,
         benchmark::DoNotOptimize(store.BlockCount());
         const double oursMs = since(start) * 1e3;
         state.PauseTiming();
-        // The references' memory is not ours: the peak is kept as our read left it.
-        const std::size_t peak = peakBytes;
-        plain.add(oursMs, plainReadMs(file, 1));
-        peakBytes = peak;
+        if (oursFirst)
+            plainMs = plainRead();
+        plain.add(oursMs, plainMs);
         if (numpy) {
             const double numpyMs = numpy->round();
             if (numpyMs < 0)
                 state.SkipWithError("python3-numpy did not read the file");
             reference.add(oursMs, numpyMs);
         }
+        oursFirst = !oursFirst;
         state.ResumeTiming();
     }
     report(state, file, baseline, cycles);
@@ -309,27 +316,13 @@ void BM_ReadOpenData(benchmark::State &state)
     fs::remove(file);
 }
 
-/// A channel's run as the autosave writes it, into `file`.
-bool saveChannelFile(const fs::path &file, const device::LiveDataStore &live)
-{
-    instrument::DeviceConfig config;
-    config.ChannelCount = 1;
-    std::atomic<std::int32_t> waiting{0};
-    device::DeviceEventLog log(waiting);
-    data::ChannelSaveRequest request;
-    request.SaveMode = data::SaveModes::ManualSave;
-    request.SavePath = fs::path(file).replace_extension().string();
-    request.AutosaveFolder = file.parent_path().string();
-    return data::SaveChannelDataFile(1, request, live, config, log).Saved;
-}
-
 void BM_WriteChannelFile(benchmark::State &state)
 {
     const int cycles = static_cast<int>(state.range(0));
     auto live = std::make_unique<device::LiveDataStore>();
     fillLive(*live, cycles);
     const fs::path file = benchFile("channel");
-    writeAgainstPlain(state, file, cycles, [&] { return saveChannelFile(file, *live); });
+    writeAgainstPlain(state, file, cycles, [&] { return bench::saveChannelFile(file, *live); });
     fs::remove(file);
 }
 
@@ -344,7 +337,7 @@ void BM_ReadChannelFile(benchmark::State &state)
     {
         auto live = std::make_unique<device::LiveDataStore>();
         fillLive(*live, cycles);
-        if (!saveChannelFile(file, *live))
+        if (!bench::saveChannelFile(file, *live))
             state.SkipWithError("write failed");
     }
     if (cycles == 1) {

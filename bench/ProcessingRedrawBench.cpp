@@ -1,60 +1,439 @@
-// One whole redraw pass of the processing window, offscreen: series building with thinning, the
-// hand-over to the chart and one replot, on a block of 100 cycles x 10 steps holding 745 000 DC
-// points, against the 77 ms period of the poll that runs it and the 500 ms after which the window
-// advises the user to thin the lines. The series building alone is timed against its numpy
-// replica by bench_processing_series.
+// The processing window's redraw against the measurement window's redraw of the same points,
+// offscreen, both windows 1600 x 1000 in one program: a run of one step of 745 000 points and
+// one of 100 cycles x 10 steps of 745 points, each saved as a channel file and read back into
+// the open data with every step ticked shown, while the live store holds the run itself and the
+// measurement window shows it in one diagram. Each round times one pass of each window, the two
+// taking turns to go first:
+// - warm: the windows drawn before; `x_live` is the median of the rounds' ratios of the
+//   processing pass to the live redraw, with its lowest and highest;
+// - first: a fresh program each round, the first pass of each window after the data arrived.
+// And opening the one-step file with its step shown in the processing window as a person does
+// it (reading it in the navigator, showing the processing window, its first pass and paint),
+// each round in a fresh program of its own, against reading the same file alone in that
+// program; `beyond_ms` is the median of what the opening costs beyond the reading.
 
 #include "app/ProgramCore.h"
 #include "app/ProgramWindows.h"
-#include "support/ProcessingBlock.h"
-#include "support/PythonReplica.h"
+#include "core/data/ExperimentDataFile.h"
+#include "core/settings/SetupFile.h"
+#include "support/ChannelFile.h"
+#include "support/FirstPaintWatch.h"
 #include "support/QtBenchmarkMain.h"
+#include "support/Samples.h"
+#include "ui/data/TNavigatorForm.h"
+#include "ui/live/Tdiagramform.h"
 #include "ui/main/TMainForm.h"
 #include "ui/processing/TDiagramForm2.h"
 
-#include <algorithm>
+#include <QApplication>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
 using namespace ovalis;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-constexpr double PollPeriodMs = 77.0;
-constexpr double SlowPassMs = 500.0;
-
-void BM_ProcessingRedrawPass(benchmark::State &state)
+struct RunShape
 {
-    // The window inside the whole program, its open data the block's.
+    int Cycles;
+    int Steps;
+    int Points;
+};
+
+constexpr RunShape OneStep{1, 1, 745'000};
+constexpr RunShape ThousandSteps{100, 10, 745};
+
+RunShape shapeOf(const benchmark::State &state)
+{
+    return state.range(0) == 1 ? OneStep : ThousandSteps;
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+/// Fills channel 1 of `live` with a run of `shape`: in each step a sweep of the potential with
+/// ripple and a current with noise, at 1 ms (one step) or 50 ms a point.
+void fillLive(device::LiveDataStore &live, const RunShape &shape)
+{
+    auto channel = live.channel(1);
+    const double period = shape.Points / 3.0;
+    const double dt = shape.Points > 1000 ? 1e-3 : 0.05;
+    for (int c = 1; c <= shape.Cycles; ++c) {
+        channel->setCycleUsed(c);
+        for (int s = 1; s <= shape.Steps; ++s) {
+            device::StepData &step = *channel->step(c, s);
+            step.setDcPointCount(shape.Points);
+            for (int k = 1; k <= shape.Points; ++k) {
+                const double phase = 2.0 * M_PI * k / period + s;
+                step.setDcPoint(k,
+                        {static_cast<float>(0.2 + 0.8 * std::sin(phase) + 1e-3 * ((k * 31) % 17)),
+                                static_cast<float>(
+                                        1e-4 * std::cos(phase + c) + 1e-7 * ((k * 57) % 11)),
+                                static_cast<float>(dt * k)});
+            }
+        }
+    }
+    channel->CurrentCycle = shape.Cycles;
+}
+
+/// The folder of the runs' channel files, of this process alone.
+fs::path benchFolder()
+{
+    return fs::temp_directory_path() / ("ovalis-redraw-bench-" + std::to_string(::getpid()));
+}
+
+/// The channel file of a run of `shape`, written at its first use.
+fs::path channelFile(const RunShape &shape)
+{
+    const fs::path file = benchFolder() / ("run-" + std::to_string(shape.Cycles) + ".vdf");
+    if (!fs::exists(file)) {
+        fs::create_directories(file.parent_path());
+        auto live = std::make_unique<device::LiveDataStore>();
+        fillLive(*live, shape);
+        if (!bench::saveChannelFile(file, *live))
+            std::abort();
+    }
+    return file;
+}
+
+/// Marks every step of the open data shown, as the user ticks them: a channel file keeps its
+/// steps hidden until then, and the processing window draws only shown steps.
+void showEveryStep(data::OpenDataStore &open)
+{
+    for (int b = 1; b <= open.BlockCount(); ++b)
+        for (int c = 1; c <= data::MaxCycles; ++c)
+            if (open.block(b).hasCycle(c))
+                for (data::StepRecord &step : open.block(b).cycle(c).Steps)
+                    step.Shown = step.DcCount > 0 ? 1 : 0;
+}
+
+/// The channel file of a run of `shape` read and saved again with its steps shown, as the
+/// navigator saves it after the user ticked them.
+fs::path shownFile(const RunShape &shape)
+{
+    const fs::path file = benchFolder() / ("run-" + std::to_string(shape.Cycles) + " показан.vdf");
+    if (!fs::exists(file)) {
+        data::OpenDataStore open;
+        if (!data::ReadDataFile(open, channelFile(shape)))
+            std::abort();
+        showEveryStep(open);
+        if (!data::WriteOpenDataFile(open, file))
+            std::abort();
+    }
+    return file;
+}
+
+/// The program with its run in both stores, both windows shown at the same size.
+struct Scene
+{
     ui::ProgramCore core;
     ui::ProgramWindows windows{core.objects()};
-    data::OpenDataStore &store = core.objects().OpenData;
-    store = std::move(bench::makeProcessingBlock().store);
-    windows.MainForm->StartupComplete = 1;
-    ui::TDiagramForm2 &window = *windows.DiagramForm2;
-    window.resize(1600, 1000);
-    window.show();
-    window.RadioButton6->setChecked(true);
-    window.Timer1->stop();
-    double best = 1e300;
-    for (auto _ : state) {
-        store.Selection.ProcessingRedrawRequest = 1;
-        const auto start = std::chrono::steady_clock::now();
-        window.Timer1Timer();
-        const auto stop = std::chrono::steady_clock::now();
-        window.Timer1->stop();
-        best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
+
+    explicit Scene(const RunShape &shape)
+    {
+        core.Config.ChannelCount = 1;
+        fillLive(core.Live, shape);
+        if (!data::ReadDataFile(core.OpenData, channelFile(shape)))
+            std::abort();
+        showEveryStep(core.OpenData);
+        core.OpenData.Selection = {1, 1, 1, 1, 0, 0};
+        windows.MainForm->StartupComplete = 1;
+
+        ui::TDiagramForm2 &processing = *windows.DiagramForm2;
+        processing.resize(1600, 1000);
+        processing.show();
+        processing.RadioButton6->setChecked(true); // every step on one time axis
+        processing.Timer1->stop();
+
+        ui::Tdiagramform &live = *windows.diagramform;
+        for (int ch = 2; ch <= instrument::MaxChannels; ++ch)
+            live.CheckBox[ch]->setChecked(false);
+        live.CheckBox28->setChecked(false); // one diagram, as the processing window's one chart
+        live.ArrangePanels();
+        live.CheckBox9->setChecked(shape.Steps > 1);
+        live.CheckBox10->setChecked(shape.Cycles > 1);
+        live.resize(1600, 1000);
+        live.show();
+        for (int pass = 0; pass < 10; ++pass)
+            QApplication::processEvents();
+        processing.Timer1->stop();
     }
-    state.counters["x_slow_hint"] = SlowPassMs / best;
-    bench::reportAgainstReplica(state, best, PollPeriodMs, "processing redraw pass, 745 000 points",
-            "77 ms poll period", "< 50 ms");
+
+    double processingPass()
+    {
+        ui::TDiagramForm2 &window = *windows.DiagramForm2;
+        core.OpenData.Selection.ProcessingRedrawRequest = 1;
+        const auto start = Clock::now();
+        window.Timer1Timer();
+        const double ms = msSince(start);
+        window.Timer1->stop();
+        return ms;
+    }
+
+    double liveRedraw()
+    {
+        const auto start = Clock::now();
+        windows.diagramform->RedrawDiagram();
+        return msSince(start);
+    }
+};
+
+/// The processing pass and the live redraw, round by round, and their ratios.
+class Rounds
+{
+public:
+    void add(double processingMs, double liveMs)
+    {
+        m_processing.push_back(processingMs);
+        m_live.push_back(liveMs);
+        m_ratios.push_back(processingMs / liveMs);
+    }
+
+    void report(benchmark::State &state) const
+    {
+        state.counters["processing_ms"] = bench::median(m_processing);
+        state.counters["live_ms"] = bench::median(m_live);
+        bench::reportSpread(state, "x_live", m_ratios);
+        state.counters["rounds"] = static_cast<double>(m_ratios.size());
+    }
+
+private:
+    std::vector<double> m_processing;
+    std::vector<double> m_live;
+    std::vector<double> m_ratios;
+};
+
+/// One round of both, the order given.
+void round(Scene &scene, Rounds &rounds, bool processingFirst)
+{
+    double processingMs = processingFirst ? scene.processingPass() : 0.0;
+    const double liveMs = scene.liveRedraw();
+    if (!processingFirst)
+        processingMs = scene.processingPass();
+    rounds.add(processingMs, liveMs);
 }
+
+void BM_RedrawWarm(benchmark::State &state)
+{
+    auto scene = std::make_unique<Scene>(shapeOf(state));
+    scene->processingPass();
+    scene->liveRedraw();
+    Rounds rounds;
+    bool processingFirst = true;
+    for (auto _ : state) {
+        round(*scene, rounds, processingFirst);
+        processingFirst = !processingFirst;
+    }
+    rounds.report(state);
+}
+
+void BM_RedrawFirst(benchmark::State &state)
+{
+    Rounds rounds;
+    bool processingFirst = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>(shapeOf(state));
+        state.ResumeTiming();
+        round(*scene, rounds, processingFirst);
+        processingFirst = !processingFirst;
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    rounds.report(state);
+}
+
+BENCHMARK(BM_RedrawWarm)
+        ->ArgName("steps")
+        ->Arg(1)
+        ->Arg(1000)
+        ->Iterations(40)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+BENCHMARK(BM_RedrawFirst)
+        ->ArgName("steps")
+        ->Arg(1)
+        ->Arg(1000)
+        ->Iterations(9)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+
+// Opening the one-step channel file, in a child program started for the round.
+
+std::string selfPath;
+
+/// In the child: the program as a person has it when processing data (the main window's start
+/// over, the navigator open on the file's folder), then the reading alone and the opening in
+/// the order asked; writes "<read ms> <open ms>" into the pipe.
+int openInChild(const char *file, int pipeFd, bool readFirst)
+{
+    int argc = 1;
+    char name[] = "bench_processing_redraw";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    auto core = std::make_unique<ui::ProgramCore>();
+    auto windows = std::make_unique<ui::ProgramWindows>(
+            core->objects(), ui::ProgramWindows::MainWindowFirst{});
+    windows->showMainWindowFirst();
+    while (windows->MainForm->StartupComplete != 1)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ui::TNavigatorForm &navigator = *windows->NavigatorForm;
+    navigator.setWorkFolder(fs::path(file).parent_path());
+    navigator.show();
+    navigator.ListWorkFolder();
+    const auto items = navigator.ListBox1->findItems(
+            QString::fromStdString(fs::path(file).stem().string()), Qt::MatchExactly);
+    if (items.size() != 1)
+        return 4;
+    navigator.ListBox1->setCurrentItem(items.front());
+    ui::TDiagramForm2 &processing = *windows->DiagramForm2;
+    processing.resize(1600, 1000);
+    for (int pass = 0; pass < 10; ++pass)
+        QApplication::processEvents();
+
+    auto readAlone = [&] {
+        const auto start = Clock::now();
+        data::OpenDataStore alone;
+        if (!data::ReadDataFile(alone, file))
+            std::_Exit(5);
+        return msSince(start);
+    };
+    const double readMs = readFirst ? readAlone() : 0.0;
+
+    // Done when the event loop comes back after a paint of the chart that follows the pass.
+    struct Watch : QObject
+    {
+        ui::TDiagramForm2 *window;
+        data::OpenDataStore *open;
+        bool painted = false;
+
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && watched == window->Chart1
+                    && open->BlockCount() == 1 && open->Selection.ProcessingRedrawRequest == 0)
+                painted = true;
+            return false;
+        }
+    } watch;
+
+    watch.window = &processing;
+    watch.open = &core->OpenData;
+    processing.Chart1->installEventFilter(&watch);
+
+    const auto start = Clock::now();
+    navigator.BitBtn3Click();
+    navigator.BitBtn10Click();
+    while (!watch.painted)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    const double openMs = msSince(start);
+    if (core->OpenData.BlockCount() != 1)
+        return 6;
+    const double afterMs = readFirst ? 0.0 : readAlone();
+    const std::string text =
+            std::to_string(readFirst ? readMs : afterMs) + " " + std::to_string(openMs);
+    if (::write(pipeFd, text.data(), text.size()) < 0)
+        return 3;
+    ::close(pipeFd);
+    // The windows go while the application still exists.
+    windows.reset();
+    return 0;
+}
+
+/// Runs one child round; false when it failed.
+bool openRound(const fs::path &file, bool readFirst, double &readMs, double &openMs)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    std::vector<std::string> arguments{
+            selfPath, "--open", file.string(), std::to_string(fds[1]), readFirst ? "1" : "0"};
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, selfPath.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    ::close(fds[1]);
+    char buffer[128]{};
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return n > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0
+            && std::sscanf(buffer, "%lf %lf", &readMs, &openMs) == 2;
+}
+
+void BM_OpenToFirstPaint(benchmark::State &state)
+{
+    const fs::path file = shownFile(OneStep);
+    std::vector<double> reads;
+    std::vector<double> opens;
+    std::vector<double> beyond;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double readMs = 0.0;
+        double openMs = 0.0;
+        if (!openRound(file, reads.size() % 2 == 1, readMs, openMs)) {
+            state.SkipWithError("the child did not open the file");
+            return;
+        }
+        state.SetIterationTime(openMs / 1e3);
+        reads.push_back(readMs);
+        opens.push_back(openMs);
+        beyond.push_back(openMs - readMs);
+        ratios.push_back(openMs / readMs);
+    }
+    state.counters["read_ms"] = bench::median(reads);
+    state.counters["open_ms"] = bench::median(opens);
+    bench::reportSpread(state, "beyond_ms", beyond);
+    bench::reportSpread(state, "x_read", ratios);
+    state.counters["rounds"] = static_cast<double>(ratios.size());
+}
+
+BENCHMARK(BM_OpenToFirstPaint)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK(BM_ProcessingRedrawPass)->Unit(benchmark::kMillisecond)->Iterations(20);
-
 int main(int argc, char **argv)
 {
-    return ovalis::bench::runQtBenchmarks(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 5 && std::strcmp(argv[1], "--open") == 0)
+        return openInChild(argv[2], std::atoi(argv[3]), std::strcmp(argv[4], "1") == 0);
+    selfPath = fs::canonical("/proc/self/exe").string();
+    // The children start in a program folder of their own, with its settings file.
+    fs::create_directories(benchFolder() / "program");
+    if (!settings::WriteSetupFile(
+                settings::setupFilePath(benchFolder() / "program"), settings::InitialSetupLines))
+        return 1;
+    fs::current_path(benchFolder() / "program");
+    const int result = ovalis::bench::runQtBenchmarks(argc, argv);
+    fs::current_path(fs::temp_directory_path());
+    std::error_code ignored;
+    fs::remove_all(benchFolder(), ignored);
+    return result;
 }

@@ -1,7 +1,8 @@
 // What a person waits for when the program starts: the time from process start to the main
 // window's first paint, offscreen and, when an X server is there (DISPLAY), on it, against a
-// minimal Qt Widgets program of its own (startup_reference, linked with Qt Widgets alone) started
-// the same way in the same round, the two taking turns to go first; and the time to
+// program of its own that shows a window of the main window's size with the same kinds of
+// widgets and none of the logic (startup_reference), started the same way in the same round,
+// the two taking turns to go first; and the time to
 // StartupComplete, the end of the start-up sequence. Each measurement starts this program again
 // as a child that runs the whole program; every child writes the monotonic time of the moment
 // into a pipe. A first paint is taken as done when the event loop comes back after the window's
@@ -133,7 +134,7 @@ const char *platformOf(const benchmark::State &state)
 
 /// The time to the main window's first paint, each round paired with the reference's, the two
 /// taking turns to go first; `x_reference` is the median of the rounds' ratios (target: at most
-/// 1.5), with its lowest and highest.
+/// 1.3), with its lowest and highest.
 void FirstPaint(benchmark::State &state)
 {
     const char *platform = platformOf(state);

@@ -287,11 +287,11 @@ DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataS
                     ActiveStepMarkers markers = styleActiveStepMarkers(lineItem, step.ColourIndex);
                     plan.ActivePoint = std::min(plan.ActivePoint, step.DcCount);
                     plan.ActiveAcPoint = std::min(plan.ActiveAcPoint, step.AcCount);
-                    markers.Points = series.Points;
+                    markers.StepSeries = plan.Series.size();
                     const int point = std::clamp(plan.ActivePoint, 1, n);
                     markers.ActivePoint =
-                            std::pair{markers.Points.X[static_cast<std::size_t>(point - 1)],
-                                    markers.Points.Y[static_cast<std::size_t>(point - 1)]};
+                            std::pair{series.Points.X[static_cast<std::size_t>(point - 1)],
+                                    series.Points.Y[static_cast<std::size_t>(point - 1)]};
                     plan.Markers = std::move(markers);
                 }
                 plan.Series.push_back(std::move(series));

@@ -100,8 +100,9 @@ struct DcStepSeries
     PlotPoints Points;
 };
 
-/// The active step's markers: every point over its curve (Series1) and the active point
-/// (Series2), with the sizes the line width gives both charts' markers.
+/// The active step's markers: every point over its curve (Series1, the points of the plan's
+/// series `StepSeries`) and the active point (Series2), with the sizes the line width gives
+/// both charts' markers.
 struct ActiveStepMarkers
 {
     std::uint8_t ColourIndex = 0;
@@ -111,7 +112,7 @@ struct ActiveStepMarkers
     int Series4PointerSize = 5; ///< the impedance chart's active-step points
     int Series5PointerSize = 8;
     int Series5PenWidth = 1;
-    PlotPoints Points;
+    std::size_t StepSeries = 0; ///< index in DcDiagramPlan::Series
     std::optional<std::pair<float, float>> ActivePoint;
 };
 

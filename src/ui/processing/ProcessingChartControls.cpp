@@ -121,6 +121,10 @@ void ProcessingChartControls::Chart1ClickSeries(
             return;
         k = details.value<QCPDataSelection>().dataRange().begin();
     }
+    // The series may hold only what its pixels show of the step: each datum knows its point.
+    if (k < 0 || k >= points->dataCount())
+        return;
+    k = static_cast<int>(points->data()->at(k)->t);
     const data::OpenDataStore &store = m_form.openData();
     const auto [block, cycle, step] = Series1Step;
     if (block < 1 || block > store.BlockCount() || !data::isCycle(cycle) || !data::isStep(step))

@@ -375,6 +375,9 @@ void TDiagramForm2::buildCharts()
     Chart1 = namedChild<QCustomPlot>(this, u"Chart1"_s);
     Chart2 = namedChild<QCustomPlot>(this, u"Chart2"_s);
     Chart3 = namedChild<QCustomPlot>(this, u"Chart3"_s);
+    // The layout moves the charts several times on showing and on every pass.
+    for (QCustomPlot *chart : {Chart1, Chart2, Chart3})
+        replotOnceAfterResizes(*chart);
     Chart1->resize(50, 400);
     Chart3->resize(1, 400);
     Chart2->hide();

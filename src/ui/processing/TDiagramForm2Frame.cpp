@@ -82,8 +82,14 @@ void TDiagramForm2::FormShow()
 void TDiagramForm2::showEvent(QShowEvent *event)
 {
     ProgramWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // The poll looks at once rather than up to a period later: the window opens drawn.
+        QTimer::singleShot(0, this, [this] {
+            if (Timer1->isActive())
+                Timer1Timer();
+        });
+    }
 }
 
 void TDiagramForm2::resizeEvent(QResizeEvent *event)

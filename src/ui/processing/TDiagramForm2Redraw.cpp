@@ -12,6 +12,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -23,9 +24,14 @@ namespace {
 
     using Clock = std::chrono::steady_clock;
 
-    void setPoints(QCPCurve &series, const processing::PlotPoints &points)
+    /// Hands a series points of `plan`, which the series keeps for as long as it draws them.
+    void share(QCPCurve &series, const std::shared_ptr<const processing::DcDiagramPlan> &plan,
+            const processing::PlotPoints &points)
     {
-        setSeriesPoints(series, points.X, points.Y);
+        if (auto *ordered = dynamic_cast<OrderedSeries *>(&series))
+            ordered->setSharedPoints({plan, {}, {}, points.X, points.Y});
+        else
+            setSeriesPoints(series, points.X, points.Y);
     }
 
     // An axis whose range is a single value still shows that value in the middle.
@@ -366,13 +372,33 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         if (i == 2 || i == 3)
             continue;
         if (QCPCurve *series = orderedSeries(*Chart1, i))
-            series->data()->clear();
+            clearSeries(*series);
     }
-    const processing::DcDiagramPlan plan = processing::buildDcDiagram(
-            m_store, selection, dcSettings(units), shownTotal, Chart1->plottableCount());
-    while (Chart1->plottableCount() < plan.SeriesCount)
+    // The series draw from the plan's own vectors, which they keep alive.
+    const auto plan = std::make_shared<const processing::DcDiagramPlan>(processing::buildDcDiagram(
+            m_store, selection, dcSettings(units), shownTotal, Chart1->plottableCount()));
+    while (Chart1->plottableCount() < plan->SeriesCount)
         addOrderedSeries(*Chart1, QString(), true);
-    for (const processing::DcStepSeries &step : plan.Series) {
+    Chart1->xAxis->setLabel(fromUtf8(plan->Titles.Horizontal));
+    Chart1->yAxis->setLabel(fromUtf8(plan->Titles.Vertical));
+    if (plan->Title) {
+        QStringList lines;
+        for (const std::string &line : plan->Title->Lines)
+            lines << fromUtf8(line);
+        chartTitle(*Chart1).setText(lines.join(u'\n'));
+        Edit2->setText(fromUtf8(plan->Title->Edit2Text));
+    }
+    for (auto [axis, manual, automatic] :
+            {std::tuple{Chart1->xAxis, &m_horizontalRange, &plan->Horizontal},
+                    std::tuple{Chart1->yAxis, &m_verticalRange, &plan->Vertical}}) {
+        if (*manual)
+            axis->setRange((*manual)->Minimum, (*manual)->Maximum);
+        else if (*automatic)
+            axis->setRange(visibleRange(**automatic));
+    }
+    // Laid out for these ranges and titles first, the series keep only what its pixels show.
+    layOutChart(*Chart1);
+    for (const processing::DcStepSeries &step : plan->Series) {
         QCPCurve *series = orderedSeries(*Chart1, step.Position);
         if (series == nullptr)
             continue;
@@ -383,23 +409,23 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         QPen pen = series->pen();
         pen.setWidth(step.PenWidth);
         series->setPen(pen);
-        setPoints(*series, step.Points);
+        share(*series, plan, step.Points);
     }
-    m_lastCaptionThinning = plan.CaptionThinning;
-    selection.ActivePoint = plan.ActivePoint;
-    selection.ActiveAcPoint = plan.ActiveAcPoint;
+    m_lastCaptionThinning = plan->CaptionThinning;
+    selection.ActivePoint = plan->ActivePoint;
+    selection.ActiveAcPoint = plan->ActiveAcPoint;
     // A click on Series1 reads the step it was filled from, whatever the selection is by then.
     chartControls->Series1Step = {};
-    if (plan.Markers) {
+    if (plan->Markers) {
         chartControls->Series1Step = {
                 selection.ActiveBlock, selection.ActiveCycle, selection.ActiveStep};
-        const processing::ActiveStepMarkers &markers = *plan.Markers;
+        const processing::ActiveStepMarkers &markers = *plan->Markers;
         const QColor colour = paletteColour(markers.ColourIndex);
         QCPCurve &all = *orderedSeries(*Chart1, 0);
         QCPScatterStyle allStyle(
                 QCPScatterStyle::ssCircle, colour, colour, markers.Series1PointerSize);
         all.setScatterStyle(allStyle);
-        setPoints(all, markers.Points);
+        share(all, plan, plan->Series[markers.StepSeries].Points);
         QCPCurve &point = *orderedSeries(*Chart1, 1);
         QCPScatterStyle pointStyle(QCPScatterStyle::ssStar, markers.Series2PointerSize);
         pointStyle.setPen(QPen(colour, markers.Series2PenWidth));
@@ -407,23 +433,6 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         if (markers.ActivePoint)
             setSeriesPoints(point, std::vector<double>{markers.ActivePoint->first},
                     std::vector<double>{markers.ActivePoint->second});
-    }
-    Chart1->xAxis->setLabel(fromUtf8(plan.Titles.Horizontal));
-    Chart1->yAxis->setLabel(fromUtf8(plan.Titles.Vertical));
-    if (plan.Title) {
-        QStringList lines;
-        for (const std::string &line : plan.Title->Lines)
-            lines << fromUtf8(line);
-        chartTitle(*Chart1).setText(lines.join(u'\n'));
-        Edit2->setText(fromUtf8(plan.Title->Edit2Text));
-    }
-    for (auto [axis, manual, automatic] :
-            {std::tuple{Chart1->xAxis, &m_horizontalRange, &plan.Horizontal},
-                    std::tuple{Chart1->yAxis, &m_verticalRange, &plan.Vertical}}) {
-        if (*manual)
-            axis->setRange((*manual)->Minimum, (*manual)->Maximum);
-        else if (*automatic)
-            axis->setRange(visibleRange(**automatic));
     }
 }
 

@@ -13,113 +13,38 @@ namespace {
     /// Below this many points a series is drawn by the chart library's own path.
     constexpr qsizetype QuickPathPoints = 1024;
 
-    bool isFinite(const QPointF &p)
+    common::Pixel toPixel(const QPointF &p)
     {
-        return std::isfinite(p.x()) && std::isfinite(p.y());
+        return {p.x(), p.y()};
     }
 
-    /// Calls `keep` in ascending order with the indices of the points a pixel shows of the
-    /// polyline through pixel(0..count-1): of every run of points in one pixel column, its
-    /// first, lowest, highest and last, in their order; a point off the numbers stays alone.
-    template <typename Pixel, typename Keep>
-    void columnPicks(qsizetype count, Pixel pixel, Keep keep)
+    /// The plot area's pixels, its far edges as the painter's clipping takes them.
+    common::PixelRect pixelsOf(const QRect &area)
     {
-        qsizetype first = 0;
-        while (first < count) {
-            const QPointF start = pixel(first);
-            if (!isFinite(start)) {
-                keep(first);
-                ++first;
-                continue;
-            }
-            // A finite x lies in the column exactly when its floor is the column's.
-            const double column = std::floor(start.x());
-            const double next = column + 1.0;
-            qsizetype low = first;
-            qsizetype high = first;
-            double lowY = start.y();
-            double highY = start.y();
-            qsizetype last = first + 1;
-            for (; last < count; ++last) {
-                const QPointF p = pixel(last);
-                if (!(p.x() >= column && p.x() < next) || !std::isfinite(p.y()))
-                    break;
-                if (p.y() < lowY) {
-                    low = last;
-                    lowY = p.y();
-                }
-                if (p.y() > highY) {
-                    high = last;
-                    highY = p.y();
-                }
-            }
-            std::array<qsizetype, 4> picks{first, low, high, last - 1};
-            std::sort(picks.begin(), picks.end());
-            qsizetype previous = -1;
-            for (qsizetype pick : picks)
-                if (pick != previous) {
-                    keep(pick);
-                    previous = pick;
-                }
-            first = last;
-        }
+        return {static_cast<double>(area.left()), static_cast<double>(area.top()),
+                static_cast<double>(area.left() + area.width()),
+                static_cast<double>(area.top() + area.height())};
     }
 
-    /// The side of the cells markers of `size` share: closer than half their size they cover
-    /// one another.
-    int markerCell(double size)
+    common::PixelRect widened(const common::PixelRect &area, double by)
     {
-        return std::max(2, static_cast<int>(std::ceil(size / 2.0)));
+        return {area.Left - by, area.Top - by, area.Right + by, area.Bottom + by};
     }
 
-    /// Calls `keep` in ascending order with the indices of the markers drawn: the first in each
-    /// cell of `area`, and every one outside it.
-    template <typename Pixel, typename Keep>
-    void cellPicks(qsizetype count, Pixel pixel, const QRect &area, int cell, Keep keep)
+    /// How far past its points a line of `pen` may paint, its joins included.
+    double lineReach(const QPen &pen)
     {
-        const int columns = area.width() / cell + 1;
-        const int rows = area.height() / cell + 1;
-        // The cell of each pixel offset, looked up rather than divided for every marker.
-        auto cellsOf = [cell](int pixels) {
-            std::vector<int> cells(static_cast<std::size_t>(pixels) + 1);
-            for (std::size_t k = 0; k < cells.size(); ++k)
-                cells[k] = static_cast<int>(k) / cell;
-            return cells;
-        };
-        const std::vector<int> cellColumn = cellsOf(columns * cell);
-        const std::vector<int> cellRow = cellsOf(rows * cell);
-        std::vector<unsigned char> taken(
-                static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-        for (qsizetype i = 0; i < count; ++i) {
-            const QPointF p = pixel(i);
-            const int dx = static_cast<int>(std::floor(p.x())) - area.left();
-            const int dy = static_cast<int>(std::floor(p.y())) - area.top();
-            if (p.x() < area.left() || p.y() < area.top() || dx >= columns * cell
-                    || dy >= rows * cell) {
-                keep(i);
-                continue;
-            }
-            const auto at = static_cast<std::size_t>(cellRow[static_cast<std::size_t>(dy)])
-                            * static_cast<std::size_t>(columns)
-                    + static_cast<std::size_t>(cellColumn[static_cast<std::size_t>(dx)]);
-            if (taken[at] == 0) {
-                taken[at] = 1;
-                keep(i);
-            }
-        }
+        return std::max(1.0, pen.widthF()) + 1.0;
     }
 
-    /// The plot area with the margin a line's width may reach past it.
-    QRectF reach(const QRect &area)
+    /// How far past its centre a marker of `style` may paint.
+    double markerReach(const QCPScatterStyle &style)
     {
-        return QRectF(area).adjusted(-2, -2, 2, 2);
+        return style.size() / 2.0 + std::max(1.0, style.pen().widthF()) + 1.0;
     }
 
-    bool inside(const QPointF &p, const QRectF &area)
-    {
-        return p.x() >= area.left() && p.x() <= area.right() && p.y() >= area.top()
-                && p.y() <= area.bottom();
-    }
+    /// Every pixel, for lines the chart library has already clipped.
+    constexpr common::PixelRect Unbounded{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
 
 } // namespace
 
@@ -142,77 +67,68 @@ void OrderedSeries::dropSharedPoints()
 OrderedSeries::Fit OrderedSeries::currentFit() const
 {
     Fit fit;
-    fit.Line = mLineStyle != lsNone;
-    fit.Markers = !mScatterStyle.isNone();
-    fit.MarkerSize = mScatterStyle.size();
+    fit.Style.Line = mLineStyle != lsNone;
+    fit.Style.Markers = !mScatterStyle.isNone();
+    fit.Style.LineReach = lineReach(mPen);
+    fit.Style.MarkerReach = markerReach(mScatterStyle);
+    fit.Style.MarkerCell = common::markerCell(mScatterStyle.size());
     const QCPAxis *keyAxis = mKeyAxis.data();
     const QCPAxis *valueAxis = mValueAxis.data();
     fit.Quick = keyAxis && valueAxis && keyAxis->scaleType() == QCPAxis::stLinear
             && valueAxis->scaleType() == QCPAxis::stLinear
-            && keyAxis->orientation() == Qt::Horizontal;
+            && keyAxis->orientation() == Qt::Horizontal && !keyAxis->axisRect()->rect().isEmpty();
     if (!fit.Quick)
         return fit;
     // The very arithmetic of draw(), so the points kept are those it would keep.
-    fit.X0 = keyAxis->coordToPixel(0.0);
-    fit.XScale = keyAxis->coordToPixel(1.0) - fit.X0;
-    fit.Y0 = valueAxis->coordToPixel(0.0);
-    fit.YScale = valueAxis->coordToPixel(1.0) - fit.Y0;
-    fit.Area = keyAxis->axisRect()->rect();
+    const double x0 = keyAxis->coordToPixel(0.0);
+    const double y0 = valueAxis->coordToPixel(0.0);
+    fit.Map = {x0, keyAxis->coordToPixel(1.0) - x0, y0, valueAxis->coordToPixel(1.0) - y0};
+    fit.Area = pixelsOf(keyAxis->axisRect()->rect());
     return fit;
 }
 
 void OrderedSeries::refill(const Fit &fit)
 {
     m_filledFor = fit;
-    const auto count = static_cast<qsizetype>(std::min(m_shared.X.size(), m_shared.Y.size()));
-    const double *x = m_shared.X.data();
-    const double *y = m_shared.Y.data();
-    auto pixel = [&](qsizetype i) {
-        return QPointF(fit.X0 + x[i] * fit.XScale, fit.Y0 + y[i] * fit.YScale);
-    };
-    bool quick = fit.Quick && count >= QuickPathPoints && !(fit.Markers && fit.Area.isEmpty());
-    const QRectF area = reach(fit.Area);
-    // Counted without stopping, which the compiler turns into a few wide comparisons a point.
-    qsizetype outside = 0;
-    for (qsizetype i = 0; quick && i < count; ++i)
-        outside += inside(pixel(i), area) ? 0 : 1;
-    quick = quick && outside == 0;
+    if (!m_shared.X.empty() || m_shared.SingleX.empty())
+        refillFrom(fit, m_shared.X, m_shared.Y);
+    else
+        refillFrom(fit, m_shared.SingleX, m_shared.SingleY);
+}
+
+template <typename T>
+void OrderedSeries::refillFrom(const Fit &fit, std::span<const T> x, std::span<const T> y)
+{
+    const std::size_t count = std::min(x.size(), y.size());
+    const bool quick = fit.Quick && count >= static_cast<std::size_t>(QuickPathPoints);
     QVector<QCPCurveData> points;
     if (quick) {
-        std::vector<qsizetype> onLine;
-        std::vector<qsizetype> asMarkers;
-        if (fit.Line)
-            columnPicks(count, pixel, [&](qsizetype i) { onLine.push_back(i); });
-        if (fit.Markers)
-            cellPicks(count, pixel, fit.Area, markerCell(fit.MarkerSize),
-                    [&](qsizetype i) { asMarkers.push_back(i); });
-        std::vector<qsizetype> kept;
-        kept.reserve(onLine.size() + asMarkers.size());
-        std::set_union(onLine.begin(), onLine.end(), asMarkers.begin(), asMarkers.end(),
-                std::back_inserter(kept));
+        const std::vector<std::size_t> kept =
+                common::pixelPicks(x, y, fit.Map, fit.Area, fit.Style);
         points.resize(static_cast<qsizetype>(kept.size()));
         for (std::size_t k = 0; k < kept.size(); ++k) {
-            const auto i = static_cast<std::size_t>(kept[k]);
-            points[static_cast<qsizetype>(k)] =
-                    QCPCurveData(static_cast<double>(kept[k]), x[i], y[i]);
+            const std::size_t i = kept[k];
+            points[static_cast<qsizetype>(k)] = QCPCurveData(
+                    static_cast<double>(i), static_cast<double>(x[i]), static_cast<double>(y[i]));
         }
-        m_standsFor = count;
+        m_standsFor = static_cast<qsizetype>(count);
     } else {
         m_standsFor = 0;
         if (m_holdsAll)
             return; // as the chart library's own path draws them
-        points.resize(count);
-        for (qsizetype i = 0; i < count; ++i)
-            points[i] = QCPCurveData(static_cast<double>(i), x[i], y[i]);
+        points.resize(static_cast<qsizetype>(count));
+        for (std::size_t i = 0; i < count; ++i)
+            points[static_cast<qsizetype>(i)] = QCPCurveData(
+                    static_cast<double>(i), static_cast<double>(x[i]), static_cast<double>(y[i]));
     }
     m_holdsAll = !quick;
     mDataContainer->set(points, true);
 }
 
-// With both axes linear and every point inside the plot area, as after automatic scaling, the
-// points go to pixels by one multiplication each and the reductions below run in the same
-// pass; a zoomed view, where lines leave the area, is drawn by the chart library's own clipping
-// path.
+// With both axes linear and every point near the plot area, as after automatic scaling or the
+// reduction above, the points go to pixels by one multiplication each and the reductions below
+// run in the same pass; a view where lines leave the area is drawn by the chart library's own
+// clipping path, over the few points the reduction kept.
 void OrderedSeries::draw(QCPPainter *painter)
 {
     if (m_shared.Owner) {
@@ -229,20 +145,19 @@ void OrderedSeries::draw(QCPPainter *painter)
         QCPCurve::draw(painter);
         return;
     }
-    const double x0 = keyAxis->coordToPixel(0.0);
-    const double xScale = keyAxis->coordToPixel(1.0) - x0;
-    const double y0 = valueAxis->coordToPixel(0.0);
-    const double yScale = valueAxis->coordToPixel(1.0) - y0;
-    const QRectF area = reach(keyAxis->axisRect()->rect());
+    const common::PixelMap map{keyAxis->coordToPixel(0.0),
+            keyAxis->coordToPixel(1.0) - keyAxis->coordToPixel(0.0), valueAxis->coordToPixel(0.0),
+            valueAxis->coordToPixel(1.0) - valueAxis->coordToPixel(0.0)};
+    const common::PixelRect near = widened(pixelsOf(keyAxis->axisRect()->rect()), lineReach(mPen));
     QVector<QPointF> pixels;
     pixels.reserve(mDataContainer->size());
     for (const QCPCurveData &point : *mDataContainer) {
-        const QPointF p(x0 + point.key * xScale, y0 + point.value * yScale);
-        if (!inside(p, area)) {
+        const common::Pixel p = map(point.key, point.value);
+        if (!near.contains(p)) {
             QCPCurve::draw(painter);
             return;
         }
-        pixels.append(p);
+        pixels.append(QPointF(p.X, p.Y));
     }
     if (mLineStyle != lsNone) {
         painter->setPen(mPen);
@@ -261,9 +176,10 @@ void OrderedSeries::drawCurveLine(QCPPainter *painter, const QVector<QPointF> &l
     }
     QVector<QPointF> kept;
     kept.reserve(std::min<qsizetype>(lines.size(), 8192));
-    columnPicks(
-            lines.size(), [&](qsizetype i) { return lines[i]; },
-            [&](qsizetype i) { kept.append(lines[i]); });
+    common::linePicks(
+            static_cast<std::size_t>(lines.size()),
+            [&](std::size_t i) { return toPixel(lines[static_cast<qsizetype>(i)]); }, Unbounded,
+            [&](std::size_t i) { kept.append(lines[static_cast<qsizetype>(i)]); });
     QCPCurve::drawCurveLine(painter, kept);
 }
 
@@ -276,9 +192,11 @@ void OrderedSeries::drawScatterPlot(
         return;
     }
     QVector<QPointF> kept;
-    cellPicks(
-            points.size(), [&](qsizetype i) { return points[i]; }, area, markerCell(style.size()),
-            [&](qsizetype i) { kept.append(points[i]); });
+    common::markerPicks(
+            static_cast<std::size_t>(points.size()),
+            [&](std::size_t i) { return toPixel(points[static_cast<qsizetype>(i)]); },
+            widened(pixelsOf(area), markerReach(style)), common::markerCell(style.size()),
+            [&](std::size_t i) { kept.append(points[static_cast<qsizetype>(i)]); });
     // One marker drawn once and copied to every place.
     const double size = style.size() + style.pen().widthF() + 2.0;
     const int side = static_cast<int>(std::ceil(size));
@@ -335,12 +253,46 @@ void setSeriesPoints(QCPCurve &series, const std::vector<float> &x, const std::v
     handOverPoints(series, x, y);
 }
 
+void clearSeries(QCPCurve &series)
+{
+    if (auto *ordered = dynamic_cast<OrderedSeries *>(&series))
+        ordered->dropSharedPoints();
+    series.data()->clear();
+}
+
 void layOutChart(QCustomPlot &chart)
 {
     // The phases a replot runs before it draws.
     for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins,
                  QCPLayoutElement::upLayout})
         chart.plotLayout()->update(phase);
+}
+
+namespace {
+
+    /// Takes a chart's resize events from the chart library's own handler.
+    class QueuedResizeReplot : public QObject
+    {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::Resize)
+                return QObject::eventFilter(watched, event);
+            auto *chart = static_cast<QCustomPlot *>(watched);
+            chart->setViewport(chart->rect());
+            chart->replot(QCustomPlot::rpQueuedReplot);
+            return true;
+        }
+    };
+
+} // namespace
+
+void replotOnceAfterResizes(QCustomPlot &chart)
+{
+    chart.installEventFilter(new QueuedResizeReplot(&chart));
 }
 
 OrderedSeries *orderedSeries(QCustomPlot &chart, int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/PixelReduction.h"
 #include "ui/widgets/CustomPlot.h"
 
 #include <QColor>
@@ -11,19 +12,22 @@
 
 namespace ovalis::ui {
 
-/// Points a series draws without holding a copy: `Owner` keeps both spans alive, and one owner
-/// may serve several series on several charts.
+/// Points a series draws without holding a copy: `Owner` keeps the spans alive, and one owner
+/// may serve several series on several charts. The points are X and Y, or in single precision
+/// SingleX and SingleY when X and Y are empty.
 struct SharedPoints
 {
     std::shared_ptr<const void> Owner;
     std::span<const double> X;
     std::span<const double> Y;
+    std::span<const float> SingleX{};
+    std::span<const float> SingleY{};
 };
 
 /// A curve that keeps its points in order and draws only what a pixel can show: of the points
 /// falling into one pixel column in a row it draws the first, the lowest, the highest and the
-/// last, and of markers one per cell of half their size. Large measured series thus draw in
-/// milliseconds.
+/// last, of a run of points beyond one side of the plot area its ends, and of markers one per
+/// cell of half their size. Large measured series thus draw in milliseconds, zoomed or not.
 class OrderedSeries : public QCPCurve
 {
 public:
@@ -32,7 +36,8 @@ public:
     /// Draws `points` from now on. The series' own data become only the points the present
     /// pixels show of them (all of them when the chart cannot be drawn the quick way), made
     /// again from `points` whenever the ranges, the plot area or the style change, so a zoom or
-    /// a picture of another size shows exactly what the whole series would.
+    /// a picture of another size shows exactly what the whole series would. Each datum's `t`
+    /// is the index of its point among `points`.
     void setSharedPoints(SharedPoints points);
     /// Forgets the shared points; data set directly are drawn as they are.
     void dropSharedPoints();
@@ -47,21 +52,18 @@ private:
     /// What the points kept of the shared ones depend on.
     struct Fit
     {
-        double X0 = 0;
-        double XScale = 0;
-        double Y0 = 0;
-        double YScale = 0;
-        QRect Area;
-        bool Line = false;
-        bool Markers = false;
-        double MarkerSize = 0;
-        bool Quick = false; ///< linear axes, key axis horizontal
+        common::PixelMap Map;
+        common::PixelRect Area;
+        common::PickStyle Style;
+        bool Quick = false; ///< linear axes, key axis horizontal, a plot area to draw in
 
         friend bool operator==(const Fit &, const Fit &) = default;
     };
 
     Fit currentFit() const;
     void refill(const Fit &fit);
+    template <typename T>
+    void refillFrom(const Fit &fit, std::span<const T> x, std::span<const T> y);
 
     SharedPoints m_shared;
     std::optional<Fit> m_filledFor;
@@ -82,9 +84,17 @@ void setSeriesPoints(QCPCurve &series, const std::vector<double> &x, const std::
 /// The same for plot values kept in single precision.
 void setSeriesPoints(QCPCurve &series, const std::vector<float> &x, const std::vector<float> &y);
 
+/// Empties a series, the points it shared included.
+void clearSeries(QCPCurve &series);
+
 /// Lays a chart out for its present ranges and titles, as its next replot will, so that
 /// series handed points now fit them to the pixels that replot draws.
 void layOutChart(QCustomPlot &chart);
+
+/// Makes a chart draw once after the resizes of a layout rather than at each of them: the chart
+/// library redraws the whole chart at every resize, and a window laying out its regions on
+/// showing resizes a chart several times before it is painted.
+void replotOnceAfterResizes(QCustomPlot &chart);
 
 /// The series at `index` of a chart built with addOrderedSeries; nullptr outside the list.
 OrderedSeries *orderedSeries(QCustomPlot &chart, int index);

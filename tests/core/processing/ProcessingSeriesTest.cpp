@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ovalis::processing {
@@ -286,7 +287,10 @@ namespace {
         EXPECT_EQ(plan.Markers->Series2PenWidth, 3);
         EXPECT_EQ(plan.Markers->Series4PointerSize, 7);
         EXPECT_EQ(plan.Markers->Series5PointerSize, 10);
-        EXPECT_EQ(plan.Markers->Points.X.size(), 5U);
+        ASSERT_LT(plan.Markers->StepSeries, plan.Series.size());
+        const DcStepSeries &marked = plan.Series[plan.Markers->StepSeries];
+        EXPECT_EQ(std::tuple(marked.Cycle, marked.Step), std::tuple(1, 1));
+        EXPECT_EQ(marked.Points.X.size(), 5U);
         // The active points are kept within the step's counts.
         EXPECT_EQ(plan.ActivePoint, 5);
         EXPECT_EQ(plan.ActiveAcPoint, 2);

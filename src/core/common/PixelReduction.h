@@ -1,0 +1,196 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace ovalis::common {
+
+/// A point in a picture's pixels; y grows downwards.
+struct Pixel
+{
+    double X = 0.0;
+    double Y = 0.0;
+};
+
+/// Where a chart with linear axes puts a value: X0 + x XScale, Y0 + y YScale.
+struct PixelMap
+{
+    double X0 = 0.0;
+    double XScale = 1.0;
+    double Y0 = 0.0;
+    double YScale = 1.0;
+
+    Pixel operator()(double x, double y) const { return {X0 + x * XScale, Y0 + y * YScale}; }
+
+    friend bool operator==(const PixelMap &, const PixelMap &) = default;
+};
+
+/// The pixels a picture can show, its edges included: a chart's plot area widened by what a
+/// line or a marker drawn outside it still reaches into it.
+struct PixelRect
+{
+    double Left = 0.0;
+    double Top = 0.0;
+    double Right = 0.0;
+    double Bottom = 0.0;
+
+    bool contains(Pixel p) const
+    {
+        return p.X >= Left && p.X <= Right && p.Y >= Top && p.Y <= Bottom;
+    }
+
+    friend bool operator==(const PixelRect &, const PixelRect &) = default;
+};
+
+namespace detail {
+
+    inline bool isFinite(Pixel p)
+    {
+        return std::isfinite(p.X) && std::isfinite(p.Y);
+    }
+
+    /// The sides of `visible` a pixel lies beyond: 1 left, 2 right, 4 above, 8 below.
+    inline unsigned beyond(Pixel p, const PixelRect &visible)
+    {
+        return (p.X < visible.Left ? 1U : 0U) | (p.X > visible.Right ? 2U : 0U)
+                | (p.Y < visible.Top ? 4U : 0U) | (p.Y > visible.Bottom ? 8U : 0U);
+    }
+
+} // namespace detail
+
+/// Calls `keep` in ascending order with the indices of the points that draw the polyline
+/// through pixel(0..count-1) inside `visible` as the whole polyline draws there:
+/// - of every run of points inside `visible` and in one pixel column, its first, lowest, highest
+///   and last, so each column keeps its extremes and its joins to the columns beside it;
+/// - of every run of points beyond one and the same side of `visible`, its first and last: the
+///   segments between them cannot reach into it, and the segments into and out of the run stay;
+/// - a point off the numbers alone, as the gap it makes.
+template <typename PixelOf, typename Keep>
+void linePicks(std::size_t count, PixelOf pixel, const PixelRect &visible, Keep keep)
+{
+    std::size_t first = 0;
+    while (first < count) {
+        const Pixel start = pixel(first);
+        if (!detail::isFinite(start)) {
+            keep(first);
+            ++first;
+            continue;
+        }
+        std::size_t last = first + 1;
+        if (unsigned sides = detail::beyond(start, visible); sides != 0) {
+            for (; last < count; ++last) {
+                const Pixel p = pixel(last);
+                const unsigned common = sides & detail::beyond(p, visible);
+                if (common == 0 || !detail::isFinite(p))
+                    break;
+                sides = common;
+            }
+            keep(first);
+            if (last - 1 > first)
+                keep(last - 1);
+            first = last;
+            continue;
+        }
+        // A finite x lies in the column exactly when its floor is the column's.
+        const double column = std::floor(start.X);
+        const double next = column + 1.0;
+        std::size_t low = first;
+        std::size_t high = first;
+        double lowY = start.Y;
+        double highY = start.Y;
+        for (; last < count; ++last) {
+            const Pixel p = pixel(last);
+            if (!(p.X >= column && p.X < next) || !visible.contains(p) || !std::isfinite(p.Y))
+                break;
+            if (p.Y < lowY) {
+                low = last;
+                lowY = p.Y;
+            }
+            if (p.Y > highY) {
+                high = last;
+                highY = p.Y;
+            }
+        }
+        std::array<std::size_t, 4> picks{first, low, high, last - 1};
+        std::sort(picks.begin(), picks.end());
+        for (std::size_t k = 0; k < picks.size(); ++k)
+            if (k == 0 || picks[k] != picks[k - 1])
+                keep(picks[k]);
+        first = last;
+    }
+}
+
+/// The side of the cells markers of `size` pixels share: closer than half their size they
+/// cover one another.
+inline int markerCell(double size)
+{
+    return std::max(2, static_cast<int>(std::ceil(size / 2.0)));
+}
+
+/// Calls `keep` in ascending order with the indices of the markers at pixel(0..count-1) that
+/// draw what all of them draw inside `visible`: the first in each cell of `cell` pixels from
+/// its top left corner. A marker beyond `visible` (which must hold the reach of a marker's
+/// half size) draws nothing there and is left out.
+template <typename PixelOf, typename Keep>
+void markerPicks(std::size_t count, PixelOf pixel, const PixelRect &visible, int cell, Keep keep)
+{
+    if (!(visible.Right >= visible.Left && visible.Bottom >= visible.Top))
+        return;
+    const auto columns = static_cast<std::size_t>((visible.Right - visible.Left) / cell) + 1;
+    const auto rows = static_cast<std::size_t>((visible.Bottom - visible.Top) / cell) + 1;
+    const auto side = static_cast<std::size_t>(cell);
+    // The cell of each pixel offset, looked up rather than divided for every marker.
+    auto cellsOf = [side](std::size_t cells) {
+        std::vector<std::size_t> of(cells * side + 1);
+        for (std::size_t k = 0; k < of.size(); ++k)
+            of[k] = k / side;
+        return of;
+    };
+    const std::vector<std::size_t> cellColumn = cellsOf(columns);
+    const std::vector<std::size_t> cellRow = cellsOf(rows);
+    std::vector<unsigned char> taken(columns * rows);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Pixel p = pixel(i);
+        if (!visible.contains(p))
+            continue;
+        const auto dx = static_cast<std::size_t>(p.X - visible.Left);
+        const auto dy = static_cast<std::size_t>(p.Y - visible.Top);
+        const std::size_t at = cellRow[dy] * columns + cellColumn[dx];
+        if (taken[at] == 0) {
+            taken[at] = 1;
+            keep(i);
+        }
+    }
+}
+
+/// How a series draws its points.
+struct PickStyle
+{
+    bool Line = true;
+    bool Markers = false;
+    /// The reach of a marker from its centre in pixels, its pen included.
+    double MarkerReach = 0.0;
+    int MarkerCell = 2;
+    /// The reach of the line from its centre in pixels.
+    double LineReach = 1.0;
+
+    friend bool operator==(const PickStyle &, const PickStyle &) = default;
+};
+
+/// The ascending indices of the points of the series (x, y) a chart of `map` needs to draw
+/// all of it inside `area`, the plot area: the points of the line (linePicks) and of the
+/// markers (markerPicks), each within the reach `style` gives it past the area.
+template <typename T>
+std::vector<std::size_t> pixelPicks(std::span<const T> x, std::span<const T> y, const PixelMap &map,
+        const PixelRect &area, const PickStyle &style);
+
+extern template std::vector<std::size_t> pixelPicks<float>(std::span<const float>,
+        std::span<const float>, const PixelMap &, const PixelRect &, const PickStyle &);
+extern template std::vector<std::size_t> pixelPicks<double>(std::span<const double>,
+        std::span<const double>, const PixelMap &, const PixelRect &, const PickStyle &);
+
+} // namespace ovalis::common

@@ -1,0 +1,139 @@
+#include "ProcessingFixture.h"
+#include "ui/processing/ProcessingChartControls.h"
+#include "ui/widgets/ChartSeries.h"
+#include "ui/widgets/StatusBar.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace ovalis::test {
+
+namespace {
+
+    constexpr int Points = 60'000;
+    constexpr int Spike = 25'017;
+
+    // One step of a noisy potential over 600 s with one spike of a single point at 250.17 s.
+    data::DataBlock largeStep()
+    {
+        data::DataBlock block;
+        block.Header.Name = "большой";
+        data::StepRecord &step = block.step(1, 1);
+        for (int k = 0; k < Points; ++k)
+            step.appendDcPoint(0.01 * k, k == Spike ? 2.0 : 0.5 + 0.1 * std::sin(0.37 * k),
+                    1e-3 * std::cos(0.001 * k));
+        step.Shown = 1;
+        return block;
+    }
+
+    /// The points a series holds with x inside [low, high].
+    int heldWithin(const QCPCurve &series, double low, double high)
+    {
+        int n = 0;
+        for (const QCPCurveData &d : *series.data())
+            n += d.key >= low && d.key <= high ? 1 : 0;
+        return n;
+    }
+
+} // namespace
+
+class ProcessingRedrawTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ProcessingProgram> m_program;
+
+    ui::TDiagramForm2 &w() { return m_program->window(); }
+
+    /// The DC chart's series of the open step: the one past the markers and the overlay.
+    QCPCurve *stepSeries()
+    {
+        const int node = m_program->open().block(1).step(1, 1).StepNode;
+        return ui::orderedSeries(*w().Chart1, node);
+    }
+
+private Q_SLOTS:
+
+    void init()
+    {
+        m_program = std::make_unique<ProcessingProgram>(largeStep());
+        QVERIFY(m_program->opened);
+    }
+
+    void cleanup() { m_program.reset(); }
+
+    // The chart holds what its pixels show of the step: its ends and the spike among a few
+    // thousand points. Typed axis bounds zoom in and the chart holds the finer view; a smaller
+    // window holds fewer points again.
+    void chartHoldsWhatItsPixelsShowAndZoomsFiner()
+    {
+        QVERIFY(m_program->redraw());
+        QCPCurve *series = stepSeries();
+        QVERIFY(series != nullptr);
+        QVERIFY2(series->dataCount() > 0 && series->dataCount() < Points / 5,
+                qPrintable(QString::number(series->dataCount())));
+        QCOMPARE(series->data()->at(0)->t, 0.0);
+        QCOMPARE(series->data()->at(series->dataCount() - 1)->t, double(Points - 1));
+        auto holdsSpike = [&] {
+            for (const QCPCurveData &d : *series->data())
+                if (d.t == Spike)
+                    return d.value == 2.0;
+            return false;
+        };
+        QVERIFY(holdsSpike());
+        const int wholeView = heldWithin(*series, 240.0, 260.0);
+
+        w().CheckBox17->setChecked(false);
+        w().Edit3->setText(u"260"_s);
+        w().Edit4->setText(u"240"_s);
+        QVERIFY(m_program->redraw());
+        QCOMPARE(w().Chart1->xAxis->range().lower, 240.0);
+        const int zoomed = heldWithin(*series, 240.0, 260.0);
+        QVERIFY2(
+                zoomed > 10 * wholeView, qPrintable(u"%1 against %2"_s.arg(zoomed).arg(wholeView)));
+        QVERIFY(holdsSpike());
+        // Away from the view only the ends of each side's run are kept.
+        QVERIFY(series->dataCount() - heldWithin(*series, 239.0, 261.0) <= 4);
+
+        // A narrower chart, as the layout leaves it beside an opened panel, has fewer columns.
+        w().Chart1->resize(w().Chart1->width() / 2, w().Chart1->height());
+        QVERIFY(QTest::qWaitFor([&] {
+            w().Chart1->replot();
+            return heldWithin(*series, 240.0, 260.0) < zoomed;
+        }));
+        QVERIFY(holdsSpike());
+    }
+
+    // A click on a point of the active step reads out that point, though the series holds
+    // only some of the step's points.
+    void clickReadsTheStepsOwnPoint()
+    {
+        w().CheckBox3->setChecked(true);
+        QVERIFY(m_program->redraw());
+        w().Chart1->replot();
+        QCPCurve *markers = ui::orderedSeries(*w().Chart1, 0);
+        QVERIFY(markers->dataCount() < Points / 5);
+        const QCPCurveData &picked = *markers->data()->at(markers->dataCount() / 2);
+        const QPoint at(static_cast<int>(std::lround(markers->keyAxis()->coordToPixel(picked.key))),
+                static_cast<int>(std::lround(markers->valueAxis()->coordToPixel(picked.value))));
+        // The datum nearest the click, as the chart finds it, stands for its own point.
+        QVariant details;
+        QVERIFY(markers->selectTest(at, false, &details) >= 0.0);
+        const int nearest = details.value<QCPDataSelection>().dataRange().begin();
+        const double point = markers->data()->at(nearest)->t;
+        QVERIFY(point > 1000);
+        QTest::mouseClick(w().Chart1, Qt::LeftButton, {}, at);
+        const QString expected = u"Точка N %1,"_s.arg(static_cast<int>(point) + 1);
+        QVERIFY2(w().StatusBar1->panelText(2).startsWith(expected),
+                qPrintable(w().StatusBar1->panelText(2) + u" / "_s + expected));
+    }
+};
+
+} // namespace ovalis::test
+
+QTEST_MAIN(ovalis::test::ProcessingRedrawTest)
+#include "ProcessingRedrawTest.moc"
