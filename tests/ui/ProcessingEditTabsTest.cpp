@@ -330,13 +330,13 @@ private Q_SLOTS:
             QCOMPARE(before, QString::fromLatin1(c.restored));
             const std::vector<StepPoints> data = allSteps();
             const processing::tools::UndoStore undo = w().undoStore();
-            store().Selection.ProcessingRedrawRequest = 0;
             QLineEdit *edit = find<QLineEdit>(c.edit);
             for (QWidget *page = edit; page != nullptr; page = page->parentWidget())
                 if (const int index = w().PageControl2->indexOf(page); index >= 0)
                     w().PageControl2->setCurrentIndex(index);
             edit->selectAll();
             QTest::keyClicks(edit, u"abc"_s);
+            store().Selection.ProcessingRedrawRequest = 0; // a change of tab asks for one
             click(c.button);
             QCOMPARE(messages(), QStringList{u"«abc» не является числом"_s});
             QCOMPARE(text(c.edit), before);

@@ -161,6 +161,38 @@ private Q_SLOTS:
         QCOMPARE(store().Selection.ProcessingRedrawRequest, 0);
     }
 
+    // The view settings and the axis bounds refuse a text without a digit as the tool tabs do:
+    // the message, the last number back, nothing drawn.
+    void viewSettingsRefuseATextWithoutADigit()
+    {
+        openReport();
+        w().CheckBox4->setChecked(true); // the settings panel
+
+        struct Case
+        {
+            QLineEdit *edit;
+            QPushButton *button; ///< pressed after typing, or none: the field is left
+        };
+
+        const Case cases[] = {{w().Edit1, w().SpeedButton9}, {w().Edit3, nullptr},
+                {w().Edit6, nullptr}, {w().Edit8, nullptr}};
+        for (const Case &c : cases) {
+            qInfo("%s", qPrintable(c.edit->objectName()));
+            c.edit->setText(u"7"_s);
+            m_program->main().clearMessageWindow();
+            c.edit->selectAll();
+            QTest::keyClicks(c.edit, u"abc"_s);
+            store().Selection.ProcessingRedrawRequest = 0;
+            if (c.button != nullptr)
+                QTest::mouseClick(c.button, Qt::LeftButton);
+            else
+                Q_EMIT c.edit->editingFinished();
+            QCOMPARE(c.edit->text(), u"7"_s);
+            QCOMPARE(messages(), QStringList{u"«abc» не является числом"_s});
+            QCOMPARE(store().Selection.ProcessingRedrawRequest, 0);
+        }
+    }
+
     void tableListsCyclesOrStepsInTheValueModes()
     {
         openReport();

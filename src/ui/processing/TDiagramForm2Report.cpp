@@ -13,6 +13,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 using ovalis::ui::build::control;
@@ -254,9 +256,20 @@ void TDiagramForm2::ResizeReportColumns()
             continue;
         }
         StringGrid3->setColumnHidden(column, false);
-        const int width = column == 33
+        int width = column == 33
                 ? StringGrid3->width()
                 : metrics.horizontalAdvance(StringGrid3->model().header(column)) + 9;
+        // The reason a step shows no statistics is read whole.
+        if (processing::isTimeWindowColumn(column)) {
+            const QString reason = QString::fromUtf8(processing::EmptyWindowText.data(),
+                    static_cast<qsizetype>(processing::EmptyWindowText.size()));
+            for (int row = 1; row < StringGrid3->model().gridRowCount(); ++row)
+                if (StringGrid3->model().cell(row, column) == reason) {
+                    width = std::max(
+                            width, StringGrid3->fontMetrics().horizontalAdvance(reason) + 9);
+                    break;
+                }
+        }
         StringGrid3->setColumnWidth(column, width);
     }
 }

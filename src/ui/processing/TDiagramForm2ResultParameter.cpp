@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 using ovalis::ui::build::control;
@@ -371,6 +373,12 @@ void TDiagramForm2::UpdateResultLegend()
             label->setText(fromUtf8(*text));
     Label69->setVisible(legend.Label69Visible);
     Label58->setText(fromUtf8(legend.Label58));
+    // "Результаты ручной обработки:" is wider than the special parameter's caption, and the name
+    // beside it is hidden then.
+    Label58->resize(legend.Label69Visible
+                    ? 160
+                    : std::max(160, Label58->fontMetrics().horizontalAdvance(Label58->text()) + 6),
+            Label58->height());
     Label54->setText(fromUtf8(legend.Label54));
     Label69->setText(fromUtf8(legend.Label54));
     Label51->setText(fromUtf8(legend.Label51));
