@@ -159,11 +159,11 @@ void TExportForm::BitBtn1Click()
     if (chosen.isEmpty())
         return;
     std::filesystem::path target(chosen.toStdString());
-    const std::filesystem::path written = RadioButton1->isChecked()
+    const std::filesystem::path file = RadioButton1->isChecked()
             ? data::withSuffix(target, ".txt")
             : data::withSuffix(target, CheckBox1->isChecked() ? ".xlsx" : ".xls");
     // The impedance files take names of their own, one a step, from the chosen one.
-    if (!RadioButton7->isChecked() && !confirmTarget(chosen, written))
+    if (!RadioButton7->isChecked() && !confirmTarget(chosen, file))
         return;
     m_shell.ShowMessageWindow(u"Идет экспорт данных, пожалуйста подождите."_s);
     m_shell.AppendMessageWindow(u"Это сообщение автоматически закроется по завершению экспорта"_s);
@@ -181,21 +181,21 @@ void TExportForm::BitBtn1Click()
         return;
     }
     if (RadioButton1->isChecked()) {
-        Status text = data::WriteExportTextFile(store, chosenOptions, written);
+        Status text = data::WriteExportTextFile(store, chosenOptions, file);
         finished(text ? u"Все открытые данные экспортированы в текстовый файл"_s : QString());
         if (!text)
             m_shell.ShowMessageWindow(fromUtf8(text.message()));
         return;
     }
-    auto workbook = data::WriteExportWorkbook(store, chosenOptions, written);
+    auto workbook = data::WriteExportWorkbook(store, chosenOptions, file);
     if (!workbook) {
         finished(QString());
         m_shell.ShowMessageWindow(fromUtf8(workbook.message()));
         return;
     }
     finished(workbook->Cut ? u"Ошибка! НЕ все открытые данные экспортированы в Excel файл"_s
-                          : u"Все открытые данные успешно экспортированы в Excel файл, кол-во "
-                            u"строк: "_s
+                           : u"Все открытые данные успешно экспортированы в Excel файл, кол-во "
+                             u"строк: "_s
                             + QString::number(workbook->ReportedRows));
 }
 
