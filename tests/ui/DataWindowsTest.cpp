@@ -105,6 +105,7 @@ void DataWindowsTest::exportWritesEachType()
         asked << question;
         return answer;
     };
+
     struct Case
     {
         const char *chosen;
@@ -112,6 +113,7 @@ void DataWindowsTest::exportWritesEachType()
         QString question;
         const char *content; ///< of "cv.txt" afterwards
     };
+
     const Case cases[] = {
             {"cv.xlsx", false,
                     u"Данные будут записаны в файл «cv.txt», который уже существует. "

@@ -37,11 +37,14 @@ bool DataDialog::confirmTarget(const QString &chosen, const std::filesystem::pat
     if (!exists && !renamed)
         return true;
     const QString name = u"«"_s + QString::fromStdString(file.filename().string()) + u"»"_s;
-    const QString question = !renamed
-            ? u"Файл "_s + name + u" уже существует. Заменить его?"_s
-            : exists ? u"Данные будут записаны в файл "_s + name
-                            + u", который уже существует. Заменить его?"_s
-                     : u"Данные будут записаны в файл "_s + name + u". Продолжить?"_s;
+    QString question;
+    if (!renamed)
+        question = u"Файл "_s + name + u" уже существует. Заменить его?"_s;
+    else if (exists)
+        question = u"Данные будут записаны в файл "_s + name
+                + u", который уже существует. Заменить его?"_s;
+    else
+        question = u"Данные будут записаны в файл "_s + name + u". Продолжить?"_s;
     if (ConfirmDialog)
         return ConfirmDialog(question);
     return QMessageBox::question(nullptr, windowTitle(), question,
