@@ -33,7 +33,9 @@ bool DataDialog::confirmTarget(const QString &chosen, const std::filesystem::pat
 {
     std::error_code ignored;
     const bool exists = std::filesystem::exists(file, ignored);
-    const bool renamed = std::filesystem::path(chosen.toStdString()) != file;
+    // A name typed without an extension takes the type's, as in every save dialog.
+    const std::filesystem::path typed(chosen.toStdString());
+    const bool renamed = typed.has_extension() && typed != file;
     if (!exists && !renamed)
         return true;
     const QString name = u"«"_s + QString::fromStdString(file.filename().string()) + u"»"_s;
