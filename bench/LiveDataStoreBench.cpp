@@ -26,7 +26,7 @@ static void BM_AppendPoints(benchmark::State &state)
                 auto x = static_cast<float>(n);
                 step->setDcPointCount(n);
                 step->setDcPoint(n, DcPoint{x, -x, x});
-                channel->PointRing.append(x, -x);
+                channel->PointRing.append(static_cast<double>(x), -static_cast<double>(x));
             }
         }
         benchmark::DoNotOptimize(store->currentCycle(1));

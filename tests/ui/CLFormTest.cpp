@@ -72,7 +72,7 @@ struct CalibrationProgram
         // The window's wait for the operator may run this timer more than once before it looks
         // at the cancel, so a prompt once cancelled is not counted again while it closes.
         auto cancelled = std::make_shared<bool>(false);
-        QObject::connect(timer, &QTimer::timeout, &form(), [this, value, timer, cancelled] {
+        QObject::connect(timer, &QTimer::timeout, &form(), [this, value, cancelled] {
             if (!form().CancelPrompt->isEnabled()) {
                 *cancelled = false;
                 return;

@@ -67,6 +67,12 @@ void DataWindowsTest::exportWritesEachType()
     std::filesystem::create_directories(folder);
     QString chosen;
     window.FileDialog = [&](const QString &) { return chosen; };
+    QStringList asked;
+    bool answer = true;
+    window.ConfirmDialog = [&](const QString &question) {
+        asked << question;
+        return answer;
+    };
 
     chosen = path(folder / "таблица");
     tick(window.RadioButton13);
@@ -87,6 +93,7 @@ void DataWindowsTest::exportWritesEachType()
     chosen = path(folder / "книга.xls");
     QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
     QVERIFY(std::filesystem::exists(folder / "книга.xlsx"));
+    QCOMPARE(asked, QStringList{u"Данные будут записаны в файл «книга.xlsx». Продолжить?"_s});
     QCOMPARE(navigator.StatusBar1->panelText(0),
             u"Все открытые данные успешно экспортированы в Excel файл, кол-во строк: 45"_s);
 
@@ -99,12 +106,7 @@ void DataWindowsTest::exportWritesEachType()
 
     // A file is replaced only when the user says so, asked with the name that is written.
     QVERIFY(common::writeFileAtomically(folder / "cv.txt", "old"));
-    QStringList asked;
-    bool answer = false;
-    window.ConfirmDialog = [&](const QString &question) {
-        asked << question;
-        return answer;
-    };
+
     struct Case
     {
         const char *chosen;
@@ -112,6 +114,7 @@ void DataWindowsTest::exportWritesEachType()
         QString question;
         const char *content; ///< of "cv.txt" afterwards
     };
+
     const Case cases[] = {
             {"cv.xlsx", false,
                     u"Данные будут записаны в файл «cv.txt», который уже существует. "

@@ -257,9 +257,8 @@ private Q_SLOTS:
         QCOMPARE(state.Requests.get(1), (device::ChannelRequest{11, 0}));
         QCOMPARE(state.setValueRequest().Value, 0.25);
         // A refused text leaves the field with the value last sent.
-        QTest::keyClicks(main.Edit12, u"мВ"_s);
         main.Edit12->selectAll();
-        QTest::keyClicks(main.Edit12, u"ноль"_s);
+        QTest::keyClicks(main.Edit12, u"zero"_s);
         main.BitBtn42Click();
         QCOMPARE(main.Edit12->text(), u"250"_s);
         QCOMPARE(state.setValueRequest().Value, 0.25);

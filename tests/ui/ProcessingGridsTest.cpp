@@ -156,7 +156,7 @@ private Q_SLOTS:
         s.grid->resize(205, 200);
         s.grid->show();
         QVERIFY(QTest::qWaitForWindowExposed(s.grid.get()));
-        QSignalSpy picked(s.grid.get(), &ui::NavigationGrid::selectionChanged);
+        QSignalSpy picked(s.grid.get(), &ui::NavigationGrid::activeStepPicked);
         QSignalSpy toggled(s.grid.get(), &ui::NavigationGrid::shownFlagsChanged);
 
         QTest::mouseClick(s.grid->viewport(), Qt::LeftButton, {}, s.cell(4, 5).center());
@@ -207,7 +207,7 @@ private Q_SLOTS:
         s.grid->fill();
         QCOMPARE(s.grid->currentRow(), 1);
         QCOMPARE(s.grid->currentColumn(), 2);
-        QSignalSpy picked(s.grid.get(), &ui::NavigationGrid::selectionChanged);
+        QSignalSpy picked(s.grid.get(), &ui::NavigationGrid::activeStepPicked);
 
         s.store.Selection = {2, 7, 4, 1, 1, 0};
         s.grid->SyncNavigationGrid();

@@ -100,8 +100,9 @@ bool connectWithMode(Program &program, const std::string &mode,
     // As the editor's "Применить" leaves the job after the single-mode work type is chosen.
     main.ComboBox5->setCurrentIndex(0);
     main.SelectWorkType();
-    program.core.Jobs.update(
-            [kind](techniques::JobState &job) { job.SelectedModeKind = static_cast<int>(kind); });
+    program.core.Jobs.update([kind](techniques::JobState &job) {
+        job.SelectedModeKind = static_cast<std::uint8_t>(kind);
+    });
     return true;
 }
 

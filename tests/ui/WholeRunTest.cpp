@@ -225,14 +225,16 @@ private Q_SLOTS:
         QCOMPARE(shell.channelColourIndex(2), 12);
         QCOMPARE(shell.channelColour(2), QColor(255, 0, 0));
 
-        // No folder chosen yet: the autosave falls back to "WorkFiles", and the caption shows it
-        // in red.
+        // A first start uses the standard "WorkFiles": the autosave writes there and the
+        // caption shows it, with no fallback to mark in red.
         QVERIFY(main.AutoSaveChannel(2));
         const std::string name = program.core.Config.ChannelCount > 1 ? "Опыт_Ch_2" : "Опыт";
         QCOMPARE(dcPoints(program.programFolder() / "WorkFiles" / (name + ".vdf")), 1);
-        QCOMPARE(main.runSettings().AutosaveFolderFrom, settings::AutosaveFolderOrigin::FellBack);
+        QCOMPARE(main.runSettings().AutosaveFolderFrom, settings::AutosaveFolderOrigin::Confirmed);
+        QCOMPARE(main.runSettings().AutosaveFolder,
+                (program.programFolder() / "WorkFiles").string());
         QCOMPARE(main.Label5->text(), QString::fromStdString(main.runSettings().AutosaveFolder));
-        QCOMPARE(main.Label5->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(main.Label5->palette().color(QPalette::WindowText) != QColor(Qt::red));
     }
 
     void aSchedulerBlockWhoseAutosaveFailsIsKeptUntilSaved()

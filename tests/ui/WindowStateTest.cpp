@@ -432,6 +432,7 @@ private Q_SLOTS:
                 if (line.starts_with(firstFolder))
                     line.replace(0, firstFolder.size(), program.programFolder().string());
             QCOMPARE(moved[70], (program.programFolder() / "WorkFiles").string());
+            std::filesystem::create_directories(program.programFolder() / "WorkFiles");
             writeBytes(formsFile(program), joined(moved));
             QVERIFY(program.start());
             QVERIFY(!memo(program).contains(failed));

@@ -58,6 +58,10 @@ private Q_SLOTS:
             choose(editor, kind);
             QCOMPARE(editor.Label44->text(), name);
             QVERIFY(editor.modePanel(kind)->isVisible());
+            // Never applied: the defaults offered are values the model runs, none marked red.
+            for (QLineEdit *edit : editor.modePanel(kind)->findChildren<QLineEdit *>())
+                QVERIFY2(edit->palette().color(QPalette::Base) != QColor(255, 0, 0),
+                        qPrintable(name + u' ' + edit->objectName() + u' ' + edit->text()));
             QVERIFY(editor.BitBtn1->isEnabled());
             editor.Edit1->setText(u"12,5"_s);
             editor.BitBtn1->click();

@@ -487,6 +487,8 @@ FormsReadOutcome ReadFormsFile(const std::filesystem::path &path, FormsState &st
         FormsReadOutcome outcome;
         Applier applier(state, environment, outcome);
         const std::filesystem::path workFiles = environment.ProgramFolder / "WorkFiles";
+        // Made here, without a word: a new installation has no folder to miss.
+        std::filesystem::create_directories(workFiles, error);
         state.setText(FormsWindow::TMainForm, "Label5", workFiles.string());
         state.setText(FormsWindow::TNavigatorForm, "Label11", (workFiles / "").string());
         for (const FormsLine &line : FormsLineTable()) {

@@ -33,15 +33,20 @@ bool DataDialog::confirmTarget(const QString &chosen, const std::filesystem::pat
 {
     std::error_code ignored;
     const bool exists = std::filesystem::exists(file, ignored);
-    const bool renamed = std::filesystem::path(chosen.toStdString()) != file;
+    // A name typed without an extension takes the type's, as in every save dialog.
+    const std::filesystem::path typed(chosen.toStdString());
+    const bool renamed = typed.has_extension() && typed != file;
     if (!exists && !renamed)
         return true;
     const QString name = u"«"_s + QString::fromStdString(file.filename().string()) + u"»"_s;
-    const QString question = !renamed
-            ? u"Файл "_s + name + u" уже существует. Заменить его?"_s
-            : exists ? u"Данные будут записаны в файл "_s + name
-                            + u", который уже существует. Заменить его?"_s
-                     : u"Данные будут записаны в файл "_s + name + u". Продолжить?"_s;
+    QString question;
+    if (!renamed)
+        question = u"Файл "_s + name + u" уже существует. Заменить его?"_s;
+    else if (exists)
+        question = u"Данные будут записаны в файл "_s + name
+                + u", который уже существует. Заменить его?"_s;
+    else
+        question = u"Данные будут записаны в файл "_s + name + u". Продолжить?"_s;
     if (ConfirmDialog)
         return ConfirmDialog(question);
     return QMessageBox::question(nullptr, windowTitle(), question,

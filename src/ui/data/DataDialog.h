@@ -39,8 +39,8 @@ protected:
     QString chooseFile(bool save, const QString &title, const QString &folder,
             const QString &filter, bool confirmOverwrite = true);
 
-    /// Whether `file` may be written for the name the user chose: when its name is not the one
-    /// chosen, or a file is there already, the user is asked, shown the name to be written.
+    /// Whether `file` may be written for the name the user chose: when the extension typed gave
+    /// way to another, or a file is there already, the user is asked, shown the name written.
     bool confirmTarget(const QString &chosen, const std::filesystem::path &file);
 
     void showEvent(QShowEvent *event) override;

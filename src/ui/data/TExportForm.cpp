@@ -194,8 +194,8 @@ void TExportForm::BitBtn1Click()
         return;
     }
     finished(workbook->Cut ? u"Ошибка! НЕ все открытые данные экспортированы в Excel файл"_s
-                          : u"Все открытые данные успешно экспортированы в Excel файл, кол-во "
-                            u"строк: "_s
+                           : u"Все открытые данные успешно экспортированы в Excel файл, кол-во "
+                             u"строк: "_s
                             + QString::number(workbook->ReportedRows));
 }
 

@@ -108,7 +108,7 @@ EquivalentCircuitsTab::EquivalentCircuitsTab(TDiagramForm2 &form, QWidget *page)
     }};
     for (const auto &[button, edit, direction] : arrows)
         QObject::connect(button, &QPushButton::clicked, page,
-                [this, edit, direction] { arrow(edit, direction); });
+                [this, field = edit, way = direction] { arrow(field, way); });
 }
 
 processing::tools::CircuitControls EquivalentCircuitsTab::controls() const

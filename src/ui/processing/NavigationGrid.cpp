@@ -209,7 +209,7 @@ void NavigationGrid::StringGrid2SelectCell(int column, int row)
     if (!processing::selectNavigationCell(m_store, m_model.rows(), column, row, m_store.Selection))
         return;
     picked();
-    Q_EMIT selectionChanged();
+    Q_EMIT activeStepPicked();
 }
 
 void NavigationGrid::StringGrid2DblClick(int column, int row)

@@ -64,7 +64,7 @@ public:
 
 Q_SIGNALS:
     /// The active block, cycle or step was picked: the navigator's tree follows.
-    void selectionChanged();
+    void activeStepPicked();
     /// Steps were shown or hidden: the navigator's tree and the grid follow.
     void shownFlagsChanged();
 

@@ -649,7 +649,7 @@ void TDiagramForm2::connectHandlers()
     connect(SpeedButton11, &QPushButton::clicked, this, &TDiagramForm2::SpeedButton11Click);
     connect(SpeedButton12, &QPushButton::clicked, this, &TDiagramForm2::SpeedButton12Click);
     connect(PageControl2, &QTabWidget::currentChanged, this, &TDiagramForm2::requestRedraw);
-    connect(StringGrid2, &NavigationGrid::selectionChanged, this,
+    connect(StringGrid2, &NavigationGrid::activeStepPicked, this,
             &TDiagramForm2::navigationGridPicked);
     connect(StringGrid2, &NavigationGrid::shownFlagsChanged, this,
             &TDiagramForm2::navigationGridPicked);

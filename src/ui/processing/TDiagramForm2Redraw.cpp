@@ -431,8 +431,9 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         pointStyle.setPen(QPen(colour, markers.Series2PenWidth));
         point.setScatterStyle(pointStyle);
         if (markers.ActivePoint)
-            setSeriesPoints(point, std::vector<double>{markers.ActivePoint->first},
-                    std::vector<double>{markers.ActivePoint->second});
+            setSeriesPoints(point,
+                    std::vector<double>{static_cast<double>(markers.ActivePoint->first)},
+                    std::vector<double>{static_cast<double>(markers.ActivePoint->second)});
     }
 }
 

@@ -317,7 +317,7 @@ void TDiagramForm2::connectViewHandlers()
     }};
     for (const auto &[button, horizontal, increase] : offsets)
         connect(button, &QPushButton::clicked, this,
-                [this, horizontal, increase] { OffsetButtonClick(horizontal, increase); });
+                [this, across = horizontal, up = increase] { OffsetButtonClick(across, up); });
     for (QComboBox *box : {ComboBox15, ComboBox21})
         connect(box, &QComboBox::activated, this, &TDiagramForm2::ComboBox15Change);
     connect(ComboBox16, &QComboBox::activated, this, &TDiagramForm2::ComboBox16Change);

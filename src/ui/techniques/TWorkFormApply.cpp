@@ -464,7 +464,8 @@ Status TWorkForm::ReadModeFile(const std::filesystem::path &path)
     Status result = Status::success();
     // A technique never applied on this computer has no file yet: the editor then starts from
     // the values it shows.
-    if (m_selectedKind != 0 && std::filesystem::exists(path)) {
+    const bool fresh = m_selectedKind != 0 && !std::filesystem::exists(path);
+    if (m_selectedKind != 0 && !fresh) {
         Result<techniques::ModeParameters> parameters = techniques::ModeParameterFile::read(path);
         if (!parameters) {
             result = Error{parameters.message()};
@@ -479,7 +480,11 @@ Status TWorkForm::ReadModeFile(const std::filesystem::path &path)
             StringGrid1->item(0, 1)->setText(u"Длительность, "_s + ComboBox11->currentText());
         }
     }
-    const techniques::EditorApplyReport checked = applyFields({});
+    techniques::EditorApplyReport checked = applyFields({});
+    // Those values the model cannot run were just moved within its limits; checked again, they
+    // are the defaults it offers, not corrections of what the user typed.
+    if (fresh && !checked.check.error)
+        checked = applyFields({});
     BitBtn7->setEnabled(true);
     if (!result)
         return result;

@@ -210,7 +210,8 @@ void TWorkForm::connectHelpHandlers()
             {BitBtn28, DescriptionPanel::LinearSweep}, {BitBtn25, DescriptionPanel::CyclicSweeps},
             {BitBtn30, DescriptionPanel::Table}, {BitBtn29, DescriptionPanel::Impedance}};
     for (const auto &[button, panel] : descriptions)
-        connect(button, &QPushButton::clicked, this, [this, panel] { showDescription(panel); });
+        connect(button, &QPushButton::clicked, this,
+                [this, shown = panel] { showDescription(shown); });
     connect(BitBtn13, &QPushButton::clicked, this, &TWorkForm::BitBtn13Click);
 
     using techniques::HelpRegion;

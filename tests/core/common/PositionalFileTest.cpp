@@ -203,7 +203,8 @@ TEST(PositionalReader, ATextTheWriterWouldRefuseIsRefused)
         EXPECT_EQ(*r.readText(), "a");
         auto broken = r.readText();
         ASSERT_FALSE(broken);
-        EXPECT_EQ(broken.message(), "Ошибка в файле Z.txt, строка 2: текст содержит перевод строки");
+        EXPECT_EQ(
+                broken.message(), "Ошибка в файле Z.txt, строка 2: текст содержит перевод строки");
         PositionalWriter w;
         w.addText("b\rc");
         EXPECT_EQ(w.bytes(), "");

@@ -155,7 +155,8 @@ TEST(DataFileLines, SeriesOfPointLinesAsOneLineAtATime)
             DataFileLineWriter lines([&single](std::string_view bytes) { single += bytes; });
             lines.integerLine("pc", 1);
             for (std::size_t k = 0; k < count; ++k)
-                lines.fixedRealPointLine("dp", a[k], b[k], c[k], 5, 12);
+                lines.fixedRealPointLine("dp", static_cast<double>(a[k]), static_cast<double>(b[k]),
+                        static_cast<double>(c[k]), 5, 12);
             lines.endLine("de");
             lines.flush();
             EXPECT_EQ(lines.zeroedValues(), 2U);

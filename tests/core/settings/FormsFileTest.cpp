@@ -399,7 +399,7 @@ TEST_F(FormsFileTest, AwkwardFiles)
 
     const Case cases[] = {
             // A first start: nothing failed, nothing fell back; the standard folders are used.
-            {"no file", nullptr, 0, {autosaveMade},
+            {"no file", nullptr, 0, {},
                     [&](const FormsState &s, const FormsReadOutcome &o) {
                         EXPECT_EQ(s, [&] {
                             FormsState initial;
