@@ -169,6 +169,10 @@ void OrderedSeries::draw(QCPPainter *painter)
         const Fit fit = currentFit();
         if (m_filledFor != fit)
             refill(fit);
+    } else {
+        // Points dropped and not handed over again by the time of drawing are gone for good:
+        // their reduction no longer keeps them alive.
+        m_lastReduction.reset();
     }
     QCPAxis *keyAxis = mKeyAxis.data();
     QCPAxis *valueAxis = mValueAxis.data();

@@ -77,9 +77,9 @@ private:
     /// The data are every shared point, as a view the quick way cannot draw needs them.
     bool m_holdsAll = false;
 
-    /// The last quick reduction: its points, kept alive past a drop, the fit it was made for
-    /// and the indices it kept. A redraw that hands over equal points for the same fit reuses
-    /// the indices, as the reduction of equal input gives them again.
+    /// The last quick reduction: its points, kept alive past a drop until the next drawing,
+    /// the fit it was made for and the indices it kept. A redraw that hands over equal points for
+    /// the same fit reuses the indices, as the reduction of equal input gives them again.
     struct Reduction
     {
         SharedPoints Input;
