@@ -161,6 +161,28 @@ private Q_SLOTS:
         }
     }
 
+    // A redraw hands over new points at the same view: equal ones, then ones of the same count
+    // with a spike that only a new reduction keeps. Each draws the picture of the whole series.
+    void pointsHandedOverAgainDrawWhatTheyAre()
+    {
+        Pair pair;
+        pair.add(stepResponse(240'000), true, Qt::red);
+        pair.handOver();
+        (void)pair.shared.toPixmap();
+        Points spiked = stepResponse(240'000);
+        spiked.Y[120'000] = 0.9;
+        for (const Points &points : {stepResponse(240'000), spiked, stepResponse(240'000)}) {
+            auto owner = std::make_shared<const Points>(points);
+            ui::OrderedSeries &shared = *ui::orderedSeries(pair.shared, 0);
+            ui::clearSeries(shared);
+            shared.setSharedPoints({owner, owner->X, owner->Y});
+            ui::setSeriesPoints(*ui::orderedSeries(pair.whole, 0), owner->X, owner->Y);
+            const QImage whole = pair.whole.toPixmap().toImage();
+            const QImage drawn = pair.shared.toPixmap().toImage();
+            QVERIFY2(whole == drawn, qPrintable(firstDifference(whole, drawn)));
+        }
+    }
+
     // Setting points directly after sharing draws those points, not the shared ones.
     void directPointsReplaceSharedOnes()
     {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace ovalis::ui {
@@ -103,8 +105,7 @@ void OrderedSeries::refillFrom(const Fit &fit, std::span<const T> x, std::span<c
     const bool quick = fit.Quick && count >= static_cast<std::size_t>(QuickPathPoints);
     QVector<QCPCurveData> points;
     if (quick) {
-        const std::vector<std::size_t> kept =
-                common::pixelPicks(x, y, fit.Map, fit.Area, fit.Style);
+        const std::vector<std::size_t> &kept = reducedPicks(fit, x, y);
         points.resize(static_cast<qsizetype>(kept.size()));
         for (std::size_t k = 0; k < kept.size(); ++k) {
             const std::size_t i = kept[k];
@@ -125,6 +126,39 @@ void OrderedSeries::refillFrom(const Fit &fit, std::span<const T> x, std::span<c
     mDataContainer->set(points, true);
 }
 
+namespace {
+
+    template <typename T> bool samePoints(std::span<const T> a, std::span<const T> b)
+    {
+        return a.size() == b.size()
+                && (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+    }
+
+} // namespace
+
+template <typename T>
+const std::vector<std::size_t> &OrderedSeries::reducedPicks(
+        const Fit &fit, std::span<const T> x, std::span<const T> y)
+{
+    if (m_lastReduction && m_lastReduction->For == fit) {
+        const SharedPoints &last = m_lastReduction->Input;
+        bool same = false;
+        if constexpr (std::is_same_v<T, double>)
+            same = last.SingleX.empty() && samePoints(last.X, x) && samePoints(last.Y, y);
+        else
+            same = last.X.empty() && samePoints(last.SingleX, x) && samePoints(last.SingleY, y);
+        if (same) {
+            m_lastReduction->Input = m_shared;
+            return m_lastReduction->Kept;
+        }
+    }
+    // The previous points are let go before the new reduction is made.
+    m_lastReduction.reset();
+    m_lastReduction =
+            Reduction{m_shared, fit, common::pixelPicks(x, y, fit.Map, fit.Area, fit.Style)};
+    return m_lastReduction->Kept;
+}
+
 // With both axes linear and every point near the plot area, as after automatic scaling or the
 // reduction above, the points go to pixels by one multiplication each and the reductions below
 // run in the same pass; a view where lines leave the area is drawn by the chart library's own
@@ -135,6 +169,10 @@ void OrderedSeries::draw(QCPPainter *painter)
         const Fit fit = currentFit();
         if (m_filledFor != fit)
             refill(fit);
+    } else {
+        // Points dropped and not handed over again by the time of drawing are gone for good:
+        // their reduction no longer keeps them alive.
+        m_lastReduction.reset();
     }
     QCPAxis *keyAxis = mKeyAxis.data();
     QCPAxis *valueAxis = mValueAxis.data();

@@ -64,6 +64,10 @@ private:
     void refill(const Fit &fit);
     template <typename T>
     void refillFrom(const Fit &fit, std::span<const T> x, std::span<const T> y);
+    /// The indices of (x, y), the shared points, that `fit` keeps.
+    template <typename T>
+    const std::vector<std::size_t> &reducedPicks(
+            const Fit &fit, std::span<const T> x, std::span<const T> y);
 
     SharedPoints m_shared;
     std::optional<Fit> m_filledFor;
@@ -72,6 +76,18 @@ private:
     qsizetype m_standsFor = 0;
     /// The data are every shared point, as a view the quick way cannot draw needs them.
     bool m_holdsAll = false;
+
+    /// The last quick reduction: its points, kept alive past a drop until the next drawing,
+    /// the fit it was made for and the indices it kept. A redraw that hands over equal points for
+    /// the same fit reuses the indices, as the reduction of equal input gives them again.
+    struct Reduction
+    {
+        SharedPoints Input;
+        Fit For;
+        std::vector<std::size_t> Kept;
+    };
+
+    std::optional<Reduction> m_lastReduction;
 };
 
 /// A series that keeps its points in the order they are given, as sweeps, cycles and impedance
