@@ -19,7 +19,9 @@ namespace {
 
 bool AddsNonFinite(const std::vector<double> &input, const std::vector<double> &result)
 {
-    return nonFiniteCount(result) > nonFiniteCount(input);
+    // A value that is no number already in the input spreads through smoothing and sums as it
+    // should: only a result of finite input can show an overflow for certain.
+    return nonFiniteCount(input) == 0 && nonFiniteCount(result) > 0;
 }
 
 bool AddsNonFinite(const data::StepRecord &input, const data::StepRecord &result)

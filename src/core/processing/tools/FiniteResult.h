@@ -7,9 +7,9 @@
 
 namespace ovalis::processing::tools {
 
-/// Whether `result` holds more values that are no finite number than `input` held: a
-/// computation overflowed (or divided by zero) somewhere its input was finite. Counting keeps
-/// the test right for tools that drop, move or add points.
+/// Whether `result` holds a value that is no finite number where every value of `input` was
+/// finite: a computation overflowed (or divided by zero). Looking at the whole series keeps the
+/// test right for tools that drop, move or add points.
 bool AddsNonFinite(const std::vector<double> &input, const std::vector<double> &result);
 
 /// The same over every series of a step (T, E, I, F, Re, Im).
