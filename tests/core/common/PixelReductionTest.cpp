@@ -143,8 +143,9 @@ TEST(PixelReduction, KeptPointsDrawTheWholeLine)
     const std::vector<std::pair<std::string, std::function<PixelMap(const Series &)>>> views{
             {"scaled to the data",
                     [](const Series &s) {
-                        return view(*std::min_element(s.X.begin(), s.X.end()),
-                                *std::max_element(s.X.begin(), s.X.end()), -1.5, 1.5);
+                        return view(static_cast<double>(*std::min_element(s.X.begin(), s.X.end())),
+                                static_cast<double>(*std::max_element(s.X.begin(), s.X.end())),
+                                -1.5, 1.5);
                     }},
             {"zoomed into the middle", [](const Series &) { return view(0.1, 0.3, -0.5, 1.0); }},
             {"dragged past the left end",
