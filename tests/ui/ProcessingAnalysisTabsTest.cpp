@@ -1,4 +1,5 @@
 #include "ProcessingTabsFixture.h"
+#include "ui/processing/AnalysisTab.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -43,7 +44,7 @@ class ProcessingAnalysisTabsTest : public ProcessingTabsFixture
 
     QStringList memo2() const
     {
-        return m_program->memoLines(m_program->windows.DiagramForm2->Memo2);
+        return m_program->memoLines(m_program->windows.DiagramForm2->analysisTab().Memo2);
     }
 
 private Q_SLOTS:
@@ -54,7 +55,7 @@ private Q_SLOTS:
 
     void correlationOverTheScopeLogsEachStep()
     {
-        w().Memo2->setPlainText(u"прежний протокол"_s);
+        w().analysisTab().Memo2->setPlainText(u"прежний протокол"_s);
         choose("RadioButton91");
         type("Edit22", u"50"_s);
         type("Edit23", u"10"_s);
@@ -117,7 +118,7 @@ private Q_SLOTS:
     void transformationAppendsToTheLogAndUndoes()
     {
         w().PageControl2->setCurrentIndex(9);
-        w().Memo2->setPlainText(u"протокол анализа"_s);
+        w().analysisTab().Memo2->setPlainText(u"протокол анализа"_s);
         choose("RadioButton120");
         type("Edit44", u"7"_s);
         click("BitBtn82");

@@ -1,6 +1,9 @@
 #include "ProgramFixture.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
+#include "ui/processing/ApproximationTab.h"
+#include "ui/processing/ShiftTab.h"
+#include "ui/processing/SmoothingTab.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/TMessageForm.h"
 #include "ui/shell/TSetupForm.h"
@@ -66,7 +69,8 @@ class ProcessingApproximationTest : public QObject
 
     QStringList memo() const
     {
-        return m_program->windows.DiagramForm2->Memo1->toPlainText().split(u'\n');
+        return m_program->windows.DiagramForm2->approximationTab().Memo1->toPlainText().split(
+                u'\n');
     }
 
     QStringList messages() const { return m_program->windows.MessageForm->lines(); }
@@ -160,12 +164,12 @@ private Q_SLOTS:
     {
         w().RadioButton32->setChecked(true); // DC
         w().RadioButton1->setChecked(true); // E(t)
-        QVERIFY(!w().RadioButton92->isEnabled()); // a line fits the active step only
+        QVERIFY(!w().approximationTab().Scope[0]->isEnabled()); // a line fits the active step only
         QTest::mouseClick(named<QRadioButton>(u"RadioButton63"_s), Qt::LeftButton);
         QVERIFY(named<QRadioButton>(u"RadioButton63"_s)->isChecked());
-        QVERIFY(!w().RadioButton87->isChecked());
-        QVERIFY(w().RadioButton92->isEnabled());
-        w().RadioButton92->setChecked(true);
+        QVERIFY(!w().approximationTab().RadioButton87->isChecked());
+        QVERIFY(w().approximationTab().Scope[0]->isEnabled());
+        w().approximationTab().Scope[0]->setChecked(true);
         // With the fit shown on the diagram, the types a polynomial cannot fit turn red.
         w().CheckBox53->setChecked(true);
         QVERIFY(redraw());
@@ -186,15 +190,17 @@ private Q_SLOTS:
             QVERIFY(std::abs(xf.X[2] - 0.01) < 1e-9);
             QCOMPARE(xf.F[3], 2.0);
         }
-        QVERIFY(w().RadioButton81->isEnabled() && w().RadioButton83->isEnabled());
-        QCOMPARE(w().RadioButton81->text(),
+        QVERIFY(w().shiftTab().RadioButton81->isEnabled()
+                && w().smoothingTab().RadioButton83->isEnabled());
+        QCOMPARE(w().shiftTab().RadioButton81->text(),
                 u"Вычесть расчитанный в аппроксимации полином МНК степени 2"_s);
         QVERIFY(w().RadioButton21->isEnabled());
 
         // A diagram-type click makes the fit stale and takes the choices away.
         w().RadioButton2->setChecked(true);
         QCOMPARE(static_cast<int>(w().Fit.Results.FitValid), 0);
-        QVERIFY(!w().RadioButton81->isEnabled() && !w().RadioButton83->isEnabled());
+        QVERIFY(!w().shiftTab().RadioButton81->isEnabled()
+                && !w().smoothingTab().RadioButton83->isEnabled());
 
         // Degree not below the number of points: told, and the run goes on.
         named<QLineEdit>(u"Edit19"_s)->setText(u"60"_s);
@@ -209,8 +215,8 @@ private Q_SLOTS:
         w().RadioButton33->setChecked(true); // AC
         w().RadioButton17->setChecked(true); // Im(Re)
         QVERIFY(redraw());
-        QVERIFY(w().RadioButton88->isEnabled());
-        w().RadioButton88->setChecked(true);
+        QVERIFY(w().approximationTab().RadioButton88->isEnabled());
+        w().approximationTab().RadioButton88->setChecked(true);
         named<QCheckBox>(u"CheckBox57"_s)->setChecked(true);
         click(u"BitBtn46"_s);
         const QStringList lines = memo();
@@ -226,9 +232,9 @@ private Q_SLOTS:
     void typedTextsAreCheckedBeforeTheRun()
     {
         named<QLineEdit>(u"Edit12"_s)->setText(u"7-2"_s);
-        w().Memo1->setPlainText(u"прежний отчет"_s);
+        w().approximationTab().Memo1->setPlainText(u"прежний отчет"_s);
         click(u"BitBtn46"_s);
-        QCOMPARE(w().Memo1->toPlainText(), u"прежний отчет"_s);
+        QCOMPARE(w().approximationTab().Memo1->toPlainText(), u"прежний отчет"_s);
         QVERIFY(named<QPushButton>(u"BitBtn46"_s)->isEnabled());
         QVERIFY(!messages().isEmpty());
 

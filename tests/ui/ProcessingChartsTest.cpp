@@ -3,6 +3,7 @@
 #include "core/processing/ToolOverlay.h"
 #include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/ReportHistogramPanel.h"
+#include "ui/processing/TafelTab.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/StatusBar.h"
@@ -317,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(w().findChild<QLineEdit *>(u"Edit35"_s)->text(), u"5"_s);
         QCOMPARE(ui::orderedSeries(*w().Chart1, 3)->dataCount(), 4);
         QCOMPARE(ui::orderedSeries(*w().Chart1, 2)->dataCount(), 10);
-        const QStringList memo = w().Memo3->toPlainText().split(u'\n');
+        const QStringList memo = w().tafelTab().Memo3->toPlainText().split(u'\n');
         QCOMPARE(memo.size(), 8);
         QVERIFY(memo[0].startsWith(u"Наклон первой прямой в E-log(I) координатах "_s));
         QVERIFY(memo[6].startsWith(u"Первая прямая пересекает потенциал 0 "_s));

@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 #include "core/data/OpenDataStore.h"
+#include "ui/processing/AnalysisTab.h"
 #include "ui/processing/FrequencyAnalysisPanel.h"
 #include "ui/processing/TDiagramForm2.h"
 
@@ -82,7 +83,7 @@ class ProcessingFrequencyTest : public QObject
 
     QStringList memo() const
     {
-        return m_program->windows.DiagramForm2->Memo2->toPlainText().split(u'\n');
+        return m_program->windows.DiagramForm2->analysisTab().Memo2->toPlainText().split(u'\n');
     }
 
 private Q_SLOTS:

@@ -50,9 +50,9 @@ class ProcessingSimulationTest : public QObject
 
     ui::TDiagramForm2 &w() { return m_program->window(); }
 
-    ui::EquivalentCircuitsTab &circuits() { return *w().equivalentCircuitsTab; }
+    ui::EquivalentCircuitsTab &circuits() { return w().equivalentCircuitsTab(); }
 
-    ui::LoadModelTab &load() { return *w().loadModelTab; }
+    ui::LoadModelTab &load() { return w().loadModelTab(); }
 
     data::StepRecord &step() { return m_open->block(1).step(1, 1); }
 

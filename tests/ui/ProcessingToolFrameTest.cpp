@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
+#include "ui/processing/ApproximationTab.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/TMessageForm.h"
 
@@ -230,11 +231,10 @@ private Q_SLOTS:
     void scopeAndShownTypesAreReadFromTheControls()
     {
         using processing::tools::ProcessingScope;
-        const std::array<QRadioButton *, 5> options{w().RadioButton92, w().RadioButton93,
-                w().RadioButton94, w().RadioButton95, w().RadioButton96};
-        QCOMPARE(ui::TDiagramForm2::selectedScope(options), ProcessingScope::AllBlocks);
-        w().RadioButton96->setChecked(true);
-        QCOMPARE(ui::TDiagramForm2::selectedScope(options), ProcessingScope::ActiveStepAllCycles);
+        const ui::ScopeOptions options = w().approximationTab().Scope;
+        QCOMPARE(ui::selectedScope(options), ProcessingScope::AllBlocks);
+        w().approximationTab().Scope[4]->setChecked(true);
+        QCOMPARE(ui::selectedScope(options), ProcessingScope::ActiveStepAllCycles);
         QCOMPARE(w().activeStep(), (processing::tools::StepAddress{2, 1, 2}));
 
         w().RadioButton2->setChecked(true);

@@ -204,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(edit(u"Edit29"_s)->text(), lastAfter);
         QCOMPARE(w().StatusBar1->panelText(2), u"Расчет закончен"_s);
         QVERIFY(named<QPushButton>(u"BitBtn53"_s)->isEnabled());
-        QVERIFY(!w().Label97->styleSheet().contains(u"red"_s));
+        QVERIFY(!w().integrationTab().Label97->styleSheet().contains(u"red"_s));
     }
 
     void integrationWarnsAndRefusesWhatItCannotRead()
@@ -215,7 +215,7 @@ private Q_SLOTS:
         edit(u"Edit28"_s)->setText(u"1"_s);
         edit(u"Edit29"_s)->setText(u"11"_s);
         click(u"BitBtn53"_s);
-        QVERIFY(w().Label97->styleSheet().contains(u"red"_s));
+        QVERIFY(w().integrationTab().Label97->styleSheet().contains(u"red"_s));
         QCOMPARE(label(u"Label91"_s), u"10"_s);
         // A level that is no number: told, and nothing else changes.
         edit(u"Edit30"_s)->setText(u"1-2"_s);
@@ -332,8 +332,8 @@ private Q_SLOTS:
         clock.start();
         click(u"BitBtn78"_s);
         QVERIFY(clock.elapsed() < 5000);
-        QCOMPARE(w().Tafel->TafelSearchStop, std::uint8_t{1});
-        QVERIFY(!w().Tafel->searching());
+        QCOMPARE(w().tafelTab().TafelSearchStop, std::uint8_t{1});
+        QVERIFY(!w().tafelTab().searching());
         QVERIFY(named<QPushButton>(u"BitBtn78"_s)->isEnabled());
         QCOMPARE(active().E, before.E);
         QCOMPARE(active().I, before.I);
@@ -343,10 +343,10 @@ private Q_SLOTS:
     {
         w().CheckBox54->setChecked(true);
         w().PageControl2->setCurrentIndex(8);
-        QVERIFY(w().BitBtn75->isVisibleTo(&w()));
+        QVERIFY(w().tafelTab().BitBtn75->isVisibleTo(&w()));
         w().PageControl2->setCurrentIndex(7);
-        QVERIFY(!w().BitBtn75->isVisibleTo(&w()));
-        w().Tafel->BitBtn75Click();
+        QVERIFY(!w().tafelTab().BitBtn75->isVisibleTo(&w()));
+        w().tafelTab().BitBtn75Click();
         QCOMPARE(messages().size(), 14);
         QVERIFY(messages().first().startsWith(u"Для работы в автоматическом режиме"_s));
     }

@@ -1,7 +1,9 @@
 #include "ProgramFixture.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
+#include "ui/processing/ShiftTab.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/TransformationsTab.h"
 #include "ui/shell/TMessageForm.h"
 #include "ui/shell/TSetupForm.h"
 #include "ui/widgets/ChartSeries.h"
@@ -283,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(w().Panel12->isVisible() && w().PageControl2->isVisible());
         QVERIFY(redraw());
         QVERIFY(!w().Edit25->isVisible()); // the time window gives way to the tools
-        w().BitBtn72->click();
+        w().transformationsTab().BitBtn72->click();
         QVERIFY(!w().Panel12->isVisible() && !w().CheckBox54->isChecked());
 
         // The quick button switches to the histogram and back, the histogram forcing DC.
@@ -311,11 +313,12 @@ private Q_SLOTS:
     {
         w().show();
         w().Fit.Results.FitValid = 1;
-        w().RadioButton81->setEnabled(true);
-        w().RadioButton81->setChecked(true);
+        w().shiftTab().RadioButton81->setEnabled(true);
+        w().shiftTab().RadioButton81->setChecked(true);
         w().RadioButton2->setChecked(true);
         QCOMPARE(static_cast<int>(w().Fit.Results.FitValid), 0);
-        QVERIFY(!w().RadioButton81->isEnabled() && !w().RadioButton81->isChecked());
+        QVERIFY(!w().shiftTab().RadioButton81->isEnabled()
+                && !w().shiftTab().RadioButton81->isChecked());
         w().Fit.Results.FitValid = 1;
         w().RadioButton34->setChecked(true);
         QCOMPARE(static_cast<int>(w().Fit.Results.FitValid), 0);

@@ -2,8 +2,7 @@
 
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/TypedInput.h"
-#include "ui/processing/EquivalentCircuitsTab.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
 #include <memory>
@@ -15,8 +14,15 @@ namespace ovalis::ui {
 
 namespace tools = processing::tools;
 
-AnalysisTab::AnalysisTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
+AnalysisTab::AnalysisTab(ToolHost &host, QWidget *page) : m_host(host)
 {
+    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn70", u"BitBtn71");
+    BitBtn70 = panel.Close;
+    BitBtn71 = panel.Redraw;
+    // The log sits between the method list and the scope group; the layout widens it.
+    Memo2 = placedWidget<QPlainTextEdit>(page, u"Memo2"_s, QRect(930, 4, 200, 166));
+    Memo2->setReadOnly(true);
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Label84 = tabLabel(page, u"Label84", u"Выбрать точки с"_s, 8, 8, 110);
     Edit22 = tabEdit(page, u"Edit22", u"1"_s, 118, 7, 66);
     Edit22->setToolTip(u"Первая точка набора данных для анализа"_s);
@@ -51,7 +57,7 @@ AnalysisTab::AnalysisTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
     constexpr int Rows = 12;
     constexpr int RowHeight = FrequencyAnalysisPanel::MethodRowHeight;
     list->setMinimumSize(570, 8 + Rows * RowHeight);
-    Spectral = std::make_unique<FrequencyAnalysisPanel>(form, list, options);
+    Spectral = std::make_unique<FrequencyAnalysisPanel>(host, list, options, Memo2);
     const std::array<std::pair<const char16_t *, const char16_t *>, 4> statistical{{
             {u"RadioButton91", u"Корреляционная функция из E(t) или I(t)"},
             {u"RadioButton131", u"Кросс-корреляция ток-потенциал"},
@@ -71,33 +77,30 @@ AnalysisTab::AnalysisTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
     CheckBox79 = Spectral->CheckBox79;
     CheckBox80 = Spectral->CheckBox80;
 
-    // The log sits between the method list and the scope group; the layout widens it.
-    form.Memo2->move(930, 4);
-    form.Memo2->resize(form.Memo2->width(), 166);
-    form.Memo2->setReadOnly(true);
-    form.Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Scope = buildScopeGroup(form.GroupBox7, tools::ScopeTab::Analysis);
-    form.registerRangeGroup(tools::RangeGroup::Analysis,
+    const ScopeGroupControls scope = buildScopeGroup(page, u"GroupBox7", tools::ScopeTab::Analysis);
+    GroupBox7 = scope.Group;
+    Scope = scope.Options;
+    host.registerRangeGroup(tools::RangeGroup::Analysis,
             {CheckBox59, Edit22, Edit23,
                     {Label84, Edit22, Label85, Edit23, SpeedButton26, SpeedButton27, SpeedButton28,
                             SpeedButton29}});
 
-    QObject::connect(BitBtn67, &QPushButton::clicked, &form, [this] { BitBtn67Click(); });
-    QObject::connect(BitBtn69, &QPushButton::clicked, &form, [this] { BitBtn69Click(); });
-    QObject::connect(CheckBox59, &QCheckBox::toggled, &form, [this] { CheckBox59Click(); });
+    QObject::connect(BitBtn67, &QPushButton::clicked, page, [this] { BitBtn67Click(); });
+    QObject::connect(BitBtn69, &QPushButton::clicked, page, [this] { BitBtn69Click(); });
+    QObject::connect(CheckBox59, &QCheckBox::toggled, page, [this] { CheckBox59Click(); });
     for (const auto &[stepper, edit, delta] :
             {std::tuple{SpeedButton26, Edit22, +1}, {SpeedButton27, Edit22, -1},
                     {SpeedButton28, Edit23, +1}, {SpeedButton29, Edit23, -1}})
-        QObject::connect(stepper, &QPushButton::clicked, &form,
-                [&form, edit = edit, delta = delta] { stepPointRange(form, edit, delta); });
+        QObject::connect(stepper, &QPushButton::clicked, page,
+                [&host, edit = edit, delta = delta] { stepPointRange(host, edit, delta); });
     // These arrows leave the period alone: they step R1 of the equivalent circuit and
     // regenerate it, as that tab's own R1 arrows do.
-    QObject::connect(SpeedButton34, &QPushButton::clicked, &form,
-            [&form] { form.equivalentCircuitsTab->SpeedButton32Click(); });
-    QObject::connect(SpeedButton35, &QPushButton::clicked, &form,
-            [&form] { form.equivalentCircuitsTab->SpeedButton33Click(); });
-    QObject::connect(Edit22, &QLineEdit::textEdited, &form, [this] { Edit22KeyUp(); });
-    QObject::connect(Edit23, &QLineEdit::textEdited, &form, [this] { Edit23KeyUp(); });
+    QObject::connect(SpeedButton34, &QPushButton::clicked, page,
+            [&host] { host.stepCircuitR1(tools::ArrowDirection::Multiply); });
+    QObject::connect(SpeedButton35, &QPushButton::clicked, page,
+            [&host] { host.stepCircuitR1(tools::ArrowDirection::Divide); });
+    QObject::connect(Edit22, &QLineEdit::textEdited, page, [this] { Edit22KeyUp(); });
+    QObject::connect(Edit23, &QLineEdit::textEdited, page, [this] { Edit23KeyUp(); });
 }
 
 tools::AnalysisMethod AnalysisTab::selectedMethod() const
@@ -116,7 +119,7 @@ tools::AnalysisMethod AnalysisTab::selectedMethod() const
 
 tools::AnalysedSignal AnalysisTab::shownSignal() const
 {
-    switch (m_form.shownFittedQuantity()) {
+    switch (m_host.shownFittedQuantity()) {
     case tools::FittedQuantity::Potential:
         return tools::AnalysedSignal::Potential;
     case tools::FittedQuantity::Current:
@@ -129,7 +132,7 @@ tools::AnalysedSignal AnalysisTab::shownSignal() const
 
 void AnalysisTab::BitBtn67Click()
 {
-    if (m_form.toolRunning())
+    if (m_host.toolRunning())
         return;
     const char separator = regionalDecimalSeparator();
     tools::AnalysisSettings settings;
@@ -141,7 +144,7 @@ void AnalysisTab::BitBtn67Click()
     for (auto &[edit, value] : typed) {
         const Result<tools::TypedNumber> number = tools::ReadTypedNumber(editText(edit), separator);
         if (!number) {
-            m_form.showMessage(fromUtf8(number.message()));
+            m_host.showMessage(fromUtf8(number.message()));
             return;
         }
         *value = number->Value;
@@ -152,7 +155,7 @@ void AnalysisTab::BitBtn67Click()
     settings.Spectral = Spectral->spectralSettings();
     settings.DecimalSeparator = separator;
 
-    showResult(Spectral->runAnalysis(settings, TDiagramForm2::selectedScope(Scope), BitBtn67));
+    showResult(Spectral->runAnalysis(settings, selectedScope(Scope), BitBtn67));
 }
 
 void AnalysisTab::showResult(const tools::AnalysisRunResult &result)
@@ -162,41 +165,41 @@ void AnalysisTab::showResult(const tools::AnalysisRunResult &result)
     if (result.DiagramEnabled)
         BitBtn69->setEnabled(true);
     if (result.XfTypeEnabled)
-        m_form.RadioButton21->setEnabled(true);
+        m_host.enableXfType();
 }
 
 void AnalysisTab::BitBtn69Click()
 {
-    if (m_form.RadioButton32->isChecked())
-        m_form.RadioButton34->setChecked(true);
+    if (m_host.displayMode() == tools::DisplayMode::Dc)
+        m_host.showDisplayMode(tools::DisplayMode::AcDc);
     switch (tools::AnalysisDiagramFor(selectedMethod())) {
     case tools::AnalysisDiagram::XOfF:
-        m_form.RadioButton21->setChecked(true);
+        m_host.showAcType(processing::AcDiagramType::XF);
         break;
     case tools::AnalysisDiagram::ImOfRe:
-        m_form.RadioButton17->setChecked(true);
+        m_host.showAcType(processing::AcDiagramType::ImRe);
         break;
     case tools::AnalysisDiagram::DisplayModeOnly:
         break;
     }
-    m_form.requestRedraw();
+    m_host.requestRedraw();
 }
 
 void AnalysisTab::CheckBox59Click()
 {
-    m_form.ApplyAllDataRanges();
-    m_form.Fit.apply(tools::FitEvent::AllDataToggled);
-    m_form.requestRedraw();
+    m_host.ApplyAllDataRanges();
+    m_host.fit().apply(tools::FitEvent::AllDataToggled);
+    m_host.requestRedraw();
 }
 
 void AnalysisTab::Edit22KeyUp()
 {
-    pointRangeEdited(m_form, Edit22);
+    pointRangeEdited(m_host, Edit22);
 }
 
 void AnalysisTab::Edit23KeyUp()
 {
-    pointRangeEdited(m_form, Edit23);
+    pointRangeEdited(m_host, Edit23);
 }
 
 } // namespace ovalis::ui

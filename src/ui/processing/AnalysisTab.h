@@ -4,6 +4,7 @@
 #include "ui/processing/FrequencyAnalysisPanel.h"
 #include "ui/processing/ToolTabControls.h"
 
+#include <QPlainTextEdit>
 #include <QScrollArea>
 
 #include <array>
@@ -11,7 +12,7 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// The tab "Анализ": the spectral and statistical methods run over the tab's scope into each
 /// step's X(F) data (the impedance methods into its AC data), with the run's log in `Memo2`
@@ -19,7 +20,7 @@ class TDiagramForm2;
 class AnalysisTab
 {
 public:
-    AnalysisTab(TDiagramForm2 &form, QWidget *page);
+    AnalysisTab(ToolHost &host, QWidget *page);
 
     QLabel *Label84, *Label85, *Label125;
     QLineEdit *Edit22, *Edit23; ///< first and last point
@@ -36,6 +37,9 @@ public:
     QPushButton *BitBtn67; ///< "Выполнить"
     QPushButton *BitBtn69; ///< "Диаграмма"
     ScopeOptions Scope; ///< RadioButton97 .. RadioButton101 in GroupBox7
+    QFrame *GroupBox7;
+    QPlainTextEdit *Memo2; ///< the analysis log, which other tabs add to
+    QPushButton *BitBtn70, *BitBtn71; ///< close the tool panel, redraw
 
     processing::tools::AnalysisMethod selectedMethod() const;
 
@@ -50,7 +54,7 @@ private:
     /// The edits and the buttons as a finished run leaves them.
     void showResult(const processing::tools::AnalysisRunResult &result);
 
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
 };
 
 } // namespace ovalis::ui

@@ -4,7 +4,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/ArrayAveraging.h"
 #include "core/processing/tools/FiniteResult.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/processing/ToolTabParts.h"
 #include "ui/widgets/FormControls.h"
 
@@ -16,7 +16,7 @@ namespace ovalis::ui {
 
 using namespace processing::tools;
 
-ArraysTab::ArraysTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
+ArraysTab::ArraysTab(ToolHost &host, QWidget *page) : m_host(host)
 {
     RadioButton123 = placedControl<QRadioButton>(
             page, u"RadioButton123"_s, u"Усреднение по массивам"_s, QRect(8, 6, 170, 17));
@@ -41,9 +41,9 @@ ArraysTab::ArraysTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
     BitBtn93 = placedControl<QPushButton>(
             page, u"BitBtn93"_s, u"По циклам Re"_s, QRect(116, 84, 110, 26));
 
-    QFrame *group = m_form.GroupBox10;
-    group->setParent(page);
-    group->setGeometry(540, 4, 300, 84);
+    GroupBox10 = placedWidget<QFrame>(page, u"GroupBox10"_s, QRect(540, 4, 300, 84));
+    GroupBox10->setFrameShape(QFrame::StyledPanel);
+    QFrame *group = GroupBox10;
     caption(group, u"Выбор данных для обработки"_s, 6, 2, 240);
     RadioButton125 = placedControl<QRadioButton>(group, u"RadioButton125"_s,
             u"Все циклы во всех блоках данных"_s, QRect(6, 22, 290, 17));
@@ -70,35 +70,35 @@ void ArraysTab::BitBtn86Click()
                                                   : ArrayCycleChoice::AllBlocks;
 
     ArrayAveragingOutcome outcome;
-    if (!m_form.runTool(BitBtn86, [this, &settings, &outcome] {
-            outcome = RunArrayAveraging(m_form.openData(), settings);
+    if (!m_host.runTool(BitBtn86, [this, &settings, &outcome] {
+            outcome = RunArrayAveraging(m_host.openData(), settings);
         }))
         return;
     if (outcome.Refused) {
-        m_form.showMessage(fromUtf8(outcome.Message));
+        m_host.showMessage(fromUtf8(outcome.Message));
         return;
     }
     if (!outcome.Message.empty())
-        m_form.showMessage(fromUtf8(outcome.Message));
-    m_form.ShowProcessingStatus(fromUtf8(outcome.Status));
-    m_form.repaintStatusBar();
+        m_host.showMessage(fromUtf8(outcome.Message));
+    m_host.ShowProcessingStatus(fromUtf8(outcome.Status));
+    m_host.repaintStatusBar();
 }
 
 void ArraysTab::BitBtn93Click()
 {
-    data::OpenDataStore &store = m_form.openData();
+    data::OpenDataStore &store = m_host.openData();
     const int cycle = store.Selection.ActiveCycle;
     const int step = store.Selection.ActiveStep;
-    m_form.ShowProcessingStatus(fromUtf8(ReAveragingStartText));
-    m_form.ShowProcessingStatus(QString::number(ReAveragingPointCount(store, cycle, step)));
-    m_form.repaintStatusBar();
+    m_host.ShowProcessingStatus(fromUtf8(ReAveragingStartText));
+    m_host.ShowProcessingStatus(QString::number(ReAveragingPointCount(store, cycle, step)));
+    m_host.repaintStatusBar();
     common::DelayMs(ReAveragingPauseMs, [] { QCoreApplication::processEvents(); });
     const int blocks = AverageReOverBlocks(store, cycle, step);
     if (blocks == 0 && ReAveragingPointCount(store, cycle, step) > 0)
-        m_form.showMessage(fromUtf8(NonFiniteStepsNote(1)));
-    m_form.ShowProcessingStatus(QString::number(blocks));
-    m_form.repaintStatusBar();
-    m_form.requestRedraw();
+        m_host.showMessage(fromUtf8(NonFiniteStepsNote(1)));
+    m_host.ShowProcessingStatus(QString::number(blocks));
+    m_host.repaintStatusBar();
+    m_host.requestRedraw();
 }
 
 } // namespace ovalis::ui

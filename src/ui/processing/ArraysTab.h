@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QObject>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,7 +11,7 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// "Массивы": averages one data kind of a cycle's steps point by point into its step 1, over
 /// the chosen cycles and blocks, and averages the impedance real part of the active step over
@@ -20,12 +21,13 @@ class ArraysTab : public QObject
     Q_OBJECT
 
 public:
-    ArraysTab(TDiagramForm2 &form, QWidget *page);
+    ArraysTab(ToolHost &host, QWidget *page);
 
     QRadioButton *RadioButton123; ///< "Усреднение по массивам"
     QComboBox *ComboBox30; ///< data kind
     QComboBox *ComboBox31; ///< which steps
     std::array<QCheckBox *, 10> StepBoxes{}; ///< CheckBox63, CheckBox69 .. CheckBox77
+    QFrame *GroupBox10; ///< which cycles and blocks
     QRadioButton *RadioButton125, *RadioButton126, *RadioButton127; ///< in GroupBox10
     QPushButton *BitBtn86; ///< "Выполнить"
     QPushButton *BitBtn93; ///< "По циклам Re"
@@ -34,7 +36,7 @@ public:
     void BitBtn93Click();
 
 private:
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
 };
 
 } // namespace ovalis::ui

@@ -1,7 +1,7 @@
 #include "ui/processing/EquivalentCircuitsTab.h"
 
 #include "core/data/OpenDataStore.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
 #include <array>
@@ -12,7 +12,7 @@ namespace ovalis::ui {
 
 using processing::tools::ArrowDirection;
 
-EquivalentCircuitsTab::EquivalentCircuitsTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
+EquivalentCircuitsTab::EquivalentCircuitsTab(ToolHost &host, QWidget *page) : m_host(host)
 {
     caption(page, u"Сгенерировать в"_s, 8, 9, 100);
     ComboBox32 = placedWidget<QComboBox>(page, u"ComboBox32"_s, QRect(110, 6, 70, 22));
@@ -143,27 +143,27 @@ void EquivalentCircuitsTab::SimulateEquivalentCircuit()
     const Result<processing::tools::CircuitSettings> settings =
             processing::tools::ReadCircuitControls(controls(), separator);
     if (!settings) {
-        m_form.showMessage(fromUtf8(settings.message()));
+        m_host.showMessage(fromUtf8(settings.message()));
         return;
     }
     Label140->setText(u"---"_s);
     BitBtn87->setEnabled(false);
-    data::OpenDataStore &store = m_form.openData();
+    data::OpenDataStore &store = m_host.openData();
     const data::DataSelection &selection = store.Selection;
     const processing::tools::SimulationOutcome outcome =
             processing::tools::SimulateEquivalentCircuit(store, selection.ActiveBlock,
                     selection.ActiveCycle, selection.ActiveStep, *settings, separator);
     Label140->setText(fromUtf8(outcome.Label140));
     if (outcome.SkippedPoints > 0)
-        m_form.Memo2->appendPlainText(
+        m_host.appendAnalysisLog(
                 fromUtf8(processing::tools::SkippedPointsNote(outcome.SkippedPoints)));
     BitBtn87->setEnabled(true);
-    m_form.requestRedraw();
+    m_host.requestRedraw();
 }
 
 void EquivalentCircuitsTab::arrow(QLineEdit *edit, ArrowDirection direction)
 {
-    if (applyArrow(m_form, Edit61->text(), edit, direction))
+    if (applyArrow(m_host, Edit61->text(), edit, direction))
         SimulateEquivalentCircuit();
 }
 

@@ -11,14 +11,14 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// The tool tab "Экв.схемы": the response of an equivalent circuit at the active step's
 /// frequencies, written into its X(F) or its impedance, with arrows that refit it by hand.
 class EquivalentCircuitsTab
 {
 public:
-    EquivalentCircuitsTab(TDiagramForm2 &form, QWidget *page);
+    EquivalentCircuitsTab(ToolHost &host, QWidget *page);
 
     QLineEdit *Edit52, *Edit54, *Edit67; ///< R1, R2, R3
     QLineEdit *Edit53, *Edit55; ///< C1, C2
@@ -53,7 +53,7 @@ public:
 private:
     void arrow(QLineEdit *edit, processing::tools::ArrowDirection direction);
 
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
 };
 
 } // namespace ovalis::ui

@@ -1,7 +1,7 @@
 #include "ui/processing/FrequencyAnalysisPanel.h"
 
 #include "core/data/OpenDataStore.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
 #include <QPlainTextEdit>
@@ -53,9 +53,9 @@ namespace {
 } // namespace
 
 FrequencyAnalysisPanel::FrequencyAnalysisPanel(
-        TDiagramForm2 &form, QWidget *methodList, QWidget *options)
-    : QObject(&form),
-      m_form(form)
+        ToolHost &host, QWidget *methodList, QWidget *options, QPlainTextEdit *log)
+    : m_host(host),
+      m_log(log)
 {
     std::array<QRadioButton *, 8> buttons{};
     for (std::size_t i = 0; i < MethodButtons.size(); ++i) {
@@ -114,27 +114,27 @@ processing::tools::AnalysisRunResult FrequencyAnalysisPanel::runAnalysis(
         QPushButton *execute)
 {
     using namespace processing::tools;
-    m_form.Memo2->clear();
-    const ScopeWalk walk = scopeWalk(scope, m_form.activeStep());
-    const processing::FitResults fit = m_form.Fit.Results;
-    const data::OpenDataStore &store = m_form.openData();
+    m_log->clear();
+    const ScopeWalk walk = scopeWalk(scope, m_host.activeStep());
+    const processing::FitResults fit = m_host.fit().Results;
+    const data::OpenDataStore &store = m_host.openData();
     AnalysisRunResult result;
     // The program's input is held while the worker reads the open data, so nothing changes them
     // before the result is applied here in one step.
-    m_form.runLongTool(execute, AnalysisStop,
+    m_host.runLongTool(execute, AnalysisStop,
             [this, &store, &result, fit, settings, walk](
-                    const ToolControl &control) -> TDiagramForm2::ToolApply {
+                    const ToolControl &control) -> ToolHost::ToolApply {
                 auto computation = std::make_shared<AnalysisComputation>(
                         ComputeAnalysis(store, fit, settings, walk, control));
                 return [this, &result, computation] {
                     result = ApplyAnalysis(
-                            m_form.openData(), m_form.Fit.Results, std::move(*computation));
+                            m_host.openData(), m_host.fit().Results, std::move(*computation));
                 };
             });
     QStringList lines;
     for (const std::string &line : result.Memo2)
         lines << fromUtf8(line);
-    m_form.Memo2->setPlainText(lines.join(u'\n'));
+    m_log->setPlainText(lines.join(u'\n'));
     return result;
 }
 

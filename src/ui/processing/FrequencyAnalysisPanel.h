@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -13,7 +14,7 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// The spectral methods of the analysis tab: their radio buttons in the tab's method list, the
 /// two options of the spectra ("Наклонный ноль", "О.Хан") and the run of an analysis on a worker
@@ -31,8 +32,9 @@ public:
 
     /// `methodList` receives the method buttons (each beside its siblings, so the host's
     /// statistical buttons in the same parent exclude them), `options` the two boxes and the
-    /// stop button.
-    FrequencyAnalysisPanel(TDiagramForm2 &form, QWidget *methodList, QWidget *options);
+    /// stop button; `log` is the analysis log a run writes.
+    FrequencyAnalysisPanel(
+            ToolHost &host, QWidget *methodList, QWidget *options, QPlainTextEdit *log);
 
     QRadioButton *RadioButton84, *RadioButton124, *RadioButton145, *RadioButton146, *RadioButton147,
             *RadioButton110, *RadioButton103, *RadioButton148;
@@ -49,13 +51,14 @@ public:
 
     /// Runs the analysis over the scope through the window's long-run frame: on a worker thread
     /// with the progress in the status bar and `AnalysisStop` live, `execute` (the host's
-    /// "Выполнить") disabled meanwhile; the log goes into `Memo2` and the result reaches the open
-    /// data in one step. The caller has converted the typed numbers.
+    /// "Выполнить") disabled meanwhile; the log goes into the analysis log and the result reaches
+    /// the open data in one step. The caller has converted the typed numbers.
     processing::tools::AnalysisRunResult runAnalysis(processing::tools::AnalysisSettings settings,
             processing::tools::ProcessingScope scope, QPushButton *execute);
 
 private:
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
+    QPlainTextEdit *m_log;
     std::array<std::pair<QRadioButton *, processing::tools::AnalysisMethod>, 8> m_methods{};
 };
 

@@ -5,7 +5,7 @@
 #include "core/processing/tools/Generators.h"
 #include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/TypedInput.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/processing/ToolTabParts.h"
 #include "ui/widgets/FormControls.h"
 
@@ -17,7 +17,7 @@ namespace ovalis::ui {
 
 using namespace processing::tools;
 
-GeneratorsTab::GeneratorsTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
+GeneratorsTab::GeneratorsTab(ToolHost &host, QWidget *page) : m_host(host)
 {
     const int left = std::max(
             captionBefore(page, u"Частота"_s, 8, 8), captionBefore(page, u"Амплитуда"_s, 8, 36));
@@ -41,11 +41,11 @@ template <typename Write> void GeneratorsTab::generate(Write write)
     const Result<TypedNumber> amplitude = ReadTypedNumber(Edit49->text().toStdString(), sep);
     for (const Result<TypedNumber> *typed : {&frequency, &amplitude}) {
         if (!*typed) {
-            m_form.showMessage(fromUtf8(typed->message()));
+            m_host.showMessage(fromUtf8(typed->message()));
             return;
         }
     }
-    data::OpenDataStore &store = m_form.openData();
+    data::OpenDataStore &store = m_host.openData();
     const data::DataSelection &sel = store.Selection;
     if (data::StepRecord *step = StepWithPoints(
                 store, sel.ActiveBlock, sel.ActiveCycle, sel.ActiveStep, PointKind::Dc)) {
@@ -53,11 +53,11 @@ template <typename Write> void GeneratorsTab::generate(Write write)
         write(*step, SineSettings{frequency->Value, amplitude->Value});
         if (AddsNonFinite(before, *step)) {
             *step = std::move(before);
-            m_form.showMessage(fromUtf8(NonFiniteStepsNote(1)));
+            m_host.showMessage(fromUtf8(NonFiniteStepsNote(1)));
             return;
         }
     }
-    m_form.requestRedraw();
+    m_host.requestRedraw();
 }
 
 void GeneratorsTab::BitBtn84Click()

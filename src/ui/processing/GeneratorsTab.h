@@ -6,7 +6,7 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// "Генераторы": a sine over the time stamps of the active step, written into its potential and
 /// current or added to its potential, as a test signal for the analysis tools.
@@ -15,7 +15,7 @@ class GeneratorsTab : public QObject
     Q_OBJECT
 
 public:
-    GeneratorsTab(TDiagramForm2 &form, QWidget *page);
+    GeneratorsTab(ToolHost &host, QWidget *page);
 
     QLineEdit *Edit48; ///< frequency, Hz
     QLineEdit *Edit49; ///< amplitude, V for the potential and A for the current
@@ -30,7 +30,7 @@ private:
     /// told and nothing changes.
     template <typename Write> void generate(Write write);
 
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
 };
 
 } // namespace ovalis::ui

@@ -3,7 +3,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/Integration.h"
 #include "core/processing/tools/StepWalk.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/processing/ToolTabParts.h"
 #include "ui/widgets/FormControls.h"
 
@@ -18,7 +18,7 @@ namespace ovalis::ui {
 
 using namespace processing::tools;
 
-IntegrationTab::IntegrationTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
+IntegrationTab::IntegrationTab(ToolHost &host, QWidget *page) : m_host(host)
 {
     int left = captionBefore(page, u"Выбрать точки с"_s, 8, 6);
     Edit28 = placedWidget<QLineEdit>(page, u"Edit28"_s, QRect(left, 4, 60, 22));
@@ -63,31 +63,30 @@ IntegrationTab::IntegrationTab(TDiagramForm2 &form, QWidget *page) : m_form(form
         (*baselines[i].first)->resize((*baselines[i].first)->sizeHint().width(), 17);
         connect(*baselines[i].first, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked)
-                m_form.requestRedraw();
+                m_host.requestRedraw();
         });
     }
     RadioButton104->setChecked(true);
     const int levelLeft = RadioButton108->x() + RadioButton108->width() + 4;
     Edit30 = placedWidget<QLineEdit>(page, u"Edit30"_s, QRect(levelLeft, 75, 60, 20));
     Edit30->setText(u"30"_s);
-    m_form.Label98->setParent(page);
-    m_form.Label98->setGeometry(levelLeft + 64, 77, 40, 17);
-    m_form.Label98->setText(m_form.ComboBox15->currentText());
+    // The unit labels follow the unit lists.
+    Label98 =
+            placedControl<QLabel>(page, u"Label98"_s, QString(), QRect(levelLeft + 64, 77, 40, 17));
+    host.followUnit(processing::UnitBox::Current, Label98);
 
-    QFrame *results = m_form.GroupBox8;
-    results->setParent(page);
-    results->setGeometry(8, 100, 800, 60);
+    GroupBox8 = placedWidget<QFrame>(page, u"GroupBox8"_s, QRect(8, 100, 800, 60));
+    GroupBox8->setFrameShape(QFrame::StyledPanel);
+    QFrame *results = GroupBox8;
     caption(results, u"Результаты интегрирования"_s, 6, 2, 200);
     caption(results, u"Площадь"_s, 6, 20, 56);
     Label91 = placedControl<QLabel>(results, u"Label91"_s, u"-"_s, QRect(64, 20, 80, 17));
-    m_form.Label93->setParent(results);
-    m_form.Label93->setGeometry(146, 20, 40, 17);
-    m_form.Label93->setText(m_form.ComboBox17->currentText());
+    Label93 = placedControl<QLabel>(results, u"Label93"_s, QString(), QRect(146, 20, 40, 17));
+    host.followUnit(processing::UnitBox::Charge, Label93);
     caption(results, u"Высота пика"_s, 196, 20, 76);
     Label92 = placedControl<QLabel>(results, u"Label92"_s, u"-"_s, QRect(274, 20, 80, 17));
-    m_form.Label94->setParent(results);
-    m_form.Label94->setGeometry(356, 20, 40, 17);
-    m_form.Label94->setText(m_form.ComboBox15->currentText());
+    Label94 = placedControl<QLabel>(results, u"Label94"_s, QString(), QRect(356, 20, 40, 17));
+    host.followUnit(processing::UnitBox::Current, Label94);
     caption(results, u"в точке N"_s, 406, 20, 60);
     Label96 = placedControl<QLabel>(results, u"Label96"_s, u"-"_s, QRect(468, 20, 60, 17));
     caption(results, u"при пот-ле"_s, 536, 20, 70);
@@ -97,12 +96,15 @@ IntegrationTab::IntegrationTab(TDiagramForm2 &form, QWidget *page) : m_form(form
     Label103 = placedControl<QLabel>(results, u"Label103"_s, u"-"_s, QRect(312, 40, 120, 17));
     caption(results, u"до"_s, 440, 40, 20);
     Label105 = placedControl<QLabel>(results, u"Label105"_s, u"-"_s, QRect(462, 40, 120, 17));
-    m_form.Bevel28->setGeometry(4, 37, 792, 1);
-    m_form.Bevel29->hide();
+    Bevel28 = placedWidget<QFrame>(results, u"Bevel28"_s, QRect(4, 37, 792, 1));
+    Bevel28->setFrameShape(QFrame::StyledPanel);
+    Bevel29 = placedWidget<QFrame>(results, u"Bevel29"_s, QRect(4, 100, 392, 2));
+    Bevel29->setFrameShape(QFrame::StyledPanel);
+    Bevel29->hide();
 
-    m_form.Label97->setParent(page);
-    m_form.Label97->setGeometry(16, 164, 600, 17);
-    m_form.Label97->setText(u"Интегрирование выполняется для тока в координатах I(t), I(E)"_s);
+    Label97 = placedControl<QLabel>(page, u"Label97"_s,
+            u"Интегрирование выполняется для тока в координатах I(t), I(E)"_s,
+            QRect(16, 164, 600, 17));
 
     connect(BitBtn53, &QPushButton::clicked, this, &IntegrationTab::BitBtn53Click);
     connect(SpeedButton36, &QPushButton::clicked, this, [this] { step(Edit28, +1); });
@@ -111,23 +113,17 @@ IntegrationTab::IntegrationTab(TDiagramForm2 &form, QWidget *page) : m_form(form
     connect(SpeedButton39, &QPushButton::clicked, this, [this] { step(Edit29, -1); });
     connect(Edit28, &QLineEdit::textEdited, this, &IntegrationTab::Edit28KeyUp);
     connect(Edit29, &QLineEdit::textEdited, this, &IntegrationTab::Edit29KeyUp);
-    // The unit labels follow the unit lists.
-    connect(m_form.ComboBox15, &QComboBox::currentTextChanged, this, [this](const QString &unit) {
-        m_form.Label98->setText(unit);
-        m_form.Label94->setText(unit);
-    });
-    connect(m_form.ComboBox17, &QComboBox::currentTextChanged, m_form.Label93, &QLabel::setText);
 }
 
 void IntegrationTab::step(QLineEdit *edit, int delta)
 {
-    stepRangeEdit(m_form, edit, delta);
+    stepRangeEdit(m_host, edit, delta);
 }
 
 void IntegrationTab::keyUp(QLineEdit *edit)
 {
     if (rangeTextAsksRedraw(edit->text()))
-        m_form.requestRedraw();
+        m_host.requestRedraw();
 }
 
 void IntegrationTab::Edit28KeyUp()
@@ -144,17 +140,17 @@ void IntegrationTab::BitBtn53Click()
 {
     // Every typed number is read before the run, so a text that is no number is told and the
     // run does not start.
-    const std::optional<double> first = m_form.convertTypedNumber(Edit28);
+    const std::optional<double> first = m_host.convertTypedNumber(Edit28);
     if (!first)
         return;
-    const std::optional<double> last = m_form.convertTypedNumber(Edit29);
+    const std::optional<double> last = m_host.convertTypedNumber(Edit29);
     if (!last)
         return;
-    const std::optional<double> level = m_form.convertTypedNumber(Edit30);
+    const std::optional<double> level = m_host.convertTypedNumber(Edit30);
     if (!level)
         return;
 
-    const processing::ProcessingUnits units = m_form.units();
+    const processing::ProcessingUnits units = m_host.units();
     IntegrationSettings settings;
     settings.FirstTyped = *first;
     settings.LastTyped = *last;
@@ -168,21 +164,19 @@ void IntegrationTab::BitBtn53Click()
     settings.ChargeFactor = units.Charge;
     settings.PotentialFactor = units.Potential;
     settings.PotentialUnit = units.PotentialName;
-    settings.Diagram = m_form.shownDcType();
-    settings.Mode = m_form.RadioButton32->isChecked() ? DisplayMode::Dc
-            : m_form.RadioButton34->isChecked()       ? DisplayMode::AcDc
-                                                      : DisplayMode::Ac;
+    settings.Diagram = m_host.shownDcType();
+    settings.Mode = m_host.displayMode();
     settings.Separator = regionalDecimalSeparator();
 
-    m_form.runTool(BitBtn53, [this, &settings] {
-        data::OpenDataStore &store = m_form.openData();
+    m_host.runTool(BitBtn53, [this, &settings] {
+        data::OpenDataStore &store = m_host.openData();
         const data::DataSelection &sel = store.Selection;
         static const data::StepRecord NoPoints;
         const data::StepRecord *step = StepWithPoints(std::as_const(store), sel.ActiveBlock,
                 sel.ActiveCycle, sel.ActiveStep, PointKind::Dc);
         const IntegrationResult result = IntegrateCurrent(step ? *step : NoPoints, settings);
 
-        m_form.Label97->setStyleSheet(result.Warning ? u"color: red"_s : u"color: black"_s);
+        Label97->setStyleSheet(result.Warning ? u"color: red"_s : u"color: black"_s);
         Edit30->setText(fromUtf8(result.LevelText));
         if (!result.Computed)
             return;
@@ -190,9 +184,7 @@ void IntegrationTab::BitBtn53Click()
         Edit29->setText(QString::number(result.Last));
         store.Selection.ActivePoint = result.PeakPoint;
         Label91->setText(fromUtf8(result.AreaText));
-        m_form.Label93->setText(m_form.ComboBox17->currentText());
         Label92->setText(fromUtf8(result.PeakHeightText));
-        m_form.Label94->setText(m_form.ComboBox15->currentText());
         Label96->setText(fromUtf8(result.PeakPointText));
         Label100->setText(fromUtf8(result.PeakPotentialText));
         Label103->setText(fromUtf8(result.FromPotentialText));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -9,7 +10,7 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// "Интегрирование": the charge between two points of the active step above a chosen baseline,
 /// and the point where the current stands farthest from it. The overlay draws the range and the
@@ -19,7 +20,7 @@ class IntegrationTab : public QObject
     Q_OBJECT
 
 public:
-    IntegrationTab(TDiagramForm2 &form, QWidget *page);
+    IntegrationTab(ToolHost &host, QWidget *page);
 
     QLineEdit *Edit28, *Edit29; ///< first and last point
     QPushButton *SpeedButton36, *SpeedButton37, *SpeedButton38, *SpeedButton39;
@@ -29,6 +30,11 @@ public:
     QPushButton *BitBtn53; ///< "Выполнить"
     QLabel *Label91, *Label92, *Label96, *Label100, *Label103, *Label105;
     QCheckBox *CheckBox64; ///< "Все данные", never shown
+    QLabel *Label98; ///< the level's current unit
+    QFrame *GroupBox8; ///< the results
+    QLabel *Label93, *Label94; ///< the charge and current units of the results
+    QFrame *Bevel28, *Bevel29;
+    QLabel *Label97; ///< the coordinates integrated, red when the diagram shows others
 
     void BitBtn53Click();
     /// Key release in a range edit (also in the Tafel tab's range edits): a redraw when the
@@ -40,7 +46,7 @@ private:
     void step(QLineEdit *edit, int delta);
     void keyUp(QLineEdit *edit);
 
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
 };
 
 } // namespace ovalis::ui

@@ -2,7 +2,7 @@
 
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/EquivalentCircuits.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 #include "ui/widgets/SaveFileName.h"
 
@@ -69,7 +69,7 @@ namespace {
 
 } // namespace
 
-LoadModelTab::LoadModelTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
+LoadModelTab::LoadModelTab(ToolHost &host, QWidget *page) : m_host(host)
 {
     ChooseSaveName = [page](const QString &caption, const QString &filter, const QString &suffix) {
         return askSaveFileName(page, caption, filter, suffix);
@@ -131,7 +131,7 @@ LoadModelTab::LoadModelTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
     for (QComboBox *unit : {ComboBox53, ComboBox64}) {
         unit->setToolTip(u"Единицы измерения тока для диаграммы обработки"_s);
         // The noise currents' units follow the window's current unit, so its handler runs too.
-        QObject::connect(unit, &QComboBox::activated, page, [this] { m_form.ComboBox15Change(); });
+        QObject::connect(unit, &QComboBox::activated, page, [this] { m_host.currentUnitChosen(); });
     }
     // The factor's own arrows: 1.01 and 1.1.
     const std::array<std::tuple<int, QString, double, ArrowDirection>, 4> factorArrows{{
@@ -219,16 +219,16 @@ void LoadModelTab::SimulateLoad()
     const Result<processing::tools::LoadModelParameters> parameters =
             processing::tools::ReadLoadModelControls(controls(), regionalDecimalSeparator());
     if (!parameters) {
-        m_form.showMessage(fromUtf8(parameters.message()));
+        m_host.showMessage(fromUtf8(parameters.message()));
         return;
     }
-    data::OpenDataStore &store = m_form.openData();
+    data::OpenDataStore &store = m_host.openData();
     const data::DataSelection &selection = store.Selection;
     const int skipped = processing::tools::SimulateLoad(store, selection.ActiveBlock,
             selection.ActiveCycle, selection.ActiveStep, *parameters, CheckBox85->isChecked());
     if (skipped > 0)
-        m_form.Memo2->appendPlainText(fromUtf8(processing::tools::SkippedPointsNote(skipped)));
-    m_form.redrawNow();
+        m_host.appendAnalysisLog(fromUtf8(processing::tools::SkippedPointsNote(skipped)));
+    m_host.redrawNow();
 }
 
 void LoadModelTab::BitBtn89Click()
@@ -239,7 +239,7 @@ void LoadModelTab::BitBtn89Click()
     const Status written = processing::tools::WriteSimParameterFile(
             std::filesystem::path(file.toStdString()), controls());
     if (!written)
-        m_form.showMessage(fromUtf8(written.message()));
+        m_host.showMessage(fromUtf8(written.message()));
 }
 
 void LoadModelTab::BitBtn90Click()
@@ -251,7 +251,7 @@ void LoadModelTab::BitBtn90Click()
     const Result<LoadModelControls> read =
             processing::tools::ReadSimParameterFile(std::filesystem::path(file.toStdString()));
     if (!read) {
-        m_form.showMessage(fromUtf8(read.message()));
+        m_host.showMessage(fromUtf8(read.message()));
         return;
     }
     setControls(*read);
@@ -259,13 +259,13 @@ void LoadModelTab::BitBtn90Click()
 
 void LoadModelTab::arrow(QLineEdit *edit, ArrowDirection direction)
 {
-    if (applyArrow(m_form, Edit87->text(), edit, direction))
+    if (applyArrow(m_host, Edit87->text(), edit, direction))
         SimulateLoad();
 }
 
 void LoadModelTab::factorArrow(double factor, ArrowDirection direction)
 {
-    if (applyArrow(m_form, factor, Edit87, direction))
+    if (applyArrow(m_host, factor, Edit87, direction))
         SimulateLoad();
 }
 

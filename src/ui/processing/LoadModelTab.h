@@ -13,14 +13,14 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// The tool tab "Load": the noise power across the load of two electrodes, written into the
 /// active step's Re, with arrows that refit it by hand and a parameter file.
 class LoadModelTab
 {
 public:
-    LoadModelTab(TDiagramForm2 &form, QWidget *page);
+    LoadModelTab(ToolHost &host, QWidget *page);
 
     QLineEdit *Edit69; ///< RL
     QLineEdit *Edit71, *Edit73, *Edit72, *Edit74, *Edit76, *Edit77, *Edit78,
@@ -55,7 +55,7 @@ private:
     void arrow(QLineEdit *edit, processing::tools::ArrowDirection direction);
     void factorArrow(double factor, processing::tools::ArrowDirection direction);
 
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
 };
 
 } // namespace ovalis::ui

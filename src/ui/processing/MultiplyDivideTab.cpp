@@ -1,7 +1,7 @@
 #include "ui/processing/MultiplyDivideTab.h"
 
 #include "core/processing/tools/ArithmeticEdits.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
 using namespace Qt::StringLiterals;
@@ -10,8 +10,11 @@ namespace ovalis::ui {
 
 namespace tools = processing::tools;
 
-MultiplyDivideTab::MultiplyDivideTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
+MultiplyDivideTab::MultiplyDivideTab(ToolHost &host, QWidget *page) : m_host(host)
 {
+    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn38", u"BitBtn50");
+    BitBtn38 = panel.Close;
+    BitBtn50 = panel.Redraw;
     QWidget *area = choiceArea(page, 360);
     RadioButton51 = tabRadio(area, u"RadioButton51", u"Умножить ток на"_s, 8, 8, 250);
     Edit7 = tabEdit(area, u"Edit7", u"1"_s, 262, 7, 90);
@@ -28,9 +31,12 @@ MultiplyDivideTab::MultiplyDivideTab(TDiagramForm2 &form, QWidget *page) : m_for
     RadioButton51->setChecked(true);
     BitBtn44 = tabButton(area, u"BitBtn44", u"Выполнить"_s, 8, 136, 110);
     BitBtn60 = tabButton(area, u"BitBtn60", u"Отменить"_s, 124, 136, 110);
-    Scope = buildScopeGroup(form.GroupBox1, tools::ScopeTab::MultiplyDivide);
-    form.registerUndoButton(tools::UndoTab::MultiplyDivide, BitBtn60);
-    QObject::connect(BitBtn44, &QPushButton::clicked, &form, [this] { BitBtn44Click(); });
+    const ScopeGroupControls scope =
+            buildScopeGroup(page, u"GroupBox1", tools::ScopeTab::MultiplyDivide);
+    GroupBox1 = scope.Group;
+    Scope = scope.Options;
+    host.registerUndoButton(tools::UndoTab::MultiplyDivide, BitBtn60);
+    QObject::connect(BitBtn44, &QPushButton::clicked, page, [this] { BitBtn44Click(); });
 }
 
 void MultiplyDivideTab::BitBtn44Click()
@@ -53,13 +59,13 @@ void MultiplyDivideTab::BitBtn44Click()
     const Result<tools::MultiplyDivideRun> run = tools::ReadMultiplyDivide(choice,
             factor != nullptr ? editText(factor) : std::string(), regionalDecimalSeparator());
     if (!run) {
-        m_form.showMessage(fromUtf8(run.message()));
+        m_host.showMessage(fromUtf8(run.message()));
         return;
     }
     if (factor != nullptr)
         setEditText(factor, run->FactorText);
-    m_form.runEditTool(BitBtn44, tools::UndoTab::MultiplyDivide, tools::MultiplyDividePass(*run),
-            TDiagramForm2::selectedScope(Scope));
+    m_host.runEditTool(BitBtn44, tools::UndoTab::MultiplyDivide, tools::MultiplyDividePass(*run),
+            selectedScope(Scope));
 }
 
 } // namespace ovalis::ui

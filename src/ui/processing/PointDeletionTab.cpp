@@ -1,7 +1,7 @@
 #include "ui/processing/PointDeletionTab.h"
 
 #include "core/processing/tools/Smoothing.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
 #include <tuple>
@@ -12,8 +12,11 @@ namespace ovalis::ui {
 
 namespace tools = processing::tools;
 
-PointDeletionTab::PointDeletionTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
+PointDeletionTab::PointDeletionTab(ToolHost &host, QWidget *page) : m_host(host)
 {
+    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn41", u"BitBtn57");
+    BitBtn41 = panel.Close;
+    BitBtn57 = panel.Redraw;
     Label74 = tabLabel(page, u"Label74", u"Выбрать точки с"_s, 8, 8, 120);
     Edit14 = tabEdit(page, u"Edit14", u"1"_s, 130, 7, 80);
     Edit14->setToolTip(u"Первая точка набора данных для удаления"_s);
@@ -36,57 +39,59 @@ PointDeletionTab::PointDeletionTab(TDiagramForm2 &form, QWidget *page) : m_form(
     BitBtn47 = tabButton(page, u"BitBtn47", u"Выполнить"_s, 8, 136, 110);
     BitBtn47->setToolTip(u"Удалить выбранные точки данных"_s);
     BitBtn62 = tabButton(page, u"BitBtn62", u"Отменить"_s, 124, 136, 110);
-    Scope = buildScopeGroup(form.GroupBox4, tools::ScopeTab::PointDeletion);
-    form.registerUndoButton(tools::UndoTab::PointDeletion, BitBtn62);
-    form.registerRangeGroup(tools::RangeGroup::PointDeletion,
+    const ScopeGroupControls scope =
+            buildScopeGroup(page, u"GroupBox4", tools::ScopeTab::PointDeletion);
+    GroupBox4 = scope.Group;
+    Scope = scope.Options;
+    host.registerUndoButton(tools::UndoTab::PointDeletion, BitBtn62);
+    host.registerRangeGroup(tools::RangeGroup::PointDeletion,
             {CheckBox58, Edit14, Edit15,
                     {Label74, Edit14, Label75, Edit15, SpeedButton20, SpeedButton21, SpeedButton22,
                             SpeedButton25}});
 
-    QObject::connect(BitBtn47, &QPushButton::clicked, &form, [this] { BitBtn47Click(); });
+    QObject::connect(BitBtn47, &QPushButton::clicked, page, [this] { BitBtn47Click(); });
     for (const auto &[stepper, edit, delta] :
             {std::tuple{SpeedButton20, Edit14, +1}, {SpeedButton21, Edit14, -1},
                     {SpeedButton22, Edit15, +1}, {SpeedButton25, Edit15, -1}})
-        QObject::connect(stepper, &QPushButton::clicked, &form,
-                [&form, edit = edit, delta = delta] { stepPointRange(form, edit, delta); });
-    QObject::connect(Edit14, &QLineEdit::textEdited, &form, [this] { Edit14KeyUp(); });
-    QObject::connect(Edit15, &QLineEdit::textEdited, &form, [this] { Edit15KeyUp(); });
-    QObject::connect(CheckBox58, &QCheckBox::toggled, &form, [this] { CheckBox58Click(); });
+        QObject::connect(stepper, &QPushButton::clicked, page,
+                [&host, edit = edit, delta = delta] { stepPointRange(host, edit, delta); });
+    QObject::connect(Edit14, &QLineEdit::textEdited, page, [this] { Edit14KeyUp(); });
+    QObject::connect(Edit15, &QLineEdit::textEdited, page, [this] { Edit15KeyUp(); });
+    QObject::connect(CheckBox58, &QCheckBox::toggled, page, [this] { CheckBox58Click(); });
 }
 
 void PointDeletionTab::CheckBox58Click()
 {
-    m_form.ApplyAllDataRanges();
-    m_form.Fit.apply(tools::FitEvent::AllDataToggled);
-    m_form.requestRedraw();
+    m_host.ApplyAllDataRanges();
+    m_host.fit().apply(tools::FitEvent::AllDataToggled);
+    m_host.requestRedraw();
 }
 
 void PointDeletionTab::Edit14KeyUp()
 {
-    pointRangeEdited(m_form, Edit14);
+    pointRangeEdited(m_host, Edit14);
 }
 
 void PointDeletionTab::Edit15KeyUp()
 {
-    pointRangeEdited(m_form, Edit15);
+    pointRangeEdited(m_host, Edit15);
 }
 
 void PointDeletionTab::BitBtn47Click()
 {
     // Which points go is the display mode's, read as the run starts.
-    const bool ac = m_form.displayMode() == tools::DisplayMode::Ac;
+    const bool ac = m_host.displayMode() == tools::DisplayMode::Ac;
     (ac ? RadioButton65 : RadioButton64)->setChecked(true);
     const Result<tools::DeletionRun> run =
             tools::ReadDeletion(editText(Edit14), editText(Edit15), ac, regionalDecimalSeparator());
     if (!run) {
-        m_form.showMessage(fromUtf8(run.message()));
+        m_host.showMessage(fromUtf8(run.message()));
         return;
     }
     setEditText(Edit14, run->Edit14);
     setEditText(Edit15, run->Edit15);
-    m_form.runEditTool(BitBtn47, tools::UndoTab::PointDeletion, tools::DeletionPass(*run),
-            TDiagramForm2::selectedScope(Scope),
-            [this] { m_form.Fit.apply(tools::FitEvent::PointsDeleted); });
+    m_host.runEditTool(BitBtn47, tools::UndoTab::PointDeletion, tools::DeletionPass(*run),
+            selectedScope(Scope), [this] { m_host.fit().apply(tools::FitEvent::PointsDeleted); });
 }
 
 } // namespace ovalis::ui

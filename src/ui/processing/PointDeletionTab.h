@@ -4,14 +4,14 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// The tab "Удаление точек": a range of points deleted from the DC or, in the display mode
 /// "AC", the impedance arrays of every step of the tab's scope, with undo.
 class PointDeletionTab
 {
 public:
-    PointDeletionTab(TDiagramForm2 &form, QWidget *page);
+    PointDeletionTab(ToolHost &host, QWidget *page);
 
     QLabel *Label74, *Label75;
     QLineEdit *Edit14, *Edit15; ///< first and last point
@@ -23,6 +23,8 @@ public:
     QPushButton *BitBtn47; ///< "Выполнить"
     QPushButton *BitBtn62; ///< "Отменить"
     ScopeOptions Scope; ///< RadioButton66 .. RadioButton70 in GroupBox4
+    QFrame *GroupBox4;
+    QPushButton *BitBtn41, *BitBtn57; ///< close the tool panel, redraw
 
     void BitBtn47Click();
     void Edit14KeyUp();
@@ -30,7 +32,7 @@ public:
     void CheckBox58Click();
 
 private:
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
 };
 
 } // namespace ovalis::ui

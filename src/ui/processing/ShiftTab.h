@@ -4,7 +4,7 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// The tab "Сдвиг данных": a constant added to current or potential in the display units, the
 /// approximation tab's fitted curve or a moving average subtracted, or a series inductance
@@ -12,10 +12,10 @@ class TDiagramForm2;
 class ShiftTab
 {
 public:
-    ShiftTab(TDiagramForm2 &form, QWidget *page);
+    ShiftTab(ToolHost &host, QWidget *page);
 
     QRadioButton *RadioButton61, *RadioButton62;
-    QRadioButton *RadioButton81; ///< the window's: enabled and captioned by a fit
+    QRadioButton *RadioButton81; ///< enabled and captioned by a fit
     QRadioButton *RadioButton85, *RadioButton113;
     QLineEdit *Edit17, *Edit18, *Edit20, *Edit43;
     QLabel *Label78, *Label79; ///< the current and potential units
@@ -24,13 +24,15 @@ public:
     QPushButton *BitBtn49; ///< "Выполнить"
     QPushButton *BitBtn64; ///< "Отменить"
     ScopeOptions Scope; ///< RadioButton76 .. RadioButton80 in GroupBox6
+    QFrame *GroupBox6;
+    QPushButton *BitBtn43, *BitBtn59; ///< close the tool panel, redraw
 
     void BitBtn49Click();
     void SpeedButton30Click();
     void SpeedButton31Click();
 
 private:
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
 };
 
 } // namespace ovalis::ui

@@ -1,6 +1,6 @@
 #include "ui/processing/SimulationControls.h"
 
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
 using namespace Qt::StringLiterals;
@@ -17,10 +17,10 @@ namespace {
         return button;
     }
 
-    bool writeArrow(TDiagramForm2 &form, QLineEdit *edit, const Result<std::string> &stepped)
+    bool writeArrow(ToolHost &host, QLineEdit *edit, const Result<std::string> &stepped)
     {
         if (!stepped) {
-            form.showMessage(fromUtf8(stepped.message()));
+            host.showMessage(fromUtf8(stepped.message()));
             return false;
         }
         edit->setText(fromUtf8(*stepped));
@@ -68,18 +68,18 @@ SimulationElement placeSimulationElement(QWidget *page, const SimulationElementP
     return element;
 }
 
-bool applyArrow(TDiagramForm2 &form, const QString &factorText, QLineEdit *edit,
+bool applyArrow(ToolHost &host, const QString &factorText, QLineEdit *edit,
         processing::tools::ArrowDirection direction)
 {
-    return writeArrow(form, edit,
+    return writeArrow(host, edit,
             processing::tools::ArrowStep(factorText.toStdString(), edit->text().toStdString(),
                     direction, regionalDecimalSeparator()));
 }
 
-bool applyArrow(TDiagramForm2 &form, double factor, QLineEdit *edit,
-        processing::tools::ArrowDirection direction)
+bool applyArrow(
+        ToolHost &host, double factor, QLineEdit *edit, processing::tools::ArrowDirection direction)
 {
-    return writeArrow(form, edit,
+    return writeArrow(host, edit,
             processing::tools::ArrowStep(
                     factor, edit->text().toStdString(), direction, regionalDecimalSeparator()));
 }

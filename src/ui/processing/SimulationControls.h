@@ -12,7 +12,7 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// The unit lists of the simulation tabs, by item index 0..4.
 QStringList resistanceUnits();
@@ -48,10 +48,10 @@ SimulationElement placeSimulationElement(QWidget *page, const SimulationElementP
 
 /// A parameter arrow: the edit's value multiplied or divided by the factor, written back in the
 /// general form; false, with the message shown and the edit untouched, when a text is no number.
-bool applyArrow(TDiagramForm2 &form, const QString &factorText, QLineEdit *edit,
+bool applyArrow(ToolHost &host, const QString &factorText, QLineEdit *edit,
         processing::tools::ArrowDirection direction);
 /// The same with a fixed factor.
-bool applyArrow(TDiagramForm2 &form, double factor, QLineEdit *edit,
+bool applyArrow(ToolHost &host, double factor, QLineEdit *edit,
         processing::tools::ArrowDirection direction);
 
 } // namespace ovalis::ui

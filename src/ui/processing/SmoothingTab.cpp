@@ -2,7 +2,7 @@
 
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/Smoothing.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
 using namespace Qt::StringLiterals;
@@ -11,17 +11,19 @@ namespace ovalis::ui {
 
 namespace tools = processing::tools;
 
-SmoothingTab::SmoothingTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
+SmoothingTab::SmoothingTab(ToolHost &host, QWidget *page) : m_host(host)
 {
+    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn39", u"BitBtn56");
+    BitBtn39 = panel.Close;
+    BitBtn56 = panel.Redraw;
     QWidget *area = choiceArea(page, 430);
     RadioButton53 = tabRadio(area, u"RadioButton53", u"Усреднение"_s, 8, 8, 300);
     RadioButton54 =
             tabRadio(area, u"RadioButton54", u"Сглаживание скользящим средним"_s, 8, 28, 300);
     RadioButton55 = tabRadio(area, u"RadioButton55", u"Сглаживание Вейвлет"_s, 8, 48, 300);
-    RadioButton83 = form.RadioButton83;
-    RadioButton83->setParent(area);
-    RadioButton83->show();
-    RadioButton83->setGeometry(8, 68, 420, 19);
+    RadioButton83 = tabRadio(area, u"RadioButton83",
+            u"Сглаживание расчитанным в аппроксимации полиномом"_s, 8, 68, 420);
+    RadioButton83->setEnabled(false);
     RadioButton86 = tabRadio(area, u"RadioButton86", u"Удаление случайных выбросов"_s, 8, 88, 300);
     RadioButton53->setChecked(true);
     Label71 = tabLabel(area, u"Label71", u"Степень действия"_s, 8, 112, 130);
@@ -32,17 +34,20 @@ SmoothingTab::SmoothingTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
     BitBtn45 = tabButton(area, u"BitBtn45", u"Выполнить"_s, 8, 140, 110);
     BitBtn45->setToolTip(u"Выполнить сглаживание данных тока и потенциала"_s);
     BitBtn61 = tabButton(area, u"BitBtn61", u"Отменить"_s, 124, 140, 110);
-    Scope = buildScopeGroup(form.GroupBox2, tools::ScopeTab::Smoothing);
-    form.registerUndoButton(tools::UndoTab::Smoothing, BitBtn61);
-    QObject::connect(BitBtn45, &QPushButton::clicked, &form, [this] { BitBtn45Click(); });
-    QObject::connect(SpeedButton23, &QPushButton::clicked, &form, [this] { SpeedButton23Click(); });
-    QObject::connect(SpeedButton24, &QPushButton::clicked, &form, [this] { SpeedButton24Click(); });
+    const ScopeGroupControls scope =
+            buildScopeGroup(page, u"GroupBox2", tools::ScopeTab::Smoothing);
+    GroupBox2 = scope.Group;
+    Scope = scope.Options;
+    host.registerUndoButton(tools::UndoTab::Smoothing, BitBtn61);
+    QObject::connect(BitBtn45, &QPushButton::clicked, page, [this] { BitBtn45Click(); });
+    QObject::connect(SpeedButton23, &QPushButton::clicked, page, [this] { SpeedButton23Click(); });
+    QObject::connect(SpeedButton24, &QPushButton::clicked, page, [this] { SpeedButton24Click(); });
     // The result legend names the chosen method.
     for (QRadioButton *method :
             {RadioButton53, RadioButton54, RadioButton55, RadioButton83, RadioButton86})
-        QObject::connect(method, &QRadioButton::toggled, &form, [&form](bool checked) {
+        QObject::connect(method, &QRadioButton::toggled, page, [&host](bool checked) {
             if (checked)
-                form.requestRedraw();
+                host.requestRedraw();
         });
 }
 
@@ -62,25 +67,25 @@ void SmoothingTab::BitBtn45Click()
     const Result<tools::SmoothingRun> run =
             tools::ReadSmoothing(method, editText(Edit11), regionalDecimalSeparator());
     if (!run) {
-        m_form.showMessage(fromUtf8(run.message()));
+        m_host.showMessage(fromUtf8(run.message()));
         return;
     }
     setEditText(Edit11, run->Edit11);
-    data::OpenDataStore &store = m_form.openData();
-    const tools::FittedCurveSource fitted{m_form.Fit.Results, m_form.Fit.Ranges, store.Spectra,
-            store.ChebyshevCurves, m_form.shownFittedQuantity()};
-    m_form.runEditTool(BitBtn45, tools::UndoTab::Smoothing, tools::SmoothingPass(*run, fitted),
-            TDiagramForm2::selectedScope(Scope));
+    data::OpenDataStore &store = m_host.openData();
+    const tools::FittedCurveSource fitted{m_host.fit().Results, m_host.fit().Ranges, store.Spectra,
+            store.ChebyshevCurves, m_host.shownFittedQuantity()};
+    m_host.runEditTool(BitBtn45, tools::UndoTab::Smoothing, tools::SmoothingPass(*run, fitted),
+            selectedScope(Scope));
 }
 
 void SmoothingTab::SpeedButton23Click()
 {
-    m_form.stepTypedCount(Edit11, +1, 2, shortStrength() ? 10 : 100);
+    m_host.stepTypedCount(Edit11, +1, 2, shortStrength() ? 10 : 100);
 }
 
 void SmoothingTab::SpeedButton24Click()
 {
-    m_form.stepTypedCount(Edit11, -1, 2, 100);
+    m_host.stepTypedCount(Edit11, -1, 2, 100);
 }
 
 } // namespace ovalis::ui

@@ -4,17 +4,17 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// The tab "Сглаживание": block averaging, moving average, wavelet smoothing, the fitted curve
 /// or outlier removal of each step's potential and current, over the tab's scope with undo.
 class SmoothingTab
 {
 public:
-    SmoothingTab(TDiagramForm2 &form, QWidget *page);
+    SmoothingTab(ToolHost &host, QWidget *page);
 
     QRadioButton *RadioButton53, *RadioButton54, *RadioButton55;
-    QRadioButton *RadioButton83; ///< the window's: enabled and captioned by a fit
+    QRadioButton *RadioButton83; ///< enabled and captioned by a fit
     QRadioButton *RadioButton86;
     QLabel *Label71; ///< "Степень действия"
     QLineEdit *Edit11;
@@ -22,6 +22,8 @@ public:
     QPushButton *BitBtn45; ///< "Выполнить"
     QPushButton *BitBtn61; ///< "Отменить"
     ScopeOptions Scope; ///< RadioButton56 .. RadioButton60 in GroupBox2
+    QFrame *GroupBox2;
+    QPushButton *BitBtn39, *BitBtn56; ///< close the tool panel, redraw
 
     void BitBtn45Click();
     void SpeedButton23Click();
@@ -31,7 +33,7 @@ private:
     /// The wavelet and the outlier removal take at most 10.
     bool shortStrength() const;
 
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
 };
 
 } // namespace ovalis::ui

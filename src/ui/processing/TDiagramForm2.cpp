@@ -84,8 +84,6 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     buildReportControls();
     buildSpecialParameterPanel();
     buildViewSettings();
-    equivalentCircuitsTab = std::make_unique<EquivalentCircuitsTab>(*this, ToolTabs[12]);
-    loadModelTab = std::make_unique<LoadModelTab>(*this, ToolTabs[13]);
     histogramPanel = std::make_unique<ReportHistogramPanel>(*this, Panel15);
     StatusBar1 = new StatusBar({190, 190, 120}, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
@@ -106,14 +104,6 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     connectSpecialHandlers();
     connectViewHandlers();
     connectAcTypeHandlers();
-    m_approximationTab = std::make_unique<ApproximationTab>(*this, ToolTabs[2]);
-    m_multiplyDivideTab = std::make_unique<MultiplyDivideTab>(*this, ToolTabs[0]);
-    m_smoothingTab = std::make_unique<SmoothingTab>(*this, ToolTabs[1]);
-    m_pointDeletionTab = std::make_unique<PointDeletionTab>(*this, ToolTabs[3]);
-    m_ohmicDropTab = std::make_unique<OhmicDropTab>(*this, ToolTabs[4]);
-    m_shiftTab = std::make_unique<ShiftTab>(*this, ToolTabs[5]);
-    m_analysisTab = std::make_unique<AnalysisTab>(*this, ToolTabs[6]);
-    m_transformationsTab = std::make_unique<TransformationsTab>(*this, ToolTabs[9]);
     m_typedFields =
             std::make_unique<TypedFieldGuard>([this](const QString &text) { showMessage(text); });
     // The chart title and the axis titles are texts; every other edit holds a typed number.
@@ -126,10 +116,21 @@ TDiagramForm2::~TDiagramForm2() = default;
 
 void TDiagramForm2::buildToolTabs()
 {
-    Integration = std::make_unique<IntegrationTab>(*this, ToolTabs[7]);
-    Tafel = std::make_unique<TafelTab>(*this, ToolTabs[8]);
-    Generators = std::make_unique<GeneratorsTab>(*this, ToolTabs[10]);
-    Arrays = std::make_unique<ArraysTab>(*this, ToolTabs[11]);
+    ToolHost &host = *this;
+    m_multiplyDivideTab = std::make_unique<MultiplyDivideTab>(host, ToolTabs[0]);
+    m_smoothingTab = std::make_unique<SmoothingTab>(host, ToolTabs[1]);
+    m_approximationTab = std::make_unique<ApproximationTab>(host, ToolTabs[2]);
+    m_pointDeletionTab = std::make_unique<PointDeletionTab>(host, ToolTabs[3]);
+    m_ohmicDropTab = std::make_unique<OhmicDropTab>(host, ToolTabs[4]);
+    m_shiftTab = std::make_unique<ShiftTab>(host, ToolTabs[5]);
+    m_analysisTab = std::make_unique<AnalysisTab>(host, ToolTabs[6]);
+    m_integrationTab = std::make_unique<IntegrationTab>(host, ToolTabs[7]);
+    m_tafelTab = std::make_unique<TafelTab>(host, ToolTabs[8]);
+    m_transformationsTab = std::make_unique<TransformationsTab>(host, ToolTabs[9]);
+    m_generatorsTab = std::make_unique<GeneratorsTab>(host, ToolTabs[10]);
+    m_arraysTab = std::make_unique<ArraysTab>(host, ToolTabs[11]);
+    m_equivalentCircuitsTab = std::make_unique<EquivalentCircuitsTab>(host, ToolTabs[12]);
+    m_loadModelTab = std::make_unique<LoadModelTab>(host, ToolTabs[13]);
 }
 
 void TDiagramForm2::setColumnPopup(TPopupform &popup)
@@ -492,83 +493,6 @@ void TDiagramForm2::buildBottomPanels()
         PageControl2->addTab(tab, tabs[i].second);
         ToolTabs[i] = tab;
     }
-    auto tab = [this](int sheet) { return ToolTabs[static_cast<std::size_t>(sheet - 6)]; };
-    // Each tab that carries them has a close button and a redraw button at its right edge.
-    const std::array<
-            std::tuple<int, const char16_t *, QPushButton **, const char16_t *, QPushButton **>, 8>
-            tabButtons{{
-                    {6, u"BitBtn38", &BitBtn38, u"BitBtn50", &BitBtn50},
-                    {7, u"BitBtn39", &BitBtn39, u"BitBtn56", &BitBtn56},
-                    {8, u"BitBtn40", &BitBtn40, u"BitBtn51", &BitBtn51},
-                    {9, u"BitBtn41", &BitBtn41, u"BitBtn57", &BitBtn57},
-                    {10, u"BitBtn42", &BitBtn42, u"BitBtn58", &BitBtn58},
-                    {11, u"BitBtn43", &BitBtn43, u"BitBtn59", &BitBtn59},
-                    {12, u"BitBtn70", &BitBtn70, u"BitBtn71", &BitBtn71},
-                    {15, u"BitBtn72", &BitBtn72, u"BitBtn73", &BitBtn73},
-            }};
-    for (const auto &[sheet, closeName, close, redrawName, redraw] : tabButtons) {
-        *close = control<QPushButton>(tab(sheet), closeName, u"X"_s, 0, 4, 22, 22);
-        (*close)->setToolTip(u"Закрыть панель обработки"_s);
-        *redraw = control<QPushButton>(tab(sheet), redrawName, u"R"_s, 0, 4, 22, 22);
-        (*redraw)->setToolTip(u"Принудительно перерисовать диаграмму"_s);
-    }
-    auto group = [](QWidget *page, const char16_t *name, int width) {
-        QFrame *frame = panel(page, name);
-        frame->setGeometry(0, 30, width, 150);
-        return frame;
-    };
-    GroupBox1 = group(tab(6), u"GroupBox1", 260);
-    GroupBox2 = group(tab(7), u"GroupBox2", 260);
-    GroupBox3 = group(tab(8), u"GroupBox3", 260);
-    GroupBox4 = group(tab(9), u"GroupBox4", 260);
-    GroupBox5 = group(tab(10), u"GroupBox5", 260);
-    GroupBox6 = group(tab(11), u"GroupBox6", 260);
-    GroupBox7 = group(tab(12), u"GroupBox7", 260);
-    GroupBox9 = group(tab(15), u"GroupBox9", 260);
-    GroupBox10 = group(tab(18), u"GroupBox10", 200);
-    GroupBox8 = group(tab(16), u"GroupBox8", 400);
-    GroupBox8->move(8, 4);
-    Label97 = control<QLabel>(GroupBox8, u"Label97", QString(), 8, 4, 200);
-    Bevel28 = panel(GroupBox8, u"Bevel28");
-    Bevel28->setGeometry(4, 60, 392, 2);
-    Bevel29 = panel(GroupBox8, u"Bevel29");
-    Bevel29->setGeometry(4, 100, 392, 2);
-    const ScopeOptions scopeButtons =
-            buildScopeGroup(GroupBox3, processing::tools::ScopeTab::Approximation);
-    RadioButton92 = scopeButtons[0];
-    RadioButton93 = scopeButtons[1];
-    RadioButton94 = scopeButtons[2];
-    RadioButton95 = scopeButtons[3];
-    RadioButton96 = scopeButtons[4];
-    makeExclusiveChoice(
-            {RadioButton92, RadioButton93, RadioButton94, RadioButton95, RadioButton96});
-    RadioButton87 = control<QRadioButton>(tab(8), u"RadioButton87", u"Прямая линия"_s, 4, 30, 240);
-    RadioButton82 =
-            control<QRadioButton>(tab(8), u"RadioButton82", u"Полином Чебышева"_s, 4, 50, 240);
-    RadioButton88 = control<QRadioButton>(
-            tab(8), u"RadioButton88", u"Окружность (только в координатах Im(Re))"_s, 4, 70, 280);
-    RadioButton87->setChecked(true);
-    CheckBox56 =
-            control<QCheckBox>(tab(8), u"CheckBox56", u"Показать на диаграмме центр"_s, 4, 94, 240);
-    CheckBox60 = control<QCheckBox>(
-            tab(8), u"CheckBox60", u"Нормировать ось Х на [-1,1]"_s, 4, 114, 240);
-    RadioButton81 = control<QRadioButton>(tab(11), u"RadioButton81",
-            u"Вычесть расчитанный в аппроксимации полином"_s, 4, 30, 320);
-    RadioButton81->setEnabled(false);
-    RadioButton83 = control<QRadioButton>(tab(7), u"RadioButton83",
-            u"Сглаживание расчитанным в аппроксимации полиномом"_s, 4, 30, 340);
-    RadioButton83->setEnabled(false);
-    Memo1 = placedWidget<QPlainTextEdit>(tab(8), u"Memo1"_s, QRect(300, 30, 200, 150));
-    Memo2 = placedWidget<QPlainTextEdit>(tab(12), u"Memo2"_s, QRect(8, 30, 200, 150));
-    Memo3 = placedWidget<QPlainTextEdit>(tab(13), u"Memo3"_s, QRect(300, 30, 200, 150));
-    BitBtn75 = control<QPushButton>(tab(19), u"BitBtn75", u"Расчет"_s, 0, 4, 80, 24);
-    BitBtn77 = control<QPushButton>(tab(19), u"BitBtn77", u"Сохранить"_s, 0, 4, 80, 24);
-    Label93 = control<QLabel>(tab(13), u"Label93", QString(), 4, 30, 60);
-    Label94 = control<QLabel>(tab(13), u"Label94", QString(), 4, 50, 60);
-    Label98 = control<QLabel>(tab(13), u"Label98", QString(), 4, 70, 60);
-    BitBtn35 = control<QPushButton>(tab(13), u"BitBtn35", u"Выбрать"_s, 70, 30, 70, 22);
-    BitBtn36 = control<QPushButton>(tab(13), u"BitBtn36", u"Выбрать"_s, 70, 54, 70, 22);
-    BitBtn37 = control<QPushButton>(tab(13), u"BitBtn37", u"Выбрать"_s, 70, 78, 70, 22);
     Shape1 = panel(Chart1, u"Shape1");
     Shape1->hide();
 
@@ -640,12 +564,6 @@ void TDiagramForm2::connectHandlers()
     connect(BitBtn30, &QPushButton::clicked, this, &TDiagramForm2::BitBtn24Click);
     connect(BitBtn26, &QPushButton::clicked, this, &TDiagramForm2::BitBtn26Click);
     connect(BitBtn32, &QPushButton::clicked, this, &TDiagramForm2::BitBtn32Click);
-    for (QPushButton *close :
-            {BitBtn38, BitBtn39, BitBtn40, BitBtn41, BitBtn42, BitBtn43, BitBtn70, BitBtn72})
-        connect(close, &QPushButton::clicked, this, &TDiagramForm2::BitBtn38Click);
-    for (QPushButton *redraw :
-            {BitBtn50, BitBtn51, BitBtn56, BitBtn57, BitBtn58, BitBtn59, BitBtn71, BitBtn73})
-        connect(redraw, &QPushButton::clicked, this, &TDiagramForm2::requestRedraw);
     connect(SpeedButton11, &QPushButton::clicked, this, &TDiagramForm2::SpeedButton11Click);
     connect(SpeedButton12, &QPushButton::clicked, this, &TDiagramForm2::SpeedButton12Click);
     connect(PageControl2, &QTabWidget::currentChanged, this, &TDiagramForm2::requestRedraw);

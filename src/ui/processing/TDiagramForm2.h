@@ -19,6 +19,7 @@
 #include "ui/processing/DataTable.h"
 #include "ui/processing/NavigationGrid.h"
 #include "ui/processing/ReportTable.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/shell/CoreObjects.h"
 #include "ui/shell/DeviceConfigView.h"
 #include "ui/shell/FormsStateHolder.h"
@@ -84,7 +85,8 @@ class TypedFieldGuard;
 class TDiagramForm2 : public ProgramWindow,
                       public DeviceConfigView,
                       public ProcessingNavigation,
-                      public FormsStateHolder
+                      public FormsStateHolder,
+                      public ToolHost
 {
     Q_OBJECT
 
@@ -135,21 +137,20 @@ public:
 
     void FormShow();
     void RedrawProcessingDiagram();
-    void ShowProcessingStatus(const QString &text);
+    void ShowProcessingStatus(const QString &text) override;
     /// A copy or save confirmation: panel 2 of the status bar, emptied by Timer2.
     void ShowTransientStatus(const QString &text);
     void ResetDiagramTypeColours();
     void ArrangePanelsForMode();
+
+    void arrangePanels() override { ArrangePanelsForMode(); }
+
     void LayoutProcessingWindow();
     void UpdateTimeWindowControls();
     /// Sets ProcessingRedrawRequest: the next tick of Timer1 draws.
-    void requestRedraw();
-    /// Runs a pass at once, as the next tick would.
-    void redrawNow();
+    void requestRedraw() override;
+    void redrawNow() override;
 
-    // The tool tabs that keep their components and handlers in classes of their own.
-    std::unique_ptr<EquivalentCircuitsTab> equivalentCircuitsTab;
-    std::unique_ptr<LoadModelTab> loadModelTab;
     // The histogram's panel, and the read-out, pictures and help around the diagrams.
     std::unique_ptr<ReportHistogramPanel> histogramPanel;
     std::unique_ptr<ProcessingChartControls> chartControls;
@@ -169,12 +170,9 @@ public:
 
     // What the tool tabs ask of the window beside the tool frame.
 
-    /// The factors and names of the five unit lists as they stand.
-    processing::ProcessingUnits units() const;
-    /// A further line of the message window, after `showMessage`.
-    void appendMessage(const QString &text);
-    /// Paints the status bar now, before a run keeps the event loop away.
-    void repaintStatusBar();
+    processing::ProcessingUnits units() const override;
+    void appendMessage(const QString &text) override;
+    void repaintStatusBar() override;
 
     // Top bar.
     QFrame *Panel1, *Panel19, *Panel2, *Panel4, *Panel5, *Panel9, *Panel8;
@@ -242,26 +240,37 @@ public:
     QCheckBox *CheckBox61;
     QTabWidget *PageControl2;
     std::array<QWidget *, 14> ToolTabs{}; ///< TabSheet6 .. TabSheet19 in page order
-    QPushButton *BitBtn38, *BitBtn39, *BitBtn40, *BitBtn41, *BitBtn42, *BitBtn43, *BitBtn70,
-            *BitBtn72;
-    QPushButton *BitBtn50, *BitBtn51, *BitBtn56, *BitBtn57, *BitBtn58, *BitBtn59, *BitBtn71,
-            *BitBtn73;
-    QFrame *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox7,
-            *GroupBox8, *GroupBox9, *GroupBox10;
-    QPlainTextEdit *Memo1, *Memo2, *Memo3;
-    QPushButton *BitBtn75, *BitBtn77, *BitBtn35, *BitBtn36, *BitBtn37;
-    QLabel *Label97, *Label93, *Label94, *Label98;
-    QFrame *Bevel28, *Bevel29, *Shape1;
-    QRadioButton *RadioButton81, *RadioButton83; ///< subtract or smooth by the fitted polynomial
-    QRadioButton *RadioButton82, *RadioButton87, *RadioButton88; ///< Chebyshev, line, circle
-    QRadioButton *RadioButton92, *RadioButton93, *RadioButton94, *RadioButton95, *RadioButton96;
-    QCheckBox *CheckBox56, *CheckBox60;
+    QPushButton *BitBtn35, *BitBtn36, *BitBtn37; ///< pick the special parameter's bounds
+    QFrame *Shape1;
 
-    // The tool tabs, each a class of its own over its page.
-    std::unique_ptr<IntegrationTab> Integration;
-    std::unique_ptr<TafelTab> Tafel;
-    std::unique_ptr<GeneratorsTab> Generators;
-    std::unique_ptr<ArraysTab> Arrays;
+    // The tool tabs, each over its page of PageControl2, which it fills.
+    MultiplyDivideTab &multiplyDivideTab() { return *m_multiplyDivideTab; }
+
+    SmoothingTab &smoothingTab() { return *m_smoothingTab; }
+
+    ApproximationTab &approximationTab() { return *m_approximationTab; }
+
+    PointDeletionTab &pointDeletionTab() { return *m_pointDeletionTab; }
+
+    OhmicDropTab &ohmicDropTab() { return *m_ohmicDropTab; }
+
+    ShiftTab &shiftTab() { return *m_shiftTab; }
+
+    AnalysisTab &analysisTab() { return *m_analysisTab; }
+
+    IntegrationTab &integrationTab() { return *m_integrationTab; }
+
+    TafelTab &tafelTab() { return *m_tafelTab; }
+
+    TransformationsTab &transformationsTab() { return *m_transformationsTab; }
+
+    GeneratorsTab &generatorsTab() { return *m_generatorsTab; }
+
+    ArraysTab &arraysTab() { return *m_arraysTab; }
+
+    EquivalentCircuitsTab &equivalentCircuitsTab() { return *m_equivalentCircuitsTab; }
+
+    LoadModelTab &loadModelTab() { return *m_loadModelTab; }
 
     // Result legend and status.
     QFrame *Panel22;
@@ -371,107 +380,79 @@ public:
     void ColorBox2Change();
     void CheckBox3Click();
 
-    // The tool frame: what every tool tab runs through (TDiagramForm2Tools.cpp).
+    // The tool host: what every tool tab asks of the window (TDiagramForm2Tools.cpp).
 
-    /// The open data the tools work on.
-    data::OpenDataStore &openData() { return m_store; }
+    data::OpenDataStore &openData() override { return m_store; }
 
-    /// A failure or a refusal for the message window.
-    void showMessage(const QString &text);
+    processing::tools::FitState &fit() override { return Fit; }
 
-    /// The typed number of `edit`, converted tolerantly and written back in normal form; none,
-    /// after the message window has said why, when the text is no number. Tools convert every
-    /// typed value before anything else, so a refused text changes nothing.
-    std::optional<double> convertTypedNumber(QLineEdit *edit);
-    /// The same for a count, rounded (halves to even) and clamped to min..max.
-    std::optional<int> convertTypedCount(QLineEdit *edit, int min, int max);
-    /// A stepper beside a count edit: +1 up to `max` or -1 down to `min`; false, after the
-    /// message window has said why, when the edit holds no number.
-    bool stepTypedCount(
-            QLineEdit *edit, int delta, int min = 1, int max = processing::tools::RangeStepperMax);
-
-    /// The execute pattern of a short tool: `execute` disabled, "Идет расчет" shown at once, the
-    /// run, "Расчет закончен", a redraw. A run that throws leaves nothing disabled, puts the status
-    /// back and tells the message window; false then. Refused (false) while another tool runs.
-    /// An editing tab converts its typed values first, then inside `run` takes the snapshot
-    /// (`takeUndoSnapshot`) and walks its scope (`forEachInScope(selectedScope(..),
-    /// activeStep(), ..)`).
-    bool runTool(QPushButton *execute, const std::function<void()> &run);
-
-    /// What a long run hands back to the window: applied on this thread once the computation
-    /// has ended, in one step, so the open data change only there.
-    using ToolApply = std::function<void()>;
-    /// A long run in the execute pattern: `compute` works on a worker thread over what it reads
-    /// (copies, or the open data in place: while it runs nothing on this thread writes them, as
-    /// the input is held and the redraw pass waits) and returns its apply step. Meanwhile the
-    /// window stays alive: its progress texts reach status-bar panel 2, `stop` (may be null) asks
-    /// it to end, and every other input of the program is held back, so nothing changes the open
-    /// data or starts another tool.
+    void drawToolPreview(const std::vector<double> &x, const std::vector<double> &y) override;
+    void markDiagramTypes(const std::vector<std::string_view> &red) override;
+    void showMessage(const QString &text) override;
+    void appendAnalysisLog(const QString &text) override;
+    std::optional<double> convertTypedNumber(QLineEdit *edit) override;
+    std::optional<int> convertTypedCount(QLineEdit *edit, int min, int max) override;
+    using ToolHost::stepTypedCount;
+    bool stepTypedCount(QLineEdit *edit, int delta, int min, int max) override;
+    bool runTool(QPushButton *execute, const std::function<void()> &run) override;
     bool runLongTool(QPushButton *execute, QPushButton *stop,
-            std::function<ToolApply(const processing::tools::ToolControl &)> compute);
+            std::function<ToolApply(const processing::tools::ToolControl &)> compute) override;
+    using ToolHost::runEditTool;
+    void runEditTool(QPushButton *run, processing::tools::UndoTab tab,
+            const processing::tools::EditPass &pass, processing::tools::ProcessingScope scope,
+            const std::function<void()> &applied) override;
 
-    /// True while a tool runs.
-    bool toolRunning() const { return m_toolRun.Busy; }
+    bool toolRunning() const override { return m_toolRun.Busy; }
 
-    /// A tab's "Отменить": wired to `UndoClick` and kept enabled as the snapshot allows.
-    void registerUndoButton(processing::tools::UndoTab tab, QPushButton *button);
-    /// Takes the snapshot of the open data and enables the tab's "Отменить".
-    void takeUndoSnapshot(processing::tools::UndoTab tab);
+    void registerUndoButton(processing::tools::UndoTab tab, QPushButton *button) override;
+    void takeUndoSnapshot(processing::tools::UndoTab tab) override;
     /// Every "Отменить" (`BitBtn60Click` .. `BitBtn64Click`, `BitBtn88Click`): the snapshot
     /// written back, all six disabled, a redraw.
     void UndoClick();
     /// Brings the "Отменить" buttons in line with the snapshot; a load since it disables them.
-    void updateUndoButtons();
+    void updateUndoButtons() override;
 
     const processing::tools::UndoStore &undoStore() const { return m_undo; }
 
     /// The window's typed-number fields: what a refused text is put back to.
     TypedFieldGuard &typedFields() { return *m_typedFields; }
 
-    /// A tab's point-range group: its "Все данные" box, its first and last edits, and every
-    /// label, edit and stepper the box disables.
-    struct RangeGroupControls
-    {
-        QCheckBox *AllData = nullptr;
-        QLineEdit *First = nullptr;
-        QLineEdit *Last = nullptr;
-        std::vector<QWidget *> Controls;
-    };
+    void registerRangeGroup(
+            processing::tools::RangeGroup group, RangeGroupControls controls) override;
+    void ApplyAllDataRanges() override;
 
-    void registerRangeGroup(processing::tools::RangeGroup group, RangeGroupControls controls);
-    /// Brings the registered range groups in line with their "Все данные" boxes.
-    void ApplyAllDataRanges();
-
-    /// Makes `choices` one exclusive choice of their own. Radio buttons that share a tab page with
-    /// a scope group need it: Qt's automatic exclusivity also reaches the buttons inside the
-    /// group, so choosing one would clear the scope instead of its neighbour.
-    static void makeExclusiveChoice(std::initializer_list<QRadioButton *> choices);
-    /// The option selected in a tab's scope group (its five buttons in option order).
-    static processing::tools::ProcessingScope selectedScope(
-            const std::array<QRadioButton *, 5> &options);
-    /// The active block, cycle and step, read once when a run starts.
-    processing::tools::StepAddress activeStep() const;
-    /// The shown DC type, impedance type and display mode, as a tool reads them when it runs.
-    processing::tools::DcDiagramType shownDcType() const;
-    processing::AcDiagramType shownAcType() const;
+    processing::tools::StepAddress activeStep() const override;
+    processing::tools::DcDiagramType shownDcType() const override;
+    processing::AcDiagramType shownAcType() const override;
     /// The impedance type selected, "X (F)" even while disabled.
     processing::AcDiagramType selectedAcType() const;
-    processing::tools::DisplayMode displayMode() const;
+    processing::tools::DisplayMode displayMode() const override;
+    processing::tools::FittedQuantity shownFittedQuantity() const override;
+    void showDcType(processing::tools::DcDiagramType type) override;
+    void showAcType(processing::AcDiagramType type) override;
+    void showDisplayMode(processing::tools::DisplayMode mode) override;
+    void enableXfType() override;
+    bool showsResultOnDiagram() const override;
+    bool toolPanelShown() const override;
+    bool isFrontToolPage(const QWidget *page) const override;
+    bool manualProcessing() const override;
+    void watchToolPanel(QObject *context, std::function<void()> changed) override;
+    int unitItem(processing::UnitBox box) const override;
+    void followUnit(processing::UnitBox box, QLabel *label) override;
+
+    void currentUnitChosen() override { ComboBox15Change(); }
+
+    void showFittedPolynomialChoices(bool plainShift, bool plainSmoothing) override;
+    void takeFittedPolynomialChoices() override;
+    void allowPointDeletionKinds(bool dc, bool ac) override;
+    void stepCircuitR1(processing::tools::ArrowDirection direction) override;
+    void integrationRangeKeyUp(bool first) override;
+
+    void closeToolPanel() override { BitBtn38Click(); }
 
     /// The messages a pass has shown, one per cause, so a broken setting is not repeated at
     /// every tick.
     const std::set<QString> &shownPassMessages() const { return m_passMessages; }
-
-    /// E under "E(t)", I under "I(t)", else neither: what the fitted-curve tools change.
-    processing::tools::FittedQuantity shownFittedQuantity() const;
-
-    /// The execute pattern of an editing tab: the snapshot and the tab's "Отменить", the pass
-    /// over the scope computed on a worker thread over the open data as they are, the edited
-    /// steps written back in one step, then `applied`; an error that ended the pass, or the
-    /// steps it left unchanged, told in the message window.
-    void runEditTool(QPushButton *run, processing::tools::UndoTab tab,
-            const processing::tools::EditPass &pass, processing::tools::ProcessingScope scope,
-            const std::function<void()> &applied = {});
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -542,6 +523,7 @@ private:
     void drawResultFigure(const processing::SpecialParameterFigure &figure,
             const processing::StepReportSettings &settings);
     void rescaleSpecialEdits(processing::UnitBox box, int item);
+    QComboBox *unitBox(processing::UnitBox box) const;
     void padAxisOffsets(QCustomPlot *chart);
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -549,12 +531,6 @@ private:
     bool m_boundsMessageShown = false; ///< the bounds' conversion message, told once
     std::set<std::string> m_marginMessages; ///< Edit1's conversion messages, one per cause
     std::map<QCPAxis *, QCPRange> m_paddedRanges; ///< the range an offset last gave an axis
-
-    // Components of the tool tabs the overlay reads and writes back, found by name: a tab not
-    // built reads as empty.
-    QString namedText(const QString &name) const;
-    bool namedChecked(const QString &name) const;
-    void setNamedText(const QString &name, const std::string &text);
 
     data::OpenDataStore &m_store;
     ProgramShell &m_shell;
@@ -577,14 +553,20 @@ private:
     bool m_stopPressed = false; ///< the stop button of the long run in progress
 
     std::unique_ptr<TypedFieldGuard> m_typedFields;
-    std::unique_ptr<ApproximationTab> m_approximationTab;
     std::unique_ptr<MultiplyDivideTab> m_multiplyDivideTab;
     std::unique_ptr<SmoothingTab> m_smoothingTab;
+    std::unique_ptr<ApproximationTab> m_approximationTab;
     std::unique_ptr<PointDeletionTab> m_pointDeletionTab;
     std::unique_ptr<OhmicDropTab> m_ohmicDropTab;
     std::unique_ptr<ShiftTab> m_shiftTab;
     std::unique_ptr<AnalysisTab> m_analysisTab;
+    std::unique_ptr<IntegrationTab> m_integrationTab;
+    std::unique_ptr<TafelTab> m_tafelTab;
     std::unique_ptr<TransformationsTab> m_transformationsTab;
+    std::unique_ptr<GeneratorsTab> m_generatorsTab;
+    std::unique_ptr<ArraysTab> m_arraysTab;
+    std::unique_ptr<EquivalentCircuitsTab> m_equivalentCircuitsTab;
+    std::unique_ptr<LoadModelTab> m_loadModelTab;
     processing::NyquistExtremes m_acExtremes; ///< of the last pass, for the aspect point
     processing::AcDiagramType m_acShownType = processing::AcDiagramType::ImRe;
 };

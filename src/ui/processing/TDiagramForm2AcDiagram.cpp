@@ -2,6 +2,7 @@
 #include "core/processing/AcDiagramPass.h"
 #include "core/processing/ProcessingTitle.h"
 #include "core/processing/ProcessingUnits.h"
+#include "ui/processing/AnalysisTab.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/processing/TransformationsTab.h"
 #include "ui/widgets/ChartSeries.h"
@@ -24,6 +25,39 @@ namespace {
     constexpr int AspectSeries = 0; ///< `Series3`, no visible marker
     constexpr int ActiveStepSeries = 1; ///< `Series4`
     constexpr int ActivePointSeries = 2; ///< `Series5`
+
+    // The X(F) data of the method chosen on the "Анализ" tab.
+    XfAnalysisKind xfAnalysisKind(processing::tools::AnalysisMethod method)
+    {
+        using processing::tools::AnalysisMethod;
+        switch (method) {
+        case AnalysisMethod::AmplitudeSpectrum:
+            return XfAnalysisKind::AmplitudeSpectrum;
+        case AnalysisMethod::PowerSpectralDensity:
+            return XfAnalysisKind::PowerSpectralDensity;
+        case AnalysisMethod::HardwareCrossPsd:
+            return XfAnalysisKind::CrossPowerSpectralDensity;
+        case AnalysisMethod::WaveletPsd:
+            return XfAnalysisKind::WaveletPowerSpectralDensity;
+        case AnalysisMethod::HardwareCrossPsdSliding:
+            return XfAnalysisKind::SlidingCrossPowerSpectralDensity;
+        case AnalysisMethod::ImpedanceOneBlock:
+            return XfAnalysisKind::ImpedanceOneBlock;
+        case AnalysisMethod::ImpedanceNeighbourBlocks:
+            return XfAnalysisKind::ImpedanceNeighbourBlocks;
+        case AnalysisMethod::AutoCorrelation:
+            return XfAnalysisKind::AutoCorrelation;
+        case AnalysisMethod::CrossCorrelation:
+            return XfAnalysisKind::CrossCorrelation;
+        case AnalysisMethod::Distribution:
+            return XfAnalysisKind::ValueDistribution;
+        case AnalysisMethod::StructureFunction:
+            return XfAnalysisKind::StructureFunction;
+        case AnalysisMethod::VariancePerPeriod:
+            return XfAnalysisKind::VariancePerPeriod;
+        }
+        return XfAnalysisKind::AmplitudeSpectrum;
+    }
 
     void setPoints(QCPCurve &series, const processing::PlotPoints &points)
     {
@@ -75,34 +109,13 @@ processing::AcDiagramSettings TDiagramForm2::acSettings(
     settings.XfEnabled = RadioButton21->isEnabled();
     settings.Units = units;
     settings.DcType = shownDcType();
-    // The analysis kind and the transformation tab's step styles belong to those tabs: they are
-    // read by name, and a tab not built leaves the defaults of a new window.
-    const std::array<std::pair<const char16_t *, XfAnalysisKind>, 12> kinds{{
-            {u"RadioButton84", XfAnalysisKind::AmplitudeSpectrum},
-            {u"RadioButton124", XfAnalysisKind::PowerSpectralDensity},
-            {u"RadioButton145", XfAnalysisKind::CrossPowerSpectralDensity},
-            {u"RadioButton146", XfAnalysisKind::WaveletPowerSpectralDensity},
-            {u"RadioButton147", XfAnalysisKind::SlidingCrossPowerSpectralDensity},
-            {u"RadioButton110", XfAnalysisKind::ImpedanceOneBlock},
-            {u"RadioButton103", XfAnalysisKind::ImpedanceNeighbourBlocks},
-            {u"RadioButton91", XfAnalysisKind::AutoCorrelation},
-            {u"RadioButton131", XfAnalysisKind::CrossCorrelation},
-            {u"RadioButton89", XfAnalysisKind::ValueDistribution},
-            {u"RadioButton102", XfAnalysisKind::StructureFunction},
-            {u"RadioButton148", XfAnalysisKind::VariancePerPeriod},
-    }};
-    for (const auto &[name, kind] : kinds)
-        if (const auto *button = findChild<QRadioButton *>(QString::fromUtf16(name)))
-            if (button->isChecked())
-                settings.AnalysisKind = kind;
+    settings.AnalysisKind = xfAnalysisKind(m_analysisTab->selectedMethod());
     settings.XfTabShown = PageControl2->isVisible()
             && processing::tabShowsXfData(
                     PageControl2->tabText(PageControl2->currentIndex()).toStdString());
-    if (m_transformationsTab) {
-        settings.ComboBox47 = m_transformationsTab->ComboBox47->currentIndex() + 1;
-        settings.ComboBox48 = m_transformationsTab->ComboBox48->currentIndex() + 1;
-        settings.CheckBox82 = m_transformationsTab->CheckBox82->isChecked();
-    }
+    settings.ComboBox47 = m_transformationsTab->ComboBox47->currentIndex() + 1;
+    settings.ComboBox48 = m_transformationsTab->ComboBox48->currentIndex() + 1;
+    settings.CheckBox82 = m_transformationsTab->CheckBox82->isChecked();
     settings.ComboBoxEx1 = ComboBoxEx1->currentIndex();
     settings.CheckBox3 = CheckBox3->isChecked();
     settings.Area = acPlotArea();

@@ -65,9 +65,6 @@ void TDiagramForm2::FormShow()
     Panel12->setVisible(CheckBox16->isChecked());
     const processing::ProcessingUnits units = processing::processingUnits(unitChoice());
     SpecialUnitFactors = {units.Current, units.Potential, units.Time};
-    Label98->setText(ComboBox15->currentText());
-    Label94->setText(ComboBox15->currentText());
-    Label93->setText(ComboBox17->currentText());
 
     requestRedraw();
     try {

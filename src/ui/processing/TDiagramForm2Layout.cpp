@@ -1,5 +1,16 @@
 #include "core/processing/ProcessingLayout.h"
+#include "ui/processing/AnalysisTab.h"
+#include "ui/processing/ApproximationTab.h"
+#include "ui/processing/ArraysTab.h"
+#include "ui/processing/IntegrationTab.h"
+#include "ui/processing/MultiplyDivideTab.h"
+#include "ui/processing/OhmicDropTab.h"
+#include "ui/processing/PointDeletionTab.h"
+#include "ui/processing/ShiftTab.h"
+#include "ui/processing/SmoothingTab.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/TafelTab.h"
+#include "ui/processing/TransformationsTab.h"
 #include "ui/widgets/ChartSeries.h"
 
 #include <QCursor>
@@ -182,17 +193,7 @@ void TDiagramForm2::updateApproximationEnabling()
 {
     const data::StepRecord *step = processing::selectedStep(m_store, m_store.Selection);
     const bool circle = RadioButton33->isChecked() && step != nullptr && step->AcCount > 0;
-    RadioButton88->setEnabled(circle);
-    CheckBox56->setEnabled(circle);
-    if (!circle && RadioButton88->isChecked())
-        RadioButton87->setChecked(true);
-    CheckBox60->setEnabled(RadioButton82->isChecked());
-    const bool scoped = !RadioButton87->isChecked() && !RadioButton88->isChecked();
-    for (QRadioButton *choice :
-            {RadioButton92, RadioButton93, RadioButton94, RadioButton95, RadioButton96})
-        choice->setEnabled(scoped);
-    if (!scoped)
-        RadioButton95->setChecked(true);
+    m_approximationTab->allowMethods(circle);
 }
 
 void TDiagramForm2::LayoutProcessingWindow()
@@ -228,18 +229,22 @@ void TDiagramForm2::LayoutProcessingWindow()
     in.SpeedButton7Height = SpeedButton7->height();
     in.SpeedButton8Width = SpeedButton8->width();
     in.SpeedButton8Height = SpeedButton8->height();
-    in.BitBtn43Width = BitBtn43->width();
-    in.GroupBox1Width = GroupBox1->width();
-    in.Memo1Left = Memo1->x();
-    in.GroupBox3Width = GroupBox3->width();
-    in.Memo2Left = Memo2->x();
-    in.GroupBox7Width = GroupBox7->width();
-    in.Memo3Left = Memo3->x();
-    in.BitBtn75Width = BitBtn75->width();
-    in.GroupBox9Width = GroupBox9->width();
-    in.GroupBox10Width = GroupBox10->width();
-    in.GroupBox8Left = GroupBox8->x();
-    in.Bevel28Left = Bevel28->x();
+    const ApproximationTab &approximation = *m_approximationTab;
+    const AnalysisTab &analysis = *m_analysisTab;
+    const IntegrationTab &integration = *m_integrationTab;
+    const TafelTab &tafel = *m_tafelTab;
+    in.BitBtn43Width = m_shiftTab->BitBtn43->width();
+    in.GroupBox1Width = m_multiplyDivideTab->GroupBox1->width();
+    in.Memo1Left = approximation.Memo1->x();
+    in.GroupBox3Width = approximation.GroupBox3->width();
+    in.Memo2Left = analysis.Memo2->x();
+    in.GroupBox7Width = analysis.GroupBox7->width();
+    in.Memo3Left = tafel.Memo3->x();
+    in.BitBtn75Width = tafel.BitBtn75->width();
+    in.GroupBox9Width = m_transformationsTab->GroupBox9->width();
+    in.GroupBox10Width = m_arraysTab->GroupBox10->width();
+    in.GroupBox8Left = integration.GroupBox8->x();
+    in.Bevel28Left = integration.Bevel28->x();
     const processing::LayoutPlacement out = processing::layoutProcessingWindow(in);
 
     PageControl2->resize(out.PageControl2Width, Panel12->height());
@@ -262,27 +267,38 @@ void TDiagramForm2::LayoutProcessingWindow()
     Panel17->move(Chart1->width() - Panel17->width(), out.Panel17Top);
     Panel18->move(Chart3->width() - Panel18->width(), out.Panel18Top);
     BitBtn17->move(out.BitBtn17Left, BitBtn17->y());
-    for (QPushButton *close :
-            {BitBtn43, BitBtn42, BitBtn41, BitBtn40, BitBtn39, BitBtn38, BitBtn72, BitBtn70})
-        close->move(out.ToolCloseLeft, close->y());
-    for (QFrame *scope : {GroupBox1, GroupBox2, GroupBox4, GroupBox5, GroupBox6})
+    const std::array<PanelButtons, 8> panelButtons{{
+            {m_shiftTab->BitBtn43, m_shiftTab->BitBtn59},
+            {m_ohmicDropTab->BitBtn42, m_ohmicDropTab->BitBtn58},
+            {m_pointDeletionTab->BitBtn41, m_pointDeletionTab->BitBtn57},
+            {approximation.BitBtn40, approximation.BitBtn51},
+            {m_smoothingTab->BitBtn39, m_smoothingTab->BitBtn56},
+            {m_multiplyDivideTab->BitBtn38, m_multiplyDivideTab->BitBtn50},
+            {m_transformationsTab->BitBtn72, m_transformationsTab->BitBtn73},
+            {analysis.BitBtn70, analysis.BitBtn71},
+    }};
+    for (const PanelButtons &buttons : panelButtons) {
+        buttons.Close->move(out.ToolCloseLeft, buttons.Close->y());
+        buttons.Redraw->move(out.ToolRedrawLeft, buttons.Redraw->y());
+    }
+    for (QFrame *scope : {m_multiplyDivideTab->GroupBox1, m_smoothingTab->GroupBox2,
+                 m_pointDeletionTab->GroupBox4, m_ohmicDropTab->GroupBox5, m_shiftTab->GroupBox6})
         scope->move(out.ScopeGroupLeft, scope->y());
-    for (QPushButton *redraw :
-            {BitBtn50, BitBtn56, BitBtn51, BitBtn57, BitBtn58, BitBtn59, BitBtn71, BitBtn73})
-        redraw->move(out.ToolRedrawLeft, redraw->y());
-    Memo1->resize(out.Memo1Width, Memo1->height());
-    Memo2->resize(out.Memo2Width, Memo2->height());
-    Memo3->resize(out.Memo3Width, Memo3->height());
-    BitBtn75->move(out.BitBtn75Left, BitBtn75->y());
-    BitBtn77->move(out.BitBtn77Left, BitBtn77->y());
-    GroupBox3->move(out.GroupBox3Left, GroupBox3->y());
-    GroupBox7->move(out.GroupBox7Left, GroupBox7->y());
-    GroupBox9->move(out.GroupBox9Left, GroupBox9->y());
-    GroupBox10->move(out.GroupBox10Left, GroupBox10->y());
-    GroupBox8->resize(out.GroupBox8Width, GroupBox8->height());
-    Label97->move(out.Label97Left, Label97->y());
-    Bevel28->resize(out.BevelWidth, Bevel28->height());
-    Bevel29->resize(out.BevelWidth, Bevel29->height());
+    approximation.Memo1->resize(out.Memo1Width, approximation.Memo1->height());
+    analysis.Memo2->resize(out.Memo2Width, analysis.Memo2->height());
+    tafel.Memo3->resize(out.Memo3Width, tafel.Memo3->height());
+    tafel.BitBtn75->move(out.BitBtn75Left, tafel.BitBtn75->y());
+    tafel.BitBtn77->move(out.BitBtn77Left, tafel.BitBtn77->y());
+    approximation.GroupBox3->move(out.GroupBox3Left, approximation.GroupBox3->y());
+    analysis.GroupBox7->move(out.GroupBox7Left, analysis.GroupBox7->y());
+    QFrame *transformationsScope = m_transformationsTab->GroupBox9;
+    transformationsScope->move(out.GroupBox9Left, transformationsScope->y());
+    QFrame *arraysScope = m_arraysTab->GroupBox10;
+    arraysScope->move(out.GroupBox10Left, arraysScope->y());
+    integration.GroupBox8->resize(out.GroupBox8Width, integration.GroupBox8->height());
+    integration.Label97->move(out.Label97Left, integration.Label97->y());
+    integration.Bevel28->resize(out.BevelWidth, integration.Bevel28->height());
+    integration.Bevel29->resize(out.BevelWidth, integration.Bevel29->height());
 }
 
 void TDiagramForm2::UpdateTimeWindowControls()
@@ -465,7 +481,7 @@ void TDiagramForm2::SpeedButton12Click()
 
 void TDiagramForm2::disableFittedPolynomialChoices()
 {
-    for (QRadioButton *choice : {RadioButton81, RadioButton83}) {
+    for (QRadioButton *choice : {m_shiftTab->RadioButton81, m_smoothingTab->RadioButton83}) {
         choice->setAutoExclusive(false);
         choice->setChecked(false);
         choice->setAutoExclusive(true);

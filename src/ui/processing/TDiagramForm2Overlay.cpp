@@ -1,7 +1,13 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/ProcessingPass.h"
 #include "core/processing/ToolOverlay.h"
+#include "ui/processing/AnalysisTab.h"
+#include "ui/processing/ApproximationTab.h"
+#include "ui/processing/IntegrationTab.h"
+#include "ui/processing/PointDeletionTab.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/TafelTab.h"
+#include "ui/processing/ToolTabControls.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
@@ -41,25 +47,6 @@ namespace {
 
 } // namespace
 
-QString TDiagramForm2::namedText(const QString &name) const
-{
-    if (const auto *edit = findChild<QLineEdit *>(name))
-        return edit->text();
-    return {};
-}
-
-bool TDiagramForm2::namedChecked(const QString &name) const
-{
-    const auto *box = findChild<QAbstractButton *>(name);
-    return box != nullptr && box->isChecked();
-}
-
-void TDiagramForm2::setNamedText(const QString &name, const std::string &text)
-{
-    if (auto *edit = findChild<QLineEdit *>(name))
-        edit->setText(fromUtf8(text));
-}
-
 void TDiagramForm2::DrawProcessingOverlay()
 {
     const data::DataSelection &selection = m_store.Selection;
@@ -75,50 +62,45 @@ void TDiagramForm2::DrawProcessingOverlay()
     in.Page = PageControl2->currentIndex();
     // The range edits of the tabs the overlay marks: approximation, point deletion, analysis,
     // integration.
-    const std::array<std::tuple<int, QString, QString>, 4> ranges{{
-            {processing::ApproximationPage, u"Edit12"_s, u"Edit13"_s},
-            {processing::PointDeletionPage, u"Edit14"_s, u"Edit15"_s},
-            {processing::AnalysisPage, u"Edit22"_s, u"Edit23"_s},
-            {processing::IntegrationPage, u"Edit28"_s, u"Edit29"_s},
+    const IntegrationTab &integration = *m_integrationTab;
+    const TafelTab &tafel = *m_tafelTab;
+    const std::array<std::tuple<int, QLineEdit *, QLineEdit *>, 4> ranges{{
+            {processing::ApproximationPage, m_approximationTab->Edit12, m_approximationTab->Edit13},
+            {processing::PointDeletionPage, m_pointDeletionTab->Edit14, m_pointDeletionTab->Edit15},
+            {processing::AnalysisPage, m_analysisTab->Edit22, m_analysisTab->Edit23},
+            {processing::IntegrationPage, integration.Edit28, integration.Edit29},
     }};
-    const QString *rangeFirst = nullptr;
-    const QString *rangeLast = nullptr;
+    QLineEdit *rangeFirst = nullptr;
+    QLineEdit *rangeLast = nullptr;
     for (const auto &[page, first, last] : ranges)
         if (page == in.Page) {
-            rangeFirst = &first;
-            rangeLast = &last;
+            rangeFirst = first;
+            rangeLast = last;
         }
     if (rangeFirst != nullptr) {
-        in.RangeFirst = namedText(*rangeFirst).toStdString();
-        in.RangeLast = namedText(*rangeLast).toStdString();
+        in.RangeFirst = editText(rangeFirst);
+        in.RangeLast = editText(rangeLast);
     }
-    // A page whose tab has not built its range edits has nothing to mark.
-    const bool pageBuilt = rangeFirst != nullptr
-            ? findChild<QLineEdit *>(*rangeFirst) != nullptr
-                    && findChild<QLineEdit *>(*rangeLast) != nullptr
-            : in.Page != processing::TafelPage || Tafel != nullptr;
-    if (!pageBuilt)
-        in.Page = -1;
-    in.Edit30 = namedText(u"Edit30"_s).toStdString();
+    in.Edit30 = editText(integration.Edit30);
     using processing::tools::IntegrationBaselineKind;
-    const std::array<std::pair<const char16_t *, IntegrationBaselineKind>, 5> baselines{{
-            {u"RadioButton104", IntegrationBaselineKind::Zero},
-            {u"RadioButton105", IntegrationBaselineKind::EndpointLine},
-            {u"RadioButton106", IntegrationBaselineKind::FirstPointLevel},
-            {u"RadioButton107", IntegrationBaselineKind::LastPointLevel},
-            {u"RadioButton108", IntegrationBaselineKind::TypedLevel},
+    const std::array<std::pair<QRadioButton *, IntegrationBaselineKind>, 5> baselines{{
+            {integration.RadioButton104, IntegrationBaselineKind::Zero},
+            {integration.RadioButton105, IntegrationBaselineKind::EndpointLine},
+            {integration.RadioButton106, IntegrationBaselineKind::FirstPointLevel},
+            {integration.RadioButton107, IntegrationBaselineKind::LastPointLevel},
+            {integration.RadioButton108, IntegrationBaselineKind::TypedLevel},
     }};
-    for (const auto &[name, kind] : baselines)
-        if (namedChecked(QString::fromUtf16(name)))
+    for (const auto &[button, kind] : baselines)
+        if (button->isChecked())
             in.Baseline = kind;
-    in.Edit32 = namedText(u"Edit32"_s).toStdString();
-    in.Edit33 = namedText(u"Edit33"_s).toStdString();
-    in.Edit34 = namedText(u"Edit34"_s).toStdString();
-    in.Edit35 = namedText(u"Edit35"_s).toStdString();
-    in.Edit36 = namedText(u"Edit36"_s).toStdString();
-    in.Edit37 = namedText(u"Edit37"_s).toStdString();
-    in.CheckBox65 = namedChecked(u"CheckBox65"_s);
-    in.CheckBox56 = CheckBox56->isChecked();
+    in.Edit32 = editText(tafel.Edit32);
+    in.Edit33 = editText(tafel.Edit33);
+    in.Edit34 = editText(tafel.Edit34);
+    in.Edit35 = editText(tafel.Edit35);
+    in.Edit36 = editText(tafel.Edit36);
+    in.Edit37 = editText(tafel.Edit37);
+    in.CheckBox65 = tafel.CheckBox65->isChecked();
+    in.CheckBox56 = m_approximationTab->CheckBox56->isChecked();
     in.CheckBox3 = CheckBox3->isChecked();
     in.ComboBoxEx2 = ComboBoxEx2->currentIndex();
     in.Fit = &Fit.Results;
@@ -163,19 +145,20 @@ void TDiagramForm2::DrawProcessingOverlay()
     appendPoints(series10, overlay.Series10, Qt::gray);
 
     if (rangeFirst != nullptr && overlay.RangeFirst)
-        setNamedText(*rangeFirst, *overlay.RangeFirst);
+        setEditText(rangeFirst, *overlay.RangeFirst);
     if (rangeLast != nullptr && overlay.RangeLast)
-        setNamedText(*rangeLast, *overlay.RangeLast);
+        setEditText(rangeLast, *overlay.RangeLast);
     if (overlay.TafelRanges) {
-        const std::array<QString, 4> names{u"Edit32"_s, u"Edit33"_s, u"Edit34"_s, u"Edit35"_s};
-        for (std::size_t i = 0; i < names.size(); ++i)
-            setNamedText(names[i], (*overlay.TafelRanges)[i]);
+        const std::array<QLineEdit *, 4> edits{
+                tafel.Edit32, tafel.Edit33, tafel.Edit34, tafel.Edit35};
+        for (std::size_t i = 0; i < edits.size(); ++i)
+            setEditText(edits[i], (*overlay.TafelRanges)[i]);
     }
     if (overlay.Memo3Written) {
         QStringList lines;
         for (const std::string &line : overlay.Memo3)
             lines << fromUtf8(line);
-        Memo3->setPlainText(lines.join(u'\n'));
+        tafel.Memo3->setPlainText(lines.join(u'\n'));
     }
     // A text that does not convert is told once, not at every pass, until it is mended.
     std::set<std::string> current(overlay.Messages.begin(), overlay.Messages.end());

@@ -2,7 +2,9 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/ParameterResultView.h"
 #include "core/processing/ProcessingPass.h"
+#include "ui/processing/OhmicDropTab.h"
 #include "ui/processing/ProcessingControls.h"
+#include "ui/processing/ShiftTab.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
@@ -113,15 +115,16 @@ void TDiagramForm2::buildSpecialParameterPanel()
     Label60 = control<QLabel>(Panel3, u"Label60", QString(), 134, 128, 44);
     Edit8->setText(u"0"_s);
     Edit9->setText(u"1"_s);
-    auto pickButton = [this](QPushButton *button, int left, int top, const QString &hint) {
-        button->setParent(Panel3);
-        button->setGeometry(left, top, 110, 22);
-        button->setText(u"На диаграмме"_s);
+    auto pickButton = [](QWidget *parent, const char16_t *name, int left, int top,
+                              const QString &hint) {
+        QPushButton *button =
+                control<QPushButton>(parent, name, u"На диаграмме"_s, left, top, 110, 22);
         button->setToolTip(hint);
-        button->show();
+        return button;
     };
-    pickButton(BitBtn35, 184, 99, u"Выбрать значение границы на диаграмме"_s);
-    pickButton(BitBtn36, 184, 125, u"Выбрать значение границы на диаграмме"_s);
+    BitBtn35 = pickButton(Panel3, u"BitBtn35", 184, 99, u"Выбрать значение границы на диаграмме"_s);
+    BitBtn36 =
+            pickButton(Panel3, u"BitBtn36", 184, 125, u"Выбрать значение границы на диаграмме"_s);
     Label46 = control<QLabel>(Panel3, u"Label46", u"Результат отображаем в осях:"_s, 4, 160, 180);
     Label55->setParent(Panel3);
     Label55->setGeometry(186, 160, 120, 17);
@@ -158,11 +161,8 @@ void TDiagramForm2::buildSpecialParameterPanel()
     Edit10 = placedWidget<QLineEdit>(Panel14, u"Edit10"_s, QRect(22, 118, 90, 20));
     Edit10->setText(u"0"_s);
     Label61 = control<QLabel>(Panel14, u"Label61", QString(), 116, 120, 40);
-    BitBtn37->setParent(Panel14);
-    BitBtn37->setGeometry(22, 142, 110, 22);
-    BitBtn37->setText(u"На диаграмме"_s);
-    BitBtn37->setToolTip(u"Выбрать значение базовой линии на диаграмме"_s);
-    BitBtn37->show();
+    BitBtn37 = pickButton(
+            Panel14, u"BitBtn37", 22, 142, u"Выбрать значение базовой линии на диаграмме"_s);
 
     Panel16 = placedWidget<QFrame>(Panel3, u"Panel16"_s, QRect(586, 20, 256, 84));
     Panel16->setFrameShape(QFrame::StyledPanel);
@@ -361,16 +361,9 @@ void TDiagramForm2::UpdateResultLegend()
             processing::UpdateResultLegend(PageControl2->isVisible(), c.ComboBox22, c.ComboBox23,
                     c.ComboBox24, c.Selection, c.Baseline, c.Units);
     // The unit captions of the tool tabs that show them.
-    const std::array<std::pair<const char16_t *, const std::string *>, 5> units{{
-            {u"Label78", &legend.Label78},
-            {u"Label79", &legend.Label79},
-            {u"Label77", &legend.Label77},
-            {u"Label112", &legend.Label112},
-            {u"Label113", &legend.Label112},
-    }};
-    for (const auto &[name, text] : units)
-        if (auto *label = findChild<QLabel *>(QString::fromUtf16(name)))
-            label->setText(fromUtf8(*text));
+    m_shiftTab->Label78->setText(fromUtf8(legend.Label78));
+    m_shiftTab->Label79->setText(fromUtf8(legend.Label79));
+    m_ohmicDropTab->Label77->setText(fromUtf8(legend.Label77));
     Label69->setVisible(legend.Label69Visible);
     Label58->setText(fromUtf8(legend.Label58));
     // "Результаты ручной обработки:" is wider than the special parameter's caption, and the name

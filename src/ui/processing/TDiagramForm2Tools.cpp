@@ -1,13 +1,25 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/ToolRunner.h"
 #include "core/processing/tools/TypedInput.h"
+#include "ui/processing/AnalysisTab.h"
+#include "ui/processing/ApproximationTab.h"
+#include "ui/processing/EquivalentCircuitsTab.h"
+#include "ui/processing/IntegrationTab.h"
+#include "ui/processing/PointDeletionTab.h"
+#include "ui/processing/ShiftTab.h"
+#include "ui/processing/SmoothingTab.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolTabControls.h"
 #include "ui/shell/ProgramShell.h"
+#include "ui/widgets/ChartSeries.h"
+#include "ui/widgets/FormControls.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -236,26 +248,6 @@ void TDiagramForm2::ApplyAllDataRanges()
     }
 }
 
-void TDiagramForm2::makeExclusiveChoice(std::initializer_list<QRadioButton *> choices)
-{
-    if (choices.size() == 0)
-        return;
-    auto *group = new QButtonGroup((*choices.begin())->parentWidget());
-    group->setExclusive(true);
-    for (QRadioButton *choice : choices)
-        group->addButton(choice);
-}
-
-processing::tools::ProcessingScope TDiagramForm2::selectedScope(
-        const std::array<QRadioButton *, 5> &options)
-{
-    for (std::size_t i = 0; i < options.size(); ++i)
-        if (options[i]->isChecked())
-            return static_cast<processing::tools::ProcessingScope>(i + 1);
-    // The group always has one option selected; the narrowest scope is the safe reading.
-    return processing::tools::ProcessingScope::ActiveStep;
-}
-
 processing::tools::StepAddress TDiagramForm2::activeStep() const
 {
     const data::DataSelection &s = m_store.Selection;
@@ -299,6 +291,193 @@ processing::tools::DisplayMode TDiagramForm2::displayMode() const
     if (RadioButton34->isChecked())
         return DisplayMode::AcDc;
     return DisplayMode::Dc;
+}
+
+void TDiagramForm2::showDcType(processing::tools::DcDiagramType type)
+{
+    using processing::tools::DcDiagramType;
+    const std::array<std::pair<QRadioButton *, DcDiagramType>, 9> types{{
+            {RadioButton1, DcDiagramType::Et},
+            {RadioButton2, DcDiagramType::It},
+            {RadioButton7, DcDiagramType::Qt},
+            {RadioButton8, DcDiagramType::Pt},
+            {RadioButton9, DcDiagramType::EI},
+            {RadioButton10, DcDiagramType::IE},
+            {RadioButton11, DcDiagramType::QE},
+            {RadioButton12, DcDiagramType::PE},
+            {RadioButton111, DcDiagramType::ELogI},
+    }};
+    for (const auto &[button, shown] : types)
+        if (shown == type)
+            button->setChecked(true);
+}
+
+void TDiagramForm2::showAcType(processing::AcDiagramType type)
+{
+    using processing::AcDiagramType;
+    const std::array<std::pair<QRadioButton *, AcDiagramType>, 7> types{{
+            {RadioButton13, AcDiagramType::ReF},
+            {RadioButton14, AcDiagramType::ImF},
+            {RadioButton15, AcDiagramType::ModulusF},
+            {RadioButton16, AcDiagramType::PhaseF},
+            {RadioButton17, AcDiagramType::ImRe},
+            {RadioButton18, AcDiagramType::ReIm},
+            {RadioButton21, AcDiagramType::XF},
+    }};
+    for (const auto &[button, shown] : types)
+        if (shown == type)
+            button->setChecked(true);
+}
+
+void TDiagramForm2::showDisplayMode(processing::tools::DisplayMode mode)
+{
+    using processing::tools::DisplayMode;
+    switch (mode) {
+    case DisplayMode::Dc:
+        RadioButton32->setChecked(true);
+        break;
+    case DisplayMode::Ac:
+        RadioButton33->setChecked(true);
+        break;
+    case DisplayMode::AcDc:
+        RadioButton34->setChecked(true);
+        break;
+    }
+}
+
+void TDiagramForm2::enableXfType()
+{
+    RadioButton21->setEnabled(true);
+}
+
+bool TDiagramForm2::showsResultOnDiagram() const
+{
+    return CheckBox53->isChecked();
+}
+
+bool TDiagramForm2::toolPanelShown() const
+{
+    return PageControl2->isVisible();
+}
+
+bool TDiagramForm2::isFrontToolPage(const QWidget *page) const
+{
+    return PageControl2->currentWidget() == page;
+}
+
+bool TDiagramForm2::manualProcessing() const
+{
+    return CheckBox54->isChecked();
+}
+
+void TDiagramForm2::watchToolPanel(QObject *context, std::function<void()> changed)
+{
+    connect(PageControl2, &QTabWidget::currentChanged, context, [changed] { changed(); });
+    connect(CheckBox54, &QCheckBox::toggled, context, [changed] { changed(); });
+}
+
+QComboBox *TDiagramForm2::unitBox(processing::UnitBox box) const
+{
+    switch (box) {
+    case processing::UnitBox::Current:
+        return ComboBox15;
+    case processing::UnitBox::Potential:
+        return ComboBox16;
+    case processing::UnitBox::Charge:
+        return ComboBox17;
+    case processing::UnitBox::Time:
+        return ComboBox18;
+    case processing::UnitBox::Impedance:
+        break;
+    }
+    return ComboBox21;
+}
+
+int TDiagramForm2::unitItem(processing::UnitBox box) const
+{
+    return unitBox(box)->currentIndex();
+}
+
+void TDiagramForm2::followUnit(processing::UnitBox box, QLabel *label)
+{
+    QComboBox *list = unitBox(box);
+    label->setText(list->currentText());
+    connect(list, &QComboBox::currentTextChanged, label, &QLabel::setText);
+}
+
+void TDiagramForm2::drawToolPreview(const std::vector<double> &x, const std::vector<double> &y)
+{
+    QCPCurve *series = orderedSeries(*Chart1, 2);
+    if (series == nullptr)
+        return;
+    setSeriesPoints(*series, x, y);
+    setSeriesColour(*series, ColorBox5->selectedColor());
+    Chart1->replot();
+}
+
+void TDiagramForm2::markDiagramTypes(const std::vector<std::string_view> &red)
+{
+    ResetDiagramTypeColours();
+    for (QRadioButton *type :
+            {RadioButton1, RadioButton2, RadioButton7, RadioButton8, RadioButton9, RadioButton10,
+                    RadioButton11, RadioButton111, RadioButton12, RadioButton13, RadioButton14,
+                    RadioButton15, RadioButton16, RadioButton17, RadioButton18, RadioButton21})
+        if (std::ranges::find(red, type->objectName().toStdString()) != red.end())
+            setTextColour(type, QColor(255, 0, 0));
+}
+
+void TDiagramForm2::appendAnalysisLog(const QString &text)
+{
+    m_analysisTab->Memo2->appendPlainText(text);
+}
+
+void TDiagramForm2::showFittedPolynomialChoices(bool plainShift, bool plainSmoothing)
+{
+    if (plainShift)
+        m_shiftTab->RadioButton61->setChecked(true);
+    if (plainSmoothing)
+        m_smoothingTab->RadioButton53->setChecked(true);
+    const processing::tools::FittedPolynomialChoices &choices = Fit.Choices;
+    showFittedChoice(m_shiftTab->RadioButton81, choices.SubtractEnabled, choices.SubtractSelected,
+            choices.SubtractCaption);
+    showFittedChoice(m_smoothingTab->RadioButton83, choices.SmoothEnabled, choices.SmoothSelected,
+            choices.SmoothCaption);
+}
+
+void TDiagramForm2::takeFittedPolynomialChoices()
+{
+    Fit.Choices.SubtractSelected = m_shiftTab->RadioButton81->isChecked();
+    Fit.Choices.SmoothSelected = m_smoothingTab->RadioButton83->isChecked();
+}
+
+void TDiagramForm2::allowPointDeletionKinds(bool dc, bool ac)
+{
+    QRadioButton *dcChoice = m_pointDeletionTab->RadioButton64;
+    QRadioButton *acChoice = m_pointDeletionTab->RadioButton65;
+    dcChoice->setEnabled(dc);
+    acChoice->setEnabled(ac);
+    (ac ? acChoice : dcChoice)->setChecked(true);
+}
+
+void TDiagramForm2::stepCircuitR1(processing::tools::ArrowDirection direction)
+{
+    if (direction == processing::tools::ArrowDirection::Multiply)
+        m_equivalentCircuitsTab->SpeedButton32Click();
+    else
+        m_equivalentCircuitsTab->SpeedButton33Click();
+}
+
+void TDiagramForm2::integrationRangeKeyUp(bool first)
+{
+    if (first)
+        m_integrationTab->Edit28KeyUp();
+    else
+        m_integrationTab->Edit29KeyUp();
+}
+
+void TDiagramForm2::UpdateApproximationControls()
+{
+    m_approximationTab->UpdateApproximationControls();
 }
 
 } // namespace ovalis::ui

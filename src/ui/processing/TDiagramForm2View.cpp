@@ -3,6 +3,7 @@
 #include "core/processing/ProcessingUnits.h"
 #include "ui/processing/ProcessingControls.h"
 #include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/TafelTab.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
@@ -366,8 +367,8 @@ void TDiagramForm2::ApplyChartSettings()
         m_marginMessages.clear();
     else if (m_marginMessages.insert(applied.MarginMessage).second)
         m_shell.ShowMessageWindow(fromUtf8(applied.MarginMessage));
-    BitBtn77->setVisible(applied.TafelButtonsVisible);
-    BitBtn75->setVisible(applied.TafelButtonsVisible);
+    m_tafelTab->BitBtn77->setVisible(applied.TafelButtonsVisible);
+    m_tafelTab->BitBtn75->setVisible(applied.TafelButtonsVisible);
     for (QCustomPlot *chart : {Chart1, Chart2, Chart3})
         chart->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -447,8 +448,6 @@ void TDiagramForm2::rescaleSpecialEdits(processing::UnitBox box, int item)
 void TDiagramForm2::ComboBox15Change()
 {
     rescaleSpecialEdits(processing::UnitBox::Current, ComboBox15->currentIndex());
-    Label98->setText(ComboBox15->currentText());
-    Label94->setText(ComboBox15->currentText());
     requestRedraw();
 }
 
@@ -460,7 +459,6 @@ void TDiagramForm2::ComboBox16Change()
 
 void TDiagramForm2::ComboBox17Change()
 {
-    Label93->setText(ComboBox17->currentText());
     requestRedraw();
 }
 

@@ -4,10 +4,8 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/TafelSettings.h"
-#include "ui/processing/IntegrationTab.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/processing/ToolTabParts.h"
-#include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/FormControls.h"
 
 #include <QCoreApplication>
@@ -35,7 +33,7 @@ namespace {
 
 } // namespace
 
-TafelTab::TafelTab(TDiagramForm2 &form, QWidget *page) : m_form(form), m_page(page)
+TafelTab::TafelTab(ToolHost &host, QWidget *page) : m_host(host), m_page(page)
 {
     // The two ranges, each with its arrows, their edits aligned after the longer caption.
     const int rangeLeft =
@@ -86,15 +84,11 @@ TafelTab::TafelTab(TDiagramForm2 &form, QWidget *page) : m_form(form), m_page(pa
     BitBtn76 = button(page, u"BitBtn76"_s, u"Перерисовать"_s, QRect(8, 134, 110, 24));
     BitBtn76->setToolTip(u"Принудительно перерисовать диаграмму и провести перерасчет"_s);
 
-    m_form.Memo3->setParent(page);
-    m_form.Memo3->setGeometry(std::max(levelLeft + 100, 480), 32, 320, 150);
-    m_form.Memo3->setReadOnly(true);
-    m_form.BitBtn75->setParent(page);
-    m_form.BitBtn75->setText(u"Помощь и описание"_s);
-    m_form.BitBtn75->setGeometry(646, 4, 150, 24);
-    m_form.BitBtn77->setParent(page);
-    m_form.BitBtn77->setText(u"Автоматический расчет"_s);
-    m_form.BitBtn77->setGeometry(488, 4, 150, 24);
+    Memo3 = placedWidget<QPlainTextEdit>(
+            page, u"Memo3"_s, QRect(std::max(levelLeft + 100, 480), 32, 320, 150));
+    Memo3->setReadOnly(true);
+    BitBtn75 = button(page, u"BitBtn75"_s, u"Помощь и описание"_s, QRect(646, 4, 150, 24));
+    BitBtn77 = button(page, u"BitBtn77"_s, u"Автоматический расчет"_s, QRect(488, 4, 150, 24));
 
     // The settings panel of the automatic search, over the page while it is shown.
     Panel20 = namedChild<QFrame>(page, u"Panel20"_s);
@@ -164,41 +158,40 @@ TafelTab::TafelTab(TDiagramForm2 &form, QWidget *page) : m_form(form), m_page(pa
         const int delta = i % 2 == 0 ? +1 : -1;
         QLineEdit *edit = rangeArrows[i].second;
         connect(rangeArrows[i].first, &QPushButton::clicked, this,
-                [this, edit, delta] { stepRangeEdit(m_form, edit, delta, 1, StepperMax); });
+                [this, edit, delta] { stepRangeEdit(m_host, edit, delta, 1, StepperMax); });
     }
     connect(SpeedButton48, &QPushButton::clicked, this,
-            [this] { stepRangeEdit(m_form, Edit40, +1, TafelOffsetLowest, TafelOffsetHighest); });
+            [this] { stepRangeEdit(m_host, Edit40, +1, TafelOffsetLowest, TafelOffsetHighest); });
     connect(SpeedButton49, &QPushButton::clicked, this,
-            [this] { stepRangeEdit(m_form, Edit40, -1, TafelOffsetLowest, TafelOffsetHighest); });
+            [this] { stepRangeEdit(m_host, Edit40, -1, TafelOffsetLowest, TafelOffsetHighest); });
     connect(SpeedButton50, &QPushButton::clicked, this,
-            [this] { stepRangeEdit(m_form, Edit41, +1, TafelLengthLowest, TafelLengthHighest); });
+            [this] { stepRangeEdit(m_host, Edit41, +1, TafelLengthLowest, TafelLengthHighest); });
     connect(SpeedButton51, &QPushButton::clicked, this,
-            [this] { stepRangeEdit(m_form, Edit41, -1, TafelLengthLowest, TafelLengthHighest); });
+            [this] { stepRangeEdit(m_host, Edit41, -1, TafelLengthLowest, TafelLengthHighest); });
     // The range edits share the integration tab's key-up handlers, which test that tab's edits.
     for (QLineEdit *first : {Edit32, Edit34})
-        connect(first, &QLineEdit::textEdited, this, [this] { m_form.Integration->Edit28KeyUp(); });
+        connect(first, &QLineEdit::textEdited, this,
+                [this] { m_host.integrationRangeKeyUp(true); });
     for (QLineEdit *last : {Edit33, Edit35})
-        connect(last, &QLineEdit::textEdited, this, [this] { m_form.Integration->Edit29KeyUp(); });
-    connect(CheckBox65, &QCheckBox::toggled, this, [this] { m_form.requestRedraw(); });
-    connect(BitBtn76, &QPushButton::clicked, this, [this] { m_form.requestRedraw(); });
-    connect(m_form.BitBtn75, &QPushButton::clicked, this, &TafelTab::BitBtn75Click);
-    connect(m_form.BitBtn77, &QPushButton::clicked, this, &TafelTab::BitBtn77Click);
+        connect(last, &QLineEdit::textEdited, this,
+                [this] { m_host.integrationRangeKeyUp(false); });
+    connect(CheckBox65, &QCheckBox::toggled, this, [this] { m_host.requestRedraw(); });
+    connect(BitBtn76, &QPushButton::clicked, this, [this] { m_host.requestRedraw(); });
+    connect(BitBtn75, &QPushButton::clicked, this, &TafelTab::BitBtn75Click);
+    connect(BitBtn77, &QPushButton::clicked, this, &TafelTab::BitBtn77Click);
     connect(BitBtn78, &QPushButton::clicked, this, &TafelTab::BitBtn78Click);
     connect(BitBtn79, &QPushButton::clicked, this, &TafelTab::BitBtn79Click);
     connect(BitBtn80, &QPushButton::clicked, this, &TafelTab::BitBtn80Click);
     connect(BitBtn81, &QPushButton::clicked, this, &TafelTab::BitBtn81Click);
-    connect(m_form.PageControl2, &QTabWidget::currentChanged, this,
-            &TafelTab::updateButtonVisibility);
-    connect(m_form.CheckBox54, &QCheckBox::toggled, this, &TafelTab::updateButtonVisibility);
+    m_host.watchToolPanel(this, [this] { updateButtonVisibility(); });
     updateButtonVisibility();
 }
 
 void TafelTab::updateButtonVisibility()
 {
-    const bool shown =
-            m_form.PageControl2->currentWidget() == m_page && m_form.CheckBox54->isChecked();
-    m_form.BitBtn75->setVisible(shown);
-    m_form.BitBtn77->setVisible(shown);
+    const bool shown = m_host.isFrontToolPage(m_page) && m_host.manualProcessing();
+    BitBtn75->setVisible(shown);
+    BitBtn77->setVisible(shown);
 }
 
 void TafelTab::centreTitle()
@@ -222,7 +215,7 @@ void TafelTab::showMessages(const std::vector<TafelMessage> &messages)
         QStringList lines;
         for (const std::string &line : message)
             lines << fromUtf8(line);
-        showMessageLines(m_form, lines);
+        showMessageLines(m_host, lines);
     }
 }
 
@@ -231,12 +224,12 @@ void TafelTab::BitBtn75Click()
     QStringList lines;
     for (const std::string_view line : TafelHelpLines())
         lines << fromUtf8(line);
-    showMessageLines(m_form, lines);
+    showMessageLines(m_host, lines);
 }
 
 void TafelTab::BitBtn77Click()
 {
-    Panel20->move((m_form.PageControl2->width() - Panel20->width()) / 2, Panel20->y());
+    Panel20->move((m_page->width() - Panel20->width()) / 2, Panel20->y());
     Panel20->show();
     Panel20->raise();
 }
@@ -280,7 +273,7 @@ void TafelTab::BitBtn78Click()
         texts[i] = edits[i]->text().toStdString();
     const Result<TafelSettings> typed = ReadTafelSettings(texts, sep);
     if (!typed) {
-        m_form.showMessage(fromUtf8(typed.message()));
+        m_host.showMessage(fromUtf8(typed.message()));
         return;
     }
 
@@ -295,16 +288,16 @@ void TafelTab::BitBtn78Click()
         edits[i]->setText(fromUtf8(clamped[i]));
         edits[i]->repaint();
     }
-    m_form.Memo3->clear();
+    Memo3->clear();
 
     // The search works on a copy of the active step taken now: what the user changes while it
     // runs is never read.
-    const data::DataSelection &sel = m_form.openData().Selection;
-    const data::StepRecord *step = StepWithPoints(std::as_const(m_form.openData()), sel.ActiveBlock,
+    const data::DataSelection &sel = m_host.openData().Selection;
+    const data::StepRecord *step = StepWithPoints(std::as_const(m_host.openData()), sel.ActiveBlock,
             sel.ActiveCycle, sel.ActiveStep, PointKind::Dc);
     TafelCurve curve = step ? CopyTafelCurve(*step) : TafelCurve{};
-    const bool preview = m_form.CheckBox53->isChecked();
-    const processing::ProcessingUnits units = m_form.units();
+    const bool preview = m_host.showsResultOnDiagram();
+    const processing::ProcessingUnits units = m_host.units();
     const TafelSearchPlan plan =
             PlanTafelSearch(std::move(curve), settings, units.Potential, preview, sep);
 
@@ -312,18 +305,14 @@ void TafelTab::BitBtn78Click()
         QStringList memo;
         for (const std::string &line : plan.MemoLines)
             memo << fromUtf8(line);
-        m_form.Memo3->setPlainText(memo.join(u'\n'));
+        Memo3->setPlainText(memo.join(u'\n'));
         if (preview && !plan.Preview.empty()) {
-            if (QCPCurve *series = orderedSeries(*m_form.Chart1, 2)) {
-                std::vector<double> x, y;
-                for (const TafelPreviewPoint &p : plan.Preview) {
-                    x.push_back(p.LogCurrent);
-                    y.push_back(p.Potential);
-                }
-                setSeriesPoints(*series, x, y);
-                setSeriesColour(*series, m_form.ColorBox5->selectedColor());
-                m_form.Chart1->replot();
+            std::vector<double> x, y;
+            for (const TafelPreviewPoint &p : plan.Preview) {
+                x.push_back(p.LogCurrent);
+                y.push_back(p.Potential);
             }
+            m_host.drawToolPreview(x, y);
             common::DelayMs(TafelPreviewPauseMs, [] { QCoreApplication::processEvents(); });
         }
     }
@@ -331,8 +320,8 @@ void TafelTab::BitBtn78Click()
     // The search runs on a worker over its own copy of the plan; each better pair is posted to
     // the range edits, so the user sees it while the search goes on.
     auto outcome = std::make_shared<TafelSearchOutcome>();
-    m_form.runLongTool(BitBtn78, BitBtn81,
-            [this, plan, outcome](const ToolControl &control) -> TDiagramForm2::ToolApply {
+    m_host.runLongTool(BitBtn78, BitBtn81,
+            [this, plan, outcome](const ToolControl &control) -> ToolHost::ToolApply {
                 *outcome = RunTafelSearch(plan, control, [this](const TafelRanges &r) {
                     QMetaObject::invokeMethod(
                             this, [this, r] { showRanges(r); }, Qt::QueuedConnection);
@@ -341,7 +330,7 @@ void TafelTab::BitBtn78Click()
             });
     if (outcome->Found)
         showRanges(outcome->Ranges);
-    outcome->applyLastTrial(m_form.Fit.Results);
+    outcome->applyLastTrial(m_host.fit().Results);
 
     Label115->setText(fromUtf8(TafelTexts::SettingsTitle));
     centreTitle();
@@ -349,9 +338,9 @@ void TafelTab::BitBtn78Click()
     if (outcome->Finished) {
         Panel20->hide();
         CheckBox65->setChecked(false);
-        m_form.RadioButton111->setChecked(true);
-        m_form.RadioButton32->setChecked(true);
-        m_form.requestRedraw();
+        m_host.showDcType(DcDiagramType::ELogI);
+        m_host.showDisplayMode(DisplayMode::Dc);
+        m_host.requestRedraw();
     }
     setSearchButtons(false);
     m_searching = false;

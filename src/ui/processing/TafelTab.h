@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// "Тафелевские наклоны": the point ranges of the two Tafel lines, chosen by hand or by the
 /// automatic search, which runs on a worker thread over a copy of the active step while the
@@ -25,7 +26,7 @@ class TafelTab : public QObject
     Q_OBJECT
 
 public:
-    TafelTab(TDiagramForm2 &form, QWidget *page);
+    TafelTab(ToolHost &host, QWidget *page);
 
     QLineEdit *Edit32, *Edit33, *Edit34, *Edit35; ///< the two lines' point ranges
     QPushButton *SpeedButton40, *SpeedButton41, *SpeedButton42, *SpeedButton43, *SpeedButton44,
@@ -33,6 +34,9 @@ public:
     QLineEdit *Edit36, *Edit37; ///< potentials (mV) where the lines' currents are reported
     QCheckBox *CheckBox65; ///< "Не показывать расчетные прямые ..."
     QPushButton *BitBtn76; ///< redraw
+    QPlainTextEdit *Memo3; ///< the report of the two lines
+    QPushButton *BitBtn75; ///< "Помощь и описание"
+    QPushButton *BitBtn77; ///< "Автоматический расчет", shows the settings panel
 
     QFrame *Panel20; ///< the settings of the automatic search
     QLabel *Label115;
@@ -61,7 +65,7 @@ private:
     void showRanges(const processing::tools::TafelRanges &ranges);
     void showMessages(const std::vector<processing::tools::TafelMessage> &messages);
 
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
     QWidget *m_page;
     bool m_searching = false;
 };

@@ -1,8 +1,10 @@
 #include "ui/processing/ToolTabControls.h"
 
 #include "core/processing/tools/PointEdits.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
+
+#include <QButtonGroup>
 
 using namespace Qt::StringLiterals;
 
@@ -18,10 +20,14 @@ namespace {
 
 } // namespace
 
-ScopeOptions buildScopeGroup(QFrame *group, processing::tools::ScopeTab tab)
+ScopeGroupControls buildScopeGroup(
+        QWidget *page, const char16_t *name, processing::tools::ScopeTab tab)
 {
     namespace tools = processing::tools;
     const tools::ScopeGroup names = tools::scopeGroup(tab);
+    auto *group = namedChild<QFrame>(page, QString::fromUtf16(name));
+    group->setFrameShape(QFrame::StyledPanel);
+    group->move(0, 30);
     group->resize(310, 128);
     group->setToolTip(fromUtf8(tools::ScopeGroupHint));
     auto *title = new QLabel(fromUtf8(tools::ScopeGroupCaption), group);
@@ -39,7 +45,65 @@ ScopeOptions buildScopeGroup(QFrame *group, processing::tools::ScopeTab tab)
             options[i]->setToolTip(fromUtf8(tools::SingleStepFitHint));
     }
     options[static_cast<std::size_t>(names.Initial) - 1]->setChecked(true);
-    return options;
+    return {group, options};
+}
+
+processing::tools::ProcessingScope selectedScope(const ScopeOptions &options)
+{
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (options[i]->isChecked())
+            return static_cast<processing::tools::ProcessingScope>(i + 1);
+    // The group always has one option selected; the narrowest scope is the safe reading.
+    return processing::tools::ProcessingScope::ActiveStep;
+}
+
+void makeExclusiveChoice(std::initializer_list<QRadioButton *> choices)
+{
+    if (choices.size() == 0)
+        return;
+    auto *group = new QButtonGroup((*choices.begin())->parentWidget());
+    group->setExclusive(true);
+    for (QRadioButton *choice : choices)
+        group->addButton(choice);
+}
+
+void uncheckChoice(QRadioButton *button)
+{
+    QButtonGroup *group = button->group();
+    if (group != nullptr)
+        group->setExclusive(false);
+    const bool automatic = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(automatic);
+    if (group != nullptr)
+        group->setExclusive(true);
+}
+
+void showFittedChoice(QRadioButton *button, bool enabled, bool selected, const std::string &caption)
+{
+    if (!caption.empty())
+        button->setText(fromUtf8(caption));
+    button->setEnabled(enabled);
+    if (selected)
+        button->setChecked(true);
+    else if (button->isChecked())
+        uncheckChoice(button);
+}
+
+PanelButtons buildPanelButtons(
+        ToolHost &host, QWidget *page, const char16_t *closeName, const char16_t *redrawName)
+{
+    PanelButtons buttons;
+    buttons.Close = tabButton(page, closeName, u"X"_s, 0, 4, 22, 22);
+    buttons.Close->setToolTip(u"Закрыть панель обработки"_s);
+    buttons.Redraw = tabButton(page, redrawName, u"R"_s, 0, 4, 22, 22);
+    buttons.Redraw->setToolTip(u"Принудительно перерисовать диаграмму"_s);
+    QObject::connect(
+            buttons.Close, &QPushButton::clicked, page, [&host] { host.closeToolPanel(); });
+    QObject::connect(
+            buttons.Redraw, &QPushButton::clicked, page, [&host] { host.requestRedraw(); });
+    return buttons;
 }
 
 QWidget *choiceArea(QWidget *page, int width)
@@ -92,19 +156,19 @@ void setEditText(QLineEdit *edit, const std::string &text)
     edit->setText(fromUtf8(text));
 }
 
-void stepPointRange(TDiagramForm2 &form, QLineEdit *edit, int delta)
+void stepPointRange(ToolHost &host, QLineEdit *edit, int delta)
 {
-    if (!form.stepTypedCount(edit, delta))
+    if (!host.stepTypedCount(edit, delta))
         return;
-    form.Fit.apply(processing::tools::FitEvent::RangeEdited);
-    form.requestRedraw();
+    host.fit().apply(processing::tools::FitEvent::RangeEdited);
+    host.requestRedraw();
 }
 
-void pointRangeEdited(TDiagramForm2 &form, QLineEdit *edit)
+void pointRangeEdited(ToolHost &host, QLineEdit *edit)
 {
-    form.Fit.apply(processing::tools::FitEvent::RangeEdited);
+    host.fit().apply(processing::tools::FitEvent::RangeEdited);
     if (processing::tools::PointEditRequestsRedraw(editText(edit)))
-        form.requestRedraw();
+        host.requestRedraw();
 }
 
 } // namespace ovalis::ui

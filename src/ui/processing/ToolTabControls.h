@@ -10,18 +10,53 @@
 #include <QRadioButton>
 
 #include <array>
+#include <initializer_list>
 #include <string>
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// The five options of a tool tab's "Выбор данных для обработки", in option order.
 using ScopeOptions = std::array<QRadioButton *, 5>;
 
-/// Places a tab's caption, five scope options and hints into its group and selects the option
-/// a new window starts with.
-ScopeOptions buildScopeGroup(QFrame *group, processing::tools::ScopeTab tab);
+/// A tab's "Выбор данных для обработки": the group `name` on `page`, its caption, five scope
+/// options and hints, the option a new window starts with selected.
+struct ScopeGroupControls
+{
+    QFrame *Group = nullptr;
+    ScopeOptions Options{};
+};
+
+ScopeGroupControls buildScopeGroup(
+        QWidget *page, const char16_t *name, processing::tools::ScopeTab tab);
+
+/// The option selected in a tab's scope group.
+processing::tools::ProcessingScope selectedScope(const ScopeOptions &options);
+
+/// Makes `choices` one exclusive choice of their own. Radio buttons that share a tab page with
+/// a scope group need it: Qt's automatic exclusivity also reaches the buttons inside the group,
+/// so choosing one would clear the scope instead of its neighbour.
+void makeExclusiveChoice(std::initializer_list<QRadioButton *> choices);
+
+/// Unchecks `button` even where it belongs to an exclusive choice, which keeps one checked.
+void uncheckChoice(QRadioButton *button);
+
+/// The fitted-polynomial choice of the shift or smoothing tab as the fit has it: captioned,
+/// enabled, and checked or unchecked.
+void showFittedChoice(
+        QRadioButton *button, bool enabled, bool selected, const std::string &caption);
+
+/// The two buttons at the right edge of a tab that carries them: "X" closes the tool panel,
+/// "R" redraws.
+struct PanelButtons
+{
+    QPushButton *Close = nullptr;
+    QPushButton *Redraw = nullptr;
+};
+
+PanelButtons buildPanelButtons(
+        ToolHost &host, QWidget *page, const char16_t *closeName, const char16_t *redrawName);
 
 /// The part of a tab that holds its choices. Radio buttons that share a parent exclude every
 /// radio button under that parent, nested ones included, so a tab's own choices get a parent
@@ -45,8 +80,8 @@ std::string editText(const QLineEdit *edit);
 void setEditText(QLineEdit *edit, const std::string &text);
 
 /// A range stepper: the edit stepped within 1..820000, the drawn fit made stale, a redraw.
-void stepPointRange(TDiagramForm2 &form, QLineEdit *edit, int delta);
+void stepPointRange(ToolHost &host, QLineEdit *edit, int delta);
 /// A key released in a range edit: the drawn fit is stale; a redraw once the text is a number.
-void pointRangeEdited(TDiagramForm2 &form, QLineEdit *edit);
+void pointRangeEdited(ToolHost &host, QLineEdit *edit);
 
 } // namespace ovalis::ui

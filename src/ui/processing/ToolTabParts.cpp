@@ -1,7 +1,7 @@
 #include "ui/processing/ToolTabParts.h"
 
 #include "core/common/NumericHelpers.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
 using namespace Qt::StringLiterals;
@@ -30,10 +30,10 @@ std::pair<QPushButton *, QPushButton *> stepperPair(
     return {up, down};
 }
 
-void stepRangeEdit(TDiagramForm2 &form, QLineEdit *edit, int delta, int min, int max)
+void stepRangeEdit(ToolHost &host, QLineEdit *edit, int delta, int min, int max)
 {
-    if (form.stepTypedCount(edit, delta, min, max))
-        form.requestRedraw();
+    if (host.stepTypedCount(edit, delta, min, max))
+        host.requestRedraw();
 }
 
 bool rangeTextAsksRedraw(const QString &text)
@@ -49,13 +49,13 @@ bool rangeTextAsksRedraw(const QString &text)
     }
 }
 
-void showMessageLines(TDiagramForm2 &form, const QStringList &lines)
+void showMessageLines(ToolHost &host, const QStringList &lines)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i == 0)
-            form.showMessage(lines[i]);
+            host.showMessage(lines[i]);
         else
-            form.appendMessage(lines[i]);
+            host.appendMessage(lines[i]);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "core/common/NumericHelpers.h"
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/TypedInput.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
 using namespace Qt::StringLiterals;
@@ -32,8 +32,11 @@ namespace {
 
 } // namespace
 
-TransformationsTab::TransformationsTab(TDiagramForm2 &form, QWidget *page) : m_form(form)
+TransformationsTab::TransformationsTab(ToolHost &host, QWidget *page) : m_host(host)
 {
+    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn72", u"BitBtn73");
+    BitBtn72 = panel.Close;
+    BitBtn73 = panel.Redraw;
     ScrollBox2 = placedWidget<QScrollArea>(page, u"ScrollBox2"_s, QRect(4, 4, 750, 170));
     auto *list = new QWidget;
     const std::array<std::pair<const char16_t *, const char16_t *>, 20> methods{{
@@ -121,14 +124,17 @@ TransformationsTab::TransformationsTab(TDiagramForm2 &form, QWidget *page) : m_f
     CheckBox82 = tabCheck(page, u"CheckBox82", u"Показать AC без маркеров шаги"_s, 760, 70, 230);
     ComboBox47 = kindBox(page, u"ComboBox47", steps, 0, 760, 94, 60);
     ComboBox48 = kindBox(page, u"ComboBox48", steps, 1, 826, 94, 60);
-    Scope = buildScopeGroup(form.GroupBox9, tools::ScopeTab::Transformations);
-    form.registerUndoButton(tools::UndoTab::Transformations, BitBtn88);
+    const ScopeGroupControls scope =
+            buildScopeGroup(page, u"GroupBox9", tools::ScopeTab::Transformations);
+    GroupBox9 = scope.Group;
+    Scope = scope.Options;
+    host.registerUndoButton(tools::UndoTab::Transformations, BitBtn88);
 
-    QObject::connect(BitBtn82, &QPushButton::clicked, &form, [this] { BitBtn82Click(); });
-    QObject::connect(CheckBox82, &QCheckBox::toggled, &form, [this] { CheckBox82Click(); });
+    QObject::connect(BitBtn82, &QPushButton::clicked, page, [this] { BitBtn82Click(); });
+    QObject::connect(CheckBox82, &QCheckBox::toggled, page, [this] { CheckBox82Click(); });
     // The step numbers are read by the impedance diagram while the box is ticked.
     for (QComboBox *box : {ComboBox47, ComboBox48})
-        QObject::connect(box, &QComboBox::activated, &form, &TDiagramForm2::requestRedraw);
+        QObject::connect(box, &QComboBox::activated, page, [&host] { host.requestRedraw(); });
 }
 
 tools::Transformation TransformationsTab::selectedMethod() const
@@ -186,44 +192,44 @@ Result<tools::TransformSettings> TransformationsTab::readSettings()
 
 void TransformationsTab::BitBtn82Click()
 {
-    if (m_form.toolRunning())
+    if (m_host.toolRunning())
         return;
     Result<tools::TransformSettings> settings = readSettings();
     if (!settings) {
-        m_form.showMessage(fromUtf8(settings.message()));
+        m_host.showMessage(fromUtf8(settings.message()));
         return;
     }
     const char separator = regionalDecimalSeparator();
     setEditText(Edit44, common::FloatToText(settings->Power, separator));
     setEditText(Edit50, common::FloatToText(settings->RecursivePoints, separator));
-    data::OpenDataStore &store = m_form.openData();
+    data::OpenDataStore &store = m_host.openData();
     const std::string refusal = tools::TransformRefusal(store, *settings);
     if (!refusal.empty()) {
-        m_form.showMessage(fromUtf8(refusal));
+        m_host.showMessage(fromUtf8(refusal));
         return;
     }
     // The run keeps the window's own status texts out: it ends with its own line.
     BitBtn82->setEnabled(false);
     BitBtn88->setEnabled(false);
-    m_form.takeUndoSnapshot(tools::UndoTab::Transformations);
+    m_host.takeUndoSnapshot(tools::UndoTab::Transformations);
     try {
-        const std::vector<std::string> lines = tools::RunTransformation(store, *settings,
-                tools::scopeWalk(TDiagramForm2::selectedScope(Scope), m_form.activeStep()));
+        const std::vector<std::string> lines = tools::RunTransformation(
+                store, *settings, tools::scopeWalk(selectedScope(Scope), m_host.activeStep()));
         for (const std::string &line : lines)
-            m_form.Memo2->appendPlainText(fromUtf8(line));
+            m_host.appendAnalysisLog(fromUtf8(line));
     } catch (const std::exception &e) {
-        m_form.showMessage(u"Ошибка расчета: "_s + QString::fromUtf8(e.what()));
+        m_host.showMessage(u"Ошибка расчета: "_s + QString::fromUtf8(e.what()));
     }
-    m_form.requestRedraw();
+    m_host.requestRedraw();
     BitBtn82->setEnabled(true);
-    m_form.updateUndoButtons();
-    m_form.ShowProcessingStatus(u"Преобразование завершено"_s);
-    m_form.StatusBar1->repaint();
+    m_host.updateUndoButtons();
+    m_host.ShowProcessingStatus(u"Преобразование завершено"_s);
+    m_host.repaintStatusBar();
 }
 
 void TransformationsTab::CheckBox82Click()
 {
-    m_form.requestRedraw();
+    m_host.requestRedraw();
 }
 
 } // namespace ovalis::ui

@@ -11,14 +11,14 @@
 
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ToolHost;
 
 /// The tab "Преобразования": twenty in-place transformations of the open data over the tab's
 /// scope with undo, each step's line appended to the analysis log `Memo2`.
 class TransformationsTab
 {
 public:
-    TransformationsTab(TDiagramForm2 &form, QWidget *page);
+    TransformationsTab(ToolHost &host, QWidget *page);
 
     QScrollArea *ScrollBox2;
     /// The transformations in the list's order, `Transformation` by position.
@@ -33,6 +33,8 @@ public:
     QCheckBox *CheckBox82; ///< impedance steps drawn without markers
     QComboBox *ComboBox47, *ComboBox48;
     ScopeOptions Scope; ///< RadioButton114 .. RadioButton118 in GroupBox9
+    QFrame *GroupBox9;
+    QPushButton *BitBtn72, *BitBtn73; ///< close the tool panel, redraw
 
     processing::tools::Transformation selectedMethod() const;
 
@@ -44,7 +46,7 @@ private:
     /// with its message, before anything changes.
     Result<processing::tools::TransformSettings> readSettings();
 
-    TDiagramForm2 &m_form;
+    ToolHost &m_host;
 };
 
 } // namespace ovalis::ui
