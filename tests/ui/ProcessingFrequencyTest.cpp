@@ -91,7 +91,7 @@ private Q_SLOTS:
     void init()
     {
         m_program = std::make_unique<Program>();
-        m_panel = w().findChild<ui::FrequencyAnalysisPanel *>();
+        m_panel = w().analysisTab().Spectral.get();
         QVERIFY(m_panel != nullptr);
     }
 
