@@ -1,5 +1,6 @@
 #include "ProcessingTabsFixture.h"
 #include "ui/processing/AnalysisTab.h"
+#include "ui/processing/TDiagramForm2.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -3,6 +3,7 @@
 #include "core/processing/ToolOverlay.h"
 #include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/ReportHistogramPanel.h"
+#include "ui/processing/TDiagramForm2.h"
 #include "ui/processing/TafelTab.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"

@@ -1,4 +1,5 @@
 #include "ProcessingTabsFixture.h"
+#include "ui/processing/TDiagramForm2.h"
 
 #include <QComboBox>
 #include <QLineEdit>

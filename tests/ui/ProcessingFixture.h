@@ -1,16 +1,15 @@
 #pragma once
 
 #include "ProgramFixture.h"
-#include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
-#include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/TMessageForm.h"
-#include "ui/widgets/TColorBox.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <filesystem>
+namespace ovalis::ui {
+class TDiagramForm2;
+} // namespace ovalis::ui
 
 namespace ovalis::test {
 
@@ -19,18 +18,7 @@ namespace ovalis::test {
 class ProcessingProgram
 {
 public:
-    explicit ProcessingProgram(data::DataBlock block)
-    {
-        program.main().StartupComplete = 1;
-        data::OpenDataStore one;
-        one.appendBlock(std::move(block));
-        const std::filesystem::path path = file(QStringLiteral("block.vdf")).toStdString();
-        opened = data::WriteOpenDataFile(one, path) && data::ReadDataFile(open(), path);
-        open().Selection = {1, 1, 1, 1, 0, 0};
-        ui::FillColourPalette(*window().ColorBox1);
-        window().resize(1600, 1000);
-        window().show();
-    }
+    explicit ProcessingProgram(data::DataBlock block);
 
     ui::TDiagramForm2 &window() { return *program.windows.DiagramForm2; }
 

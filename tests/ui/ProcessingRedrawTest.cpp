@@ -1,5 +1,6 @@
 #include "ProcessingFixture.h"
 #include "ui/processing/ProcessingChartControls.h"
+#include "ui/processing/TDiagramForm2.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/StatusBar.h"
 

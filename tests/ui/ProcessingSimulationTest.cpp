@@ -2,6 +2,7 @@
 #include "core/common/NumericHelpers.h"
 #include "ui/processing/EquivalentCircuitsTab.h"
 #include "ui/processing/LoadModelTab.h"
+#include "ui/processing/TDiagramForm2.h"
 #include "ui/widgets/ProgramWindow.h"
 
 #include <QFile>

@@ -2,7 +2,6 @@
 
 #include "ProgramFixture.h"
 #include "core/data/OpenDataStore.h"
-#include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/TMessageForm.h"
 
 #include <QLineEdit>
@@ -11,6 +10,10 @@
 #include <QTest>
 
 #include <memory>
+
+namespace ovalis::ui {
+class TDiagramForm2;
+} // namespace ovalis::ui
 
 namespace ovalis::test {
 
@@ -23,20 +26,7 @@ protected:
 
     /// A started program with `blocks` blocks open, each made by `make`, block 1 cycle 1
     /// step 1 active.
-    void open(data::DataBlock (*make)(), int blocks)
-    {
-        m_program = std::make_unique<Program>();
-        m_program->main().StartupComplete = 1;
-        for (int b = 1; b <= blocks; ++b)
-            store().appendBlock(make());
-        store().Selection.ActiveBlock = 1;
-        store().Selection.ActiveCycle = 1;
-        store().Selection.ActiveStep = 1;
-        w().resize(1600, 1000);
-        w().show();
-        w().CheckBox54->setChecked(true);
-        m_program->main().clearMessageWindow();
-    }
+    void open(data::DataBlock (*make)(), int blocks);
 
     ui::TDiagramForm2 &w() { return *m_program->windows.DiagramForm2; }
 
@@ -48,7 +38,7 @@ protected:
 
     template <typename T> T *find(const char *name)
     {
-        T *control = w().findChild<T *>(QString::fromLatin1(name));
+        T *control = window().findChild<T *>(QString::fromLatin1(name));
         if (control == nullptr)
             qFatal("no control %s", name);
         return control;
@@ -61,15 +51,11 @@ protected:
     void choose(const char *radio) { find<QRadioButton>(radio)->setChecked(true); }
 
     /// A button is clicked as a user does: on its tab, brought to the front first.
-    void click(const char *name)
-    {
-        QPushButton *button = find<QPushButton>(name);
-        for (QWidget *page = button; page != nullptr; page = page->parentWidget())
-            if (const int index = w().PageControl2->indexOf(page); index >= 0)
-                w().PageControl2->setCurrentIndex(index);
-        QVERIFY(button->isVisible());
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void click(const char *name);
+
+private:
+    /// The processing window as the widget that holds every control.
+    QWidget &window();
 };
 
 } // namespace ovalis::test
