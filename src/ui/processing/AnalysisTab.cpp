@@ -16,9 +16,7 @@ namespace tools = processing::tools;
 
 AnalysisTab::AnalysisTab(ToolHost &host, QWidget *page) : m_host(host)
 {
-    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn70", u"BitBtn71");
-    BitBtn70 = panel.Close;
-    BitBtn71 = panel.Redraw;
+    std::tie(BitBtn70, BitBtn71) = buildPanelButtons(host, page, u"BitBtn70", u"BitBtn71");
     // The log sits between the method list and the scope group; the layout widens it.
     Memo2 = placedWidget<QPlainTextEdit>(page, u"Memo2"_s, QRect(930, 4, 200, 166));
     Memo2->setReadOnly(true);
@@ -77,9 +75,7 @@ AnalysisTab::AnalysisTab(ToolHost &host, QWidget *page) : m_host(host)
     CheckBox79 = Spectral->CheckBox79;
     CheckBox80 = Spectral->CheckBox80;
 
-    const ScopeGroupControls scope = buildScopeGroup(page, u"GroupBox7", tools::ScopeTab::Analysis);
-    GroupBox7 = scope.Group;
-    Scope = scope.Options;
+    std::tie(GroupBox7, Scope) = buildScopeGroup(page, u"GroupBox7", tools::ScopeTab::Analysis);
     host.registerRangeGroup(tools::RangeGroup::Analysis,
             {CheckBox59, Edit22, Edit23,
                     {Label84, Edit22, Label85, Edit23, SpeedButton26, SpeedButton27, SpeedButton28,

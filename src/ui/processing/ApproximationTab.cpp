@@ -7,6 +7,7 @@
 #include "ui/widgets/ProgramWindow.h"
 
 #include <memory>
+#include <tuple>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -31,13 +32,9 @@ namespace {
 
 ApproximationTab::ApproximationTab(ToolHost &host, QWidget *page) : m_host(host), m_page(page)
 {
-    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn40", u"BitBtn51");
-    BitBtn40 = panel.Close;
-    BitBtn51 = panel.Redraw;
-    const ScopeGroupControls scope =
+    std::tie(BitBtn40, BitBtn51) = buildPanelButtons(host, page, u"BitBtn40", u"BitBtn51");
+    std::tie(GroupBox3, Scope) =
             buildScopeGroup(page, u"GroupBox3", processing::tools::ScopeTab::Approximation);
-    GroupBox3 = scope.Group;
-    Scope = scope.Options;
     makeExclusiveChoice({Scope[0], Scope[1], Scope[2], Scope[3], Scope[4]});
     Label72 = placedControl<QLabel>(page, u"Label72"_s, u"Выбрать точки с"_s, QRect(4, 8, 100, 18));
     Edit12 = placedWidget<QLineEdit>(page, u"Edit12"_s, QRect(104, 6, 62, 22));

@@ -4,6 +4,8 @@
 #include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -12,9 +14,7 @@ namespace tools = processing::tools;
 
 MultiplyDivideTab::MultiplyDivideTab(ToolHost &host, QWidget *page) : m_host(host)
 {
-    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn38", u"BitBtn50");
-    BitBtn38 = panel.Close;
-    BitBtn50 = panel.Redraw;
+    std::tie(BitBtn38, BitBtn50) = buildPanelButtons(host, page, u"BitBtn38", u"BitBtn50");
     QWidget *area = choiceArea(page, 360);
     RadioButton51 = tabRadio(area, u"RadioButton51", u"Умножить ток на"_s, 8, 8, 250);
     Edit7 = tabEdit(area, u"Edit7", u"1"_s, 262, 7, 90);
@@ -31,10 +31,8 @@ MultiplyDivideTab::MultiplyDivideTab(ToolHost &host, QWidget *page) : m_host(hos
     RadioButton51->setChecked(true);
     BitBtn44 = tabButton(area, u"BitBtn44", u"Выполнить"_s, 8, 136, 110);
     BitBtn60 = tabButton(area, u"BitBtn60", u"Отменить"_s, 124, 136, 110);
-    const ScopeGroupControls scope =
+    std::tie(GroupBox1, Scope) =
             buildScopeGroup(page, u"GroupBox1", tools::ScopeTab::MultiplyDivide);
-    GroupBox1 = scope.Group;
-    Scope = scope.Options;
     host.registerUndoButton(tools::UndoTab::MultiplyDivide, BitBtn60);
     QObject::connect(BitBtn44, &QPushButton::clicked, page, [this] { BitBtn44Click(); });
 }

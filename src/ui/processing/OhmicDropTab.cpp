@@ -4,6 +4,8 @@
 #include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -12,9 +14,7 @@ namespace tools = processing::tools;
 
 OhmicDropTab::OhmicDropTab(ToolHost &host, QWidget *page) : m_host(host)
 {
-    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn42", u"BitBtn58");
-    BitBtn42 = panel.Close;
-    BitBtn58 = panel.Redraw;
+    std::tie(BitBtn42, BitBtn58) = buildPanelButtons(host, page, u"BitBtn42", u"BitBtn58");
     Label76 = tabLabel(page, u"Label76", u"Омическое сопротивление"_s, 8, 8, 200);
     Edit16 = tabEdit(page, u"Edit16", u"0"_s, 212, 7, 90);
     Label77 = tabLabel(page, u"Label77", QString(), 308, 8, 60);
@@ -23,10 +23,7 @@ OhmicDropTab::OhmicDropTab(ToolHost &host, QWidget *page) : m_host(host)
     CheckBox55->setChecked(true);
     BitBtn48 = tabButton(page, u"BitBtn48", u"Выполнить"_s, 8, 136, 110);
     BitBtn63 = tabButton(page, u"BitBtn63", u"Отменить"_s, 124, 136, 110);
-    const ScopeGroupControls scope =
-            buildScopeGroup(page, u"GroupBox5", tools::ScopeTab::OhmicDrop);
-    GroupBox5 = scope.Group;
-    Scope = scope.Options;
+    std::tie(GroupBox5, Scope) = buildScopeGroup(page, u"GroupBox5", tools::ScopeTab::OhmicDrop);
     host.registerUndoButton(tools::UndoTab::OhmicDrop, BitBtn63);
     QObject::connect(BitBtn48, &QPushButton::clicked, page, [this] { BitBtn48Click(); });
     host.followUnit(processing::UnitBox::Impedance, Label77);

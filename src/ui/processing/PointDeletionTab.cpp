@@ -14,9 +14,7 @@ namespace tools = processing::tools;
 
 PointDeletionTab::PointDeletionTab(ToolHost &host, QWidget *page) : m_host(host)
 {
-    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn41", u"BitBtn57");
-    BitBtn41 = panel.Close;
-    BitBtn57 = panel.Redraw;
+    std::tie(BitBtn41, BitBtn57) = buildPanelButtons(host, page, u"BitBtn41", u"BitBtn57");
     Label74 = tabLabel(page, u"Label74", u"Выбрать точки с"_s, 8, 8, 120);
     Edit14 = tabEdit(page, u"Edit14", u"1"_s, 130, 7, 80);
     Edit14->setToolTip(u"Первая точка набора данных для удаления"_s);
@@ -39,10 +37,8 @@ PointDeletionTab::PointDeletionTab(ToolHost &host, QWidget *page) : m_host(host)
     BitBtn47 = tabButton(page, u"BitBtn47", u"Выполнить"_s, 8, 136, 110);
     BitBtn47->setToolTip(u"Удалить выбранные точки данных"_s);
     BitBtn62 = tabButton(page, u"BitBtn62", u"Отменить"_s, 124, 136, 110);
-    const ScopeGroupControls scope =
+    std::tie(GroupBox4, Scope) =
             buildScopeGroup(page, u"GroupBox4", tools::ScopeTab::PointDeletion);
-    GroupBox4 = scope.Group;
-    Scope = scope.Options;
     host.registerUndoButton(tools::UndoTab::PointDeletion, BitBtn62);
     host.registerRangeGroup(tools::RangeGroup::PointDeletion,
             {CheckBox58, Edit14, Edit15,

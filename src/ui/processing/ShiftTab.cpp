@@ -5,6 +5,8 @@
 #include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -13,9 +15,7 @@ namespace tools = processing::tools;
 
 ShiftTab::ShiftTab(ToolHost &host, QWidget *page) : m_host(host)
 {
-    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn43", u"BitBtn59");
-    BitBtn43 = panel.Close;
-    BitBtn59 = panel.Redraw;
+    std::tie(BitBtn43, BitBtn59) = buildPanelButtons(host, page, u"BitBtn43", u"BitBtn59");
     QWidget *area = choiceArea(page, 500);
     RadioButton61 = tabRadio(area, u"RadioButton61", u"Добавить к току значение"_s, 8, 8, 250);
     Edit17 = tabEdit(area, u"Edit17", u"0"_s, 262, 7, 90);
@@ -40,9 +40,7 @@ ShiftTab::ShiftTab(ToolHost &host, QWidget *page) : m_host(host)
     RadioButton61->setChecked(true);
     BitBtn49 = tabButton(area, u"BitBtn49", u"Выполнить"_s, 8, 136, 110);
     BitBtn64 = tabButton(area, u"BitBtn64", u"Отменить"_s, 124, 136, 110);
-    const ScopeGroupControls scope = buildScopeGroup(page, u"GroupBox6", tools::ScopeTab::Shift);
-    GroupBox6 = scope.Group;
-    Scope = scope.Options;
+    std::tie(GroupBox6, Scope) = buildScopeGroup(page, u"GroupBox6", tools::ScopeTab::Shift);
     host.registerUndoButton(tools::UndoTab::Shift, BitBtn64);
     QObject::connect(BitBtn49, &QPushButton::clicked, page, [this] { BitBtn49Click(); });
     QObject::connect(SpeedButton30, &QPushButton::clicked, page, [this] { SpeedButton30Click(); });

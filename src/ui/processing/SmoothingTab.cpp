@@ -5,6 +5,8 @@
 #include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -13,9 +15,7 @@ namespace tools = processing::tools;
 
 SmoothingTab::SmoothingTab(ToolHost &host, QWidget *page) : m_host(host)
 {
-    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn39", u"BitBtn56");
-    BitBtn39 = panel.Close;
-    BitBtn56 = panel.Redraw;
+    std::tie(BitBtn39, BitBtn56) = buildPanelButtons(host, page, u"BitBtn39", u"BitBtn56");
     QWidget *area = choiceArea(page, 430);
     RadioButton53 = tabRadio(area, u"RadioButton53", u"Усреднение"_s, 8, 8, 300);
     RadioButton54 =
@@ -34,10 +34,7 @@ SmoothingTab::SmoothingTab(ToolHost &host, QWidget *page) : m_host(host)
     BitBtn45 = tabButton(area, u"BitBtn45", u"Выполнить"_s, 8, 140, 110);
     BitBtn45->setToolTip(u"Выполнить сглаживание данных тока и потенциала"_s);
     BitBtn61 = tabButton(area, u"BitBtn61", u"Отменить"_s, 124, 140, 110);
-    const ScopeGroupControls scope =
-            buildScopeGroup(page, u"GroupBox2", tools::ScopeTab::Smoothing);
-    GroupBox2 = scope.Group;
-    Scope = scope.Options;
+    std::tie(GroupBox2, Scope) = buildScopeGroup(page, u"GroupBox2", tools::ScopeTab::Smoothing);
     host.registerUndoButton(tools::UndoTab::Smoothing, BitBtn61);
     QObject::connect(BitBtn45, &QPushButton::clicked, page, [this] { BitBtn45Click(); });
     QObject::connect(SpeedButton23, &QPushButton::clicked, page, [this] { SpeedButton23Click(); });

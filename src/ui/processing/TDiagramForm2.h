@@ -524,6 +524,12 @@ private:
             const processing::StepReportSettings &settings);
     void rescaleSpecialEdits(processing::UnitBox box, int item);
     QComboBox *unitBox(processing::UnitBox box) const;
+    /// The type buttons of the top bar with the diagram type each selects.
+    using DcTypeButtons =
+            std::array<std::pair<QRadioButton *, processing::tools::DcDiagramType>, 9>;
+    using AcTypeButtons = std::array<std::pair<QRadioButton *, processing::AcDiagramType>, 7>;
+    DcTypeButtons dcTypeButtons() const;
+    AcTypeButtons acTypeButtons() const;
     void padAxisOffsets(QCustomPlot *chart);
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -267,7 +267,7 @@ void TDiagramForm2::LayoutProcessingWindow()
     Panel17->move(Chart1->width() - Panel17->width(), out.Panel17Top);
     Panel18->move(Chart3->width() - Panel18->width(), out.Panel18Top);
     BitBtn17->move(out.BitBtn17Left, BitBtn17->y());
-    const std::array<PanelButtons, 8> panelButtons{{
+    const std::array<std::pair<QPushButton *, QPushButton *>, 8> panelButtons{{
             {m_shiftTab->BitBtn43, m_shiftTab->BitBtn59},
             {m_ohmicDropTab->BitBtn42, m_ohmicDropTab->BitBtn58},
             {m_pointDeletionTab->BitBtn41, m_pointDeletionTab->BitBtn57},
@@ -277,9 +277,9 @@ void TDiagramForm2::LayoutProcessingWindow()
             {m_transformationsTab->BitBtn72, m_transformationsTab->BitBtn73},
             {analysis.BitBtn70, analysis.BitBtn71},
     }};
-    for (const PanelButtons &buttons : panelButtons) {
-        buttons.Close->move(out.ToolCloseLeft, buttons.Close->y());
-        buttons.Redraw->move(out.ToolRedrawLeft, buttons.Redraw->y());
+    for (const auto &[close, redraw] : panelButtons) {
+        close->move(out.ToolCloseLeft, close->y());
+        redraw->move(out.ToolRedrawLeft, redraw->y());
     }
     for (QFrame *scope : {m_multiplyDivideTab->GroupBox1, m_smoothingTab->GroupBox2,
                  m_pointDeletionTab->GroupBox4, m_ohmicDropTab->GroupBox5, m_shiftTab->GroupBox6})

@@ -149,22 +149,10 @@ QColor TDiagramForm2::paletteColour(int index) const
 processing::DcDiagramSettings TDiagramForm2::dcSettings(
         const processing::ProcessingUnits &units) const
 {
-    using processing::DcDiagramType;
     using processing::TimeSeparation;
     using processing::TitleSource;
     processing::DcDiagramSettings settings;
-    const std::array<std::pair<QRadioButton *, DcDiagramType>, 9> types{{
-            {RadioButton1, DcDiagramType::Et},
-            {RadioButton2, DcDiagramType::It},
-            {RadioButton7, DcDiagramType::Qt},
-            {RadioButton8, DcDiagramType::Pt},
-            {RadioButton9, DcDiagramType::EI},
-            {RadioButton10, DcDiagramType::IE},
-            {RadioButton11, DcDiagramType::QE},
-            {RadioButton12, DcDiagramType::PE},
-            {RadioButton111, DcDiagramType::ELogI},
-    }};
-    for (const auto &[button, type] : types)
+    for (const auto &[button, type] : dcTypeButtons())
         if (button->isChecked())
             settings.Type = type;
     if (RadioButton4->isChecked())

@@ -264,10 +264,26 @@ processing::AcDiagramType TDiagramForm2::shownAcType() const
     return processing::shownAcType(selectedAcType(), RadioButton21->isEnabled());
 }
 
-processing::AcDiagramType TDiagramForm2::selectedAcType() const
+TDiagramForm2::DcTypeButtons TDiagramForm2::dcTypeButtons() const
+{
+    using processing::tools::DcDiagramType;
+    return {{
+            {RadioButton1, DcDiagramType::Et},
+            {RadioButton2, DcDiagramType::It},
+            {RadioButton7, DcDiagramType::Qt},
+            {RadioButton8, DcDiagramType::Pt},
+            {RadioButton9, DcDiagramType::EI},
+            {RadioButton10, DcDiagramType::IE},
+            {RadioButton11, DcDiagramType::QE},
+            {RadioButton12, DcDiagramType::PE},
+            {RadioButton111, DcDiagramType::ELogI},
+    }};
+}
+
+TDiagramForm2::AcTypeButtons TDiagramForm2::acTypeButtons() const
 {
     using processing::AcDiagramType;
-    const std::array<std::pair<QRadioButton *, AcDiagramType>, 7> types{{
+    return {{
             {RadioButton13, AcDiagramType::ReF},
             {RadioButton14, AcDiagramType::ImF},
             {RadioButton15, AcDiagramType::ModulusF},
@@ -276,8 +292,13 @@ processing::AcDiagramType TDiagramForm2::selectedAcType() const
             {RadioButton18, AcDiagramType::ReIm},
             {RadioButton21, AcDiagramType::XF},
     }};
+}
+
+processing::AcDiagramType TDiagramForm2::selectedAcType() const
+{
+    using processing::AcDiagramType;
     AcDiagramType selected = AcDiagramType::ImRe;
-    for (const auto &[button, type] : types)
+    for (const auto &[button, type] : acTypeButtons())
         if (button->isChecked())
             selected = type;
     return selected;
@@ -295,36 +316,14 @@ processing::tools::DisplayMode TDiagramForm2::displayMode() const
 
 void TDiagramForm2::showDcType(processing::tools::DcDiagramType type)
 {
-    using processing::tools::DcDiagramType;
-    const std::array<std::pair<QRadioButton *, DcDiagramType>, 9> types{{
-            {RadioButton1, DcDiagramType::Et},
-            {RadioButton2, DcDiagramType::It},
-            {RadioButton7, DcDiagramType::Qt},
-            {RadioButton8, DcDiagramType::Pt},
-            {RadioButton9, DcDiagramType::EI},
-            {RadioButton10, DcDiagramType::IE},
-            {RadioButton11, DcDiagramType::QE},
-            {RadioButton12, DcDiagramType::PE},
-            {RadioButton111, DcDiagramType::ELogI},
-    }};
-    for (const auto &[button, shown] : types)
+    for (const auto &[button, shown] : dcTypeButtons())
         if (shown == type)
             button->setChecked(true);
 }
 
 void TDiagramForm2::showAcType(processing::AcDiagramType type)
 {
-    using processing::AcDiagramType;
-    const std::array<std::pair<QRadioButton *, AcDiagramType>, 7> types{{
-            {RadioButton13, AcDiagramType::ReF},
-            {RadioButton14, AcDiagramType::ImF},
-            {RadioButton15, AcDiagramType::ModulusF},
-            {RadioButton16, AcDiagramType::PhaseF},
-            {RadioButton17, AcDiagramType::ImRe},
-            {RadioButton18, AcDiagramType::ReIm},
-            {RadioButton21, AcDiagramType::XF},
-    }};
-    for (const auto &[button, shown] : types)
+    for (const auto &[button, shown] : acTypeButtons())
         if (shown == type)
             button->setChecked(true);
 }
@@ -418,12 +417,14 @@ void TDiagramForm2::drawToolPreview(const std::vector<double> &x, const std::vec
 void TDiagramForm2::markDiagramTypes(const std::vector<std::string_view> &red)
 {
     ResetDiagramTypeColours();
-    for (QRadioButton *type :
-            {RadioButton1, RadioButton2, RadioButton7, RadioButton8, RadioButton9, RadioButton10,
-                    RadioButton11, RadioButton111, RadioButton12, RadioButton13, RadioButton14,
-                    RadioButton15, RadioButton16, RadioButton17, RadioButton18, RadioButton21})
+    auto mark = [&red](QRadioButton *type) {
         if (std::ranges::find(red, type->objectName().toStdString()) != red.end())
             setTextColour(type, QColor(255, 0, 0));
+    };
+    for (const auto &[type, dc] : dcTypeButtons())
+        mark(type);
+    for (const auto &[type, ac] : acTypeButtons())
+        mark(type);
 }
 
 void TDiagramForm2::appendAnalysisLog(const QString &text)

@@ -20,7 +20,7 @@ namespace {
 
 } // namespace
 
-ScopeGroupControls buildScopeGroup(
+std::pair<QFrame *, ScopeOptions> buildScopeGroup(
         QWidget *page, const char16_t *name, processing::tools::ScopeTab tab)
 {
     namespace tools = processing::tools;
@@ -91,19 +91,16 @@ void showFittedChoice(QRadioButton *button, bool enabled, bool selected, const s
         uncheckChoice(button);
 }
 
-PanelButtons buildPanelButtons(
+std::pair<QPushButton *, QPushButton *> buildPanelButtons(
         ToolHost &host, QWidget *page, const char16_t *closeName, const char16_t *redrawName)
 {
-    PanelButtons buttons;
-    buttons.Close = tabButton(page, closeName, u"X"_s, 0, 4, 22, 22);
-    buttons.Close->setToolTip(u"Закрыть панель обработки"_s);
-    buttons.Redraw = tabButton(page, redrawName, u"R"_s, 0, 4, 22, 22);
-    buttons.Redraw->setToolTip(u"Принудительно перерисовать диаграмму"_s);
-    QObject::connect(
-            buttons.Close, &QPushButton::clicked, page, [&host] { host.closeToolPanel(); });
-    QObject::connect(
-            buttons.Redraw, &QPushButton::clicked, page, [&host] { host.requestRedraw(); });
-    return buttons;
+    QPushButton *close = tabButton(page, closeName, u"X"_s, 0, 4, 22, 22);
+    close->setToolTip(u"Закрыть панель обработки"_s);
+    QPushButton *redraw = tabButton(page, redrawName, u"R"_s, 0, 4, 22, 22);
+    redraw->setToolTip(u"Принудительно перерисовать диаграмму"_s);
+    QObject::connect(close, &QPushButton::clicked, page, [&host] { host.closeToolPanel(); });
+    QObject::connect(redraw, &QPushButton::clicked, page, [&host] { host.requestRedraw(); });
+    return {close, redraw};
 }
 
 QWidget *choiceArea(QWidget *page, int width)

@@ -12,6 +12,7 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace ovalis::ui {
 
@@ -22,13 +23,7 @@ using ScopeOptions = std::array<QRadioButton *, 5>;
 
 /// A tab's "Выбор данных для обработки": the group `name` on `page`, its caption, five scope
 /// options and hints, the option a new window starts with selected.
-struct ScopeGroupControls
-{
-    QFrame *Group = nullptr;
-    ScopeOptions Options{};
-};
-
-ScopeGroupControls buildScopeGroup(
+std::pair<QFrame *, ScopeOptions> buildScopeGroup(
         QWidget *page, const char16_t *name, processing::tools::ScopeTab tab);
 
 /// The option selected in a tab's scope group.
@@ -49,13 +44,7 @@ void showFittedChoice(
 
 /// The two buttons at the right edge of a tab that carries them: "X" closes the tool panel,
 /// "R" redraws.
-struct PanelButtons
-{
-    QPushButton *Close = nullptr;
-    QPushButton *Redraw = nullptr;
-};
-
-PanelButtons buildPanelButtons(
+std::pair<QPushButton *, QPushButton *> buildPanelButtons(
         ToolHost &host, QWidget *page, const char16_t *closeName, const char16_t *redrawName);
 
 /// The part of a tab that holds its choices. Radio buttons that share a parent exclude every

@@ -6,6 +6,8 @@
 #include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -34,9 +36,7 @@ namespace {
 
 TransformationsTab::TransformationsTab(ToolHost &host, QWidget *page) : m_host(host)
 {
-    const PanelButtons panel = buildPanelButtons(host, page, u"BitBtn72", u"BitBtn73");
-    BitBtn72 = panel.Close;
-    BitBtn73 = panel.Redraw;
+    std::tie(BitBtn72, BitBtn73) = buildPanelButtons(host, page, u"BitBtn72", u"BitBtn73");
     ScrollBox2 = placedWidget<QScrollArea>(page, u"ScrollBox2"_s, QRect(4, 4, 750, 170));
     auto *list = new QWidget;
     const std::array<std::pair<const char16_t *, const char16_t *>, 20> methods{{
@@ -124,10 +124,8 @@ TransformationsTab::TransformationsTab(ToolHost &host, QWidget *page) : m_host(h
     CheckBox82 = tabCheck(page, u"CheckBox82", u"Показать AC без маркеров шаги"_s, 760, 70, 230);
     ComboBox47 = kindBox(page, u"ComboBox47", steps, 0, 760, 94, 60);
     ComboBox48 = kindBox(page, u"ComboBox48", steps, 1, 826, 94, 60);
-    const ScopeGroupControls scope =
+    std::tie(GroupBox9, Scope) =
             buildScopeGroup(page, u"GroupBox9", tools::ScopeTab::Transformations);
-    GroupBox9 = scope.Group;
-    Scope = scope.Options;
     host.registerUndoButton(tools::UndoTab::Transformations, BitBtn88);
 
     QObject::connect(BitBtn82, &QPushButton::clicked, page, [this] { BitBtn82Click(); });
