@@ -168,8 +168,6 @@ public:
     processing::UnitChoice unitChoice() const;
     QColor paletteColour(int index) const;
 
-    // What the tool tabs ask of the window beside the tool frame.
-
     processing::ProcessingUnits units() const override;
     void appendMessage(const QString &text) override;
     void repaintStatusBar() override;
