@@ -31,6 +31,17 @@ void centreOnPrimaryScreen(QWidget &window)
             area.top() + (area.height() - frame.height()) / 2);
 }
 
+void centreOnWorkArea(QWidget &window)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    QRect area = screen->availableGeometry();
+    QRect frame = window.frameGeometry();
+    window.move(area.left() + (area.width() - frame.width()) / 2,
+            area.top() + (area.height() - frame.height()) / 2);
+}
+
 void fitOnScreen(QWidget &window)
 {
     QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
