@@ -2,7 +2,7 @@
 
 #include "core/common/NumericHelpers.h"
 #include "core/data/OpenDataStore.h"
-#include "core/processing/tools/StepWalk.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/tools/TafelSettings.h"
 #include "ui/processing/IntegrationTab.h"
 #include "ui/processing/TDiagramForm2.h"
@@ -301,7 +301,7 @@ void TafelTab::BitBtn78Click()
     // runs is never read.
     const data::DataSelection &sel = m_form.openData().Selection;
     const data::StepRecord *step = StepWithPoints(std::as_const(m_form.openData()), sel.ActiveBlock,
-            sel.ActiveCycle, sel.ActiveStep, PointKind::Dc);
+            sel.ActiveCycle, sel.ActiveStep, data::PointKind::Dc);
     TafelCurve curve = step ? CopyTafelCurve(*step) : TafelCurve{};
     const bool preview = m_form.CheckBox53->isChecked();
     const processing::ProcessingUnits units = m_form.units();
