@@ -71,7 +71,8 @@ void ProgramWindows::buildOtherWindows()
     SaveForm = std::make_unique<TSaveForm>(core, shell);
     Importform = std::make_unique<TImportform>(core, shell);
     Popupform = std::make_unique<TPopupform>();
-    NavigatorPop = std::make_unique<TNavigatorPop>(*NavigatorForm);
+    NavigatorPop = std::make_unique<TNavigatorPop>();
+    NavigatorForm->attachPopup(*NavigatorPop);
     PlanForm = std::make_unique<TPlanForm>(core, shell);
     wire();
     if (m_mainShown) {

@@ -10,6 +10,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
 #include "core/techniques/JobSelection.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace ovalis;
@@ -99,8 +99,8 @@ TEST(Connection, ScanFindsEveryInstrumentAndSkipsWhatIsNoSerialPort)
 {
     sim::Instrument one(sim::InstrumentSetup::oneChannel());
     sim::Instrument eight(sim::InstrumentSetup::eightChannel({16, 16, 0, 16, 16, 16, 16, 16}));
-    auto notSerial = std::filesystem::temp_directory_path()
-            / ("ovalis-not-a-port-" + std::to_string(::getpid()));
+    const test::TempFolder folder("not-a-port");
+    const auto notSerial = folder / "not-a-port";
     std::ofstream(notSerial) << "text";
     std::string ports = one.simulator().stablePath() + ":" + notSerial.string() + ":"
             + eight.simulator().stablePath();
@@ -137,13 +137,12 @@ TEST(Connection, ScanFindsEveryInstrumentAndSkipsWhatIsNoSerialPort)
         EXPECT_EQ(program.link.PortOpen.load(), 0);
     }
     ::unsetenv("OVALIS_PORTS");
-    std::filesystem::remove(notSerial);
 }
 
 TEST(Connection, NoInstrumentIsReported)
 {
-    auto notSerial = std::filesystem::temp_directory_path()
-            / ("ovalis-not-a-port-2-" + std::to_string(::getpid()));
+    const test::TempFolder folder("not-a-port");
+    const auto notSerial = folder / "not-a-port";
     std::ofstream(notSerial) << "text";
     ::setenv("OVALIS_PORTS", notSerial.c_str(), 1);
     {
@@ -156,5 +155,4 @@ TEST(Connection, NoInstrumentIsReported)
                 "попробуйте снова");
     }
     ::unsetenv("OVALIS_PORTS");
-    std::filesystem::remove(notSerial);
 }

@@ -1,4 +1,5 @@
 #include "InstrumentRig.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +30,15 @@ class ProgramFolder
 public:
     explicit ProgramFolder(std::optional<std::string> lines)
     {
-        char pattern[] = "/tmp/ovalis-base-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-        std::filesystem::create_directories(m_path / "CfgFiles");
+        std::filesystem::create_directories(m_folder / "CfgFiles");
         if (lines)
-            std::ofstream(m_path / "CfgFiles" / "Def.txt", std::ios::binary) << *lines;
+            std::ofstream(m_folder / "CfgFiles" / "Def.txt", std::ios::binary) << *lines;
     }
 
-    ~ProgramFolder() { std::filesystem::remove_all(m_path); }
-
-    std::string path() const { return m_path.string(); }
+    std::string path() const { return m_folder.path().string(); }
 
 private:
-    std::filesystem::path m_path;
+    test::TempFolder m_folder{"base"};
 };
 
 const char *const DefLines = " 2.00000000000000E+0000\r\n-2.00000000000000E+0000\r\n"

@@ -9,6 +9,7 @@
 #include "core/device/SchedulerBlocks.h"
 #include "core/device/TDataThread.h"
 #include "core/techniques/JobSelection.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -137,7 +138,6 @@ public:
             thread->stop();
         thread.reset();
         ::unsetenv("OVALIS_PORTS");
-        std::filesystem::remove_all(folder);
     }
 
     ThreadRig(const ThreadRig &) = delete;
@@ -273,8 +273,8 @@ public:
     }
 
     std::vector<std::uint8_t> boards;
-    std::filesystem::path folder = std::filesystem::temp_directory_path()
-            / ("ovalis-e2e-thread-" + std::to_string(::getpid()));
+    TempFolder m_folder{"e2e-thread"};
+    std::filesystem::path folder = m_folder.path();
     device::SharedState state;
     instrument::DeviceConfig config;
     instrument::DeviceConstants constants;

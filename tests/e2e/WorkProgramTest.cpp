@@ -1,12 +1,12 @@
 #include "InstrumentRig.h"
 #include "core/common/AtomicFile.h"
 #include "core/device/WorkProgramTransmission.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace ovalis;
@@ -46,15 +46,9 @@ std::string firstDifference(const Bytes &actual, const Bytes &expected)
 class ProgramFolder
 {
 public:
-    ProgramFolder()
-    {
-        fs::remove_all(m_path);
-        fs::create_directories(m_path / "CfgFiles");
-    }
+    ProgramFolder() { fs::create_directories(m_folder / "CfgFiles"); }
 
-    ~ProgramFolder() { fs::remove_all(m_path); }
-
-    const fs::path &path() const { return m_path; }
+    const fs::path &path() const { return m_folder.path(); }
 
     /// A mode file of `kind` whose lines 31 on are `block`: potentiostat, the first ranges,
     /// 10 points/s, every other header line 0.
@@ -67,14 +61,13 @@ public:
             lines += value + "\r\n";
         for (int line = 31 + static_cast<int>(block.size()); line <= 113; ++line)
             lines += "0\r\n";
-        fs::path path = m_path / "CfgFiles" / name;
+        fs::path path = m_folder / "CfgFiles" / name;
         EXPECT_TRUE(common::writeFileAtomically(path, lines));
         return path;
     }
 
 private:
-    fs::path m_path =
-            fs::temp_directory_path() / ("ovalis-e2e-work-program-" + std::to_string(::getpid()));
+    test::TempFolder m_folder{"e2e-work-program"};
 };
 
 /// Fits the rig's model to the mode files: four potential ranges, constants read.

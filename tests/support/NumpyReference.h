@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,10 +36,8 @@ inline bool pythonHas(const std::string &modules)
 /// Fails the calling test (and returns no arrays) when the script fails.
 inline ReferenceArrays runPythonReference(const std::string &script, const ReferenceArrays &inputs)
 {
-    namespace fs = std::filesystem;
-    static std::mt19937_64 names{std::random_device{}()};
-    const fs::path dir = fs::temp_directory_path() / ("ovalis-ref-" + std::to_string(names()));
-    fs::create_directories(dir);
+    const TempFolder folder("ref");
+    const std::filesystem::path &dir = folder.path();
     std::ostringstream prelude;
     prelude << "import numpy as np, os, sys\n_ovalis_dir = sys.argv[1]\ninp = {}\n";
     for (const auto &[name, values] : inputs) {
@@ -74,8 +73,6 @@ inline ReferenceArrays runPythonReference(const std::string &script, const Refer
             results[name] = std::move(values);
         }
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return results;
 }
 

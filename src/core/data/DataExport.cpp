@@ -4,6 +4,7 @@
 #include "core/common/Cp1251.h"
 #include "core/common/NumericHelpers.h"
 #include "core/data/ChannelDataFileWriter.h"
+#include "core/data/StepWalk.h"
 #include "core/data/TextFileLines.h"
 #include "core/data/WorkbookLibrary.h"
 
@@ -153,19 +154,11 @@ WorkbookCell WorkbookCell::fromTyped(const std::string &text)
 void forEachExportedStep(const OpenDataStore &store, ExportScope scope, bool impedance,
         const std::function<void(int, int, int, const StepRecord &)> &visit)
 {
-    for (int b = 1; b <= store.BlockCount(); ++b) {
-        const DataBlock &blk = store.block(b);
-        for (int c = 1; c <= MaxCycles; ++c) {
-            if (!blk.hasCycle(c))
-                continue;
-            for (int s = 1; s <= MaxSteps; ++s) {
-                const StepRecord &st = blk.step(c, s);
-                bool counted = impedance ? acPoints(st) > 0 : dcPoints(st) > 0;
-                if (counted && inScope(store, scope, b, c, s, st))
-                    visit(b, c, s, st);
-            }
-        }
-    }
+    forEachStep(store, [&](int b, int c, int s, const StepRecord &st) {
+        bool counted = impedance ? acPoints(st) > 0 : dcPoints(st) > 0;
+        if (counted && inScope(store, scope, b, c, s, st))
+            visit(b, c, s, st);
+    });
 }
 
 fs::path withSuffix(fs::path chosen, const std::string &suffix)

@@ -4,6 +4,7 @@
 #include "core/common/Cp1251.h"
 #include "core/common/NumericHelpers.h"
 #include "core/data/DataFileLines.h"
+#include "core/data/StepWalk.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -557,42 +558,36 @@ Result<DataFileWriteSummary> WriteOpenDataFile(
         lines.textLine("us", blk.Header.Description);
         lines.textLine("is", blk.Header.Instrument);
         lines.integerLine("cn", blk.Header.Channel);
-        for (int c = 1; c <= MaxCycles; ++c) {
-            if (!blk.hasCycle(c))
-                continue;
-            const CycleRecord &cyc = blk.cycle(c);
-            for (int s = 1; s <= MaxSteps; ++s) {
-                const StepRecord &st = cyc.step(s);
-                std::int32_t dc = heldPoints(st.DcCount, st.T, st.E, st.I);
-                if (dc < 1)
-                    continue;
-                lines.integerLine("cy", c);
-                lines.integerLine("cr", cyc.PhysicalCycle);
-                lines.integerLine("st", s);
-                lines.integerLine("dv", st.Shown);
-                lines.integerLine("sc", st.ColourIndex);
-                lines.textLine("ss", st.UserComment);
-                lines.textLine("sm", st.DeviceComment);
-                lines.integerLine("ww", st.Control);
-                lines.textRealLine("se", st.OcpBefore);
-                lines.textRealLine("fe", st.OcpAfter);
-                lines.textRealLine("pe", st.SettlingPotential);
-                lines.textRealLine("pi", st.SettlingCurrent);
-                lines.textRealLine("cs", st.ScanRate);
-                lines.integerLine("jt", st.TechniqueCode);
-                lines.integerLine("pz", dc);
-                for (std::size_t k = 1; k <= static_cast<std::size_t>(dc); ++k)
-                    lines.textRealPointLine("dp", st.T[k], st.E[k], st.I[k]);
-                lines.endLine("de");
-                std::int32_t ac = heldPoints(st.AcCount, st.F, st.Re, st.Im);
-                if (ac < 1)
-                    continue;
-                lines.integerLine("pz", ac);
-                for (std::size_t k = 1; k <= static_cast<std::size_t>(ac); ++k)
-                    lines.textRealPointLine("dz", st.F[k], st.Re[k], st.Im[k]);
-                lines.endLine("ze");
-            }
-        }
+        forEachStep(blk, [&](int c, int s, const StepRecord &st) {
+            std::int32_t dc = heldPoints(st.DcCount, st.T, st.E, st.I);
+            if (dc < 1)
+                return;
+            lines.integerLine("cy", c);
+            lines.integerLine("cr", blk.cycle(c).PhysicalCycle);
+            lines.integerLine("st", s);
+            lines.integerLine("dv", st.Shown);
+            lines.integerLine("sc", st.ColourIndex);
+            lines.textLine("ss", st.UserComment);
+            lines.textLine("sm", st.DeviceComment);
+            lines.integerLine("ww", st.Control);
+            lines.textRealLine("se", st.OcpBefore);
+            lines.textRealLine("fe", st.OcpAfter);
+            lines.textRealLine("pe", st.SettlingPotential);
+            lines.textRealLine("pi", st.SettlingCurrent);
+            lines.textRealLine("cs", st.ScanRate);
+            lines.integerLine("jt", st.TechniqueCode);
+            lines.integerLine("pz", dc);
+            for (std::size_t k = 1; k <= static_cast<std::size_t>(dc); ++k)
+                lines.textRealPointLine("dp", st.T[k], st.E[k], st.I[k]);
+            lines.endLine("de");
+            std::int32_t ac = heldPoints(st.AcCount, st.F, st.Re, st.Im);
+            if (ac < 1)
+                return;
+            lines.integerLine("pz", ac);
+            for (std::size_t k = 1; k <= static_cast<std::size_t>(ac); ++k)
+                lines.textRealPointLine("dz", st.F[k], st.Re[k], st.Im[k]);
+            lines.endLine("ze");
+        });
     }
     lines.flush();
     if (Status committed = out.commit(); !committed)

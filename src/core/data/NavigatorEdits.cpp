@@ -1,6 +1,7 @@
 #include "core/data/NavigatorEdits.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/data/StepWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -353,15 +354,8 @@ Result<int> ShowSingleCycle(
     if (last < n)
         n = std::max(last, 1);
     sel.ActiveCycle = n;
-    for (int b = 1; b <= OpenDataStore::MaxBlocks; ++b) {
-        const OpenDataStore &view = store;
-        for (int c = 1; c <= MaxCycles; ++c) {
-            if (!view.block(b).hasCycle(c))
-                continue;
-            for (StepRecord &st : store.block(b).cycle(c).Steps)
-                st.Shown = 0;
-        }
-    }
+    forEachStep(
+            store, [](int, int, int, StepRecord &st) { st.Shown = 0; }, BlockSlots::All);
     if (sel.ActiveBlock >= 1 && sel.ActiveBlock <= store.BlockCount()) {
         for (int s = 1; s <= MaxSteps; ++s) {
             if (filter[static_cast<std::size_t>(s - 1)])

@@ -1,5 +1,7 @@
 #include "core/data/OpenDataStore.h"
 
+#include "core/data/StepWalk.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -74,15 +76,8 @@ void OpenDataStore::ClearDataBlock(int n)
 std::int32_t OpenDataStore::CountFilledSteps() const
 {
     std::int32_t count = 0;
-    for (int b = 1; b <= m_blockCount; ++b) {
-        const DataBlock &blk = block(b);
-        for (int c = 1; c <= MaxCycles; ++c) {
-            if (!blk.hasCycle(c))
-                continue;
-            for (const StepRecord &step : blk.cycle(c).Steps)
-                count += step.AcCount > 0 ? 1 : 0;
-        }
-    }
+    forEachStep(*this,
+            [&count](int, int, int, const StepRecord &step) { count += step.AcCount > 0 ? 1 : 0; });
     return count;
 }
 

@@ -1,5 +1,7 @@
 #include "core/processing/AcDiagramPass.h"
 
+#include "core/data/StepWalk.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -106,53 +108,43 @@ AcDiagramPlan buildAcDiagram(const data::OpenDataStore &store, const data::DataS
         plan.ActiveStepPoints = points;
     };
     const StepSeriesPositions positions(store, FixedAcSeriesCount);
-    for (int b = 1; b <= store.BlockCount(); ++b) {
-        const data::DataBlock &blk = store.block(b);
-        for (int c = 1; c <= data::MaxCycles; ++c) {
-            if (!blk.hasCycle(c))
-                continue;
-            for (int s = 1; s <= data::MaxSteps; ++s) {
-                const data::StepRecord &step = blk.step(c, s);
-                const data::SpectrumEntry &xfEntry = store.Spectra.at(b, c, s);
-                if (step.AcCount <= 0 && xfEntry.PointCount <= 0)
-                    continue;
-                AcStepSeries series;
-                series.Block = b;
-                series.Cycle = c;
-                series.Step = s;
-                series.Position = positions.of(b, c, s);
-                series.ColourIndex = step.ColourIndex;
-                series.Style = acSeriesStyle(s, settings.ComboBox47, settings.ComboBox48,
-                        settings.CheckBox82, settings.ComboBoxEx1);
-                const bool active = b == selection.ActiveBlock && c == selection.ActiveCycle
-                        && s == selection.ActiveStep && settings.CheckBox3;
-                if (step.Shown == 1 && !xf) {
-                    series.Points =
-                            mapAcStep(plan.Type, step, settings.Units.Impedance, plan.Extremes);
-                    series.Drawn = true;
-                    if (active && step.AcCount > 0) {
-                        markActiveStep(step, series.Points);
-                        const int k = plan.SelectedAcPoint;
-                        if (k >= 1 && at(k) < step.F.size() && at(k) < step.Re.size()
-                                && at(k) < step.Im.size())
-                            if (const auto p = mapAcPoint(plan.Type, step.F[at(k)], step.Re[at(k)],
-                                        step.Im[at(k)], settings.Units.Impedance))
-                                // Where the series draws it: rounded as its points are.
-                                plan.ActivePoint =
-                                        PlotPoint{static_cast<double>(static_cast<float>(p->X)),
-                                                static_cast<double>(static_cast<float>(p->Y))};
-                    }
-                } else if (step.Shown == 1 && view.Applies && xfEntry.PointCount > 0) {
-                    plan.ProcessedResult = true;
-                    series.Points = mapXfStep(view, xfEntry, unit);
-                    series.Drawn = true;
-                    if (active)
-                        markActiveStep(step, series.Points);
-                }
-                plan.Series.push_back(std::move(series));
+    data::forEachStep(store, [&](int b, int c, int s, const data::StepRecord &step) {
+        const data::SpectrumEntry &xfEntry = store.Spectra.at(b, c, s);
+        if (step.AcCount <= 0 && xfEntry.PointCount <= 0)
+            return;
+        AcStepSeries series;
+        series.Block = b;
+        series.Cycle = c;
+        series.Step = s;
+        series.Position = positions.of(b, c, s);
+        series.ColourIndex = step.ColourIndex;
+        series.Style = acSeriesStyle(s, settings.ComboBox47, settings.ComboBox48,
+                settings.CheckBox82, settings.ComboBoxEx1);
+        const bool active = b == selection.ActiveBlock && c == selection.ActiveCycle
+                && s == selection.ActiveStep && settings.CheckBox3;
+        if (step.Shown == 1 && !xf) {
+            series.Points = mapAcStep(plan.Type, step, settings.Units.Impedance, plan.Extremes);
+            series.Drawn = true;
+            if (active && step.AcCount > 0) {
+                markActiveStep(step, series.Points);
+                const int k = plan.SelectedAcPoint;
+                if (k >= 1 && at(k) < step.F.size() && at(k) < step.Re.size()
+                        && at(k) < step.Im.size())
+                    if (const auto p = mapAcPoint(plan.Type, step.F[at(k)], step.Re[at(k)],
+                                step.Im[at(k)], settings.Units.Impedance))
+                        // Where the series draws it: rounded as its points are.
+                        plan.ActivePoint = PlotPoint{static_cast<double>(static_cast<float>(p->X)),
+                                static_cast<double>(static_cast<float>(p->Y))};
             }
+        } else if (step.Shown == 1 && view.Applies && xfEntry.PointCount > 0) {
+            plan.ProcessedResult = true;
+            series.Points = mapXfStep(view, xfEntry, unit);
+            series.Drawn = true;
+            if (active)
+                markActiveStep(step, series.Points);
         }
-    }
+        plan.Series.push_back(std::move(series));
+    });
     plan.AspectPoint = EqualiseNyquistAxes(plan.Type, plan.Extremes, settings.Area);
     return plan;
 }

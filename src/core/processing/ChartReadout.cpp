@@ -1,6 +1,7 @@
 #include "core/processing/ChartReadout.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/data/StepWalk.h"
 
 #include <cstddef>
 
@@ -100,34 +101,26 @@ ReadoutPanels Chart3ClickSeries(const data::OpenDataStore &store, const SeriesOf
     const auto at = static_cast<std::size_t>(p);
     if (k < 0)
         return out;
-    for (int b = 1; b <= store.BlockCount(); ++b) {
-        const data::DataBlock &block = store.block(b);
-        for (int c = 1; c <= data::MaxCycles; ++c) {
-            if (!block.hasCycle(c))
-                continue;
-            for (int st = 1; st <= data::MaxSteps; ++st) {
-                const data::StepRecord &s = block.step(c, st);
-                if (!isSeries(b, c, st))
-                    continue;
-                // A spectrum or correlation result is drawn for a step without impedance
-                // points too, so only the impedance views ask for them.
-                if (diagram == AcDiagramType::XF) {
-                    const data::SpectrumEntry &e = store.Spectra.at(b, c, st);
-                    if (p > e.PointCount || at >= e.X.size() || at >= e.F.size())
-                        continue;
-                    out.Panel2 = "Точка N " + rs5(p, separator) + ",   F=" + rs5(e.F[at], separator)
-                            + " Гц,   X=" + rs5(e.X[at], separator);
-                    continue;
-                }
-                if (s.AcCount <= 0 || p > s.AcCount || at >= s.F.size() || at >= s.Re.size()
-                        || at >= s.Im.size())
-                    continue;
-                out.Panel2 = "Точка N " + rs5(p, separator) + ",   F=" + rs5(s.F[at], separator)
-                        + " Гц,   Re=" + rs5(s.Re[at], separator)
-                        + " Ом,   Im=" + rs5(s.Im[at], separator) + " Ом";
-            }
+    data::forEachStep(store, [&](int b, int c, int st, const data::StepRecord &s) {
+        if (!isSeries(b, c, st))
+            return;
+        // A spectrum or correlation result is drawn for a step without impedance points too,
+        // so only the impedance views ask for them.
+        if (diagram == AcDiagramType::XF) {
+            const data::SpectrumEntry &e = store.Spectra.at(b, c, st);
+            if (p > e.PointCount || at >= e.X.size() || at >= e.F.size())
+                return;
+            out.Panel2 = "Точка N " + rs5(p, separator) + ",   F=" + rs5(e.F[at], separator)
+                    + " Гц,   X=" + rs5(e.X[at], separator);
+            return;
         }
-    }
+        if (s.AcCount <= 0 || p > s.AcCount || at >= s.F.size() || at >= s.Re.size()
+                || at >= s.Im.size())
+            return;
+        out.Panel2 = "Точка N " + rs5(p, separator) + ",   F=" + rs5(s.F[at], separator)
+                + " Гц,   Re=" + rs5(s.Re[at], separator) + " Ом,   Im=" + rs5(s.Im[at], separator)
+                + " Ом";
+    });
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "core/processing/ProcessingGrids.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/ProcessingPass.h"
 
 #include <algorithm>
@@ -27,17 +28,12 @@ namespace {
 std::vector<NavigationRow> navigationRows(const data::OpenDataStore &store)
 {
     std::vector<NavigationRow> rows;
-    for (int b = 1; b <= store.BlockCount(); ++b) {
-        const data::DataBlock &block = store.block(b);
-        for (int c = 1; c <= data::MaxCycles; ++c) {
-            if (!block.hasCycle(c))
-                continue;
-            const auto &steps = block.cycle(c).Steps;
-            if (std::any_of(steps.begin(), steps.end(),
-                        [](const data::StepRecord &s) { return s.DcCount > 0; }))
-                rows.push_back({b, c});
-        }
-    }
+    // A cycle is one row, however many of its steps hold points.
+    data::forEachStep(store, [&rows](int b, int c, int, const data::StepRecord &step) {
+        const NavigationRow row{b, c};
+        if (step.DcCount > 0 && (rows.empty() || rows.back() != row))
+            rows.push_back(row);
+    });
     return rows;
 }
 
@@ -70,12 +66,10 @@ bool toggleNavigationCell(
         if (column < 2)
             return false;
         selection.ActiveStep = column - 1;
-        for (int b = 1; b <= store.BlockCount(); ++b) {
-            data::DataBlock &block = store.block(b);
-            for (int c = 1; c <= data::MaxCycles; ++c)
-                if (block.hasCycle(c))
-                    toggle(block.step(c, column - 1));
-        }
+        data::forEachStep(store, [column](int, int, int s, data::StepRecord &step) {
+            if (s == column - 1)
+                toggle(step);
+        });
         return true;
     }
     // A row below the data addresses no step: toggling the old selection instead would hide a

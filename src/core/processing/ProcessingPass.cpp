@@ -1,6 +1,7 @@
 #include "core/processing/ProcessingPass.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/data/StepWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,16 +36,10 @@ int usableDcCount(const data::StepRecord &step)
 std::int64_t shownDcPointTotal(const data::OpenDataStore &store)
 {
     std::int64_t total = 0;
-    for (int b = 1; b <= store.BlockCount(); ++b) {
-        const data::DataBlock &block = store.block(b);
-        for (int c = 1; c <= data::MaxCycles; ++c) {
-            if (!block.hasCycle(c))
-                continue;
-            for (const data::StepRecord &step : block.cycle(c).Steps)
-                if (step.Shown == 1 && step.DcCount > 0)
-                    total += step.DcCount;
-        }
-    }
+    data::forEachShownStep(store, [&total](int, int, int, const data::StepRecord &step) {
+        if (step.DcCount > 0)
+            total += step.DcCount;
+    });
     return total;
 }
 
@@ -71,23 +66,16 @@ bool moveSelectionToShownStep(const data::OpenDataStore &store, data::DataSelect
     const data::StepRecord *active = selectedStep(store, selection);
     if (active != nullptr && active->Shown != 0)
         return false;
-    for (int b = 1; b <= store.BlockCount(); ++b) {
-        const data::DataBlock &block = store.block(b);
-        for (int c = 1; c <= data::MaxCycles; ++c) {
-            if (!block.hasCycle(c))
-                continue;
-            for (int s = 1; s <= data::MaxSteps; ++s) {
-                const data::StepRecord &step = block.step(c, s);
-                if (step.DcCount > 0 && step.Shown == 1) {
-                    selection.ActiveBlock = b;
-                    selection.ActiveCycle = c;
-                    selection.ActiveStep = s;
+    const bool none =
+            data::forEachShownStep(store, [&](int b, int c, int s, const data::StepRecord &step) {
+                if (step.DcCount <= 0)
                     return true;
-                }
-            }
-        }
-    }
-    return false;
+                selection.ActiveBlock = b;
+                selection.ActiveCycle = c;
+                selection.ActiveStep = s;
+                return false;
+            });
+    return !none;
 }
 
 int requiredSeriesCount(int currentCount, int treeNodeCount)

@@ -1,5 +1,6 @@
 #include "core/processing/ProcessingSeries.h"
 
+#include "core/data/StepWalk.h"
 #include "core/processing/ProcessingPass.h"
 
 #include <algorithm>
@@ -190,18 +191,14 @@ StepSeriesPositions::StepSeriesPositions(const data::OpenDataStore &store, int f
     // Past every tree node and every number a step carries, so that no spare meets a step's
     // own position, whatever the chart's series count has grown to.
     int next = std::max(fixedCount, store.Tree.count() + 1);
-    for (int b = 1; b <= store.BlockCount(); ++b)
-        for (int c = 1; c <= data::MaxCycles; ++c)
-            if (store.block(b).hasCycle(c))
-                for (int s = 1; s <= data::MaxSteps; ++s)
-                    if (holdsData(b, c, s))
-                        next = std::max(next, store.block(b).step(c, s).StepNode + 1);
-    for (int b = 1; b <= store.BlockCount(); ++b)
-        for (int c = 1; c <= data::MaxCycles; ++c)
-            if (store.block(b).hasCycle(c))
-                for (int s = 1; s <= data::MaxSteps; ++s)
-                    if (store.block(b).step(c, s).StepNode < fixedCount && holdsData(b, c, s))
-                        m_spares.push_back({b, c, s, next++});
+    data::forEachStep(store, [&](int b, int c, int s, const data::StepRecord &step) {
+        if (holdsData(b, c, s))
+            next = std::max(next, step.StepNode + 1);
+    });
+    data::forEachStep(store, [&](int b, int c, int s, const data::StepRecord &step) {
+        if (step.StepNode < fixedCount && holdsData(b, c, s))
+            m_spares.push_back({b, c, s, next++});
+    });
 }
 
 int StepSeriesPositions::of(int block, int cycle, int step) const
@@ -242,62 +239,58 @@ DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataS
 
     double offset = 0.0;
     int highestPosition = seriesCount - 1;
-    for (int b = 1; b <= store.BlockCount(); ++b) {
-        const data::DataBlock &block = store.block(b);
-        if (settings.Separation == TimeSeparation::StepsAndCycles)
+    int lastBlock = 0;
+    int lastCycle = 0;
+    data::forEachStep(store, [&](int b, int c, int s, const data::StepRecord &step) {
+        // Times run on from step to step, restarting where the separation says.
+        const bool newBlock = b != lastBlock;
+        const bool newCycle = newBlock || c != lastCycle;
+        lastBlock = b;
+        lastCycle = c;
+        if (settings.Separation == TimeSeparation::AllFromZero
+                || (settings.Separation == TimeSeparation::Steps && newCycle)
+                || (settings.Separation == TimeSeparation::StepsAndCycles && newBlock))
             offset = 0.0;
-        for (int c = 1; c <= data::MaxCycles; ++c) {
-            if (settings.Separation == TimeSeparation::Steps)
-                offset = 0.0;
-            if (!block.hasCycle(c))
-                continue;
-            for (int s = 1; s <= data::MaxSteps; ++s) {
-                if (settings.Separation == TimeSeparation::AllFromZero)
-                    offset = 0.0;
-                const data::StepRecord &step = block.step(c, s);
-                if (step.DcCount <= 0)
-                    continue;
-                DcStepSeries series;
-                series.Block = b;
-                series.Cycle = c;
-                series.Step = s;
-                series.Position = positions.of(b, c, s);
-                series.ColourIndex = step.ColourIndex;
-                highestPosition = std::max(highestPosition, series.Position);
-                const int n = usableDcCount(step);
-                if (step.Shown != 1 || n < 1) {
-                    plan.Series.push_back(std::move(series));
-                    continue;
-                }
-                const bool active = b == selection.ActiveBlock && c == selection.ActiveCycle
-                        && s == selection.ActiveStep;
-                series.Drawn = true;
-                series.PenWidth = lineItem + 1;
-                series.Thinning = active ? 1 : othersThinning;
-                if (series.Thinning > 1)
-                    plan.CaptionThinning = series.Thinning;
-                buildStepPoints(step, n, settings.Type, settings.Units, offset, series.Thinning,
-                        series.Points);
-                offset += step.T[static_cast<std::size_t>(n)];
-                widen(plan.Horizontal, series.Points.X);
-                widen(plan.Vertical, series.Points.Y);
-                if (!plan.Title)
-                    plan.Title = chartTitle(settings.Title, store, selection, settings.Edit2);
-                if (active && settings.CheckBox3) {
-                    ActiveStepMarkers markers = styleActiveStepMarkers(lineItem, step.ColourIndex);
-                    plan.ActivePoint = std::min(plan.ActivePoint, step.DcCount);
-                    plan.ActiveAcPoint = std::min(plan.ActiveAcPoint, step.AcCount);
-                    markers.StepSeries = plan.Series.size();
-                    const int point = std::clamp(plan.ActivePoint, 1, n);
-                    markers.ActivePoint =
-                            std::pair{series.Points.X[static_cast<std::size_t>(point - 1)],
-                                    series.Points.Y[static_cast<std::size_t>(point - 1)]};
-                    plan.Markers = std::move(markers);
-                }
-                plan.Series.push_back(std::move(series));
-            }
+        if (step.DcCount <= 0)
+            return;
+        DcStepSeries series;
+        series.Block = b;
+        series.Cycle = c;
+        series.Step = s;
+        series.Position = positions.of(b, c, s);
+        series.ColourIndex = step.ColourIndex;
+        highestPosition = std::max(highestPosition, series.Position);
+        const int n = usableDcCount(step);
+        if (step.Shown != 1 || n < 1) {
+            plan.Series.push_back(std::move(series));
+            return;
         }
-    }
+        const bool active = b == selection.ActiveBlock && c == selection.ActiveCycle
+                && s == selection.ActiveStep;
+        series.Drawn = true;
+        series.PenWidth = lineItem + 1;
+        series.Thinning = active ? 1 : othersThinning;
+        if (series.Thinning > 1)
+            plan.CaptionThinning = series.Thinning;
+        buildStepPoints(
+                step, n, settings.Type, settings.Units, offset, series.Thinning, series.Points);
+        offset += step.T[static_cast<std::size_t>(n)];
+        widen(plan.Horizontal, series.Points.X);
+        widen(plan.Vertical, series.Points.Y);
+        if (!plan.Title)
+            plan.Title = chartTitle(settings.Title, store, selection, settings.Edit2);
+        if (active && settings.CheckBox3) {
+            ActiveStepMarkers markers = styleActiveStepMarkers(lineItem, step.ColourIndex);
+            plan.ActivePoint = std::min(plan.ActivePoint, step.DcCount);
+            plan.ActiveAcPoint = std::min(plan.ActiveAcPoint, step.AcCount);
+            markers.StepSeries = plan.Series.size();
+            const int point = std::clamp(plan.ActivePoint, 1, n);
+            markers.ActivePoint = std::pair{series.Points.X[static_cast<std::size_t>(point - 1)],
+                    series.Points.Y[static_cast<std::size_t>(point - 1)]};
+            plan.Markers = std::move(markers);
+        }
+        plan.Series.push_back(std::move(series));
+    });
     plan.SeriesCount = std::max(seriesCount, highestPosition + 1);
     return plan;
 }

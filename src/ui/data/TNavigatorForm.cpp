@@ -226,6 +226,16 @@ void TNavigatorForm::wire()
 void TNavigatorForm::attachPopup(TNavigatorPop &popup)
 {
     m_popup = &popup;
+    // The pop-up's choices act as the display panel's own.
+    popup.ShownChosen = [this](bool shown) {
+        CheckBox1->setChecked(shown);
+        ApplyDisplayFlag();
+        TreeView1->viewport()->update();
+    };
+    popup.ColourChosen = [this](int colourIndex) {
+        ColorBox1->setCurrentIndex(colourIndex);
+        applyColour(colourIndex);
+    };
 }
 
 void TNavigatorForm::closePopup()

@@ -69,7 +69,8 @@ public:
     void showStatus(const QString &text);
     ~TNavigatorForm() override;
 
-    /// The pop-up that shows the display panel beside the mouse; set once by the pop-up.
+    /// The pop-up that shows the display panel beside the mouse; set once by the program's
+    /// assembly.
     void attachPopup(TNavigatorPop &popup);
 
     // Operations.

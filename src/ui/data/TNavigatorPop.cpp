@@ -1,6 +1,5 @@
 #include "ui/data/TNavigatorPop.h"
 
-#include "ui/data/TNavigatorForm.h"
 #include "ui/widgets/NamedControls.h"
 
 #include <QEvent>
@@ -9,14 +8,13 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-TNavigatorPop::TNavigatorPop(TNavigatorForm &navigator, QWidget *parent)
+TNavigatorPop::TNavigatorPop(QWidget *parent)
     : ProgramWindow(u"NavigatorPop"_s, u"NavigatorPop"_s, parent),
       Label2(namedLabel(this, u"Label2"_s, QString(), QRect(6, 4, 146, 18))),
       ColorBox1(namedChild<TColorBox>(this, u"ColorBox1"_s)),
       CheckBox1(namedChild<QCheckBox>(this, u"CheckBox1"_s)),
       BitBtn1(namedButton(this, u"BitBtn1"_s, u"x"_s, QRect(156, 4, 20, 18))),
-      Timer1(new QTimer(this)),
-      m_navigator(navigator)
+      Timer1(new QTimer(this))
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(180, 120);
@@ -42,7 +40,6 @@ TNavigatorPop::TNavigatorPop(TNavigatorForm &navigator, QWidget *parent)
     connect(CheckBox1, &QCheckBox::clicked, this, &TNavigatorPop::CheckBox1MouseUp);
     connect(ColorBox1, &QComboBox::activated, this, &TNavigatorPop::ColorBox1Change);
     ColorBox1->installEventFilter(this);
-    navigator.attachPopup(*this);
 }
 
 void TNavigatorPop::showFor(const QString &caption, int colourIndex, bool shown, const QPoint &at)
@@ -86,16 +83,15 @@ void TNavigatorPop::BitBtn1Click()
 
 void TNavigatorPop::CheckBox1MouseUp()
 {
-    m_navigator.CheckBox1->setChecked(CheckBox1->isChecked());
-    m_navigator.ApplyDisplayFlag();
-    m_navigator.TreeView1->viewport()->update();
+    if (ShownChosen)
+        ShownChosen(CheckBox1->isChecked());
 }
 
 void TNavigatorPop::ColorBox1Change()
 {
     ColorBox1Click();
-    m_navigator.ColorBox1->setCurrentIndex(ColorBox1->currentIndex());
-    m_navigator.applyColour(ColorBox1->currentIndex());
+    if (ColourChosen)
+        ColourChosen(ColorBox1->currentIndex());
 }
 
 void TNavigatorPop::fillColourBoxes()

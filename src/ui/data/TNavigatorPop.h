@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace ovalis::ui {
+#include <functional>
 
-class TNavigatorForm;
+namespace ovalis::ui {
 
 /// The navigator's pop-up beside the mouse: the colour and visibility of the node selected with
 /// the right button. It closes itself 15 s after it was shown or its colour box was last used.
@@ -19,7 +19,7 @@ class TNavigatorPop : public ProgramWindow
     Q_OBJECT
 
 public:
-    explicit TNavigatorPop(TNavigatorForm &navigator, QWidget *parent = nullptr);
+    explicit TNavigatorPop(QWidget *parent = nullptr);
 
     /// The colour list of the block.
     void fillColourBoxes();
@@ -33,6 +33,10 @@ public:
     void ColorBox1Change();
     void ColorBox1Click();
 
+    /// What the pop-up's choices do to the node it was shown for: set by the navigator.
+    std::function<void(bool shown)> ShownChosen;
+    std::function<void(int colourIndex)> ColourChosen;
+
     QLabel *Label2;
     TColorBox *ColorBox1;
     QCheckBox *CheckBox1; ///< "Показывать на диаграмме"
@@ -42,9 +46,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    TNavigatorForm &m_navigator;
 };
 
 } // namespace ovalis::ui

@@ -34,8 +34,7 @@ void TFreport::resizeEvent(QResizeEvent *event)
 
 void TFreport::BitBtn1Click()
 {
-    Memo1->clear();
-    Memo1->appendPlainText(u"Список сообщений FRA:"_s);
+    startList();
     if (ClearMessages)
         ClearMessages();
 }
@@ -43,6 +42,22 @@ void TFreport::BitBtn1Click()
 void TFreport::BitBtn2Click()
 {
     close();
+}
+
+void TFreport::clear()
+{
+    Memo1->clear();
+}
+
+void TFreport::startList()
+{
+    Memo1->clear();
+    Memo1->appendPlainText(u"Список сообщений FRA:"_s);
+}
+
+void TFreport::appendMessage(const QString &text)
+{
+    Memo1->appendPlainText(text);
 }
 
 } // namespace ovalis::ui

@@ -23,6 +23,13 @@ public:
     /// "Закрыть".
     void BitBtn2Click();
 
+    /// Empties the list, header and all.
+    void clear();
+    /// Starts the list again with its header.
+    void startList();
+    /// Adds one message below the list.
+    void appendMessage(const QString &text);
+
     /// What emptying the list does outside this window: set by the main window.
     std::function<void()> ClearMessages;
 

@@ -331,11 +331,7 @@ void TMainForm::BitBtn24Click()
 {
     TSetupForm &setup = *m_peers.Settings;
     setup.show();
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        setup.move(area.left() + (area.width() - setup.frameGeometry().width()) / 2,
-                area.top() + (area.height() - setup.frameGeometry().height()) / 2);
-    }
+    centreOnWorkArea(setup);
 }
 
 void TMainForm::ColorBoxChange()
@@ -360,19 +356,19 @@ void TMainForm::ShowStatusMessage(const QString &text, int toMemo)
 
 void TMainForm::ShowMessageWindow(const QString &text)
 {
-    m_peers.Messages->Memo1->clear();
+    m_peers.Messages->clear();
     AppendMessageWindow(text);
 }
 
 void TMainForm::clearMessageWindow()
 {
-    m_peers.Messages->Memo1->clear();
+    m_peers.Messages->clear();
 }
 
 void TMainForm::showClearedMessageWindow()
 {
     TMessageForm &window = *m_peers.Messages;
-    window.Memo1->clear();
+    window.clear();
     centreOnPrimaryScreen(window);
     window.show();
 }
@@ -471,7 +467,7 @@ void TMainForm::AppendMessageWindow(const QString &text)
     TMessageForm &window = *m_peers.Messages;
     QString lines = text;
     lines.replace(u"\r\n"_s, u"\n"_s);
-    window.Memo1->appendPlainText(lines);
+    window.appendText(lines);
     centreOnPrimaryScreen(window);
     window.show();
     window.raise();
@@ -506,7 +502,7 @@ void TMainForm::Timer11Timer()
 
 std::string TMainForm::accessCode() const
 {
-    return m_peers.Settings->Edit1->text().toStdString();
+    return m_peers.Settings->accessCode().toStdString();
 }
 
 } // namespace ovalis::ui

@@ -527,6 +527,20 @@ private:
     void startupProgress(const QString &line);
     void wait(std::int32_t ms);
     bool startupWait(std::int32_t ms);
+    // The deferred start-up, in its order: each step after the one before has painted.
+    void runDeferredStartup();
+    void prepareOtherWindows();
+    void showStartupPanel();
+    void captionChannelTable();
+    void clearProcessingData();
+    void resetOscillograms();
+    void resetEditorValueTable();
+    void fillWindowsForModel();
+    void readSettingsFiles();
+    void hideStartupPanel();
+    void restoreWindowState();
+    void loadStartupVirtualModel();
+    void finishStartup();
     void chooseQuickUnit(QComboBox *list, QLabel *caption, std::size_t line);
     void openQuickUnitList(QComboBox *list);
 

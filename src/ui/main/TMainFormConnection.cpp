@@ -226,7 +226,7 @@ void TMainForm::DisconnectInstrument()
     BitBtn50->setEnabled(false);
     BitBtn47->hide();
     BitBtn54->show();
-    m_peers.About->Memo1->setPlainText(u"\nПодключен прибор:\nНе подключен"_s);
+    m_peers.About->setText(u"\nПодключен прибор:\nНе подключен"_s);
     ShowStatusMessage(u"Прибор отключен от компьютера"_s, 1);
     device::SharedState &state = m_core.State;
     state.DataRateLevel.store(0);

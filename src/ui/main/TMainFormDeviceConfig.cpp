@@ -37,7 +37,7 @@ void TMainForm::ShowDeviceConfig()
     for (const std::string &line :
             catalogue::CapabilityText(config, linkUp, regionalDecimalSeparator()))
         text.append(fromUtf8(line));
-    m_peers.About->Memo1->setPlainText(text.join(u'\n'));
+    m_peers.About->setText(text.join(u'\n'));
 
     resetStepSummaries();
 

@@ -37,7 +37,7 @@ void TMainForm::HelpBegin(const QString &text)
     THelpForm &help = *m_peers.Help;
     if (Timer9->isActive() || !help.isVisible())
         return;
-    help.Memo1->setPlainText(text);
+    help.setText(text);
 }
 
 void TMainForm::HelpAddLine(const QString &text)
@@ -45,7 +45,7 @@ void TMainForm::HelpAddLine(const QString &text)
     THelpForm &help = *m_peers.Help;
     if (Timer9->isActive() || !help.isVisible())
         return;
-    help.Memo1->appendPlainText(text);
+    help.appendText(text);
 }
 
 void TMainForm::HelpEnd()
@@ -55,11 +55,7 @@ void TMainForm::HelpEnd()
         Timer9->setInterval(HelpPauseMs);
     if (!Timer9->isActive())
         Timer9->start();
-    THelpForm &help = *m_peers.Help;
-    QTextCursor start = help.Memo1->textCursor();
-    start.movePosition(QTextCursor::Start);
-    help.Memo1->setTextCursor(start);
-    help.Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_peers.Help->showFromStart();
 }
 
 void TMainForm::ShowHelp(const QStringList &lines)
@@ -323,7 +319,7 @@ void TMainForm::BitBtn4Click()
                                    : "Instruction_Software_Ovalis_Part_1_Measurement.pdf");
     if (!std::filesystem::exists(manual)) {
         // Said in the help window rather than left unexplained.
-        help.Memo1->setPlainText(u"Руководство пользователя не установлено: нет файла "_s
+        help.setText(u"Руководство пользователя не установлено: нет файла "_s
                 + QString::fromStdString(manual.string()) + u"."_s);
         return;
     }

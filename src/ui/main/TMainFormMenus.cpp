@@ -274,8 +274,7 @@ void TMainForm::BitBtn22Click()
     place(editor, after.Editor, area);
     place(programmer, after.Programmer, area);
     for (QWidget *centred : {static_cast<QWidget *>(m_peers.Settings), m_peers.Defence})
-        centred->move(area.left() + (area.width() - centred->frameGeometry().width()) / 2,
-                area.top() + (area.height() - centred->frameGeometry().height()) / 2);
+        centreOnWorkArea(*centred);
 }
 
 void TMainForm::BitBtn21Click()

@@ -293,15 +293,14 @@ void TMainForm::listAnalyserMessages()
     BitBtn18->show();
     device::FraMessages::Unshown fresh = messages.takeUnshown();
     if (fresh.FirstNumber == 1) {
-        window.Memo1->clear();
-        window.Memo1->appendPlainText(u"Список сообщений FRA:"_s);
+        window.startList();
     }
     std::string previous = fresh.FirstNumber > 1 ? messages.message(fresh.FirstNumber - 1) : "";
     for (std::size_t k = 0; k < fresh.Messages.size(); ++k) {
         const std::string &text = fresh.Messages[k];
         // Repeats of the message before are listed once.
         if ((fresh.FirstNumber == 1 && k == 0) || text != previous)
-            window.Memo1->appendPlainText(fromUtf8(text));
+            window.appendMessage(fromUtf8(text));
         previous = text;
     }
 }

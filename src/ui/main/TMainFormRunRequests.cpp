@@ -59,7 +59,7 @@ void TMainForm::clearAnalyserMessages()
 {
     BitBtn18->hide();
     m_core.Live.FraMessages.clear();
-    m_peers.AnalyserMessages->Memo1->clear();
+    m_peers.AnalyserMessages->clear();
 }
 
 void TMainForm::BitBtn11Click()
@@ -87,13 +87,6 @@ void TMainForm::BitBtn11Click()
     BitBtn56Click();
 
     TStartForm &start = *m_peers.Start;
-    start.Edit1->setText(fromUtf8(m_run.experimentName(a)).left(24));
-    bool several = m_core.Config.ChannelCount > 1;
-    QString what = job.SchedulerMode == 1 ? u"Запустить планировщик"_s : u"Запустить работу"_s;
-    start.Label3->setText(
-            several ? what + u" в канале "_s + QString::number(a) + u" ?"_s : what + u" ?"_s);
-    start.Label3->adjustSize();
-    start.Label3->move((start.width() - start.Label3->width()) / 2, start.Label3->y());
     start.Start = [this, a](const QString &confirmed) {
         device::SharedState &shared = m_core.State;
         // Tested again: the channel may have changed while the window was open.
@@ -107,14 +100,10 @@ void TMainForm::BitBtn11Click()
         showExperimentNameCell(a);
         shared.Requests.post(a, device::Action::StartWork);
     };
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        start.move(area.left() + (area.width() - start.frameGeometry().width()) / 2,
-                area.top() + (area.height() - start.frameGeometry().height()) / 2);
-    }
-    start.show();
-    start.raise();
-    start.BitBtn1->setFocus();
+    bool several = m_core.Config.ChannelCount > 1;
+    QString what = job.SchedulerMode == 1 ? u"Запустить планировщик"_s : u"Запустить работу"_s;
+    start.askToStart(fromUtf8(m_run.experimentName(a)).left(24),
+            several ? what + u" в канале "_s + QString::number(a) + u" ?"_s : what + u" ?"_s);
 }
 
 void TMainForm::BitBtn15Click()

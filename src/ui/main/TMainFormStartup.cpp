@@ -122,6 +122,51 @@ void TMainForm::startupProgress(const QString &line)
 
 void TMainForm::Timer3Timer()
 {
+    runDeferredStartup();
+}
+
+void TMainForm::runDeferredStartup()
+{
+    prepareOtherWindows();
+    Timer3->stop();
+    m_core.Config.BaudMultiplier = 8;
+    showStartupPanel();
+
+    struct Step
+    {
+        std::int32_t pauseMs; ///< lets the panel paint first; 0: none
+        QString progress; ///< the panel's line for the step; empty: none
+        void (TMainForm::*run)(); ///< nullptr: the line alone
+    };
+
+    const Step steps[] = {
+            {20, u"Создаю таблицу..."_s, &TMainForm::captionChannelTable},
+            {20, u"Обнуляю данные обработки..."_s, &TMainForm::clearProcessingData},
+            {20, u"Обнуляю данные регистрации..."_s, nullptr},
+            {20, u"Настраиваю диаграммы..."_s, &TMainForm::resetOscillograms},
+            {20, QString(), &TMainForm::resetEditorValueTable},
+            {20, u"Заполняю формы..."_s, &TMainForm::fillWindowsForModel},
+            {20, u"Считываю файл настроек..."_s, &TMainForm::readSettingsFiles},
+            {0, u"Загрузка программы завершена"_s, nullptr},
+            {250, QString(), &TMainForm::hideStartupPanel},
+            {0, QString(), &TMainForm::restoreWindowState},
+            {20, u"Загружаю параметры виртуального прибора..."_s,
+                    &TMainForm::loadStartupVirtualModel},
+            {0, QString(), &TMainForm::finishStartup},
+    };
+    for (const Step &step : steps) {
+        // A program closed during a pause does none of the later steps.
+        if (step.pauseMs > 0 && !startupWait(step.pauseMs))
+            return;
+        if (!step.progress.isEmpty())
+            startupProgress(step.progress);
+        if (step.run)
+            (this->*step.run)();
+    }
+}
+
+void TMainForm::prepareOtherWindows()
+{
     // Every window exists before the start-up reads their state, however late the first paint.
     if (m_peers.BuildOtherWindows)
         m_peers.BuildOtherWindows();
@@ -133,19 +178,19 @@ void TMainForm::Timer3Timer()
         ColorBox[ch]->setCurrentIndex(m_run.colourIndex(ch));
     if (m_peers.PrepareForStartup)
         m_peers.PrepareForStartup();
+}
 
-    Timer3->stop();
-    m_core.Config.BaudMultiplier = 8;
-
+void TMainForm::showStartupPanel()
+{
     Panel8->move((centralWidget()->width() - Panel8->width()) / 2,
             (centralWidget()->height() - Panel8->height()) / 2);
     Panel8->raise();
     Panel8->show();
     Panel8->repaint();
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Создаю таблицу..."_s);
+}
 
+void TMainForm::captionChannelTable()
+{
     const QString captions[] = {u"Канал"_s, u"Состояние"_s, u"Управление"_s, u"Выбор акт."_s,
             u"Цвет"_s, u"Шаг"_s, u"Цикл пр/физ"_s, u"Потенциал"_s, u"Ток"_s, u"Заряд"_s,
             u"Мощность"_s, u"Время"_s, u"Память"_s, u"Тип работы"_s, u"Частота"_s,
@@ -155,61 +200,65 @@ void TMainForm::Timer3Timer()
         StringGrid1->setItem(row, 0, new QTableWidgetItem(captions[row]));
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         StringGrid1->setItem(0, ch, new QTableWidgetItem(QString(11, u' ') + QString::number(ch)));
+}
 
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Обнуляю данные обработки..."_s);
+void TMainForm::clearProcessingData()
+{
     for (int block = 1; block <= data::OpenDataStore::MaxBlocks; ++block)
         m_core.OpenData.ClearDataBlock(block);
     resetProgrammerSteps();
     m_peers.Live->resetPointCounters();
+}
 
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Обнуляю данные регистрации..."_s);
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Настраиваю диаграммы..."_s);
+void TMainForm::resetOscillograms()
+{
     Chart1->xAxis->setRangeUpper(100);
     Chart2->xAxis->setRangeUpper(100);
     Chart1->replot();
     Chart2->replot();
     ShowStatusMessage(u"Прибор не подключен"_s, 0);
-    if (!startupWait(20))
-        return;
+}
 
+void TMainForm::resetEditorValueTable()
+{
     m_peers.Editor->resetValueTable();
+}
 
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Заполняю формы..."_s);
+void TMainForm::fillWindowsForModel()
+{
     ApplyDeviceConfig();
     for (QWidget *widget : QApplication::allWidgets())
         widget->setToolTipDuration(30000);
+}
 
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Считываю файл настроек..."_s);
+void TMainForm::readSettingsFiles()
+{
     LoadSetupFile();
     writeDefaultProtectiveLimits();
     ArrangeMainLayout();
+}
 
-    startupProgress(u"Загрузка программы завершена"_s);
-    if (!startupWait(250))
-        return;
+void TMainForm::hideStartupPanel()
+{
     Panel8->hide();
     Panel8->repaint();
     Timer1->start();
+}
 
+void TMainForm::restoreWindowState()
+{
     LoadFormsState();
     m_core.State.Signals.RedrawRequested.store(0);
     Timer2->start();
+}
 
-    if (!startupWait(20))
-        return;
-    startupProgress(u"Загружаю параметры виртуального прибора..."_s);
+void TMainForm::loadStartupVirtualModel()
+{
     VirtualModels.LoadStartupVirtualModel();
+}
 
+void TMainForm::finishStartup()
+{
     StartupComplete = 1;
     m_core.State.Signals.RedrawRequested.store(0);
     m_core.OpenData.Selection.ProcessingRedrawRequest = 0;

@@ -80,12 +80,13 @@ void TStartForm::keyPressEvent(QKeyEvent *event)
 
 void TStartForm::askToStart(const QString &name, const QString &question)
 {
-    centreOnPrimaryScreen(*this);
-    show();
     Edit1->setText(name);
     Label3->setText(question);
     Label3->adjustSize();
     Label3->move((width() - Label3->width()) / 2, Label3->y());
+    centreOnWorkArea(*this);
+    show();
+    raise();
     BitBtn1->setFocus();
 }
 

@@ -1,9 +1,9 @@
 #include "ui/processing/GeneratorsTab.h"
 
 #include "core/data/OpenDataStore.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/tools/FiniteResult.h"
 #include "core/processing/tools/Generators.h"
-#include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/TypedInput.h"
 #include "ui/processing/ToolHost.h"
 #include "ui/processing/ToolTabParts.h"
@@ -48,7 +48,7 @@ template <typename Write> void GeneratorsTab::generate(Write write)
     data::OpenDataStore &store = m_host.openData();
     const data::DataSelection &sel = store.Selection;
     if (data::StepRecord *step = StepWithPoints(
-                store, sel.ActiveBlock, sel.ActiveCycle, sel.ActiveStep, PointKind::Dc)) {
+                store, sel.ActiveBlock, sel.ActiveCycle, sel.ActiveStep, data::PointKind::Dc)) {
         data::StepRecord before = *step;
         write(*step, SineSettings{frequency->Value, amplitude->Value});
         if (AddsNonFinite(before, *step)) {

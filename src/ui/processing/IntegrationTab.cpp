@@ -1,8 +1,8 @@
 #include "ui/processing/IntegrationTab.h"
 
 #include "core/data/OpenDataStore.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/tools/Integration.h"
-#include "core/processing/tools/StepWalk.h"
 #include "ui/processing/ToolHost.h"
 #include "ui/processing/ToolTabParts.h"
 #include "ui/widgets/FormControls.h"
@@ -173,7 +173,7 @@ void IntegrationTab::BitBtn53Click()
         const data::DataSelection &sel = store.Selection;
         static const data::StepRecord NoPoints;
         const data::StepRecord *step = StepWithPoints(std::as_const(store), sel.ActiveBlock,
-                sel.ActiveCycle, sel.ActiveStep, PointKind::Dc);
+                sel.ActiveCycle, sel.ActiveStep, data::PointKind::Dc);
         const IntegrationResult result = IntegrateCurrent(step ? *step : NoPoints, settings);
 
         Label97->setStyleSheet(result.Warning ? u"color: red"_s : u"color: black"_s);

@@ -2,7 +2,7 @@
 
 #include "core/common/NumericHelpers.h"
 #include "core/data/OpenDataStore.h"
-#include "core/processing/tools/StepWalk.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/tools/TafelSettings.h"
 #include "ui/processing/ToolHost.h"
 #include "ui/processing/ToolTabParts.h"
@@ -294,7 +294,7 @@ void TafelTab::BitBtn78Click()
     // runs is never read.
     const data::DataSelection &sel = m_host.openData().Selection;
     const data::StepRecord *step = StepWithPoints(std::as_const(m_host.openData()), sel.ActiveBlock,
-            sel.ActiveCycle, sel.ActiveStep, PointKind::Dc);
+            sel.ActiveCycle, sel.ActiveStep, data::PointKind::Dc);
     TafelCurve curve = step ? CopyTafelCurve(*step) : TafelCurve{};
     const bool preview = m_host.showsResultOnDiagram();
     const processing::ProcessingUnits units = m_host.units();

@@ -2,6 +2,8 @@
 
 #include "ui/widgets/FormControls.h"
 
+#include <QTextCursor>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -37,6 +39,24 @@ THelpForm::THelpForm(QWidget *parent)
     BitBtn1->setText(u"Закрыть окно подсказок"_s);
     BitBtn1->setGeometry(3, 172, 531, 25);
     connect(BitBtn1, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void THelpForm::setText(const QString &text)
+{
+    Memo1->setPlainText(text);
+}
+
+void THelpForm::appendText(const QString &text)
+{
+    Memo1->appendPlainText(text);
+}
+
+void THelpForm::showFromStart()
+{
+    QTextCursor start = Memo1->textCursor();
+    start.movePosition(QTextCursor::Start);
+    Memo1->setTextCursor(start);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 } // namespace ovalis::ui

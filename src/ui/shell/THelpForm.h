@@ -15,6 +15,13 @@ class THelpForm : public ProgramWindow
 public:
     explicit THelpForm(QWidget *parent = nullptr);
 
+    /// Replaces the help text.
+    void setText(const QString &text);
+    /// Adds `text` as lines below the help text.
+    void appendText(const QString &text);
+    /// Shows the text from its first line, without a scroll bar.
+    void showFromStart();
+
     QPlainTextEdit *Memo1; ///< the help text
     QPushButton *BitBtn1; ///< "Закрыть окно подсказок"
 };

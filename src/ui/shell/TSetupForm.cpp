@@ -164,6 +164,11 @@ void TSetupForm::Timer1Timer()
     toggleApplyLook(BitBtn1);
 }
 
+QString TSetupForm::accessCode() const
+{
+    return Edit1->text();
+}
+
 void TSetupForm::startApplyReminder()
 {
     Timer1->start();

@@ -29,6 +29,9 @@ public:
     void BitBtn2Click();
     void Timer1Timer();
 
+    /// The service access code as typed, read at each use.
+    QString accessCode() const;
+
     QComboBox *ComboBox3; ///< potential unit
     QComboBox *ComboBox4; ///< current unit
     QComboBox *ComboBox7; ///< time unit

@@ -37,4 +37,19 @@ QStringList MemoDialog::lines() const
                                                                   : text.split(u'\n');
 }
 
+void MemoDialog::clear()
+{
+    Memo1->clear();
+}
+
+void MemoDialog::setText(const QString &text)
+{
+    Memo1->setPlainText(text);
+}
+
+void MemoDialog::appendText(const QString &text)
+{
+    Memo1->appendPlainText(text);
+}
+
 } // namespace ovalis::ui

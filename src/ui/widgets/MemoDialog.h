@@ -28,6 +28,12 @@ public:
 
     /// The memo's lines; a text that holds line breaks counts as several lines.
     QStringList lines() const;
+    /// Empties the text.
+    void clear();
+    /// Replaces the text.
+    void setText(const QString &text);
+    /// Adds `text` as lines below the text kept.
+    void appendText(const QString &text);
 
     QPlainTextEdit *Memo1;
     QPushButton *BitBtn1;

@@ -20,15 +20,30 @@ void prepareWindow(QWidget &window, const QString &instanceName, const QString &
     window.setAttribute(Qt::WA_QuitOnClose, false);
 }
 
+namespace {
+
+    /// Centres the window over the primary screen's whole area or its work area.
+    void centreOnPrimary(QWidget &window, bool workArea)
+    {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr)
+            return;
+        QRect area = workArea ? screen->availableGeometry() : screen->geometry();
+        QRect frame = window.frameGeometry();
+        window.move(area.left() + (area.width() - frame.width()) / 2,
+                area.top() + (area.height() - frame.height()) / 2);
+    }
+
+} // namespace
+
 void centreOnPrimaryScreen(QWidget &window)
 {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    QRect area = screen->geometry();
-    QRect frame = window.frameGeometry();
-    window.move(area.left() + (area.width() - frame.width()) / 2,
-            area.top() + (area.height() - frame.height()) / 2);
+    centreOnPrimary(window, false);
+}
+
+void centreOnWorkArea(QWidget &window)
+{
+    centreOnPrimary(window, true);
 }
 
 void fitOnScreen(QWidget &window)

@@ -12,6 +12,9 @@ void prepareWindow(QWidget &window, const QString &instanceName, const QString &
 /// truncated toward zero.
 void centreOnPrimaryScreen(QWidget &window);
 
+/// The same over the primary screen's work area (the screen less its panels).
+void centreOnWorkArea(QWidget &window);
+
 /// Keeps a window within the work area of its screen: a window larger than the area is made as
 /// small as the area (never below its minimum size) and one reaching past it is moved in, so
 /// that no part of it opens out of reach on a small screen.

@@ -1,35 +1,35 @@
 #include "core/common/AtomicFile.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace ovalis;
 using namespace ovalis::common;
+using ovalis::test::TempFolder;
 namespace fs = std::filesystem;
 
 TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary)
 {
-    fs::path dir = fs::temp_directory_path() / ("ovalis-atomic-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempFolder dir("atomic-test");
     fs::path file = dir / "Setup.txt";
     ASSERT_TRUE(writeFileAtomically(file, "old\r\n"));
     ASSERT_TRUE(writeFileAtomically(file, "new\r\n"));
     auto text = readWholeFile(file);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "new\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    fs::remove_all(dir);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(AtomicFile, FailedWriteKeepsOldFileAndSaysSo)
 {
-    fs::path missing = fs::temp_directory_path() / "ovalis-no-such-dir" / "a.txt";
+    const TempFolder dir("atomic-missing");
+    fs::path missing = dir / "no-such-dir" / "a.txt";
     Status status = writeFileAtomically(missing, "x");
     ASSERT_FALSE(status);
     EXPECT_NE(status.message().find("Не удалось записать файл"), std::string::npos);
@@ -40,10 +40,7 @@ TEST(AtomicFile, FailedWriteKeepsOldFileAndSaysSo)
 
 TEST(AtomicFile, WriterReplacesOnlyOnCommit)
 {
-    fs::path dir =
-            fs::temp_directory_path() / ("ovalis-atomic-writer-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempFolder dir("atomic-writer");
     fs::path file = dir / "data.vdf";
     ASSERT_TRUE(writeFileAtomically(file, "old"));
     {
@@ -57,15 +54,12 @@ TEST(AtomicFile, WriterReplacesOnlyOnCommit)
     EXPECT_EQ(readWholeFile(file).value(), "old");
     ASSERT_TRUE(writer.commit());
     EXPECT_EQ(readWholeFile(file).value(), "bn 1\r\ncy 1\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    fs::remove_all(dir);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(AtomicFile, TwoWritersOfOneFileLeaveOneWholeContent)
 {
-    fs::path dir = fs::temp_directory_path() / ("ovalis-atomic-two-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempFolder dir("atomic-two");
     fs::path file = dir / "Setup.txt";
     // Large enough that the two writes overlap in time.
     const std::string first(256 * 1024, 'a');
@@ -84,15 +78,12 @@ TEST(AtomicFile, TwoWritersOfOneFileLeaveOneWholeContent)
         ASSERT_TRUE(text);
         ASSERT_TRUE(*text == first || *text == second);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    fs::remove_all(dir);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(AtomicFile, OnlyARegularFileIsRead)
 {
-    fs::path dir =
-            fs::temp_directory_path() / ("ovalis-atomic-kinds-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const TempFolder dir("atomic-kinds");
     fs::create_directories(dir / "Setup.txt");
     ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
 
@@ -110,14 +101,11 @@ TEST(AtomicFile, OnlyARegularFileIsRead)
         ASSERT_FALSE(read);
         EXPECT_EQ(read.message(), "Не удалось открыть файл " + c.path.string() + c.message);
     }
-    fs::remove_all(dir);
 }
 
 TEST(AtomicFile, EveryNameTheFileSystemTakesIsWritten)
 {
-    fs::path dir = fs::temp_directory_path() / ("ovalis-atomic-long-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempFolder dir("atomic-long");
     for (std::size_t length : {std::size_t{254}, std::size_t{255}}) {
         SCOPED_TRACE(length);
         // Two-byte letters, as a Russian experiment name has them.
@@ -136,6 +124,5 @@ TEST(AtomicFile, EveryNameTheFileSystemTakesIsWritten)
         ASSERT_TRUE(picture.commit());
         EXPECT_EQ(readWholeFile(file).value(), "third");
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
-    fs::remove_all(dir);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }

@@ -1,6 +1,7 @@
 #include "core/common/PositionalFile.h"
 
 #include "core/common/AtomicFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <functional>
 #include <limits>
 #include <string>
-#include <unistd.h>
 
 using namespace ovalis;
 using namespace ovalis::common;
@@ -32,16 +32,7 @@ PositionalReader strict(std::string bytes)
 class PositionalFileOnDisk : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-
-    void TearDown() override { fs::remove_all(dir); }
-
-    const fs::path dir =
-            fs::temp_directory_path() / ("ovalis-positional-test-" + std::to_string(::getpid()));
+    const ovalis::test::TempFolder dir{"positional"};
 };
 
 } // namespace

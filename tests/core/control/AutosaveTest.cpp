@@ -8,6 +8,7 @@
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/settings/RunSettings.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace ovalis;
 
 TEST(Autosave, ReserveCopyNumberStartsAtOneAndRefusesNonsense)
 {
-    auto folder = std::filesystem::temp_directory_path()
-            / ("ovalis-autosave-number-" + std::to_string(::getpid()));
+    const test::TempFolder temp("autosave-number");
+    const std::filesystem::path &folder = temp.path();
     std::filesystem::create_directories(folder / "CfgFiles");
     auto number = control::ReadReserveCopyNumber(folder);
     ASSERT_TRUE(number.ok());
@@ -46,7 +46,6 @@ TEST(Autosave, ReserveCopyNumberStartsAtOneAndRefusesNonsense)
         ASSERT_FALSE(number.ok());
         EXPECT_NE(number.message().find("Autosavenumber.txt"), std::string::npos);
     }
-    std::filesystem::remove_all(folder);
 }
 
 namespace {
@@ -57,7 +56,6 @@ class AutosaveRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "WorkFiles");
         auto ch = live.channel(1);
         ch->CurrentCycle = 1;
@@ -82,8 +80,8 @@ protected:
 
     std::string file(const std::string &below) const { return (folder / below).string(); }
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path()
-            / ("ovalis-autosave-run-" + std::to_string(::getpid()));
+    const test::TempFolder temp{"autosave-run"};
+    const std::filesystem::path folder = temp.path();
     device::LiveDataStore live;
     instrument::DeviceConfig config;
     std::atomic<std::int32_t> waiting{0};

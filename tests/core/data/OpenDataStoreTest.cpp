@@ -1,9 +1,15 @@
 #include "core/data/OpenDataStore.h"
 
+#include "core/data/StepWalk.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace ovalis::data;
 
@@ -163,4 +169,59 @@ TEST(OpenDataStore, AHundredBlocksAtMost)
     EXPECT_EQ(store.Spectra.at(1, 1, 1).PointCount, 0); // a block taken into use is cleared
     EXPECT_FALSE(store.appendBlock(DataBlock{}));
     EXPECT_EQ(store.BlockCount(), 100);
+}
+
+TEST(StepWalk, EveryStepOfTheCyclesInUseInOrder)
+{
+    OpenDataStore store;
+    DataBlock first;
+    first.cycle(3).step(2).Shown = 1;
+    first.cycle(1).step(10).Shown = 0;
+    ASSERT_TRUE(store.appendBlock(std::move(first)));
+    ASSERT_TRUE(store.appendBlock(DataBlock()));
+    // A tool's result past the open blocks, as a generator leaves one.
+    store.block(7).cycle(5).step(1).Shown = 1;
+
+    using Visited = std::vector<std::tuple<int, int, int>>;
+
+    struct Case
+    {
+        const char *name;
+        BlockSlots slots;
+        std::size_t steps;
+        Visited shown;
+    };
+
+    for (const Case &c : {Case{"open blocks", BlockSlots::Open, 20, {{1, 3, 2}}},
+                 Case{"every slot", BlockSlots::All, 30, {{1, 3, 2}, {7, 5, 1}}}}) {
+        SCOPED_TRACE(c.name);
+        Visited all;
+        forEachStep(
+                store, [&all](int b, int cy, int s, StepRecord &) { all.emplace_back(b, cy, s); },
+                c.slots);
+        ASSERT_EQ(all.size(), c.steps);
+        EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+        EXPECT_EQ(all.front(), std::make_tuple(1, 1, 1));
+        Visited shown;
+        forEachShownStep(
+                std::as_const(store),
+                [&shown](
+                        int b, int cy, int s, const StepRecord &) { shown.emplace_back(b, cy, s); },
+                c.slots);
+        EXPECT_EQ(shown, c.shown);
+    }
+    // A visitor that says stop ends the walk there.
+    int visits = 0;
+    const bool whole = forEachStep(store, [&visits](int, int, int s, const StepRecord &) {
+        ++visits;
+        return s < 3;
+    });
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(visits, 3);
+    // One block alone, cycle outermost.
+    Visited ofBlock;
+    forEachStep(std::as_const(store).block(1),
+            [&ofBlock](int cy, int s, const StepRecord &) { ofBlock.emplace_back(1, cy, s); });
+    EXPECT_EQ(ofBlock.size(), 20u);
+    EXPECT_EQ(ofBlock.back(), std::make_tuple(1, 3, 10));
 }

@@ -2,6 +2,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/common/Cp1251.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace ovalis::data::test {
@@ -40,19 +40,6 @@ inline std::vector<std::string> fileLines(const fs::path &path)
 class TemporaryFolder : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path()
-                / ("ovalis-data-"
-                        + std::string(
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name())
-                        + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-
-    void TearDown() override { fs::remove_all(dir); }
-
     /// Writes UTF-8 lines as a cp1251 file with CR LF line ends.
     fs::path writeLines(const std::string &name, const std::vector<std::string> &lines) const
     {
@@ -64,7 +51,8 @@ protected:
         return path;
     }
 
-    fs::path dir;
+    const ::ovalis::test::TempFolder m_folder{"data"};
+    const fs::path dir = m_folder.path();
 };
 
 /// Limits the size of the files this process writes while it lives, so that a write fails part

@@ -2,6 +2,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/device/WorkProgramTransmission.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace ovalis;
@@ -102,8 +102,6 @@ class WorkProgramImageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         config.ChassisTypeCode = 30;
         config.InstrumentFamily = 2;
         config.SchedulerOption = 1;
@@ -115,8 +113,6 @@ protected:
         constants.Channel[1].PotentialDacGain[2] = 100000; // 1e-5 V per step
         constants.Channel[1].CurrentDacGain[3] = 500000; // 5e-8 A per step
     }
-
-    void TearDown() override { fs::remove_all(dir); }
 
     /// The file holds lines 1 to `lastLine`.
     fs::path writeMode(const Lines &lines, int lastLine = 113)
@@ -143,8 +139,8 @@ protected:
         return lines;
     }
 
-    const fs::path dir =
-            fs::temp_directory_path() / ("ovalis-work-program-" + std::to_string(::getpid()));
+    const test::TempFolder m_folder{"work-program"};
+    const fs::path dir = m_folder.path();
     const fs::path modeFile = dir / "CVA.txt";
     DeviceConfig config;
     DeviceConstants constants;

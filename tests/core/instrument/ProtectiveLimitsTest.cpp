@@ -1,12 +1,13 @@
 #include "core/instrument/ProtectiveLimits.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 using namespace ovalis::instrument;
 
@@ -15,8 +16,8 @@ TEST(ProtectiveLimits, FourRealsInAnyNotation)
     EXPECT_EQ(protectiveLimitsPath("/opt/ovalis"),
             std::filesystem::path("/opt/ovalis/CfgFiles/Def.txt"));
 
-    auto file = std::filesystem::temp_directory_path()
-            / ("ovalis-limits-test-" + std::to_string(::getpid()) + ".txt");
+    const ovalis::test::TempFolder folder("limits");
+    const auto file = folder / "limits.txt";
     std::ofstream(file, std::ios::binary)
             << " 1.00000000000000E+0002\r\n-2.5\r\n1e-3\r\n-.5E-6\r\n";
     auto limits = readProtectiveLimits(file);
@@ -34,8 +35,7 @@ TEST(ProtectiveLimits, FourRealsInAnyNotation)
 
 TEST(ProtectiveLimits, WrittenWholeInTheRealFormAndReadBack)
 {
-    auto folder = std::filesystem::temp_directory_path()
-            / ("ovalis-limits-write-" + std::to_string(::getpid()));
+    const ovalis::test::TempFolder folder("limits-write");
     auto file = folder / "CfgFiles" / "Def.txt";
     ProtectiveLimits limits{100.0, -0.005, 1e-3, -100.0};
     auto written = writeProtectiveLimits(file, limits);
@@ -55,5 +55,4 @@ TEST(ProtectiveLimits, WrittenWholeInTheRealFormAndReadBack)
     auto kept = readProtectiveLimits(file);
     ASSERT_TRUE(kept.ok()) << kept.message();
     EXPECT_DOUBLE_EQ(kept->PotentialLimitMax, 100.0);
-    std::filesystem::remove_all(folder);
 }

@@ -1,5 +1,7 @@
 #include "core/live/SheetFile.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,9 +28,8 @@ namespace {
 
     TEST(SheetFile, AnIndependentReaderFindsNumbersAsNumbersAndTextsAsText)
     {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path()
-                / ("ovalis-sheet-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
+        const test::TempFolder temp("sheet");
+        const std::filesystem::path &folder = temp.path();
         const std::filesystem::path file = folder / "histogram.xlsx";
         std::vector<SheetRow> rows(110);
         rows[0] = {"Program Cycle", "E-stationary, V", ""};
@@ -50,7 +51,6 @@ namespace {
         const Status failed = writeSheet(missing, rows);
         ASSERT_FALSE(failed);
         EXPECT_NE(failed.message().find("Не удалось записать файл"), std::string::npos);
-        std::filesystem::remove_all(folder);
     }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/common/Cp1251.h"
 #include "support/NumpyReference.h"
 #include "support/StepFixtures.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <unistd.h>
 
 namespace ovalis::processing::tools {
 namespace {
@@ -100,23 +100,13 @@ namespace {
     class SimParameterFile : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            dir = fs::temp_directory_path()
-                    / ("ovalis-sim-" + std::to_string(::getpid()) + "-"
-                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-            fs::remove_all(dir);
-            fs::create_directories(dir);
-        }
-
-        void TearDown() override { fs::remove_all(dir); }
-
         void writeBytes(const fs::path &path, const std::string &bytes) const
         {
             std::ofstream(path, std::ios::binary) << bytes;
         }
 
-        fs::path dir;
+        const test::TempFolder m_folder{"sim"};
+        const fs::path dir = m_folder.path();
     };
 
     LoadModelControls changedControls()

@@ -2,6 +2,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "support/StepFixtures.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <unistd.h>
 
 namespace ovalis::processing {
 namespace {
@@ -136,10 +136,7 @@ TEST(ReportHistogram, WorkbookReadsBackAsTheTextFile)
 {
     if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-openpyxl is not installed";
-    const fs::path dir =
-            fs::temp_directory_path() / ("ovalis-histogram-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const test::TempFolder dir("histogram");
     const data::OpenDataStore store = histogramStore();
     HistogramSettings s;
     s.ComboBox19 = 23;
@@ -184,10 +181,9 @@ TEST(ReportHistogram, WorkbookReadsBackAsTheTextFile)
     EXPECT_FALSE(saveHistogramTextFile(dir / "нет" / "h.txt", d, 23, s.ComboBox20, '.'));
     EXPECT_FALSE(fs::exists(dir / "нет"));
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(dir))
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 3u);
-    fs::remove_all(dir);
 }
 
 // A cycle whose statistic was computed over no point of the time window, or has no least-squares

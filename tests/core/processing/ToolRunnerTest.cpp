@@ -1,10 +1,16 @@
 #include "core/processing/tools/ToolRunner.h"
 
+#include "core/data/StepWalk.h"
+#include "core/processing/tools/EditPass.h"
+#include "support/StepFixtures.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace ovalis::processing::tools {
@@ -103,6 +109,74 @@ namespace {
             });
         }
         EXPECT_TRUE(sawStop);
+    }
+
+    /// Two blocks of three cycles of two steps, each with its own 200 DC points.
+    data::OpenDataStore openSteps()
+    {
+        data::OpenDataStore store;
+        for (int b = 1; b <= 2; ++b) {
+            data::DataBlock block;
+            for (int c = 1; c <= 3; ++c)
+                for (int s = 1; s <= 2; ++s) {
+                    std::vector<double> e(200);
+                    for (std::size_t k = 0; k < e.size(); ++k)
+                        e[k] = std::sin(0.01 * static_cast<double>(k) + b + 0.1 * c + 0.01 * s);
+                    block.cycle(c).step(s) = test::dcStep(e);
+                }
+            EXPECT_TRUE(store.appendBlock(std::move(block)));
+        }
+        return store;
+    }
+
+    // The editing tools' worker reads the open data in place. That holds while the caller's
+    // thread only reads them (the window's redraw) until the run has ended and writes the
+    // result after it; the thread sanitizer runs this to see the runner order both.
+    TEST(ToolRunner, AWorkerReadsTheOpenDataInPlaceWhileTheCallerOnlyReadsThem)
+    {
+        std::atomic<int> callerReads{0};
+        EditPass pass;
+        pass.Kind = data::PointKind::Dc;
+        pass.Edit = [&callerReads](data::StepRecord &step, StepAddress, EditRunSummary &summary) {
+            // Both threads read the data at once: the worker goes on only once the caller has.
+            while (callerReads.load() < 2)
+                std::this_thread::yield();
+            for (int k = 1; k <= step.DcCount; ++k)
+                step.E[static_cast<std::size_t>(k)] *= -2.0;
+            CountOutcome(summary, StepOutcome::Changed);
+        };
+        const ScopeWalk all = scopeWalk(ProcessingScope::AllBlocks, {1, 1, 1});
+
+        data::OpenDataStore expected = openSteps();
+        callerReads = 2;
+        const EditRunSummary here = RunEditPass(expected, all, pass);
+        callerReads = 0;
+
+        data::OpenDataStore store = openSteps();
+        double seen = 0.0;
+        EditedSteps edited = runWhilePumping<EditedSteps>(
+                [&](const ToolControl &control) {
+                    return ComputeEditPass(store, all, pass, control);
+                },
+                [&](ToolRunner<EditedSteps> &) {
+                    data::forEachStep(std::as_const(store),
+                            [&seen](int, int, int, const data::StepRecord &step) {
+                                if (step.DcCount > 0)
+                                    seen += step.E[1];
+                            });
+                    ++callerReads;
+                },
+                std::chrono::milliseconds(1));
+        EXPECT_NE(seen, 0.0);
+        const EditRunSummary there = ApplyEditedSteps(store, std::move(edited));
+
+        EXPECT_EQ(there.Changed, here.Changed);
+        EXPECT_EQ(there.Changed, 12);
+        data::forEachStep(std::as_const(expected),
+                [&store](int b, int c, int s, const data::StepRecord &step) {
+                    EXPECT_EQ(std::as_const(store).block(b).step(c, s).E, step.E)
+                            << b << " " << c << " " << s;
+                });
     }
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "core/service/CalibrationBackupFile.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 using namespace ovalis::service;
 
@@ -120,8 +121,8 @@ TEST(CalibrationBackupFile, BadCellsAndBadFilesAreRefusedWhole)
 
 TEST(CalibrationBackupFile, SaveAndLoadThroughTheDisk)
 {
-    auto path = std::filesystem::temp_directory_path()
-            / ("ovalis-cal-backup-" + std::to_string(::getpid()) + ".txt");
+    const ovalis::test::TempFolder folder("cal-backup");
+    const auto path = folder / "backup.txt";
     ASSERT_TRUE(CalibrationBackupFile::save(path, BlockForm::Instrument500, sampleTexts()).ok());
     auto loaded = CalibrationBackupFile::load(path, CalibrationTexts{});
     std::filesystem::remove(path);

@@ -1,22 +1,17 @@
 #include "core/service/LimitFields.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 using namespace ovalis;
 using namespace ovalis::service;
 
 namespace {
-
-std::filesystem::path limitsFile()
-{
-    return std::filesystem::temp_directory_path()
-            / ("ovalis-service-limits-" + std::to_string(::getpid())) / "CfgFiles" / "Def.txt";
-}
 
 std::string bytesOf(const std::filesystem::path &file)
 {
@@ -28,19 +23,20 @@ std::string bytesOf(const std::filesystem::path &file)
 
 TEST(LimitFields, FileValuesShownInTheRowsUnits)
 {
-    auto file = limitsFile();
+    const test::TempFolder folder("service-limits");
+    const auto file = folder / "CfgFiles" / "Def.txt";
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << "2\r\n-2\r\n0.1\r\n-0.1\r\n";
     auto limits = instrument::readProtectiveLimits(file);
     ASSERT_TRUE(limits.ok()) << limits.message();
     EXPECT_EQ(limitFieldTexts(*limits, {1, 0, 1, 2}, ','),
             (LimitTexts{"2000", "-2", "100", "-100000"}));
-    std::filesystem::remove_all(file.parent_path().parent_path());
 }
 
 TEST(LimitFields, TypedValuesDividedByTheirUnitsAndWrittenWhole)
 {
-    auto file = limitsFile();
+    const test::TempFolder folder("service-limits");
+    const auto file = folder / "CfgFiles" / "Def.txt";
     auto limits = limitsFromFields({"5", "-2,5", "1", "-250"}, {1, 0, 1, 3}, ',');
     ASSERT_TRUE(limits.ok()) << limits.message();
     EXPECT_DOUBLE_EQ(limits->PotentialLimitMax, 0.005);
@@ -57,7 +53,6 @@ TEST(LimitFields, TypedValuesDividedByTheirUnitsAndWrittenWhole)
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.message().find("1-2"), std::string::npos);
     EXPECT_EQ(bytesOf(file), before);
-    std::filesystem::remove_all(file.parent_path().parent_path());
 }
 
 TEST(LimitFields, DisabledLimitsAreOutOfReachAtTheFirstUnits)

@@ -3,6 +3,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/Cp1251.h"
 #include "core/common/PositionalFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace ovalis;
@@ -51,14 +51,10 @@ class FormsFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path() / ("ovalis-forms-" + std::to_string(::getpid()));
-        fs::remove_all(m_folder);
         fs::create_directories(m_folder / "CfgFiles");
         fs::create_directories(m_folder / "Опыты");
-        m_environment = {1920, 1040, m_folder};
+        m_environment = {1920, 1040, m_folder.path()};
     }
-
-    void TearDown() override { fs::remove_all(m_folder); }
 
     /// A whole file that reads back to itself: each line within its clamps, option groups on
     /// an option, the title source on its first option, maxima above minima, the active
@@ -152,9 +148,9 @@ protected:
         return lines;
     }
 
-    fs::path path() const { return formsFilePath(m_folder); }
+    fs::path path() const { return formsFilePath(m_folder.path()); }
 
-    fs::path m_folder;
+    const ovalis::test::TempFolder m_folder{"forms"};
     FormsEnvironment m_environment;
 };
 

@@ -1,11 +1,11 @@
 #include "core/settings/SetupFile.h"
 
 #include "core/common/AtomicFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 using namespace ovalis;
 using namespace ovalis::settings;
@@ -15,24 +15,16 @@ namespace {
 class SetupFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_folder = std::filesystem::temp_directory_path()
-                / ("ovalis-setup-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder / "CfgFiles");
-    }
+    void SetUp() override { std::filesystem::create_directories(m_folder / "CfgFiles"); }
 
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
-    std::filesystem::path path() const { return setupFilePath(m_folder); }
+    std::filesystem::path path() const { return setupFilePath(m_folder.path()); }
 
     void store(std::string_view bytes) const
     {
         ASSERT_TRUE(common::writeFileAtomically(path(), bytes));
     }
 
-    std::filesystem::path m_folder;
+    const ovalis::test::TempFolder m_folder{"setup"};
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/instrument/ProtectiveLimitsCache.h"
 #include "core/techniques/ModeParameterFile.h"
 #include "support/CheckFixtures.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 using namespace ovalis;
 using namespace ovalis::techniques;
@@ -28,12 +28,9 @@ class EditorApplyTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::remove_all(folder);
         fs::create_directories(folder / "CfgFiles");
         ASSERT_TRUE(instrument::writeProtectiveLimits(limitsFile(), {10.0, -10.0, 1.0, -1.0}));
     }
-
-    void TearDown() override { fs::remove_all(folder); }
 
     fs::path limitsFile() const { return folder / "CfgFiles" / "Def.txt"; }
 
@@ -67,7 +64,8 @@ protected:
 
     instrument::DeviceConfig config = test::model();
     instrument::ProtectiveLimitsCache cache;
-    fs::path folder = fs::temp_directory_path() / ("ovalis-apply-" + std::to_string(::getpid()));
+    const test::TempFolder m_folder{"apply"};
+    const fs::path folder = m_folder.path();
     fs::path modeFile = folder / "CfgFiles" / "mode.txt";
 };
 

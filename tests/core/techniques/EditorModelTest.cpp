@@ -3,12 +3,12 @@
 #include "core/techniques/EditorCaptions.h"
 #include "core/techniques/EditorFile.h"
 #include "core/techniques/OcpWait.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 using namespace ovalis;
 using namespace ovalis::techniques;
@@ -53,15 +53,10 @@ EditorFields filled(ModeKind kind)
 class EditorModelTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        fs::remove_all(folder);
-        fs::create_directories(folder / "CfgFiles");
-    }
+    void SetUp() override { fs::create_directories(folder / "CfgFiles"); }
 
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path folder = fs::temp_directory_path() / ("ovalis-editor-" + std::to_string(getpid()));
+    const test::TempFolder m_folder{"editor"};
+    const fs::path folder = m_folder.path();
 };
 
 } // namespace

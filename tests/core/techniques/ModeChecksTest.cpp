@@ -4,6 +4,7 @@
 #include "core/instrument/ProtectiveLimits.h"
 #include "core/techniques/ModeForecast.h"
 #include "support/CheckFixtures.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 using namespace ovalis;
 using namespace ovalis::techniques;
@@ -27,12 +27,9 @@ class ModeChecksTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::remove_all(folder);
         fs::create_directories(folder / "CfgFiles");
         limits({10.0, -10.0, 1.0, -1.0});
     }
-
-    void TearDown() override { fs::remove_all(folder); }
 
     void limits(const instrument::ProtectiveLimits &l)
     {
@@ -59,7 +56,8 @@ protected:
     }
 
     instrument::DeviceConfig config = model();
-    fs::path folder = fs::temp_directory_path() / ("ovalis-checks-" + std::to_string(::getpid()));
+    const test::TempFolder m_folder{"checks"};
+    const fs::path folder = m_folder.path();
 };
 
 TEST_F(ModeChecksTest, SetValueAgainstRangeResolutionAndProtection)

@@ -3,6 +3,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/techniques/EditorUnits.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <functional>
 #include <limits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace ovalis;
@@ -25,14 +25,6 @@ const std::string Zero = " 0.00000000000000E+0000";
 class ModeFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-
-    void TearDown() override { fs::remove_all(dir); }
-
     /// The test file's lines, index 0 unused so that lines keep their numbers; each must end in CR
     /// LF.
     std::vector<std::string> fileLines()
@@ -59,8 +51,8 @@ protected:
         ASSERT_TRUE(common::writeFileAtomically(file, bytes));
     }
 
-    const fs::path dir =
-            fs::temp_directory_path() / ("ovalis-mode-file-test-" + std::to_string(::getpid()));
+    const test::TempFolder m_folder{"mode-file"};
+    const fs::path dir = m_folder.path();
     const fs::path file = dir / "mode.txt";
 };
 

@@ -1,6 +1,7 @@
 #include "core/processing/tools/AnalysisRun.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/tools/FiniteResult.h"
 #include "core/processing/tools/StatisticalAnalysis.h"
 

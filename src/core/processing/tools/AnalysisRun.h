@@ -3,7 +3,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/FitResults.h"
 #include "core/processing/tools/FrequencyAnalysis.h"
-#include "core/processing/tools/StepWalk.h"
+#include "core/processing/tools/ProcessingScope.h"
 #include "core/processing/tools/ToolControl.h"
 
 #include <cstdint>

@@ -268,7 +268,8 @@ EditPass MultiplyDividePass(const MultiplyDivideRun &run)
     const MultiplyDivideChoice choice = run.Choice;
     auto reverse = std::make_shared<int>(0);
     EditPass pass;
-    pass.Kind = choice == MultiplyDivideChoice::ScaleImpedance ? PointKind::Ac : PointKind::Dc;
+    pass.Kind = choice == MultiplyDivideChoice::ScaleImpedance ? data::PointKind::Ac
+                                                               : data::PointKind::Dc;
     pass.Edit = counted([=](data::StepRecord &s, StepAddress) {
         switch (choice) {
         case MultiplyDivideChoice::ScaleCurrent:
@@ -339,7 +340,8 @@ Result<ShiftRun> ReadShift(const ShiftInput &input, char separator)
 EditPass ShiftPass(const ShiftRun &run, const FittedCurveSource &fitted)
 {
     EditPass pass;
-    pass.Kind = run.Choice == ShiftChoice::SubtractInductance ? PointKind::Ac : PointKind::Dc;
+    pass.Kind = run.Choice == ShiftChoice::SubtractInductance ? data::PointKind::Ac
+                                                              : data::PointKind::Dc;
     if (run.Choice == ShiftChoice::SubtractFit && fitted.Shown == FittedQuantity::Other) {
         pass.Edit = [](data::StepRecord &, StepAddress, EditRunSummary &) {};
         pass.Finish = [](EditRunSummary &summary) { summary.Note = FittedTypeNote; };
@@ -400,7 +402,7 @@ Result<OhmicDropRun> ReadOhmicDrop(
 EditPass OhmicDropPass(const OhmicDropRun &run)
 {
     EditPass pass;
-    pass.Kind = run.AlsoImpedance ? PointKind::DcOrAc : PointKind::Dc;
+    pass.Kind = run.AlsoImpedance ? data::PointKind::DcOrAc : data::PointKind::Dc;
     pass.Edit = counted([run](data::StepRecord &s, StepAddress) {
         return SubtractOhmicDrop(s, run.Ohm, run.AlsoImpedance);
     });

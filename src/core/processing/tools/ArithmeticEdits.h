@@ -6,7 +6,7 @@
 #include "core/data/ToolStores.h"
 #include "core/processing/FitResults.h"
 #include "core/processing/tools/EditPass.h"
-#include "core/processing/tools/StepWalk.h"
+#include "core/processing/tools/ProcessingScope.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/tools/ProcessingScope.h"
-#include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/ToolControl.h"
 
 #include <functional>
@@ -41,7 +41,7 @@ std::string UnchangedStepsNote(int count, const std::string &reason);
 /// outcome, or setting the summary's Error to end the run), and the notes it adds at the end.
 struct EditPass
 {
-    PointKind Kind = PointKind::Dc;
+    data::PointKind Kind = data::PointKind::Dc;
     std::function<void(data::StepRecord &step, StepAddress at, EditRunSummary &summary)> Edit;
     std::function<void(EditRunSummary &summary)> Finish;
 };

@@ -1,7 +1,7 @@
 #include "core/processing/tools/EquivalentCircuits.h"
 
 #include "core/common/NumericHelpers.h"
-#include "core/processing/tools/StepWalk.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/tools/TypedInput.h"
 
 #include <algorithm>
@@ -157,7 +157,7 @@ SimulationOutcome SimulateEquivalentCircuit(data::OpenDataStore &store, int bloc
 {
     SimulationOutcome outcome;
     if (settings.Target == CircuitTarget::Impedance) {
-        if (data::StepRecord *s = StepWithPoints(store, block, cycle, step, PointKind::Ac))
+        if (data::StepRecord *s = StepWithPoints(store, block, cycle, step, data::PointKind::Ac))
             outcome.SkippedPoints = SimulateIntoImpedance(*s, settings);
     } else if (block >= 1 && block <= data::OpenDataStore::MaxBlocks && data::isCycle(cycle)
             && data::isStep(step) && store.Spectra.at(block, cycle, step).PointCount > 0) {

@@ -1,6 +1,6 @@
 #include "core/processing/tools/Generators.h"
 
-#include "core/processing/tools/StepWalk.h"
+#include "core/data/StepWalk.h"
 
 #include <algorithm>
 #include <cmath>

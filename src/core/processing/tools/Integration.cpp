@@ -1,9 +1,9 @@
 #include "core/processing/tools/Integration.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/LeastSquares.h"
 #include "core/processing/tools/PointEdits.h"
-#include "core/processing/tools/StepWalk.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "core/common/NumericHelpers.h"
 #include "core/common/PositionalFile.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/tools/EquivalentCircuits.h"
-#include "core/processing/tools/StepWalk.h"
 #include "core/processing/tools/TypedInput.h"
 
 #include <cmath>
@@ -143,7 +143,7 @@ int SimulateLoad(data::StepRecord &step, const LoadModelParameters &parameters, 
 int SimulateLoad(data::OpenDataStore &store, int block, int cycle, int step,
         const LoadModelParameters &parameters, bool logarithm)
 {
-    data::StepRecord *s = StepWithPoints(store, block, cycle, step, PointKind::Ac);
+    data::StepRecord *s = StepWithPoints(store, block, cycle, step, data::PointKind::Ac);
     return s == nullptr ? 0 : SimulateLoad(*s, parameters, logarithm);
 }
 

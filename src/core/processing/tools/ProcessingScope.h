@@ -1,12 +1,20 @@
 #pragma once
 
-#include "core/processing/tools/StepWalk.h"
+#include "core/data/OpenDataStore.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace ovalis::processing::tools {
+
+/// Called once for every (block, cycle, step) that a tool run covers, in the scope's order.
+using VisitStep = std::function<void(int block, int cycle, int step)>;
+/// Walks the scope a tab's run covers, calling the visitor once per step.
+using ScopeWalk = std::function<void(const VisitStep &)>;
 
 /// One step of the open data by its 1-based numbers.
 struct StepAddress

@@ -92,7 +92,7 @@ Result<DeletionRun> ReadDeletion(
 EditPass DeletionPass(const DeletionRun &run)
 {
     EditPass pass;
-    pass.Kind = run.Ac ? PointKind::Ac : PointKind::Dc;
+    pass.Kind = run.Ac ? data::PointKind::Ac : data::PointKind::Dc;
     pass.Edit = [run](data::StepRecord &s, StepAddress, EditRunSummary &summary) {
         CountOutcome(summary, DeletePointRange(s, run.First, run.Last, run.Ac));
     };

@@ -5,7 +5,7 @@
 #include "core/data/OpenDataStore.h"
 #include "core/processing/FitResults.h"
 #include "core/processing/tools/ArithmeticEdits.h"
-#include "core/processing/tools/StepWalk.h"
+#include "core/processing/tools/ProcessingScope.h"
 
 #include <string>
 

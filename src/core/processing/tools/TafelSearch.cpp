@@ -3,8 +3,8 @@
 #include "core/processing/tools/TafelSearch.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/LeastSquares.h"
-#include "core/processing/tools/StepWalk.h"
 
 #include <algorithm>
 #include <array>

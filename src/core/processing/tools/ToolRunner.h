@@ -17,11 +17,17 @@
 namespace ovalis::processing::tools {
 
 /// Runs a long tool computation on a worker thread so the window stays alive. The computation
-/// gets everything it reads by value (a copy of the steps it works on) and returns its result;
-/// it never touches the open data, so the caller applies the result on its own thread in one
-/// step once the run has finished. Progress texts and the stop request pass through the
-/// `ToolControl` the computation receives. The result is the same as that of calling the
-/// computation on the caller's thread with the same control.
+/// returns its result and never writes what the caller owns; the caller applies the result on
+/// its own thread in one step once the run has finished. Progress texts and the stop request
+/// pass through the `ToolControl` the computation receives. The result is the same as that of
+/// calling the computation on the caller's thread with the same control.
+///
+/// The computation either gets what it reads by value or reads the caller's data (the open
+/// data) in place. Reading in place is safe on one condition, which the caller keeps: from the
+/// start until `take` has returned, its thread only reads those data (the window holds every
+/// input back and its redraw reads only). The runner orders the rest: whatever the caller wrote
+/// before the start is what the computation reads, and whatever the caller writes after `take`
+/// (or after `finished` or `waitFor` said the end) comes after the computation's last read.
 template <typename Result> class ToolRunner
 {
 public:

@@ -1,11 +1,11 @@
 #include "core/processing/tools/Transformations.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/FitResults.h"
 #include "core/processing/tools/CurveFitting.h"
 #include "core/processing/tools/FiniteResult.h"
 #include "core/processing/tools/FourierSums.h"
-#include "core/processing/tools/StepWalk.h"
 
 #include <algorithm>
 #include <array>

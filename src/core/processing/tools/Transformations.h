@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
-#include "core/processing/tools/StepWalk.h"
+#include "core/processing/tools/ProcessingScope.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #include "core/processing/tools/UndoStore.h"
 
+#include "core/data/StepWalk.h"
+
 #include <algorithm>
 #include <tuple>
 #include <utility>
@@ -52,18 +54,13 @@ void UndoStore::TakeUndoSnapshot(const OpenDataStore &store)
     // The steps that hold points, in walk order: DC or AC points from the blocks, X(F) points
     // from the spectra. Both lists are sorted, so one merge gives the snapshot's steps.
     std::vector<std::tuple<int, int, int>> steps;
-    for (int b = 1; b <= OpenDataStore::MaxBlocks; ++b) {
-        const DataBlock &blk = store.block(b);
-        for (int c = 1; c <= data::MaxCycles; ++c) {
-            if (!blk.hasCycle(c))
-                continue;
-            for (int s = 1; s <= data::MaxSteps; ++s) {
-                const StepRecord &st = blk.step(c, s);
+    data::forEachStep(
+            store,
+            [&steps](int b, int c, int s, const StepRecord &st) {
                 if (st.DcCount > 0 || st.AcCount > 0)
                     steps.emplace_back(b, c, s);
-            }
-        }
-    }
+            },
+            data::BlockSlots::All);
     std::vector<std::tuple<int, int, int>> spectra;
     store.Spectra.forEachEntry([&](int b, int c, int s, const data::SpectrumEntry &e) {
         if (e.PointCount > 0 && b >= 1 && b <= OpenDataStore::MaxBlocks && data::isCycle(c)
@@ -116,42 +113,37 @@ bool UndoStore::RestoreUndoSnapshot(OpenDataStore &store)
         return false;
     m_enabled.fill(false);
 
-    const OpenDataStore &view = store;
+    // Every other step with points is emptied; the snapshot's steps get their points back,
+    // a step whose cycle has gone out of use since included.
     std::size_t k = 0;
-    for (int b = 1; b <= OpenDataStore::MaxBlocks; ++b) {
-        const DataBlock &blk = view.block(b);
-        for (int c = 1; c <= data::MaxCycles; ++c) {
-            const bool held =
-                    k < m_entries.size() && m_entries[k].Block == b && m_entries[k].Cycle == c;
-            if (!held && !blk.hasCycle(c))
-                continue;
-            for (int s = 1; s <= data::MaxSteps; ++s) {
+    data::forEachStep(
+            store,
+            [&](int b, int c, int s, StepRecord &st) {
+                while (k < m_entries.size()
+                        && key(m_entries[k].Block, m_entries[k].Cycle, m_entries[k].Step)
+                                < key(b, c, s))
+                    ++k;
                 const bool inSnapshot = k < m_entries.size()
                         && key(m_entries[k].Block, m_entries[k].Cycle, m_entries[k].Step)
                                 == key(b, c, s);
-                if (inSnapshot) {
-                    const Entry &e = m_entries[k++];
-                    StepRecord &st = store.block(b).step(c, s);
-                    copyBack(e.T, st.T);
-                    copyBack(e.E, st.E);
-                    copyBack(e.I, st.I);
-                    copyBack(e.F, st.F);
-                    copyBack(e.Re, st.Re);
-                    copyBack(e.Im, st.Im);
-                    st.DcCount = static_cast<std::int32_t>(e.T.size());
-                    st.AcCount = static_cast<std::int32_t>(e.F.size());
-                } else if (blk.hasCycle(c)) {
-                    const StepRecord &now = blk.step(c, s);
-                    if (now.DcCount == 0 && now.AcCount == 0)
-                        continue;
-                    StepRecord &st = store.block(b).step(c, s);
-                    for (auto *series : {&st.T, &st.E, &st.I, &st.F, &st.Re, &st.Im})
-                        emptySeries(*series);
-                    st.DcCount = 0;
-                    st.AcCount = 0;
-                }
-            }
-        }
+                if (inSnapshot || (st.DcCount == 0 && st.AcCount == 0))
+                    return;
+                for (auto *series : {&st.T, &st.E, &st.I, &st.F, &st.Re, &st.Im})
+                    emptySeries(*series);
+                st.DcCount = 0;
+                st.AcCount = 0;
+            },
+            data::BlockSlots::All);
+    for (const Entry &e : m_entries) {
+        StepRecord &st = store.block(e.Block).step(e.Cycle, e.Step);
+        copyBack(e.T, st.T);
+        copyBack(e.E, st.E);
+        copyBack(e.I, st.I);
+        copyBack(e.F, st.F);
+        copyBack(e.Re, st.Re);
+        copyBack(e.Im, st.Im);
+        st.DcCount = static_cast<std::int32_t>(e.T.size());
+        st.AcCount = static_cast<std::int32_t>(e.F.size());
     }
 
     // X(F): the snapshot's steps get their points back, every other step with points is emptied.

@@ -1,9 +1,9 @@
-#include "core/processing/tools/StepWalk.h"
+#include "core/data/StepWalk.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace ovalis::processing::tools {
+namespace ovalis::data {
 
 namespace {
 
@@ -17,34 +17,32 @@ namespace {
 
 } // namespace
 
-int DcPoints(const data::StepRecord &step)
+int DcPoints(const StepRecord &step)
 {
     return heldPoints(step.DcCount, step.T.size(), step.E.size(), step.I.size());
 }
 
-int AcPoints(const data::StepRecord &step)
+int AcPoints(const StepRecord &step)
 {
     return heldPoints(step.AcCount, step.F.size(), step.Re.size(), step.Im.size());
 }
 
-const data::StepRecord *StepWithPoints(
-        const data::OpenDataStore &store, int block, int cycle, int step, PointKind kind)
+const StepRecord *StepWithPoints(
+        const OpenDataStore &store, int block, int cycle, int step, PointKind kind)
 {
-    if (block < 1 || block > data::OpenDataStore::MaxBlocks || !data::isCycle(cycle)
-            || !data::isStep(step))
+    if (block < 1 || block > OpenDataStore::MaxBlocks || !isCycle(cycle) || !isStep(step))
         return nullptr;
-    const data::DataBlock &b = store.block(block);
+    const DataBlock &b = store.block(block);
     if (!b.hasCycle(cycle))
         return nullptr;
-    const data::StepRecord &s = b.step(cycle, step);
+    const StepRecord &s = b.step(cycle, step);
     const bool dc = DcPoints(s) > 0;
     const bool ac = AcPoints(s) > 0;
     const bool wanted = kind == PointKind::Dc ? dc : kind == PointKind::Ac ? ac : dc || ac;
     return wanted ? &s : nullptr;
 }
 
-data::StepRecord *StepWithPoints(
-        data::OpenDataStore &store, int block, int cycle, int step, PointKind kind)
+StepRecord *StepWithPoints(OpenDataStore &store, int block, int cycle, int step, PointKind kind)
 {
     // Found through the reading overload first, so that an unused block is not taken into use.
     if (StepWithPoints(std::as_const(store), block, cycle, step, kind) == nullptr)
@@ -52,4 +50,4 @@ data::StepRecord *StepWithPoints(
     return &store.block(block).step(cycle, step);
 }
 
-} // namespace ovalis::processing::tools
+} // namespace ovalis::data
