@@ -1,6 +1,6 @@
 #include "core/data/OpenDataStore.h"
-#include "core/processing/ProcessingPass.h"
-#include "core/processing/ToolOverlay.h"
+#include "core/processing/tools/ToolOverlay.h"
+#include "core/processing/views/ProcessingPass.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"

@@ -1,4 +1,4 @@
-#include "core/processing/ChartReadout.h"
+#include "core/processing/views/ChartReadout.h"
 
 #include "support/StepFixtures.h"
 

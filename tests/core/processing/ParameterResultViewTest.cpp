@@ -1,4 +1,4 @@
-#include "core/processing/ParameterResultView.h"
+#include "core/processing/views/ParameterResultView.h"
 
 #include "support/PlotPointChecks.h"
 #include "support/StepFixtures.h"

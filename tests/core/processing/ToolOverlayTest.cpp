@@ -1,4 +1,4 @@
-#include "core/processing/ToolOverlay.h"
+#include "core/processing/tools/ToolOverlay.h"
 
 #include "support/NumpyReference.h"
 #include "support/PlotPointChecks.h"

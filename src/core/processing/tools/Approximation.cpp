@@ -1,7 +1,7 @@
 #include "core/processing/tools/Approximation.h"
 
 #include "core/common/NumericHelpers.h"
-#include "core/processing/tools/CurveFitting.h"
+#include "core/processing/numerics/CurveFitting.h"
 
 #include <algorithm>
 #include <cmath>

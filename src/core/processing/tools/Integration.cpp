@@ -1,7 +1,7 @@
 #include "core/processing/tools/Integration.h"
 
 #include "core/common/NumericHelpers.h"
-#include "core/processing/LeastSquares.h"
+#include "core/processing/numerics/LeastSquares.h"
 #include "core/processing/tools/PointEdits.h"
 #include "core/processing/tools/StepWalk.h"
 

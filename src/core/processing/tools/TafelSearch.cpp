@@ -3,7 +3,7 @@
 #include "core/processing/tools/TafelSearch.h"
 
 #include "core/common/NumericHelpers.h"
-#include "core/processing/LeastSquares.h"
+#include "core/processing/numerics/LeastSquares.h"
 #include "core/processing/tools/StepWalk.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/Result.h"
-#include "core/processing/FitResults.h"
+#include "core/processing/numerics/FitResults.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "core/processing/tools/Transformations.h"
 
 #include "core/common/NumericHelpers.h"
-#include "core/processing/FitResults.h"
-#include "core/processing/tools/CurveFitting.h"
+#include "core/processing/numerics/CurveFitting.h"
+#include "core/processing/numerics/FitResults.h"
+#include "core/processing/numerics/FourierSums.h"
 #include "core/processing/tools/FiniteResult.h"
-#include "core/processing/tools/FourierSums.h"
 #include "core/processing/tools/StepWalk.h"
 
 #include <algorithm>
