@@ -14,7 +14,7 @@ namespace {
     using test::expectPoints;
     using test::unitPixels;
 
-    using tools::DcDiagramType;
+    using processing::DcDiagramType;
 
 } // namespace
 

@@ -9,8 +9,6 @@
 
 namespace ovalis::processing {
 
-using tools::DcDiagramType;
-
 namespace {
 
     std::size_t at(int p)
@@ -231,49 +229,42 @@ namespace {
     void dcMarkers(Context &c)
     {
         const data::StepRecord &s = c.step;
-        const ProcessingUnits &u = c.u;
+        const DcAxes &axes = dcAxes(c.in.Dc);
         double charge = 0.0;
         int chargedTo = 0;
         for (int j = c.a; j <= c.b && j <= c.n; ++j) {
-            const double t = s.T[at(j)] * u.Time;
+            const double t = s.T[at(j)];
             const double e = s.E[at(j)];
             const double i = s.I[at(j)];
-            switch (c.in.Dc) {
-            case DcDiagramType::Et:
-                c.out.Series7.push_back({t, e * u.Potential});
-                break;
-            case DcDiagramType::It:
-                c.out.Series7.push_back({t, i * u.Current});
-                break;
-            case DcDiagramType::IE:
-                c.out.Series7.push_back({e * u.Potential, i * u.Current});
-                break;
-            case DcDiagramType::EI:
-                c.out.Series7.push_back({i * u.Current, e * u.Potential});
-                break;
-            case DcDiagramType::ELogI:
-                if (i != 0.0)
-                    c.out.Series7.push_back({std::log10(std::fabs(i)), e * u.Potential});
-                break;
-            case DcDiagramType::Pt:
-                c.out.Series7.push_back({t, e * i * u.Current});
-                break;
-            case DcDiagramType::PE:
-                c.out.Series7.push_back({e * u.Potential, e * i * u.Current});
-                break;
-            case DcDiagramType::Qt:
-            case DcDiagramType::QE:
+            if (axes.Horizontal == DcQuantity::LogCurrent && i == 0.0)
+                continue;
+            if (axes.Vertical == DcQuantity::Charge) {
                 if (j > c.n - 1)
-                    break;
+                    continue;
                 // The running charge, summed from point 1 in the same order every time.
                 for (; chargedTo < j; ++chargedTo) {
                     const int k = chargedTo + 1;
                     charge += (s.T[at(k + 1)] - s.T[at(k)]) * s.I[at(k)];
                 }
-                c.out.Series7.push_back(
-                        {c.in.Dc == DcDiagramType::Qt ? t : e * u.Potential, charge * u.Charge});
-                break;
             }
+            const auto value = [&](DcQuantity q) {
+                switch (q) {
+                case DcQuantity::Time:
+                    return t * dcFactor(q, c.u);
+                case DcQuantity::Potential:
+                    return e * dcFactor(q, c.u);
+                case DcQuantity::Current:
+                    return i * dcFactor(q, c.u);
+                case DcQuantity::LogCurrent:
+                    return std::log10(std::fabs(i));
+                case DcQuantity::Charge:
+                    return charge * dcFactor(q, c.u);
+                case DcQuantity::Power:
+                    break;
+                }
+                return e * i * dcFactor(q, c.u);
+            };
+            c.out.Series7.push_back({value(axes.Horizontal), value(axes.Vertical)});
         }
     }
 
@@ -296,35 +287,26 @@ namespace {
         if (!c.in.AcSelected) {
             if (c.a < 1 || c.b < 1)
                 return;
+            const DcAxes &axes = dcAxes(c.in.Dc);
+            const double ku = dcFactor(axes.Horizontal, u);
+            const double kv = dcFactor(axes.Vertical, u);
             for (const int p : {c.a, c.b}) {
-                double raw = 0.0, ku = 1.0, kv = 1.0;
-                switch (c.in.Dc) {
-                case DcDiagramType::Et:
-                    raw = s.T[at(p)], ku = u.Time, kv = u.Potential;
+                double raw = 0.0;
+                switch (axes.Horizontal) {
+                case DcQuantity::Time:
+                    raw = s.T[at(p)];
                     break;
-                case DcDiagramType::It:
-                    raw = s.T[at(p)], ku = u.Time, kv = u.Current;
+                case DcQuantity::Potential:
+                    raw = s.E[at(p)];
                     break;
-                case DcDiagramType::IE:
-                    raw = s.E[at(p)], ku = u.Potential, kv = u.Current;
+                case DcQuantity::Current:
+                    raw = s.I[at(p)];
                     break;
-                case DcDiagramType::EI:
-                    raw = s.I[at(p)], ku = u.Current, kv = u.Potential;
+                case DcQuantity::LogCurrent:
+                    raw = logMagnitude(s.I[at(p)]);
                     break;
-                case DcDiagramType::ELogI:
-                    raw = logMagnitude(s.I[at(p)]), kv = u.Potential;
-                    break;
-                case DcDiagramType::Pt:
-                    raw = s.T[at(p)], ku = u.Time, kv = u.Current;
-                    break;
-                case DcDiagramType::PE:
-                    raw = s.E[at(p)], ku = u.Potential, kv = u.Current;
-                    break;
-                case DcDiagramType::Qt:
-                    raw = s.T[at(p)], ku = u.Time, kv = u.Charge;
-                    break;
-                case DcDiagramType::QE:
-                    raw = s.E[at(p)], ku = u.Potential, kv = u.Charge;
+                case DcQuantity::Charge:
+                case DcQuantity::Power:
                     break;
                 }
                 c.out.Series6.push_back({raw * ku, (c1 * raw + c0) * kv});

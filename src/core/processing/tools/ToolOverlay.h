@@ -36,7 +36,7 @@ struct AxisRanges
 struct OverlayInputs
 {
     const data::StepRecord *Step = nullptr;
-    tools::DcDiagramType Dc = tools::DcDiagramType::Et;
+    DcDiagramType Dc = DcDiagramType::Et;
     AcDiagramType Ac = AcDiagramType::ImRe;
     bool AcSelected = false; ///< RadioButton33 "AC"
     UnitChoice Units;

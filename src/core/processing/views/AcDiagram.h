@@ -2,6 +2,7 @@
 
 #include "core/data/DataBlock.h"
 #include "core/data/ToolStores.h"
+#include "core/processing/views/DiagramTypes.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,19 +11,6 @@
 #include <vector>
 
 namespace ovalis::processing {
-
-/// The impedance diagram's types (`RadioButton13` .. `RadioButton21`).
-enum class AcDiagramType : std::uint8_t {
-    ReF, ///< "Re(F)"
-    ImF, ///< "Im(F)"
-    ModulusF, ///< "|Z|(F)"
-    PhaseF, ///< "df(F)"
-    ImRe, ///< "Im(Re)"
-    ReIm, ///< "Re(Im)"
-    ParallelCF, ///< "C|| (F)", hidden: no quantity, draws nothing
-    ParallelRF, ///< "R|| (F)", hidden: no quantity, draws nothing
-    XF, ///< "X (F)": the tools' X(F) data
-};
 
 /// The one constant the program has always used for the phase and slope angles; it is kept so
 /// the angles match those of every report made before.

@@ -6,8 +6,6 @@
 
 namespace ovalis::processing {
 
-using tools::DcDiagramType;
-
 namespace {
 
     constexpr const char *NoData = "Нет данных";
@@ -42,37 +40,8 @@ std::optional<ReadoutPanels> Chart1ClickSeries(const data::StepRecord &s, int k,
     if (k < 0 || p > s.DcCount || at >= s.T.size() || at >= s.E.size() || at >= s.I.size())
         return std::nullopt;
     const ProcessingUnits u = processingUnits(units);
-    std::string horizontal;
-    std::string vertical;
-    switch (diagram) {
-    case DcDiagramType::Et:
-        horizontal = u.TimeName, vertical = u.PotentialName;
-        break;
-    case DcDiagramType::It:
-        horizontal = u.TimeName, vertical = u.CurrentName;
-        break;
-    case DcDiagramType::Qt:
-        horizontal = u.TimeName, vertical = u.ChargeName;
-        break;
-    case DcDiagramType::Pt:
-        horizontal = u.TimeName, vertical = u.PowerName;
-        break;
-    case DcDiagramType::IE:
-        horizontal = u.PotentialName, vertical = u.CurrentName;
-        break;
-    case DcDiagramType::QE:
-        horizontal = u.PotentialName, vertical = u.ChargeName;
-        break;
-    case DcDiagramType::PE:
-        horizontal = u.PotentialName, vertical = u.PowerName;
-        break;
-    case DcDiagramType::EI:
-        horizontal = u.CurrentName, vertical = u.PotentialName;
-        break;
-    case DcDiagramType::ELogI:
-        vertical = u.PotentialName;
-        break;
-    }
+    const std::string horizontal = dcUnitName(dcAxes(diagram).Horizontal, u);
+    const std::string vertical = dcUnitName(dcAxes(diagram).Vertical, u);
     ReadoutPanels out;
     out.Panel0 = axisPanels("По горизонтали: ", x, horizontal, separator);
     out.Panel1 = axisPanels("По вертикали: ", y, vertical, separator);

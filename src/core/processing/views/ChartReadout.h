@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
-#include "core/processing/tools/ToolFrame.h"
 #include "core/processing/views/AcDiagram.h"
+#include "core/processing/views/DiagramTypes.h"
 #include "core/processing/views/ProcessingUnits.h"
 
 #include <functional>
@@ -30,7 +30,7 @@ ReadoutPanels chart3PressPanels();
 /// point k + 1 of the step Series1 was filled from. None when that step has no such point (the
 /// navigator can change the selection without a redraw): the press texts stay.
 std::optional<ReadoutPanels> Chart1ClickSeries(const data::StepRecord &filledFrom, int k, double x,
-        double y, tools::DcDiagramType diagram, const UnitChoice &units, char separator);
+        double y, DcDiagramType diagram, const UnitChoice &units, char separator);
 
 /// Which block, cycle and step a Chart3 series shows.
 using SeriesOfStep = std::function<bool(int block, int cycle, int step)>;

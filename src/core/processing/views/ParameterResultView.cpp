@@ -9,8 +9,6 @@
 
 namespace ovalis::processing {
 
-using tools::DcDiagramType;
-
 namespace {
 
     constexpr std::array<std::string_view, 6> OperatorWords{
@@ -42,11 +40,9 @@ namespace {
 
     std::string typesCaption(const std::vector<DcDiagramType> &types)
     {
-        static constexpr std::array<std::string_view, 9> Names{
-                "E(t)", "I(t)", "Q(t)", "P(t)", "E(I)", "I(E)", "Q(E)", "P(E)", "E(log(I))"};
         std::string caption;
         for (const DcDiagramType t : types)
-            caption += (caption.empty() ? "" : ", ") + std::string(Names[typeIndex(t)]);
+            caption += (caption.empty() ? "" : ", ") + std::string(dcAxes(t).Caption);
         return caption;
     }
 
@@ -127,18 +123,15 @@ ResultLegend UpdateResultLegend(bool pageControl2Visible, SpecialOperand operand
 
 BoundQuantity SetBoundsQuantity(DcDiagramType diagram)
 {
-    switch (diagram) {
-    case DcDiagramType::IE:
-    case DcDiagramType::QE:
-    case DcDiagramType::PE:
+    switch (dcAxes(diagram).Horizontal) {
+    case DcQuantity::Potential:
         return BoundQuantity::Potential;
-    case DcDiagramType::EI:
-    case DcDiagramType::ELogI:
+    case DcQuantity::Current:
+    case DcQuantity::LogCurrent:
         return BoundQuantity::Current;
-    case DcDiagramType::Et:
-    case DcDiagramType::It:
-    case DcDiagramType::Qt:
-    case DcDiagramType::Pt:
+    case DcQuantity::Time:
+    case DcQuantity::Charge:
+    case DcQuantity::Power:
         break;
     }
     return BoundQuantity::Time;
@@ -208,34 +201,32 @@ bool resultCoordinates(const data::StepRecord &step, int p, DcDiagramType diagra
     if (!validPoint(step, p))
         return false;
     const auto at = static_cast<std::size_t>(p);
-    const double t = step.T[at] * u.Time;
+    const double t = step.T[at];
     const double e = step.E[at];
     const double i = step.I[at];
-    switch (diagram) {
-    case DcDiagramType::Et:
-        out = {t, e * u.Potential};
-        return true;
-    case DcDiagramType::It:
-        out = {t, i * u.Current};
-        return true;
-    case DcDiagramType::Pt:
-        out = {t, e * i * u.Current};
-        return true;
-    case DcDiagramType::EI:
-        out = {i * u.Current, e * u.Potential};
-        return true;
-    case DcDiagramType::IE:
-        out = {e * u.Potential, i * u.Current};
-        return true;
-    case DcDiagramType::PE:
-        out = {e * u.Potential, e * i * u.Current};
-        return true;
-    case DcDiagramType::Qt:
-    case DcDiagramType::QE:
-    case DcDiagramType::ELogI:
-        break;
-    }
-    return false;
+    // The charge and log |I| are no quantity of a single point.
+    const auto value = [&](DcQuantity q) -> std::optional<double> {
+        switch (q) {
+        case DcQuantity::Time:
+            return t * dcFactor(q, u);
+        case DcQuantity::Potential:
+            return e * dcFactor(q, u);
+        case DcQuantity::Current:
+            return i * dcFactor(q, u);
+        case DcQuantity::Power:
+            return e * i * dcFactor(q, u);
+        case DcQuantity::Charge:
+        case DcQuantity::LogCurrent:
+            break;
+        }
+        return std::nullopt;
+    };
+    const std::optional<double> x = value(dcAxes(diagram).Horizontal);
+    const std::optional<double> y = value(dcAxes(diagram).Vertical);
+    if (!x || !y)
+        return false;
+    out = {*x, *y};
+    return true;
 }
 
 bool isMatchingPair(DcDiagramType diagram, SpecialOperand operand)

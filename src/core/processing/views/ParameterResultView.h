@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/data/DataBlock.h"
-#include "core/processing/tools/ToolFrame.h"
 #include "core/processing/views/AcDiagram.h"
+#include "core/processing/views/DiagramTypes.h"
 #include "core/processing/views/ProcessingUnits.h"
 #include "core/processing/views/StepReport.h"
 
@@ -27,7 +27,7 @@ std::string specialParameterName(SpecialOperand operand, SpecialOperator op);
 std::string specialOperandUnit(SpecialOperand operand, const UnitChoice &units);
 
 /// ComboBox24 from the DC diagram: the bounds always lie along its horizontal axis.
-BoundQuantity SetBoundsQuantity(tools::DcDiagramType diagram);
+BoundQuantity SetBoundsQuantity(DcDiagramType diagram);
 
 /// The settings the redraw forces: the slope takes the whole step, bounds in time take the
 /// step's end (the slope wins), and every operator but the integral a zero baseline.
@@ -103,11 +103,11 @@ ResultAxes ShowResultAxes(const ResultAxesInputs &in);
 
 /// The coordinates of point p of a step on a DC diagram that can show the result, in display
 /// units; false for the others.
-bool resultCoordinates(const data::StepRecord &step, int p, tools::DcDiagramType diagram,
+bool resultCoordinates(const data::StepRecord &step, int p, DcDiagramType diagram,
         const ProcessingUnits &units, PlotPoint &out);
 
 /// True when the diagram's vertical quantity is the operand.
-bool isMatchingPair(tools::DcDiagramType diagram, SpecialOperand operand);
+bool isMatchingPair(DcDiagramType diagram, SpecialOperand operand);
 
 /// The hatch between the data line (xi, yi)..(xj, yj) and the baseline bi..bj: the two points
 /// at j, then a saw-tooth of strokes one pen width apart towards i.
@@ -117,8 +117,8 @@ std::vector<PlotPoint> hatchStrokes(PlotPoint atI, PlotPoint atJ, double baseI, 
 /// DrawResultOverlay: the hatch over points j..i of the step for the diagram shown, the base
 /// values in SI units; nothing for an index outside the step or a diagram without the result.
 std::vector<PlotPoint> DrawResultOverlay(const data::StepRecord &step, int i, int j, double baseI,
-        double baseJ, tools::DcDiagramType diagram, const ProcessingUnits &units,
-        const PixelOf &pixelOf, int penWidth);
+        double baseJ, DcDiagramType diagram, const ProcessingUnits &units, const PixelOf &pixelOf,
+        int penWidth);
 
 /// The drawing of the special parameter on the DC diagram.
 struct ResultFigure
@@ -131,8 +131,7 @@ struct ResultFigure
 /// the step is the selected one, Panel3 is visible, CheckBox53 ticked and the step shown.
 ResultFigure specialParameterFigure(const data::StepRecord &step,
         const SpecialParameterFigure &figure, const SpecialParameterSettings &settings,
-        tools::DcDiagramType diagram, const ProcessingUnits &units, const PixelOf &pixelOf,
-        int penWidth);
+        DcDiagramType diagram, const ProcessingUnits &units, const PixelOf &pixelOf, int penWidth);
 
 /// The pick bar under the pointer on Chart1.
 struct PickMarker

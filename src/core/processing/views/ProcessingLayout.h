@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/processing/tools/ToolFrame.h"
+#include "core/processing/views/DiagramTypes.h"
 
 namespace ovalis::processing {
-
-using tools::DisplayMode;
 
 /// The width the two charts share side by side: the client width less the side panels.
 int availableChartWidth(

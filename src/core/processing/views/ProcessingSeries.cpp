@@ -12,11 +12,6 @@ namespace {
 
     constexpr const char *CyrillicE = "Е, ";
 
-    bool isChargeType(DcDiagramType type)
-    {
-        return type == DcDiagramType::Qt || type == DcDiagramType::QE;
-    }
-
     float logMagnitude(double current)
     {
         if (current > 0.0)
@@ -64,32 +59,11 @@ namespace {
 
 AxisTitles dcAxisTitles(DcDiagramType type, const ProcessingUnits &units)
 {
-    const std::string time = "t, " + units.TimeName;
-    const std::string potential = "E, " + units.PotentialName;
-    const std::string current = "I, " + units.CurrentName;
-    const std::string charge = "Q, " + units.ChargeName;
-    const std::string power = "P, " + units.PowerName;
-    switch (type) {
-    case DcDiagramType::Et:
-        return {time, CyrillicE + units.PotentialName};
-    case DcDiagramType::It:
-        return {time, current};
-    case DcDiagramType::Qt:
-        return {time, charge};
-    case DcDiagramType::Pt:
-        return {time, power};
-    case DcDiagramType::EI:
-        return {current, potential};
-    case DcDiagramType::IE:
-        return {potential, current};
-    case DcDiagramType::QE:
-        return {potential, charge};
-    case DcDiagramType::ELogI:
-        return {"Log(I, A)", potential};
-    case DcDiagramType::PE:
-        break;
-    }
-    return {potential, power};
+    const DcAxes &axes = dcAxes(type);
+    // E(t) alone has always been titled with the Cyrillic letter; reports compare its title.
+    if (type == DcDiagramType::Et)
+        return {dcAxisTitle(axes.Horizontal, units), CyrillicE + units.PotentialName};
+    return {dcAxisTitle(axes.Horizontal, units), dcAxisTitle(axes.Vertical, units)};
 }
 
 void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
@@ -111,8 +85,8 @@ void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
         return static_cast<float>(static_cast<double>(static_cast<float>(t[i] + offset)) * kt);
     };
 
-    if (isChargeType(type)) {
-        const bool overTime = type == DcDiagramType::Qt;
+    if (dcAxes(type).Vertical == DcQuantity::Charge) {
+        const bool overTime = dcAxes(type).Horizontal == DcQuantity::Time;
         const double kQ = units.Charge;
         const auto count = static_cast<std::size_t>((n - 1) / k + 1);
         out.X.resize(count);
@@ -137,46 +111,26 @@ void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
         return;
     }
 
-    switch (type) {
-    case DcDiagramType::Et:
-        emit(n, k, out, [&](std::size_t i) {
-            return std::pair{timeX(i), static_cast<float>(e[i] * kE)};
-        });
-        break;
-    case DcDiagramType::It:
-        emit(n, k, out, [&](std::size_t i) {
-            return std::pair{timeX(i), static_cast<float>(c[i] * kI)};
-        });
-        break;
-    case DcDiagramType::Pt:
-        emit(n, k, out, [&](std::size_t i) {
-            return std::pair{timeX(i), static_cast<float>(e[i] * c[i] * kI)};
-        });
-        break;
-    case DcDiagramType::EI:
-        emit(n, k, out, [&](std::size_t i) {
-            return std::pair{static_cast<float>(c[i] * kI), static_cast<float>(e[i] * kE)};
-        });
-        break;
-    case DcDiagramType::IE:
-        emit(n, k, out, [&](std::size_t i) {
-            return std::pair{static_cast<float>(e[i] * kE), static_cast<float>(c[i] * kI)};
-        });
-        break;
-    case DcDiagramType::ELogI:
-        emit(n, k, out, [&](std::size_t i) {
-            return std::pair{logMagnitude(c[i]), static_cast<float>(e[i] * kE)};
-        });
-        break;
-    case DcDiagramType::PE:
-        emit(n, k, out, [&](std::size_t i) {
-            return std::pair{static_cast<float>(e[i] * kE), static_cast<float>(e[i] * c[i] * kI)};
-        });
-        break;
-    case DcDiagramType::Qt:
-    case DcDiagramType::QE:
-        break;
-    }
+    // The float a plot point carries, rounded as the series stores it.
+    const auto coordinate = [&]<DcQuantity Q>(std::size_t i) {
+        if constexpr (Q == DcQuantity::Time)
+            return timeX(i);
+        else if constexpr (Q == DcQuantity::Potential)
+            return static_cast<float>(e[i] * kE);
+        else if constexpr (Q == DcQuantity::Current)
+            return static_cast<float>(c[i] * kI);
+        else if constexpr (Q == DcQuantity::Power)
+            return static_cast<float>(e[i] * c[i] * kI);
+        else
+            return logMagnitude(c[i]);
+    };
+    withDcAxes(type, [&]<DcQuantity X, DcQuantity Y>() {
+        if constexpr (Y != DcQuantity::Charge)
+            emit(n, k, out, [&](std::size_t i) {
+                return std::pair{
+                        coordinate.template operator()<X>(i), coordinate.template operator()<Y>(i)};
+            });
+    });
 }
 
 StepSeriesPositions::StepSeriesPositions(const data::OpenDataStore &store, int fixedCount)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
-#include "core/processing/tools/ToolFrame.h"
 #include "core/processing/views/AcDiagram.h"
+#include "core/processing/views/DiagramTypes.h"
 #include "core/processing/views/ProcessingTitle.h"
 #include "core/processing/views/ProcessingUnits.h"
 
@@ -12,10 +12,6 @@
 #include <vector>
 
 namespace ovalis::processing {
-
-/// The DC diagram types, shared with the tools: E(t), I(t), Q(t), P(t), E(I), I(E), Q(E), P(E),
-/// E(log(I)).
-using tools::DcDiagramType;
 
 /// How steps are laid out along the time axis.
 enum class TimeSeparation {
