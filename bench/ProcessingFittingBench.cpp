@@ -1,7 +1,7 @@
 // The fits a user waits for on a long step, and the undo snapshot every editing run takes first,
 // each against a reference timed in the same run.
 #include "core/data/OpenDataStore.h"
-#include "core/processing/tools/CurveFitting.h"
+#include "core/processing/numerics/CurveFitting.h"
 #include "core/processing/tools/UndoStore.h"
 #include "support/AlternatingReplica.h"
 #include "support/PythonReplica.h"

@@ -3,7 +3,7 @@
 // least-squares slopes, charge, energy, stationary values and the special parameter (an integral
 // over time bounds). The numpy replica computes the same statistics on the same arrays.
 
-#include "core/processing/StepReport.h"
+#include "core/processing/views/StepReport.h"
 #include "support/ProcessingBlock.h"
 #include "support/PythonReplica.h"
 

@@ -3,8 +3,8 @@
 // under the charge type Q(t), which sums every interval whatever the thinning, and under E(t).
 // The numpy replica builds the same thinned arrays from the same points in the same run.
 
-#include "core/processing/ProcessingPass.h"
-#include "core/processing/ProcessingSeries.h"
+#include "core/processing/views/ProcessingPass.h"
+#include "core/processing/views/ProcessingSeries.h"
 #include "support/ProcessingBlock.h"
 #include "support/PythonReplica.h"
 

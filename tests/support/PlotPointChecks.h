@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/processing/AcDiagram.h"
+#include "core/processing/views/AcDiagram.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ProcessingFixture.h"
-#include "core/processing/ProcessingUnits.h"
-#include "core/processing/ToolOverlay.h"
+#include "core/processing/tools/ToolOverlay.h"
+#include "core/processing/views/ProcessingUnits.h"
 #include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/ReportHistogramPanel.h"
 #include "ui/processing/TDiagramForm2.h"

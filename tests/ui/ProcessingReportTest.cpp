@@ -2,7 +2,7 @@
 #include "core/common/NumericHelpers.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
-#include "core/processing/ParameterResultView.h"
+#include "core/processing/views/ParameterResultView.h"
 #include "ui/processing/ReportTable.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/TMessageForm.h"

@@ -1,6 +1,6 @@
 #include "ui/processing/DataTable.h"
 
-#include "core/processing/ProcessingPass.h"
+#include "core/processing/views/ProcessingPass.h"
 #include "ui/widgets/FormControls.h"
 #include "ui/widgets/TPopupform.h"
 

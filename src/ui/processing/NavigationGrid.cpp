@@ -1,6 +1,6 @@
 #include "ui/processing/NavigationGrid.h"
 
-#include "core/processing/ProcessingPass.h"
+#include "core/processing/views/ProcessingPass.h"
 
 #include <QMouseEvent>
 #include <QPainter>

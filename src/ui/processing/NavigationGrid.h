@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/processing/ProcessingGrids.h"
-#include "core/processing/SelectionPanel.h"
+#include "core/processing/views/ProcessingGrids.h"
+#include "core/processing/views/SelectionPanel.h"
 #include "ui/processing/ProcessingGridView.h"
 
 #include <QAbstractTableModel>

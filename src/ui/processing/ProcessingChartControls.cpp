@@ -1,7 +1,7 @@
 #include "ui/processing/ProcessingChartControls.h"
 
 #include "core/data/OpenDataStore.h"
-#include "core/processing/AcDiagramPass.h"
+#include "core/processing/views/AcDiagramPass.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/widgets/ChartPictures.h"
 #include "ui/widgets/ChartSeries.h"

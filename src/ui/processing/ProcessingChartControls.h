@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/processing/ChartReadout.h"
+#include "core/processing/views/ChartReadout.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/processing/ReportHistogram.h"
+#include "core/processing/views/ReportHistogram.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/processing/ReportTableRows.h"
+#include "core/processing/views/ReportTableRows.h"
 #include "ui/processing/ProcessingGridView.h"
 
 #include <QAbstractTableModel>

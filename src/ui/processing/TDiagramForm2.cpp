@@ -1,7 +1,7 @@
 #include "ui/processing/TDiagramForm2.h"
 
 #include "core/data/OpenDataStore.h"
-#include "core/processing/ProcessingUnits.h"
+#include "core/processing/views/ProcessingUnits.h"
 #include "core/settings/ColourPalette.h"
 #include "ui/processing/AnalysisTab.h"
 #include "ui/processing/ApproximationTab.h"

@@ -1,4 +1,4 @@
-#include "core/processing/ChartReadout.h"
+#include "core/processing/views/ChartReadout.h"
 #include "ui/processing/ReportHistogramPanel.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"

@@ -11,14 +11,16 @@ namespace tools = processing::tools;
 
 tools::FittedQuantity TDiagramForm2::shownFittedQuantity() const
 {
-    switch (shownDcType()) {
-    case tools::DcDiagramType::Et:
-        return tools::FittedQuantity::Potential;
-    case tools::DcDiagramType::It:
-        return tools::FittedQuantity::Current;
-    default:
+    using processing::DcQuantity;
+    // Only a potential or a current over time is a fitted curve the edits can apply.
+    const processing::DcAxes &axes = processing::dcAxes(shownDcType());
+    if (axes.Horizontal != DcQuantity::Time)
         return tools::FittedQuantity::Other;
-    }
+    if (axes.Vertical == DcQuantity::Potential)
+        return tools::FittedQuantity::Potential;
+    if (axes.Vertical == DcQuantity::Current)
+        return tools::FittedQuantity::Current;
+    return tools::FittedQuantity::Other;
 }
 
 void TDiagramForm2::runEditTool(QPushButton *run, tools::UndoTab tab, const tools::EditPass &pass,

@@ -1,4 +1,4 @@
-#include "core/processing/ProcessingUnits.h"
+#include "core/processing/views/ProcessingUnits.h"
 #include "ui/processing/ReportTable.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"

@@ -1,4 +1,4 @@
-#include "core/processing/ProcessingGrids.h"
+#include "core/processing/views/ProcessingGrids.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/NavigatorTree.h"
 #include "ui/widgets/ProgramWindow.h"

@@ -1,4 +1,4 @@
-#include "core/processing/ProcessingLayout.h"
+#include "core/processing/views/ProcessingLayout.h"
 #include "ui/processing/AnalysisTab.h"
 #include "ui/processing/ApproximationTab.h"
 #include "ui/processing/ArraysTab.h"

@@ -1,6 +1,6 @@
 #include "core/data/OpenDataStore.h"
-#include "core/processing/ProcessingPass.h"
-#include "core/processing/ToolOverlay.h"
+#include "core/processing/tools/ToolOverlay.h"
+#include "core/processing/views/ProcessingPass.h"
 #include "ui/processing/AnalysisTab.h"
 #include "ui/processing/ApproximationTab.h"
 #include "ui/processing/IntegrationTab.h"

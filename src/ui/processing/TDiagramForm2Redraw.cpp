@@ -1,6 +1,6 @@
 #include "core/data/OpenDataStore.h"
-#include "core/processing/ProcessingPass.h"
-#include "core/processing/ProcessingSeries.h"
+#include "core/processing/views/ProcessingPass.h"
+#include "core/processing/views/ProcessingSeries.h"
 #include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"

@@ -1,6 +1,6 @@
 #include "core/common/NumericHelpers.h"
-#include "core/processing/ChartViewSettings.h"
-#include "core/processing/ProcessingUnits.h"
+#include "core/processing/views/ChartViewSettings.h"
+#include "core/processing/views/ProcessingUnits.h"
 #include "ui/processing/ProcessingControls.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/processing/TafelTab.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/processing/AcDiagram.h"
-#include "core/processing/ProcessingUnits.h"
 #include "core/processing/tools/ArithmeticEdits.h"
 #include "core/processing/tools/EditPass.h"
 #include "core/processing/tools/ProcessingScope.h"
@@ -9,6 +7,8 @@
 #include "core/processing/tools/ToolFrame.h"
 #include "core/processing/tools/TypedInput.h"
 #include "core/processing/tools/UndoStore.h"
+#include "core/processing/views/AcDiagram.h"
+#include "core/processing/views/ProcessingUnits.h"
 
 #include <QString>
 

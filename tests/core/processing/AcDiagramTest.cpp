@@ -1,7 +1,7 @@
-#include "core/processing/AcDiagram.h"
+#include "core/processing/views/AcDiagram.h"
 
-#include "core/processing/AcDiagramPass.h"
-#include "core/processing/ProcessingPass.h"
+#include "core/processing/views/AcDiagramPass.h"
+#include "core/processing/views/ProcessingPass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/processing/ChartReadout.h"
+#include "core/processing/views/ChartReadout.h"
 
 #include "support/StepFixtures.h"
 
@@ -16,16 +16,16 @@ TEST(ChartReadout, Chart1ReadsThePointOfTheStepItWasFilledFrom)
     units.ComboBox18 = 2; // minutes
     units.ComboBox16 = 1; // millivolts
     const auto out =
-            Chart1ClickSeries(step, 4, 5.0084, 123.4567, tools::DcDiagramType::Et, units, ',');
+            Chart1ClickSeries(step, 4, 5.0084, 123.4567, processing::DcDiagramType::Et, units, ',');
     ASSERT_TRUE(out);
     EXPECT_EQ(out->Panel0, "По горизонтали: 5,0084 мин");
     EXPECT_EQ(out->Panel1, "По вертикали: 123,457 мВ");
     EXPECT_EQ(out->Panel2, "Точка N 5,   T=300,5 c,   E=0,123457 В,   I=1,5E-7 А");
-    const auto log = Chart1ClickSeries(step, 0, 1, 1, tools::DcDiagramType::ELogI, units, ',');
+    const auto log = Chart1ClickSeries(step, 0, 1, 1, processing::DcDiagramType::ELogI, units, ',');
     ASSERT_TRUE(log);
     EXPECT_EQ(log->Panel0, "По горизонтали: 1 ");
     // A point the step does not hold (the selection changed without a redraw): no read-out.
-    EXPECT_FALSE(Chart1ClickSeries(step, 5, 0, 0, tools::DcDiagramType::Et, units, ','));
+    EXPECT_FALSE(Chart1ClickSeries(step, 5, 0, 0, processing::DcDiagramType::Et, units, ','));
 }
 
 TEST(ChartReadout, Chart3TakesTheLastMatchingStepAndChecksItsPoints)

@@ -1,4 +1,4 @@
-#include "core/processing/ChartViewSettings.h"
+#include "core/processing/views/ChartViewSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/processing/tools/CurveFitting.h"
+#include "core/processing/numerics/CurveFitting.h"
 
 #include "support/NumpyReference.h"
 

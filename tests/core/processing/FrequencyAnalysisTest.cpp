@@ -1,6 +1,6 @@
 #include "core/processing/tools/FrequencyAnalysis.h"
 
-#include "core/processing/tools/FourierSums.h"
+#include "core/processing/numerics/FourierSums.h"
 #include "support/NumpyReference.h"
 
 #include <gtest/gtest.h>

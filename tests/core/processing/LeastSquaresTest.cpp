@@ -1,6 +1,6 @@
-#include "core/processing/LeastSquares.h"
+#include "core/processing/numerics/LeastSquares.h"
 
-#include "core/processing/tools/CurveFitting.h"
+#include "core/processing/numerics/CurveFitting.h"
 #include "support/NumpyReference.h"
 
 #include <gtest/gtest.h>

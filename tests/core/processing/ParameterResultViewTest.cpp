@@ -1,4 +1,4 @@
-#include "core/processing/ParameterResultView.h"
+#include "core/processing/views/ParameterResultView.h"
 
 #include "support/PlotPointChecks.h"
 #include "support/StepFixtures.h"
@@ -14,7 +14,7 @@ namespace {
     using test::expectPoints;
     using test::unitPixels;
 
-    using tools::DcDiagramType;
+    using processing::DcDiagramType;
 
 } // namespace
 

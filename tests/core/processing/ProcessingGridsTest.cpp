@@ -1,4 +1,4 @@
-#include "core/processing/ProcessingGrids.h"
+#include "core/processing/views/ProcessingGrids.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/processing/ProcessingLayout.h"
+#include "core/processing/views/ProcessingLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/processing/ProcessingSeries.h"
+#include "core/processing/views/ProcessingSeries.h"
 
-#include "core/processing/ProcessingPass.h"
-#include "core/processing/ProcessingTitle.h"
-#include "core/processing/ProcessingUnits.h"
+#include "core/processing/views/ProcessingPass.h"
+#include "core/processing/views/ProcessingTitle.h"
+#include "core/processing/views/ProcessingUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
-#include "core/processing/StepReport.h"
 #include "core/processing/tools/Approximation.h"
 #include "core/processing/tools/Smoothing.h"
+#include "core/processing/views/StepReport.h"
 #include "support/NumpyReference.h"
 #include "support/StepFixtures.h"
 

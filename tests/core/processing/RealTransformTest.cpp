@@ -1,4 +1,4 @@
-#include "core/processing/tools/RealTransform.h"
+#include "core/processing/numerics/RealTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/processing/ReportHistogram.h"
+#include "core/processing/views/ReportHistogram.h"
 
 #include "core/common/AtomicFile.h"
 #include "support/StepFixtures.h"

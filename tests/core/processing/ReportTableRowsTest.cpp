@@ -1,4 +1,4 @@
-#include "core/processing/ReportTableRows.h"
+#include "core/processing/views/ReportTableRows.h"
 
 #include "support/StepFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "core/processing/SelectionPanel.h"
+#include "core/processing/views/SelectionPanel.h"
 
 #include <gtest/gtest.h>
 

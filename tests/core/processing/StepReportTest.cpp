@@ -1,6 +1,6 @@
-#include "core/processing/StepReport.h"
+#include "core/processing/views/StepReport.h"
 
-#include "core/processing/LeastSquares.h"
+#include "core/processing/numerics/LeastSquares.h"
 #include "support/NumpyReference.h"
 
 #include <gtest/gtest.h>

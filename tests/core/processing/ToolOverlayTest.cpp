@@ -1,4 +1,4 @@
-#include "core/processing/ToolOverlay.h"
+#include "core/processing/tools/ToolOverlay.h"
 
 #include "support/NumpyReference.h"
 #include "support/PlotPointChecks.h"
@@ -16,7 +16,7 @@ namespace {
     using test::expectPoints;
     using test::unitPixels;
 
-    using tools::DcDiagramType;
+    using processing::DcDiagramType;
 
     /// Two exact Tafel lines: E = 0.1 lg I + 0.5 over points 1..3 and E = -0.05 lg I - 0.1
     /// over points 4..6; they cross at lg I = -4, E = 0.1.

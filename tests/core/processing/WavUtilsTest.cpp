@@ -1,4 +1,4 @@
-#include "core/processing/tools/WavUtils.h"
+#include "core/processing/numerics/WavUtils.h"
 
 #include "support/NumpyReference.h"
 #include "support/WaveletReplica.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
-#include "core/processing/FitResults.h"
+#include "core/processing/numerics/FitResults.h"
 #include "core/processing/tools/FrequencyAnalysis.h"
 #include "core/processing/tools/ProcessingScope.h"
 #include "core/processing/tools/ToolControl.h"

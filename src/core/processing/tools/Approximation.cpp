@@ -1,7 +1,7 @@
 #include "core/processing/tools/Approximation.h"
 
 #include "core/common/NumericHelpers.h"
-#include "core/processing/tools/CurveFitting.h"
+#include "core/processing/numerics/CurveFitting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,30 +154,34 @@ namespace {
             const ApproximationSettings &s, FitResults &fit)
     {
         const int n = range.last - range.first + 1;
-        const int first = range.first;
-        switch (s.DcType) {
-        case DcDiagramType::Et:
-            return FitPolynomialLeastSquares(st.T, st.E, 1, n, first, fit, s.Verbose);
-        case DcDiagramType::It:
-            return FitPolynomialLeastSquares(st.T, st.I, 1, n, first, fit, s.Verbose);
-        case DcDiagramType::IE:
-            return FitPolynomialLeastSquares(st.E, st.I, 1, n, first, fit, s.Verbose);
-        case DcDiagramType::EI:
-            return FitPolynomialLeastSquares(st.I, st.E, 1, n, first, fit, s.Verbose);
-        case DcDiagramType::ELogI:
-            return FitPolynomialLogX(st.I, st.E, 1, n, first, fit, s.Verbose);
-        case DcDiagramType::Pt:
-            return FitPolynomialLeastSquares(st.T, power(st, count), 1, n, first, fit, s.Verbose);
-        case DcDiagramType::PE:
-            return FitPolynomialLeastSquares(st.E, power(st, count), 1, n, first, fit, s.Verbose);
-        case DcDiagramType::Qt:
-            return FitPolynomialLeastSquares(
-                    st.T, runningCharge(st, count), 1, n, first, fit, s.Verbose);
-        case DcDiagramType::QE:
-            return FitPolynomialLeastSquares(
-                    st.E, runningCharge(st, count), 1, n, first, fit, s.Verbose);
-        }
-        return false;
+        const DcAxes &axes = dcAxes(s.DcType);
+        std::vector<double> computedX;
+        std::vector<double> computedY;
+        // The stored arrays are fitted in place; the charge and the power are computed first.
+        const auto values = [&](DcQuantity q,
+                                    std::vector<double> &computed) -> const std::vector<double> & {
+            switch (q) {
+            case DcQuantity::Time:
+                return st.T;
+            case DcQuantity::Potential:
+                return st.E;
+            case DcQuantity::Current:
+            case DcQuantity::LogCurrent:
+                return st.I;
+            case DcQuantity::Charge:
+                computed = runningCharge(st, count);
+                break;
+            case DcQuantity::Power:
+                computed = power(st, count);
+                break;
+            }
+            return computed;
+        };
+        const std::vector<double> &x = values(axes.Horizontal, computedX);
+        const std::vector<double> &y = values(axes.Vertical, computedY);
+        if (axes.Horizontal == DcQuantity::LogCurrent)
+            return FitPolynomialLogX(x, y, 1, n, range.first, fit, s.Verbose);
+        return FitPolynomialLeastSquares(x, y, 1, n, range.first, fit, s.Verbose);
     }
 
     /// The line in the impedance diagram's axes; false for the types that have no line.

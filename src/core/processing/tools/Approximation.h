@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
-#include "core/processing/AcDiagram.h"
 #include "core/processing/tools/ProcessingScope.h"
 #include "core/processing/tools/ToolControl.h"
 #include "core/processing/tools/ToolFrame.h"
+#include "core/processing/views/AcDiagram.h"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 #include "core/data/DataBlock.h"
 #include "core/data/OpenDataStore.h"
 #include "core/data/ToolStores.h"
-#include "core/processing/FitResults.h"
+#include "core/processing/numerics/FitResults.h"
 #include "core/processing/tools/EditPass.h"
 #include "core/processing/tools/ProcessingScope.h"
 

@@ -1,7 +1,7 @@
 #include "core/processing/tools/FrequencyAnalysis.h"
 
-#include "core/processing/tools/CurveFitting.h"
-#include "core/processing/tools/FourierSums.h"
+#include "core/processing/numerics/CurveFitting.h"
+#include "core/processing/numerics/FourierSums.h"
 
 #include <algorithm>
 #include <cmath>

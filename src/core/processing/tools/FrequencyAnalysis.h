@@ -2,7 +2,7 @@
 
 #include "core/data/DataBlock.h"
 #include "core/data/ToolStores.h"
-#include "core/processing/FitResults.h"
+#include "core/processing/numerics/FitResults.h"
 #include "core/processing/tools/ToolControl.h"
 
 #include <string>

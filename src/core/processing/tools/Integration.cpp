@@ -2,7 +2,7 @@
 
 #include "core/common/NumericHelpers.h"
 #include "core/data/StepWalk.h"
-#include "core/processing/LeastSquares.h"
+#include "core/processing/numerics/LeastSquares.h"
 #include "core/processing/tools/PointEdits.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "core/processing/tools/Smoothing.h"
 
+#include "core/processing/numerics/WavUtils.h"
 #include "core/processing/tools/TypedInput.h"
-#include "core/processing/tools/WavUtils.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "core/common/Result.h"
 #include "core/data/DataBlock.h"
 #include "core/data/OpenDataStore.h"
-#include "core/processing/FitResults.h"
+#include "core/processing/numerics/FitResults.h"
 #include "core/processing/tools/ArithmeticEdits.h"
 #include "core/processing/tools/ProcessingScope.h"
 

@@ -1,7 +1,7 @@
 #include "core/processing/tools/StatisticalAnalysis.h"
 
-#include "core/processing/tools/CorrelationSums.h"
-#include "core/processing/tools/FourierSums.h"
+#include "core/processing/numerics/CorrelationSums.h"
+#include "core/processing/numerics/FourierSums.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/data/ToolStores.h"
-#include "core/processing/FitResults.h"
+#include "core/processing/numerics/FitResults.h"
 
 #include <string>
 #include <vector>

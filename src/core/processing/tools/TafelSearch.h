@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/data/DataBlock.h"
-#include "core/processing/FitResults.h"
+#include "core/processing/numerics/FitResults.h"
 #include "core/processing/tools/TafelSettings.h"
 #include "core/processing/tools/ToolControl.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/common/Result.h"
-#include "core/processing/FitResults.h"
+#include "core/processing/numerics/FitResults.h"
+#include "core/processing/views/DiagramTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -11,12 +12,9 @@
 
 namespace ovalis::processing::tools {
 
-/// The DC diagram type shown when a tool runs (`RadioButton1` .. `RadioButton12`,
-/// `RadioButton111`).
-enum class DcDiagramType : std::uint8_t { Et, It, Qt, Pt, EI, IE, QE, PE, ELogI };
-
-/// `ProcessingDisplayMode`: 0 DC diagram only, 1 impedance diagram only, 2 both.
-enum class DisplayMode : std::uint8_t { Dc = 0, Ac = 1, AcDc = 2 };
+/// The diagram types a tool runs under are the window's own.
+using processing::DcDiagramType;
+using processing::DisplayMode;
 
 /// Status-bar panel 2 while a tool runs and once it has ended.
 constexpr std::string_view RunningStatus = "Идет расчет";

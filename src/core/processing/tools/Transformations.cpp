@@ -2,10 +2,10 @@
 
 #include "core/common/NumericHelpers.h"
 #include "core/data/StepWalk.h"
-#include "core/processing/FitResults.h"
-#include "core/processing/tools/CurveFitting.h"
+#include "core/processing/numerics/CurveFitting.h"
+#include "core/processing/numerics/FitResults.h"
+#include "core/processing/numerics/FourierSums.h"
 #include "core/processing/tools/FiniteResult.h"
-#include "core/processing/tools/FourierSums.h"
 
 #include <algorithm>
 #include <array>

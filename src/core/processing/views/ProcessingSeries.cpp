@@ -1,0 +1,252 @@
+#include "core/processing/views/ProcessingSeries.h"
+
+#include "core/data/StepWalk.h"
+#include "core/processing/views/ProcessingPass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ovalis::processing {
+
+namespace {
+
+    constexpr const char *CyrillicE = "Е, ";
+
+    float logMagnitude(double current)
+    {
+        if (current > 0.0)
+            return static_cast<float>(std::log10(current));
+        if (current < 0.0)
+            return static_cast<float>(std::log10(-current));
+        return 0.0F;
+    }
+
+    /// Appends points 1, 1 + k, ... <= n, each point's coordinates given by `at(i)`.
+    template <typename At> void emit(int n, int k, PlotPoints &out, At at)
+    {
+        const auto count = static_cast<std::size_t>((n - 1) / k + 1);
+        out.X.resize(count);
+        out.Y.resize(count);
+        std::size_t o = 0;
+        for (int i = 1; i <= n; i += k, ++o) {
+            const auto [x, y] = at(static_cast<std::size_t>(i));
+            out.X[o] = x;
+            out.Y[o] = y;
+        }
+    }
+
+    void widen(std::optional<PlotRange> &range, const std::vector<float> &values)
+    {
+        if (values.empty())
+            return;
+        float lo = std::numeric_limits<float>::infinity();
+        float hi = -std::numeric_limits<float>::infinity();
+        for (float v : values) {
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        if (!(lo <= hi))
+            return; // nothing but NaN
+        if (!range) {
+            range = PlotRange{static_cast<double>(lo), static_cast<double>(hi)};
+        } else {
+            range->Minimum = std::min(range->Minimum, static_cast<double>(lo));
+            range->Maximum = std::max(range->Maximum, static_cast<double>(hi));
+        }
+    }
+
+} // namespace
+
+AxisTitles dcAxisTitles(DcDiagramType type, const ProcessingUnits &units)
+{
+    const DcAxes &axes = dcAxes(type);
+    // E(t) alone has always been titled with the Cyrillic letter; reports compare its title.
+    if (type == DcDiagramType::Et)
+        return {dcAxisTitle(axes.Horizontal, units), CyrillicE + units.PotentialName};
+    return {dcAxisTitle(axes.Horizontal, units), dcAxisTitle(axes.Vertical, units)};
+}
+
+void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
+        const ProcessingUnits &units, double offset, int thinning, PlotPoints &out)
+{
+    out.X.clear();
+    out.Y.clear();
+    if (n < 1)
+        return;
+    const int k = std::max(thinning, 1);
+    const double *t = step.T.data();
+    const double *e = step.E.data();
+    const double *c = step.I.data();
+    const double kt = units.Time;
+    const double kE = units.Potential;
+    const double kI = units.Current;
+    // The time is rounded to the plot's precision before its unit is applied.
+    auto timeX = [&](std::size_t i) {
+        return static_cast<float>(static_cast<double>(static_cast<float>(t[i] + offset)) * kt);
+    };
+
+    if (dcAxes(type).Vertical == DcQuantity::Charge) {
+        const bool overTime = dcAxes(type).Horizontal == DcQuantity::Time;
+        const double kQ = units.Charge;
+        const auto count = static_cast<std::size_t>((n - 1) / k + 1);
+        out.X.resize(count);
+        out.Y.resize(count);
+        double q = 0.0;
+        std::size_t o = 0;
+        float lastX = overTime ? timeX(1) : static_cast<float>(e[1] * kE);
+        float lastY = 0.0F;
+        for (int i = 1; i <= n; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            if (i < n) {
+                q += (t[u + 1] - t[u]) * c[u];
+                lastX = overTime ? timeX(u) : static_cast<float>(e[u] * kE);
+                lastY = static_cast<float>(q * kQ);
+            }
+            if ((i - 1) % k == 0) {
+                out.X[o] = lastX;
+                out.Y[o] = lastY;
+                ++o;
+            }
+        }
+        return;
+    }
+
+    // The float a plot point carries, rounded as the series stores it.
+    const auto coordinate = [&]<DcQuantity Q>(std::size_t i) {
+        if constexpr (Q == DcQuantity::Time)
+            return timeX(i);
+        else if constexpr (Q == DcQuantity::Potential)
+            return static_cast<float>(e[i] * kE);
+        else if constexpr (Q == DcQuantity::Current)
+            return static_cast<float>(c[i] * kI);
+        else if constexpr (Q == DcQuantity::Power)
+            return static_cast<float>(e[i] * c[i] * kI);
+        else
+            return logMagnitude(c[i]);
+    };
+    withDcAxes(type, [&]<DcQuantity X, DcQuantity Y>() {
+        if constexpr (Y != DcQuantity::Charge)
+            emit(n, k, out, [&](std::size_t i) {
+                return std::pair{
+                        coordinate.template operator()<X>(i), coordinate.template operator()<Y>(i)};
+            });
+    });
+}
+
+StepSeriesPositions::StepSeriesPositions(const data::OpenDataStore &store, int fixedCount)
+    : m_store(store),
+      m_fixedCount(fixedCount)
+{
+    const auto holdsData = [&store](int b, int c, int s) {
+        const data::StepRecord &step = store.block(b).step(c, s);
+        return step.DcCount > 0 || step.AcCount > 0 || store.Spectra.at(b, c, s).PointCount > 0;
+    };
+    // Past every tree node and every number a step carries, so that no spare meets a step's
+    // own position, whatever the chart's series count has grown to.
+    int next = std::max(fixedCount, store.Tree.count() + 1);
+    data::forEachStep(store, [&](int b, int c, int s, const data::StepRecord &step) {
+        if (holdsData(b, c, s))
+            next = std::max(next, step.StepNode + 1);
+    });
+    data::forEachStep(store, [&](int b, int c, int s, const data::StepRecord &step) {
+        if (step.StepNode < fixedCount && holdsData(b, c, s))
+            m_spares.push_back({b, c, s, next++});
+    });
+}
+
+int StepSeriesPositions::of(int block, int cycle, int step) const
+{
+    const int treeNumber = m_store.block(block).step(cycle, step).StepNode;
+    if (treeNumber >= m_fixedCount)
+        return treeNumber;
+    const auto found = std::find_if(m_spares.begin(), m_spares.end(), [&](const Spare &spare) {
+        return spare.Block == block && spare.Cycle == cycle && spare.Step == step;
+    });
+    return found != m_spares.end() ? found->Position : -1;
+}
+
+ActiveStepMarkers styleActiveStepMarkers(int lineItem, std::uint8_t colourIndex)
+{
+    ActiveStepMarkers markers;
+    markers.ColourIndex = colourIndex;
+    markers.Series1PointerSize = lineItem + 2;
+    markers.Series2PointerSize = lineItem + 6;
+    markers.Series2PenWidth = lineItem + 1;
+    markers.Series4PointerSize = lineItem + 5;
+    markers.Series5PointerSize = lineItem + 8;
+    markers.Series5PenWidth = lineItem + 1;
+    return markers;
+}
+
+DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataSelection &selection,
+        const DcDiagramSettings &settings, std::int64_t shownTotal, int seriesCount)
+{
+    DcDiagramPlan plan;
+    plan.Titles = dcAxisTitles(settings.Type, settings.Units);
+    plan.ActivePoint = selection.ActivePoint;
+    plan.ActiveAcPoint = selection.ActiveAcPoint;
+    const int lineItem = std::clamp(settings.ComboBoxEx1, 0, 8);
+    const int othersThinning = thinningStep(shownTotal);
+
+    const StepSeriesPositions positions(store, FixedDcSeriesCount);
+
+    double offset = 0.0;
+    int highestPosition = seriesCount - 1;
+    int lastBlock = 0;
+    int lastCycle = 0;
+    data::forEachStep(store, [&](int b, int c, int s, const data::StepRecord &step) {
+        // Times run on from step to step, restarting where the separation says.
+        const bool newBlock = b != lastBlock;
+        const bool newCycle = newBlock || c != lastCycle;
+        lastBlock = b;
+        lastCycle = c;
+        if (settings.Separation == TimeSeparation::AllFromZero
+                || (settings.Separation == TimeSeparation::Steps && newCycle)
+                || (settings.Separation == TimeSeparation::StepsAndCycles && newBlock))
+            offset = 0.0;
+        if (step.DcCount <= 0)
+            return;
+        DcStepSeries series;
+        series.Block = b;
+        series.Cycle = c;
+        series.Step = s;
+        series.Position = positions.of(b, c, s);
+        series.ColourIndex = step.ColourIndex;
+        highestPosition = std::max(highestPosition, series.Position);
+        const int n = usableDcCount(step);
+        if (step.Shown != 1 || n < 1) {
+            plan.Series.push_back(std::move(series));
+            return;
+        }
+        const bool active = b == selection.ActiveBlock && c == selection.ActiveCycle
+                && s == selection.ActiveStep;
+        series.Drawn = true;
+        series.PenWidth = lineItem + 1;
+        series.Thinning = active ? 1 : othersThinning;
+        if (series.Thinning > 1)
+            plan.CaptionThinning = series.Thinning;
+        buildStepPoints(
+                step, n, settings.Type, settings.Units, offset, series.Thinning, series.Points);
+        offset += step.T[static_cast<std::size_t>(n)];
+        widen(plan.Horizontal, series.Points.X);
+        widen(plan.Vertical, series.Points.Y);
+        if (!plan.Title)
+            plan.Title = chartTitle(settings.Title, store, selection, settings.Edit2);
+        if (active && settings.CheckBox3) {
+            ActiveStepMarkers markers = styleActiveStepMarkers(lineItem, step.ColourIndex);
+            plan.ActivePoint = std::min(plan.ActivePoint, step.DcCount);
+            plan.ActiveAcPoint = std::min(plan.ActiveAcPoint, step.AcCount);
+            markers.StepSeries = plan.Series.size();
+            const int point = std::clamp(plan.ActivePoint, 1, n);
+            markers.ActivePoint = std::pair{series.Points.X[static_cast<std::size_t>(point - 1)],
+                    series.Points.Y[static_cast<std::size_t>(point - 1)]};
+            plan.Markers = std::move(markers);
+        }
+        plan.Series.push_back(std::move(series));
+    });
+    plan.SeriesCount = std::max(seriesCount, highestPosition + 1);
+    return plan;
+}
+
+} // namespace ovalis::processing
