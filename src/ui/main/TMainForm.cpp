@@ -90,6 +90,13 @@ TMainForm::TMainForm(CoreObjects core, QWidget *parent)
             Catalogue, *this);
 }
 
+// A name still being typed in the table is committed as the table goes, which is after this
+// window's own members are gone: the commit must not reach them.
+TMainForm::~TMainForm()
+{
+    StringGrid1->disconnect(this);
+}
+
 void TMainForm::setPeers(MainWindowPeers peers)
 {
     m_peers = std::move(peers);

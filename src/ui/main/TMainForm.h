@@ -110,6 +110,7 @@ class TMainForm : public QMainWindow,
 
 public:
     explicit TMainForm(CoreObjects core, QWidget *parent = nullptr);
+    ~TMainForm() override;
 
     /// The other windows, set by the program's assembly: before the first showing with the
     /// callbacks alone when the other windows come after the first frame, then whole.

@@ -127,10 +127,14 @@ void ProgramWindow::setDesignedSize(QSize size)
     m_designed = size;
     // The controls move onto a scrolled page only once they exist, at the latest when the
     // window shows; until then the window keeps the size it is laid out for.
-    if (isVisible() || m_scroller != nullptr)
+    if (isVisible()) {
         fitDesignedSize();
-    else
+        fitOnScreen(*this);
+    } else if (m_scroller != nullptr) {
+        fitDesignedSize();
+    } else {
         setFixedSize(size);
+    }
 }
 
 void ProgramWindow::setDesignedHeight(int height)
