@@ -18,6 +18,7 @@
 
 #include <QFontMetrics>
 #include <QScreen>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
@@ -342,11 +343,13 @@ private Q_SLOTS:
         for (QLabel *panel : panels)
             QVERIFY(panel->geometry().right() < main.StatusBar1->width());
 
-        // The oscillograms cover the hidden channel columns, not the first one.
+        // The oscillograms cover the hidden channel columns, not the first one nor the bar that
+        // scrolls the compact table.
         QVERIFY(main.Panel4->autoFillBackground());
-        QCOMPARE(main.Panel4->x(),
-                main.StringGrid1->x() + main.StringGrid1->columnViewportPosition(2)
-                        + main.StringGrid1->frameWidth());
+        const int columnsEnd = main.StringGrid1->x() + main.StringGrid1->columnViewportPosition(2)
+                + main.StringGrid1->frameWidth();
+        const QScrollBar *bar = main.StringGrid1->verticalScrollBar();
+        QCOMPARE(main.Panel4->x(), bar->isVisible() ? columnsEnd + bar->width() : columnsEnd);
 
         ui::TAboutProg &splash = *program.windows.AboutProg;
         for (QLabel *heading : {splash.Label3, splash.Label4, splash.Label5}) {

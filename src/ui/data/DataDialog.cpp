@@ -15,7 +15,7 @@ DataDialog::DataDialog(
     : ProgramWindow(instanceName, caption, parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    setFixedSize(size);
+    setDesignedSize(size);
 }
 
 QString DataDialog::chooseFile(bool save, const QString &title, const QString &folder,

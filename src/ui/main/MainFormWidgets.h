@@ -17,11 +17,19 @@ constexpr int TableTop = 129;
 constexpr int RowPitch = 18;
 constexpr int ColumnPitch = 75;
 
-/// The normal left edge of channel `ch`'s controls over the table, inside the channel's column.
+/// The channel controls lie on the table's page (its viewport), so that they scroll with their
+/// cells; their places are given on that page, which starts one frame pixel inside the table.
+/// The normal left edge of channel `ch`'s controls, inside the channel's column.
 constexpr int controlLeft(int ch)
 {
-    return 10 + ColumnPitch * ch;
+    return 9 + ColumnPitch * ch;
 }
+
+/// The tops of the on/off boxes, the active-channel choices and the colour boxes: the rows
+/// "Управление", "Выбор акт." and "Цвет".
+constexpr int CheckBoxTop = 2 * RowPitch;
+constexpr int RadioButtonTop = 3 * RowPitch;
+constexpr int ColorBoxTop = 4 * RowPitch;
 
 /// Draws the value cells of the channel table in the channel's colours.
 class ChannelCellDelegate : public QStyledItemDelegate

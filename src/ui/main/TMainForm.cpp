@@ -90,6 +90,13 @@ TMainForm::TMainForm(CoreObjects core, QWidget *parent)
             Catalogue, *this);
 }
 
+// A name still being typed in the table is committed as the table goes, which is after this
+// window's own members are gone: the commit must not reach them.
+TMainForm::~TMainForm()
+{
+    StringGrid1->disconnect(this);
+}
+
 void TMainForm::setPeers(MainWindowPeers peers)
 {
     m_peers = std::move(peers);
@@ -136,7 +143,7 @@ void TMainForm::buildChannelTable(QWidget *central)
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setItemDelegate(new mainform::ChannelCellDelegate(*this, StringGrid1));
-    // The table shows all its rows and columns; it never scrolls.
+    // The full view shows every row; the compact view scrolls them (see placeChannelTable).
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(StringGrid1, &QTableWidget::itemChanged, this, &TMainForm::StringGrid1ItemChanged);
@@ -144,25 +151,26 @@ void TMainForm::buildChannelTable(QWidget *central)
     // The channel columns are narrow: a condensed face keeps "Включен" and "Активный" whole.
     QFont channelFont = central->font();
     channelFont.setStretch(QFont::Condensed);
+    QWidget *page = StringGrid1->viewport();
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         QString n = QString::number(ch);
-        CheckBox[ch] = namedChild<QCheckBox>(central, u"CheckBox"_s + n);
+        CheckBox[ch] = namedChild<QCheckBox>(page, u"CheckBox"_s + n);
         CheckBox[ch]->setFont(channelFont);
         CheckBox[ch]->setText(u"Включен"_s);
-        CheckBox[ch]->setGeometry(mainform::controlLeft(ch), 166, 64, 17);
+        CheckBox[ch]->setGeometry(mainform::controlLeft(ch), mainform::CheckBoxTop, 64, 17);
         connect(CheckBox[ch], &QCheckBox::toggled, this, [this, ch] { CheckBoxClick(ch); });
-        RadioButton[ch] = namedChild<QRadioButton>(central, u"RadioButton"_s + n);
+        RadioButton[ch] = namedChild<QRadioButton>(page, u"RadioButton"_s + n);
         RadioButton[ch]->setText(u"Активный"_s);
         RadioButton[ch]->setFont(channelFont);
         RadioButton[ch]->setAutoExclusive(false);
-        RadioButton[ch]->setGeometry(mainform::controlLeft(ch), 184, 64, 17);
+        RadioButton[ch]->setGeometry(mainform::controlLeft(ch), mainform::RadioButtonTop, 64, 17);
         // A radio button's handler runs when it becomes ticked, by a click or from code.
         connect(RadioButton[ch], &QRadioButton::toggled, this, [this, ch](bool ticked) {
             if (ticked)
                 RadioButtonClick(ch);
         });
-        ColorBox[ch] = namedChild<TColorBox>(central, u"ColorBox"_s + n);
-        ColorBox[ch]->setGeometry(mainform::controlLeft(ch), 202, 64, 17);
+        ColorBox[ch] = namedChild<TColorBox>(page, u"ColorBox"_s + n);
+        ColorBox[ch]->setGeometry(mainform::controlLeft(ch), mainform::ColorBoxTop, 64, 17);
         ColorBox[ch]->setToolTip(u"Задать цвет канала "_s + n);
         connect(ColorBox[ch], &QComboBox::activated, this, &TMainForm::ColorBoxChange);
         // The run settings follow the box whoever sets it; the redraw above waits for the user.
@@ -170,8 +178,9 @@ void TMainForm::buildChannelTable(QWidget *central)
                 [this, ch](int index) { m_run.ChannelColours[ch] = index; });
     }
 
-    Panel10 = namedChild<QFrame>(central, u"Panel10"_s);
-    Panel10->setGeometry(0, TableTop, 153, 18);
+    // Over the table's first row, on its page so that it scrolls with the row.
+    Panel10 = namedChild<QFrame>(page, u"Panel10"_s);
+    Panel10->setGeometry(0, 0, 153, 18);
     Panel10->hide();
 
     // In the single-channel view the oscillograms stand right of the one channel column shown

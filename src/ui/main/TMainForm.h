@@ -110,6 +110,7 @@ class TMainForm : public QMainWindow,
 
 public:
     explicit TMainForm(CoreObjects core, QWidget *parent = nullptr);
+    ~TMainForm() override;
 
     /// The other windows, set by the program's assembly: before the first showing with the
     /// callbacks alone when the other windows come after the first frame, then whole.
@@ -194,6 +195,9 @@ public:
     // Channel table.
     /// Settles the active channel and the view, and sets each channel's controls.
     void RefreshChannelTable();
+    /// The compact view scrolls the table's rows under a scroll bar; in the single-channel view
+    /// the bar stands between the channel's column and the oscillograms.
+    void placeChannelTable();
     /// Writes one channel's values and state into `column` from one copy of its status.
     void FillChannelColumn(int channel, int column);
     void BitBtn48Click();

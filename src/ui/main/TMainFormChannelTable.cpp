@@ -138,6 +138,7 @@ void TMainForm::RefreshChannelTable()
             Panel4->hide();
         }
 
+        placeChannelTable();
         applyChannelControlRules();
         if (state.ActiveChannel.load() == 0)
             SingleChannelView = 0;

@@ -10,6 +10,8 @@
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/StatusBar.h"
 
+#include <QScrollBar>
+
 #include <algorithm>
 #include <cmath>
 
@@ -60,6 +62,7 @@ void TMainForm::ArrangeMainLayout()
 {
     if (ProcessingView == 0) {
         StringGrid1->resize(StringGrid1->width(), FullMainView == 1 ? 325 : 161);
+        placeChannelTable();
         int y = StringGrid1->y() + StringGrid1->height() + 8;
         for (QWidget *below : {static_cast<QWidget *>(Memo1), static_cast<QWidget *>(Panel1),
                      static_cast<QWidget *>(Panel2)})
@@ -96,6 +99,34 @@ void TMainForm::ArrangeMainLayout()
     Panel3->move(Panel3->x(), Panel2->y());
     Shape1->resize(Shape1->width(), 1);
     Shape1->move(Shape1->x(), Chart2->height() / 2 - Shape1->height() + 1);
+}
+
+void TMainForm::placeChannelTable()
+{
+    const bool compact = FullMainView == 0;
+    StringGrid1->setVerticalScrollBarPolicy(
+            compact ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (!compact)
+        StringGrid1->scrollToTop();
+    const int bar = compact ? StringGrid1->verticalScrollBar()->sizeHint().width() : 0;
+    const int panelLeft = mainform::ColumnPitch * 2 + 1;
+    const int panelWidth = 699 - panelLeft - 2;
+    if (SingleChannelView == 1 && !Panel4->isHidden()) {
+        // The oscillograms move right by the bar's width, and the window widens to keep them.
+        StringGrid1->resize(panelLeft + StringGrid1->frameWidth() + bar, StringGrid1->height());
+        Panel4->move(panelLeft + bar, Panel4->y());
+    } else {
+        StringGrid1->resize(699, StringGrid1->height());
+        Panel4->move(panelLeft, Panel4->y());
+    }
+    const int minimum = std::max(699, Panel4->x() + panelWidth + 2);
+    if (minimum != minimumWidth()) {
+        // A window at its narrowest stays so; one the user widened keeps its width.
+        const bool narrowest = width() == minimumWidth();
+        setMinimumWidth(minimum);
+        if (narrowest)
+            resize(minimum, height());
+    }
 }
 
 void TMainForm::setMultiChannelControlsVisible(bool visible)

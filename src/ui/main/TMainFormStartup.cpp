@@ -7,6 +7,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
 #include "core/instrument/ProtectiveLimits.h"
+#include "ui/main/MainFormWidgets.h"
 #include "ui/main/TAboutProg.h"
 #include "ui/main/TMainForm.h"
 #include "ui/shell/EditorWindow.h"
@@ -73,7 +74,7 @@ void TMainForm::FormShow()
     OscillogramMode = 0;
     StartupComplete = 0;
     move(0, 0);
-    Panel10->move(Panel10->x(), 129);
+    Panel10->move(Panel10->x(), 0); // the table's first row
     BitBtn47->move(BitBtn54->x(), BitBtn47->y());
 
     // Link flags, signals, the event log, the data-rate level, the channel states and the
@@ -93,10 +94,11 @@ void TMainForm::FormShow()
     setMinimumWidth(699);
     Panel4->move(Panel4->x(), 129);
     StringGrid1->move(StringGrid1->x(), Panel4->y());
+    StringGrid1->scrollToTop();
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
-        CheckBox[ch]->move(CheckBox[ch]->x(), 166);
-        RadioButton[ch]->move(RadioButton[ch]->x(), 184);
-        ColorBox[ch]->move(ColorBox[ch]->x(), 202);
+        CheckBox[ch]->move(CheckBox[ch]->x(), mainform::CheckBoxTop);
+        RadioButton[ch]->move(RadioButton[ch]->x(), mainform::RadioButtonTop);
+        ColorBox[ch]->move(ColorBox[ch]->x(), mainform::ColorBoxTop);
     }
 
     resetJobSelection();

@@ -13,7 +13,7 @@ TStartForm::TStartForm(QWidget *parent)
 {
     setWindowFlags(
             Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(640, 330);
+    setDesignedSize(QSize(640, 330));
     Label3 = namedChild<QLabel>(this, u"Label3"_s);
     Label3->setGeometry(8, 8, 300, 20);
     QFont bold = Label3->font();

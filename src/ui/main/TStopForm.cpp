@@ -12,7 +12,7 @@ TStopForm::TStopForm(QWidget *parent)
     : ProgramWindow(u"StopForm"_s, u"Остановка работы всех каналов"_s, parent)
 {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
-    setFixedSize(360, 130);
+    setDesignedSize(QSize(360, 130));
     Label1 = placedControl<QLabel>(
             this, u"Label1"_s, u"Остановить работу всех каналов?"_s, {16, 12, 330, 20});
     Label2 = placedControl<QLabel>(this, u"Label2"_s,

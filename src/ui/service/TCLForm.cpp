@@ -52,7 +52,7 @@ TCLForm::TCLForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
       m_session(core.Link, m_commands, core.Config, core.Constants),
       m_bench(core.Link)
 {
-    setFixedSize(1604, 500);
+    setDesignedSize(QSize(1604, 500));
     buildConstantsSide();
     buildAnalyserGroup();
     connectHandlers();

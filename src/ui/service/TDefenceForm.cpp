@@ -41,7 +41,7 @@ TDefenceForm::TDefenceForm(CoreObjects core, ProgramShell &shell, QWidget *paren
       m_shell(shell)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setFixedSize(600, 170);
+    setDesignedSize(QSize(600, 170));
 
     auto *panel = new QFrame(this);
     panel->setFrameShape(QFrame::StyledPanel);

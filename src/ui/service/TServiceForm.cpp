@@ -40,7 +40,7 @@ TServiceForm::TServiceForm(CoreObjects core, ProgramShell &shell, QWidget *paren
       m_retries(core.Link, core.State, core.Config, m_commands),
       m_port(core.Link, m_retries, core.Config)
 {
-    setFixedSize(960, 478);
+    setDesignedSize(QSize(960, 478));
     buildChannelGroup();
     buildManualGroup();
     buildSelfTestGroup();

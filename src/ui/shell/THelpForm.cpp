@@ -14,7 +14,7 @@ THelpForm::THelpForm(QWidget *parent)
     setWindowFlags(
             Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowOpacity(240.0 / 255.0);
-    setFixedSize(537, 197);
+    setDesignedSize(QSize(537, 197));
     Memo1 = namedChild<QPlainTextEdit>(this, u"Memo1"_s);
     Memo1->setGeometry(3, 4, 531, 165);
     Memo1->setReadOnly(true);

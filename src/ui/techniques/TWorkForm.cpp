@@ -126,7 +126,7 @@ TWorkForm::TWorkForm(CoreObjects core, ProgramShell &shell, QWidget *parent)
       m_core(core),
       m_shell(shell)
 {
-    setFixedWidth(WindowWidth);
+    setDesignedSize(QSize(WindowWidth, height()));
     buildHeaderAndList();
     buildTechniquePanels();
     buildDeviceSettings();

@@ -270,7 +270,7 @@ void TWorkForm::LayoutEditorPanels()
     heights.chart = Chart1->height();
     heights.panel11 = Panel11->height();
     const techniques::EditorLayout layout = techniques::layoutEditor(heights);
-    setFixedHeight(layout.windowHeight);
+    setDesignedHeight(layout.windowHeight);
     Panel3->move(Panel3->x(), layout.panel3Top);
     Panel4->move(Panel4->x(), layout.panel4Top);
     Chart1->move(Chart1->x(), layout.chartTop);

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTranslator>
 
 #include <algorithm>
@@ -46,17 +49,35 @@ void centreOnWorkArea(QWidget &window)
     centreOnPrimary(window, true);
 }
 
-void fitOnScreen(QWidget &window)
+namespace {
+
+    const QScreen *screenOf(const QWidget &window)
+    {
+        return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    }
+
+} // namespace
+
+QSize roomOnScreen(const QWidget &window)
 {
-    QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen = screenOf(window);
     if (screen == nullptr)
-        return;
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     const QRect area = screen->availableGeometry();
     // The frame is known only once the window is on screen; before that it counts as none.
     const QSize frame = window.frameGeometry().size() - window.size();
-    const QSize room(area.width() - frame.width(), area.height() - frame.height());
+    return {area.width() - frame.width(), area.height() - frame.height()};
+}
+
+void fitOnScreen(QWidget &window)
+{
+    const QScreen *screen = screenOf(window);
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
     if (window.minimumSize() != window.maximumSize()) {
-        const QSize fitted = window.size().boundedTo(room).expandedTo(window.minimumSize());
+        const QSize fitted =
+                window.size().boundedTo(roomOnScreen(window)).expandedTo(window.minimumSize());
         if (fitted != window.size())
             window.resize(fitted);
     }
@@ -116,10 +137,85 @@ ProgramWindow::ProgramWindow(const QString &instanceName, const QString &caption
     prepareWindow(*this, instanceName, caption);
 }
 
+void ProgramWindow::setDesignedSize(QSize size)
+{
+    m_designed = size;
+    // The controls move onto a scrolled page only once they exist, at the latest when the
+    // window shows; until then the window keeps the size it is laid out for.
+    if (isVisible()) {
+        fitDesignedSize();
+        fitOnScreen(*this);
+    } else if (m_scroller != nullptr) {
+        fitDesignedSize();
+    } else {
+        setFixedSize(size);
+    }
+}
+
+void ProgramWindow::setDesignedHeight(int height)
+{
+    setDesignedSize({m_designed.isValid() ? m_designed.width() : width(), height});
+}
+
+void ProgramWindow::fitDesignedSize()
+{
+    if (!m_designed.isValid())
+        return;
+    const QSize room = roomOnScreen(*this);
+    if (m_scroller == nullptr && m_designed.width() <= room.width()
+            && m_designed.height() <= room.height()) {
+        setFixedSize(m_designed);
+        return;
+    }
+    if (m_scroller == nullptr)
+        scrollContent();
+    m_scroller->widget()->setFixedSize(m_designed);
+    QSize fitted = m_designed.boundedTo(room);
+    // A scroll bar along one side takes its width from the other side's room.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (fitted.width() < m_designed.width())
+        fitted.setHeight(std::min(room.height(), m_designed.height() + bar));
+    if (fitted.height() < m_designed.height())
+        fitted.setWidth(std::min(room.width(), m_designed.width() + bar));
+    setFixedSize(fitted.expandedTo(QSize(1, 1)));
+}
+
+void ProgramWindow::scrollContent()
+{
+    auto *page = new QWidget;
+    page->setObjectName(objectName() + u"Page"_s);
+    // In the order they lie, so that each keeps what it covers and what covers it.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;
+        const bool hidden = child->isHidden();
+        const QRect geometry = child->geometry();
+        child->setParent(page);
+        child->setGeometry(geometry);
+        child->setHidden(hidden);
+    }
+    if (QLayout *own = layout())
+        page->setLayout(own);
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(objectName() + u"Scroller"_s);
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidget(page);
+    m_scroller->setGeometry(rect());
+    m_scroller->show();
+}
+
 void ProgramWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    fitDesignedSize();
     fitOnScreen(*this);
+}
+
+void ProgramWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_scroller != nullptr)
+        m_scroller->setGeometry(rect());
 }
 
 } // namespace ovalis::ui

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QScrollArea;
+
 namespace ovalis::ui {
 
 /// Names a top-level window after its one instance and gives it its caption. Only the main
@@ -19,6 +21,9 @@ void centreOnWorkArea(QWidget &window);
 /// small as the area (never below its minimum size) and one reaching past it is moved in, so
 /// that no part of it opens out of reach on a small screen.
 void fitOnScreen(QWidget &window);
+
+/// The room a window's client area has on its screen: the work area less the window's frame.
+QSize roomOnScreen(const QWidget &window);
 
 /// Loads Qt's own Russian texts, so that standard dialogs and buttons speak the program's
 /// language whatever the system's; false when the system has none installed.
@@ -43,8 +48,27 @@ class ProgramWindow : public QWidget
 public:
     ProgramWindow(const QString &instanceName, const QString &caption, QWidget *parent = nullptr);
 
+    /// The fixed size the window's controls are laid out for; invalid for a window that sizes
+    /// itself.
+    QSize designedSize() const { return m_designed; }
+
 protected:
+    /// Lays the window out at a fixed size. Where its screen's work area is smaller, the window
+    /// is shown as large as the area and its controls scroll inside it, so that each one stays
+    /// within reach; where the area is large enough, the window is exactly that size.
+    void setDesignedSize(QSize size);
+    void setDesignedHeight(int height);
+
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitDesignedSize();
+    /// Moves the window's controls, as they lie, onto a page of a scroll area that fills it.
+    void scrollContent();
+
+    QSize m_designed;
+    QScrollArea *m_scroller = nullptr;
 };
 
 } // namespace ovalis::ui
