@@ -566,6 +566,10 @@ private:
     int m_chart3Width = 1; ///< kept while Chart3 is aligned to a side
     int m_acSeriesCreated = 10;
     int m_lastCaptionThinning = 1;
+    /// The DC chart's plans of the last two passes: the series draw from the last, and the one
+    /// before lends its memory to the next pass once nothing draws from it.
+    std::shared_ptr<processing::DcDiagramPlan> m_dcPlan;
+    std::shared_ptr<processing::DcDiagramPlan> m_spareDcPlan;
     std::optional<processing::AxisRangeOutcome> m_horizontalRange; ///< typed, for this pass
     std::optional<processing::AxisRangeOutcome> m_verticalRange;
     std::array<bool, 2> m_axisTextMessageShown{}; ///< a text that is no number, told once

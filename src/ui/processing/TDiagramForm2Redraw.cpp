@@ -374,9 +374,17 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         if (QCPCurve *series = orderedSeries(*Chart1, i))
             clearSeries(*series);
     }
-    // The series draw from the plan's own vectors, which they keep alive.
-    const auto plan = std::make_shared<const processing::DcDiagramPlan>(processing::buildDcDiagram(
-            m_store, selection, dcSettings(units), shownTotal, Chart1->plottableCount()));
+    // The series draw from the plan's own vectors, which they keep alive. The plan before the
+    // last is no longer drawn once every series took the last one; its vectors are reused then.
+    processing::DcDiagramPlan recycled;
+    if (m_spareDcPlan && m_spareDcPlan.use_count() == 1)
+        recycled = std::move(*m_spareDcPlan);
+    m_spareDcPlan.reset();
+    m_spareDcPlan = std::exchange(m_dcPlan,
+            std::make_shared<processing::DcDiagramPlan>(
+                    processing::buildDcDiagram(m_store, selection, dcSettings(units), shownTotal,
+                            Chart1->plottableCount(), std::move(recycled))));
+    const std::shared_ptr<const processing::DcDiagramPlan> plan = m_dcPlan;
     while (Chart1->plottableCount() < plan->SeriesCount)
         addOrderedSeries(*Chart1, QString(), true);
     Chart1->xAxis->setLabel(fromUtf8(plan->Titles.Horizontal));
