@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -495,6 +496,21 @@ private:
     void updateApproximationEnabling();
 
     // Steps of the pass.
+    /// The caption and status of a running pass; the DC points of the shown steps.
+    std::int64_t startPass();
+    void forceTimeFromZeroForCalculatedParameters();
+    void resetResultPicking();
+    void refreshSelectionPanelsAndGrids();
+    void showFirstShownStepInsteadOfHiddenOne();
+    /// One DC series per navigator node.
+    void addSeriesForEveryNode();
+    void fillReportRecords();
+    void drawToolPanelOverlay();
+    void showActiveBlockChargePanel(const processing::ProcessingUnits &units);
+    void applyOwnAxisTitles();
+    void refreshGridsAndLayout();
+    /// A pass slower than the user should wait for advises them in the status bar.
+    void adviseOnSlowPass(std::chrono::steady_clock::time_point start);
     void drawDcDiagram(const processing::ProcessingUnits &units, std::int64_t shownTotal);
     void applyManualAxisRanges();
     void writeAutomaticRanges();
