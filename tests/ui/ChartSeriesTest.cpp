@@ -147,7 +147,8 @@ private Q_SLOTS:
             pair.add(stepResponse(240'000), true, Qt::red);
             pair.add(sweeps(150'000), true, Qt::blue);
             pair.add(sweeps(30'000), false, Qt::darkGreen);
-            pair.add(stepResponse(500), true, Qt::black); // drawn the chart library's way
+            pair.add(stepResponse(500), true, Qt::black); // short, yet reduced
+            pair.add(stepResponse(40), true, Qt::magenta); // drawn the chart library's way
             pair.handOver();
             QVERIFY2(ui::orderedSeries(pair.shared, 0)->dataCount() < 4 * 640, view.name);
             QVERIFY2(ui::orderedSeries(pair.shared, 2)->dataCount() < 30'000 / 4, view.name);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +27,22 @@ namespace {
     {
         return static_cast<std::uint16_t>(
                 static_cast<unsigned char>(tag[0]) << 8 | static_cast<unsigned char>(tag[1]));
+    }
+
+    /// Asks the kernel to back the series' memory with huge pages as the points first touch it:
+    /// a channel file's series take megabytes each, and faulting them in page by page costs
+    /// more than parsing their numbers. Only the whole huge pages inside the memory are advised,
+    /// so nothing outside the series is touched; the advice may be refused, which changes
+    /// nothing but the speed.
+    void adviseHugePages(const std::vector<double> &series)
+    {
+        constexpr std::uintptr_t HugePage = std::uintptr_t{1} << 21;
+        const auto begin = reinterpret_cast<std::uintptr_t>(series.data());
+        const std::uintptr_t end = begin + series.capacity() * sizeof(double);
+        const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
+        const std::uintptr_t last = end & ~(HugePage - 1);
+        if (last > first)
+            ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
     }
 
     /// The reason a line was refused; the reader adds the file and the line number.
@@ -243,8 +260,10 @@ namespace {
         StepRecord &st = m_block->step(m_cycle, m_step);
         bool dc = !m_dcEnded && st.DcCount == 0;
         for (auto *series :
-                dc ? std::array{&st.T, &st.E, &st.I} : std::array{&st.F, &st.Re, &st.Im})
+                dc ? std::array{&st.T, &st.E, &st.I} : std::array{&st.F, &st.Re, &st.Im}) {
             series->reserve(n);
+            adviseHugePages(*series);
+        }
     }
 
     bool DataFileParser::line(std::string_view text)

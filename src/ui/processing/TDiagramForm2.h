@@ -43,6 +43,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -474,6 +475,21 @@ private:
     void updateApproximationEnabling();
 
     // Steps of the pass.
+    /// The caption and status of a running pass; the DC points of the shown steps.
+    std::int64_t startPass();
+    void forceTimeFromZeroForCalculatedParameters();
+    void resetResultPicking();
+    void refreshSelectionPanelsAndGrids();
+    void showFirstShownStepInsteadOfHiddenOne();
+    /// One DC series per navigator node.
+    void addSeriesForEveryNode();
+    void fillReportRecords();
+    void drawToolPanelOverlay();
+    void showActiveBlockChargePanel(const processing::ProcessingUnits &units);
+    void applyOwnAxisTitles();
+    void refreshGridsAndLayout();
+    /// A pass slower than the user should wait for advises them in the status bar.
+    void adviseOnSlowPass(std::chrono::steady_clock::time_point start);
     void drawDcDiagram(const processing::ProcessingUnits &units, std::int64_t shownTotal);
     void applyManualAxisRanges();
     void writeAutomaticRanges();
@@ -546,6 +562,10 @@ private:
     int m_chart3Width = 1; ///< kept while Chart3 is aligned to a side
     int m_acSeriesCreated = 10;
     int m_lastCaptionThinning = 1;
+    /// The DC chart's plans of the last two passes: the series draw from the last, and the one
+    /// before lends its memory to the next pass once nothing draws from it.
+    std::shared_ptr<processing::DcDiagramPlan> m_dcPlan;
+    std::shared_ptr<processing::DcDiagramPlan> m_spareDcPlan;
     std::optional<processing::AxisRangeOutcome> m_horizontalRange; ///< typed, for this pass
     std::optional<processing::AxisRangeOutcome> m_verticalRange;
     std::array<bool, 2> m_axisTextMessageShown{}; ///< a text that is no number, told once

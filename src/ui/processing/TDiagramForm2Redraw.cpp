@@ -181,20 +181,50 @@ processing::DcDiagramSettings TDiagramForm2::dcSettings(
 
 void TDiagramForm2::RedrawProcessingDiagram()
 {
-    data::DataSelection &selection = m_store.Selection;
-    // 1. The pass starts.
+    const std::int64_t shownTotal = startPass();
+    forceTimeFromZeroForCalculatedParameters();
+    resetResultPicking();
+    RedrawHistogram();
+    refreshSelectionPanelsAndGrids();
+    const Clock::time_point start = Clock::now();
+    const processing::ProcessingUnits units = processing::processingUnits(unitChoice());
+    showFirstShownStepInsteadOfHiddenOne();
+    RedrawAcDiagram();
+    applyManualAxisRanges();
+    addSeriesForEveryNode();
+    fillReportRecords();
+    m_lastCaptionThinning = 1;
+    if (isVisible() && Chart1->width() > 2)
+        drawDcDiagram(units, shownTotal);
+    drawToolPanelOverlay();
+    setWindowTitle(fromUtf8(processing::processingCaption(m_lastCaptionThinning)));
+    if (PageControl2->isVisible())
+        UpdateApproximationControls();
+    Chart1->replot();
+    writeAutomaticRanges();
+    showActiveBlockChargePanel(units);
+    applyOwnAxisTitles();
+    refreshGridsAndLayout();
+    adviseOnSlowPass(start);
+}
+
+std::int64_t TDiagramForm2::startPass()
+{
     setWindowTitle(fromUtf8(processing::RedrawingCaption));
-    Clock::time_point start = Clock::now();
     ResetDiagramTypeColours();
     const std::int64_t shownTotal = processing::shownDcPointTotal(m_store);
     ShowProcessingStatus(QString());
+    return shownTotal;
+}
 
-    // 2. Calculated parameters need every step from its own zero.
+void TDiagramForm2::forceTimeFromZeroForCalculatedParameters()
+{
     for (int position : {3, 4, 5})
         if (QCPCurve *overlay = orderedSeries(*Chart3, position))
             overlay->data()->clear();
     setTextColour(RadioButton3, Qt::black);
     setTextColour(CheckBox53, Qt::black);
+    // Calculated parameters need every step from its own zero.
     if (processing::mustForceTimeFromZero({CheckBox54->isChecked(), Panel3->isVisibleTo(this),
                 RadioButton3->isChecked(), CheckBox53->isChecked()})) {
         RadioButton3->setChecked(true);
@@ -202,92 +232,81 @@ void TDiagramForm2::RedrawProcessingDiagram()
         setTextColour(CheckBox53, QColor(0, 255, 0));
         ShowProcessingStatus(fromUtf8(processing::TimeFromZeroForcedStatus));
     }
+}
 
-    // 3. The special parameter's axes and picking.
+void TDiagramForm2::resetResultPicking()
+{
     SetBoundsQuantity();
     ShowResultAxes();
     PickMode = 0;
     for (QPushButton *pick : {BitBtn35, BitBtn36, BitBtn37})
         pick->setEnabled(true);
     Shape1->hide();
+}
 
-    // 4. The histogram's series.
-    RedrawHistogram();
-
-    // 5. Selection housekeeping, settings, panels and grids.
-    processing::raiseActivePoints(selection);
+void TDiagramForm2::refreshSelectionPanelsAndGrids()
+{
+    processing::raiseActivePoints(m_store.Selection);
     UpdateResultLegend();
     ApplyChartSettings();
     ArrangePanelsForMode();
     FillNavigationAndDataGrids();
-    start = Clock::now();
+}
 
-    // 6. Units.
-    const processing::ProcessingUnits units = processing::processingUnits(unitChoice());
-
-    // 7. A hidden active step gives way to the first shown one. The grids were filled for the
-    // step that gave way; they list the one the charts now show.
-    if (processing::moveSelectionToShownStep(m_store, selection))
+void TDiagramForm2::showFirstShownStepInsteadOfHiddenOne()
+{
+    // The grids were filled for the step that gave way; they list the one the charts now show.
+    if (processing::moveSelectionToShownStep(m_store, m_store.Selection))
         FillNavigationAndDataGrids();
+}
 
-    // 8. The impedance chart.
-    RedrawAcDiagram();
-
-    // 9. Typed axis ranges.
-    applyManualAxisRanges();
-
-    // 10. One series per navigator node.
+void TDiagramForm2::addSeriesForEveryNode()
+{
     const int required =
             processing::requiredSeriesCount(Chart1->plottableCount(), m_store.Tree.count());
     while (Chart1->plottableCount() < required)
         addOrderedSeries(*Chart1, QString(), true);
+}
 
-    // 11. The report records of this pass.
-    if (CheckBox16->isChecked() || RadioButton31->isChecked()) {
-        FillReportTable();
-        if (Chart2->isVisible())
-            FillHistogram();
-    }
+void TDiagramForm2::fillReportRecords()
+{
+    if (!CheckBox16->isChecked() && !RadioButton31->isChecked())
+        return;
+    FillReportTable();
+    if (Chart2->isVisible())
+        FillHistogram();
+}
 
-    // 12. The DC diagram.
-    m_lastCaptionThinning = 1;
-    if (isVisible() && Chart1->width() > 2)
-        drawDcDiagram(units, shownTotal);
-
-    // 13. The overlay of the tool panel.
-    const data::StepRecord *active = processing::selectedStep(m_store, selection);
+void TDiagramForm2::drawToolPanelOverlay()
+{
+    const data::StepRecord *active = processing::selectedStep(m_store, m_store.Selection);
     if (CheckBox53->isChecked() && PageControl2->isVisible() && active != nullptr
             && active->DcCount > 0 && active->Shown == 1)
         DrawProcessingOverlay();
+}
 
-    // 14. The caption.
-    setWindowTitle(fromUtf8(processing::processingCaption(m_lastCaptionThinning)));
-
-    // 15. The approximation tab.
-    if (PageControl2->isVisible())
-        UpdateApproximationControls();
-
-    // 16. The chart and its automatic ranges.
-    Chart1->replot();
-    writeAutomaticRanges();
-
-    // 17. The active block's charge.
+void TDiagramForm2::showActiveBlockChargePanel(const processing::ProcessingUnits &units)
+{
     if (CheckBox16->isChecked() || CheckBox54->isChecked()) {
         Panel22->show();
         showActiveBlockCharge(units);
     } else {
         Panel22->hide();
     }
+}
 
-    // 18. Own axis titles.
+void TDiagramForm2::applyOwnAxisTitles()
+{
     if (CheckBox66->isChecked())
         Chart1->xAxis->setLabel(Edit45->text());
     if (CheckBox67->isChecked())
         Chart1->yAxis->setLabel(Edit46->text());
     if (CheckBox66->isChecked() || CheckBox67->isChecked())
         Chart1->replot();
+}
 
-    // 19. Grids and layout.
+void TDiagramForm2::refreshGridsAndLayout()
+{
     if (CheckBox2->isChecked())
         StringGrid1->viewport()->update();
     if (CheckBox1->isChecked())
@@ -295,8 +314,10 @@ void TDiagramForm2::RedrawProcessingDiagram()
     if (CheckBox16->isChecked())
         StringGrid3->viewport()->update();
     LayoutProcessingWindow();
+}
 
-    // 20. A slow pass advises the user.
+void TDiagramForm2::adviseOnSlowPass(std::chrono::steady_clock::time_point start)
+{
     const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (const auto hint = processing::slowPassHint(elapsed))
@@ -362,9 +383,17 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         if (QCPCurve *series = orderedSeries(*Chart1, i))
             clearSeries(*series);
     }
-    // The series draw from the plan's own vectors, which they keep alive.
-    const auto plan = std::make_shared<const processing::DcDiagramPlan>(processing::buildDcDiagram(
-            m_store, selection, dcSettings(units), shownTotal, Chart1->plottableCount()));
+    // The series draw from the plan's own vectors, which they keep alive. The plan before the
+    // last is no longer drawn once every series took the last one; its vectors are reused then.
+    processing::DcDiagramPlan recycled;
+    if (m_spareDcPlan && m_spareDcPlan.use_count() == 1)
+        recycled = std::move(*m_spareDcPlan);
+    m_spareDcPlan.reset();
+    m_spareDcPlan = std::exchange(m_dcPlan,
+            std::make_shared<processing::DcDiagramPlan>(
+                    processing::buildDcDiagram(m_store, selection, dcSettings(units), shownTotal,
+                            Chart1->plottableCount(), std::move(recycled))));
+    const std::shared_ptr<const processing::DcDiagramPlan> plan = m_dcPlan;
     while (Chart1->plottableCount() < plan->SeriesCount)
         addOrderedSeries(*Chart1, QString(), true);
     Chart1->xAxis->setLabel(fromUtf8(plan->Titles.Horizontal));

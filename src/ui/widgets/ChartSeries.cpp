@@ -12,8 +12,10 @@ namespace ovalis::ui {
 
 namespace {
 
-    /// Below this many points a series is drawn by the chart library's own path.
-    constexpr qsizetype QuickPathPoints = 1024;
+    /// Below this many points a series is drawn by the chart library's own path. Above it the
+    /// reduction pays even for a short series: a file of a thousand steps of a few hundred points
+    /// each draws a thousand series that span a pixel column or two apiece.
+    constexpr qsizetype QuickPathPoints = 64;
 
     common::Pixel toPixel(const QPointF &p)
     {

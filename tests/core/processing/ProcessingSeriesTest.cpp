@@ -206,6 +206,46 @@ namespace {
         }
     }
 
+    // A plan built into the memory of an earlier one equals a plan built afresh, whatever the
+    // earlier one drew: more or fewer steps, longer or shorter ones, another type or range.
+    TEST(DcDiagram, APlanBuiltIntoAnEarlierOnesMemoryEqualsAFreshOne)
+    {
+        // The active step whole, the others thinned to every third point.
+        data::OpenDataStore store = storeOfSteps(1, 2, 3, 40);
+        store.Selection = {1, 1, 2, 1, 1, 0};
+        constexpr std::int64_t ShownTotal = 60'000;
+        data::OpenDataStore longer = storeOfSteps(1, 3, 3, 90);
+        longer.block(1).step(1, 2).Shown = 0;
+        const data::OpenDataStore single = storeOfSteps(1, 1, 1, 5);
+        DcDiagramSettings charge;
+        charge.Type = DcDiagramType::QE;
+        charge.Separation = TimeSeparation::AllData;
+        for (const DcDiagramSettings &settings : {DcDiagramSettings{}, charge}) {
+            SCOPED_TRACE(static_cast<int>(settings.Type));
+            const DcDiagramPlan fresh =
+                    buildDcDiagram(store, store.Selection, settings, ShownTotal, 0);
+            for (const data::OpenDataStore *earlier :
+                    std::initializer_list<const data::OpenDataStore *>{&store, &longer, &single}) {
+                DcDiagramSettings other = settings;
+                other.Type = DcDiagramType::PE;
+                DcDiagramPlan old = buildDcDiagram(*earlier, earlier->Selection, other, 0, 0);
+                const DcDiagramPlan reused = buildDcDiagram(
+                        store, store.Selection, settings, ShownTotal, 0, std::move(old));
+                ASSERT_EQ(reused.Series.size(), fresh.Series.size());
+                EXPECT_EQ(fresh.Series[1].Thinning, 1);
+                EXPECT_EQ(fresh.Series[0].Thinning, 3);
+                for (std::size_t k = 0; k < fresh.Series.size(); ++k) {
+                    EXPECT_EQ(reused.Series[k].Points.X, fresh.Series[k].Points.X);
+                    EXPECT_EQ(reused.Series[k].Points.Y, fresh.Series[k].Points.Y);
+                }
+                EXPECT_EQ(reused.Horizontal->Minimum, fresh.Horizontal->Minimum);
+                EXPECT_EQ(reused.Horizontal->Maximum, fresh.Horizontal->Maximum);
+                EXPECT_EQ(reused.Vertical->Minimum, fresh.Vertical->Minimum);
+                EXPECT_EQ(reused.Vertical->Maximum, fresh.Vertical->Maximum);
+            }
+        }
+    }
+
     TEST(DcDiagram, ThinningFollowsTheShownTotal)
     {
         struct Case

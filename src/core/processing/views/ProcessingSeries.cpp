@@ -4,7 +4,9 @@
 #include "core/processing/views/ProcessingPass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ovalis::processing {
@@ -22,29 +24,68 @@ namespace {
         return 0.0F;
     }
 
-    /// Appends points 1, 1 + k, ... <= n, each point's coordinates given by `at(i)`.
+    /// Sets `out` to points 1, 1 + k, ... <= n, each point's coordinates given by `at(i)`.
     template <typename At> void emit(int n, int k, PlotPoints &out, At at)
     {
         const auto count = static_cast<std::size_t>((n - 1) / k + 1);
         out.X.resize(count);
         out.Y.resize(count);
+        float *x = out.X.data();
+        float *y = out.Y.data();
+        if (k == 1) {
+            // Every point, in a loop the compiler can widen to vectors: the active step is drawn
+            // whole at every pass.
+            for (std::size_t o = 0; o < count; ++o) {
+                const auto [px, py] = at(o + 1);
+                x[o] = px;
+                y[o] = py;
+            }
+            return;
+        }
         std::size_t o = 0;
         for (int i = 1; i <= n; i += k, ++o) {
-            const auto [x, y] = at(static_cast<std::size_t>(i));
-            out.X[o] = x;
-            out.Y[o] = y;
+            const auto [px, py] = at(static_cast<std::size_t>(i));
+            x[o] = px;
+            y[o] = py;
         }
     }
+
+    /// Four floats the compiler keeps in one vector register.
+    using Float4 = float __attribute__((vector_size(16)));
 
     void widen(std::optional<PlotRange> &range, const std::vector<float> &values)
     {
         if (values.empty())
             return;
-        float lo = std::numeric_limits<float>::infinity();
-        float hi = -std::numeric_limits<float>::infinity();
-        for (float v : values) {
-            lo = v < lo ? v : lo;
-            hi = v > hi ? v : hi;
+        // Eight running bounds in two vectors, each kept as a single one would be (`v < low ?
+        // v : low`: a NaN never takes one), so the comparisons neither wait for one another nor
+        // run one value at a time: the active step is bounded whole at every pass.
+        constexpr float Infinity = std::numeric_limits<float>::infinity();
+        Float4 lows[2] = {
+                {Infinity, Infinity, Infinity, Infinity}, {Infinity, Infinity, Infinity, Infinity}};
+        Float4 highs[2] = {{-Infinity, -Infinity, -Infinity, -Infinity},
+                {-Infinity, -Infinity, -Infinity, -Infinity}};
+        const float *v = values.data();
+        const std::size_t size = values.size();
+        std::size_t k = 0;
+        for (; k + 8 <= size; k += 8) {
+            for (std::size_t half = 0; half < 2; ++half) {
+                Float4 x;
+                std::memcpy(&x, v + k + 4 * half, sizeof x);
+                lows[half] = x < lows[half] ? x : lows[half];
+                highs[half] = x > highs[half] ? x : highs[half];
+            }
+        }
+        float lo = Infinity;
+        float hi = -Infinity;
+        for (std::size_t half = 0; half < 2; ++half)
+            for (int lane = 0; lane < 4; ++lane) {
+                lo = lows[half][lane] < lo ? lows[half][lane] : lo;
+                hi = highs[half][lane] > hi ? highs[half][lane] : hi;
+            }
+        for (; k < size; ++k) {
+            lo = v[k] < lo ? v[k] : lo;
+            hi = v[k] > hi ? v[k] : hi;
         }
         if (!(lo <= hi))
             return; // nothing but NaN
@@ -70,10 +111,11 @@ AxisTitles dcAxisTitles(DcDiagramType type, const ProcessingUnits &units)
 void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
         const ProcessingUnits &units, double offset, int thinning, PlotPoints &out)
 {
-    out.X.clear();
-    out.Y.clear();
-    if (n < 1)
+    if (n < 1) {
+        out.X.clear();
+        out.Y.clear();
         return;
+    }
     const int k = std::max(thinning, 1);
     const double *t = step.T.data();
     const double *e = step.E.data();
@@ -180,9 +222,17 @@ ActiveStepMarkers styleActiveStepMarkers(int lineItem, std::uint8_t colourIndex)
 }
 
 DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataSelection &selection,
-        const DcDiagramSettings &settings, std::int64_t shownTotal, int seriesCount)
+        const DcDiagramSettings &settings, std::int64_t shownTotal, int seriesCount,
+        DcDiagramPlan recycled)
 {
     DcDiagramPlan plan;
+    // The earlier plan's drawn series in order: over the same data the k-th drawn series of
+    // this plan has the size of that plan's k-th.
+    std::vector<PlotPoints> spare;
+    for (DcStepSeries &old : recycled.Series)
+        if (old.Drawn)
+            spare.push_back(std::move(old.Points));
+    std::size_t nextSpare = 0;
     plan.Titles = dcAxisTitles(settings.Type, settings.Units);
     plan.ActivePoint = selection.ActivePoint;
     plan.ActiveAcPoint = selection.ActiveAcPoint;
@@ -226,6 +276,8 @@ DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataS
         series.Thinning = active ? 1 : othersThinning;
         if (series.Thinning > 1)
             plan.CaptionThinning = series.Thinning;
+        if (nextSpare < spare.size())
+            series.Points = std::move(spare[nextSpare++]);
         buildStepPoints(
                 step, n, settings.Type, settings.Units, offset, series.Thinning, series.Points);
         offset += step.T[static_cast<std::size_t>(n)];

@@ -75,7 +75,8 @@ struct PlotPoints
 };
 
 /// Computes the plotted points 1, 1 + thinning, 1 + 2 thinning, ... up to n of a step's first n
-/// DC points, with `offset` seconds added to its times, into `out` (cleared first). The charge
+/// DC points, with `offset` seconds added to its times, into `out` (replacing what it held, in
+/// the memory it already has). The charge
 /// types sum left rectangles over every point, whatever the thinning; the last point repeats
 /// the one before it, and a step of one point shows it at charge 0.
 void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
@@ -140,8 +141,11 @@ struct DcDiagramPlan
 /// Builds the DC chart of the open blocks: steps in block, cycle, step order, the time offset
 /// reset as `Separation` says and advanced by each shown step's last time, non-active steps
 /// thinned by the shown total (see shownDcPointTotal), the active step whole and, with
-/// CheckBox3, marked. `seriesCount` is the chart's count before the pass.
+/// CheckBox3, marked. `seriesCount` is the chart's count before the pass. The points go into
+/// the memory of `recycled`, an earlier plan that nothing draws any more: a pass over the same
+/// data then neither allocates nor touches fresh memory for them.
 DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataSelection &selection,
-        const DcDiagramSettings &settings, std::int64_t shownTotal, int seriesCount);
+        const DcDiagramSettings &settings, std::int64_t shownTotal, int seriesCount,
+        DcDiagramPlan recycled = {});
 
 } // namespace ovalis::processing
