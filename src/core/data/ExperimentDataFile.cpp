@@ -14,6 +14,7 @@
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace ovalis::data {
@@ -445,22 +446,15 @@ namespace {
         }
         if (parser.sawPoint)
             sel.ActivePoint = 1;
-        for (int b = 1; b <= store.BlockCount(); ++b) {
-            const DataBlock &blk = store.block(b);
-            for (int c = 1; c <= MaxCycles; ++c) {
-                if (!blk.hasCycle(c))
-                    continue;
-                for (int s = 1; s <= MaxSteps; ++s) {
-                    if (blk.step(c, s).isPresent()) {
-                        sel.ActiveBlock = b;
-                        sel.ActiveCycle = c;
-                        sel.ActiveStep = s;
-                        sel.ActivePoint = 1;
-                        return;
-                    }
-                }
-            }
-        }
+        forEachStep(std::as_const(store), [&sel](int b, int c, int s, const StepRecord &step) {
+            if (!step.isPresent())
+                return true;
+            sel.ActiveBlock = b;
+            sel.ActiveCycle = c;
+            sel.ActiveStep = s;
+            sel.ActivePoint = 1;
+            return false;
+        });
     }
 
     /// The number of DC and impedance points a step can give without reading past its series.
