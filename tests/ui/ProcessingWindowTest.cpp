@@ -1,3 +1,4 @@
+#include "OffscreenScreen.h"
 #include "ProgramFixture.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
@@ -399,14 +400,8 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     QTemporaryDir folder;
-    const QString config = folder.filePath(u"screens.json"_s);
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!ovalis::test::useOffscreenScreen(folder, "1920", "1200"))
         return 1;
-    file.write(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1920, "height": 1200,
-            "logicalDpi": 96}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", (u"offscreen:configfile="_s + config).toLocal8Bit());
     QApplication app(argc, argv);
     ovalis::test::ProcessingWindowTest test;
     return QTest::qExec(&test, argc, argv);

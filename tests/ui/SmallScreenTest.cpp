@@ -1,3 +1,4 @@
+#include "OffscreenScreen.h"
 #include "ProgramFixture.h"
 #include "app/ProgramWindows.h"
 #include "core/catalogue/CatalogueEntry.h"
@@ -246,21 +247,13 @@ private Q_SLOTS:
 // The offscreen screen is made the size the test is about.
 int main(int argc, char **argv)
 {
-    QTemporaryDir folder;
-    const QString config = folder.filePath(u"screens.json"_s);
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
     QByteArray size = qgetenv("OVALIS_TEST_SCREEN");
     if (size.isEmpty())
         size = "1366x768";
     const QList<QByteArray> sides = size.split('x');
-    if (sides.size() != 2)
+    QTemporaryDir folder;
+    if (sides.size() != 2 || !ovalis::test::useOffscreenScreen(folder, sides[0], sides[1]))
         return 1;
-    file.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": )" + sides[0]
-            + R"(, "height": )" + sides[1] + R"(, "logicalDpi": 96}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", (u"offscreen:configfile="_s + config).toLocal8Bit());
     QApplication app(argc, argv);
     SmallScreenTest test;
     return QTest::qExec(&test, argc, argv);
