@@ -253,21 +253,10 @@ private Q_SLOTS:
     {
         Program program;
         ui::TMainForm &main = program.main();
-        // The start-up waits in loops of its own: a timer runs inside them.
-        bool closedDuringStartUp = false;
-        QTimer closer;
-        closer.setInterval(10);
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (!main.Panel8->isVisible())
-                return;
-            closer.stop();
-            closedDuringStartUp = true;
-            main.close();
-        });
-        closer.start();
+        test::StartupCloser closer(main);
         main.show();
         // Seen only once the start-up has given up its loops.
-        QVERIFY(QTest::qWaitFor([&] { return closedDuringStartUp; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return closer.closed(); }, 30000));
         QCOMPARE(main.StartupComplete, 0);
         QVERIFY(!main.Timer2->isActive());
     }

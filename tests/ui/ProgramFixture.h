@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,32 @@ public:
     QTemporaryDir folder;
     ui::ProgramCore core;
     ui::ProgramWindows windows;
+};
+
+/// Closes the main window as soon as its start-up shows its progress panel. The start-up waits
+/// in loops of its own, and this timer runs inside them.
+class StartupCloser
+{
+public:
+    explicit StartupCloser(ui::TMainForm &main)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &main] {
+            if (!main.Panel8->isVisible())
+                return;
+            m_timer.stop();
+            m_closed = true;
+            main.close();
+        });
+        m_timer.start();
+    }
+
+    /// Whether the window was closed during the start-up.
+    bool closed() const { return m_closed; }
+
+private:
+    QTimer m_timer;
+    bool m_closed = false;
 };
 
 } // namespace ovalis::test

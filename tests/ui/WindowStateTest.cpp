@@ -536,20 +536,10 @@ private Q_SLOTS:
         writeBytes(formsFile(program), joined(lines));
         ui::TMainForm &main = program.main();
         // Closed as soon as the start-up shows its progress, which it does before it reads
-        // the file; the timer runs inside the start-up's own waiting loops.
-        bool closed = false;
-        QTimer closer;
-        closer.setInterval(10);
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (!main.Panel8->isVisible())
-                return;
-            closer.stop();
-            closed = true;
-            main.close();
-        });
-        closer.start();
+        // the file.
+        test::StartupCloser closer(main);
         main.show();
-        QVERIFY(QTest::qWaitFor([&] { return closed; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return closer.closed(); }, 30000));
         QCOMPARE(main.StartupComplete, 0);
         QCOMPARE(readBytes(formsFile(program)), joined(lines));
     }
