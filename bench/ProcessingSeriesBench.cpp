@@ -62,7 +62,7 @@ void seriesBench(benchmark::State &state, processing::DcDiagramType type, const 
         best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
         points = 0;
         for (const auto &s : plan.Series)
-            points += s.Points.X.size();
+            points += s.points().X.size();
         benchmark::DoNotOptimize(plan);
     }
     state.counters["points_drawn"] = static_cast<double>(points);

@@ -184,6 +184,63 @@ private Q_SLOTS:
         }
     }
 
+    // Within one picture, a stroke inside a pixel column whose rows a stroke of the same pen drew
+    // there already is left out: a second curve over the first one's rows draws nothing more,
+    // one of another pen or reaching further rows does, and every picture starts afresh.
+    void aColumnsRowsDrawnOnceArePassedOverByTheSamePen()
+    {
+        // A sweep up and down inside one pixel column, over rows spread by `amplitude`.
+        const auto column = [](double amplitude) {
+            Points p;
+            for (int k = 0; k < 200; ++k) {
+                p.X.push_back(0.5 + 1e-6 * k);
+                p.Y.push_back(amplitude * std::sin(0.3 * k));
+            }
+            return p;
+        };
+        const auto picture = [](const std::vector<std::pair<Points, QColor>> &curves) {
+            QCustomPlot chart;
+            chart.resize(640, 420);
+            chart.setViewport(chart.rect());
+            chart.xAxis->setRange(0.0, 1.0);
+            chart.yAxis->setRange(-2.0, 2.0);
+            for (const auto &[points, colour] : curves) {
+                QCPCurve *series = ui::addOrderedSeries(chart, u"Series"_s, true);
+                ui::setSeriesColour(*series, colour);
+                ui::setSeriesPoints(*series, points.X, points.Y);
+            }
+            const QImage first = chart.toPixmap().toImage();
+            if (chart.toPixmap().toImage() != first)
+                return QImage();
+            return first;
+        };
+
+        struct Case
+        {
+            const char *name;
+            double amplitude;
+            QColor colour;
+            bool drawsMore;
+        };
+
+        const Case cases[] = {
+                {"the same rows again", 1.0, Qt::red, false},
+                {"rows among them", 0.5, Qt::red, false},
+                {"rows beyond them", 1.5, Qt::red, true},
+                {"another pen", 1.0, Qt::blue, true},
+        };
+        const QImage alone = picture({{column(1.0), Qt::red}});
+        QVERIFY(!alone.isNull());
+        QVERIFY(alone != picture({}));
+        for (const Case &c : cases) {
+            const QImage both = picture({{column(1.0), Qt::red}, {column(c.amplitude), c.colour}});
+            QVERIFY2(!both.isNull(), c.name);
+            QVERIFY2((both != alone) == c.drawsMore,
+                    qPrintable(
+                            QString::fromLatin1(c.name) + u": "_s + firstDifference(alone, both)));
+        }
+    }
+
     // Setting points directly after sharing draws those points, not the shared ones.
     void directPointsReplaceSharedOnes()
     {

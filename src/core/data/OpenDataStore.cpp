@@ -17,6 +17,7 @@ std::size_t OpenDataStore::blockIndex(int b)
 
 DataBlock &OpenDataStore::block(int b)
 {
+    noteEdit();
     auto &slot = m_blocks[blockIndex(b)];
     if (!slot)
         slot = std::make_unique<DataBlock>();
@@ -43,6 +44,7 @@ bool OpenDataStore::appendBlock(std::unique_ptr<DataBlock> block) noexcept
     ClearDataBlock(b);
     m_blocks[static_cast<std::size_t>(b - 1)] = std::move(block);
     m_blockCount = static_cast<std::uint8_t>(b);
+    noteEdit();
     return true;
 }
 
@@ -59,6 +61,7 @@ void OpenDataStore::removeBlock(int b)
     m_blockCount = static_cast<std::uint8_t>(m_blockCount - 1);
     m_blocks[blockIndex(m_blockCount + 1)].reset();
     ClearDataBlock(m_blockCount + 1);
+    noteEdit();
 }
 
 void OpenDataStore::ClearDataBlock(int n)

@@ -4,7 +4,9 @@
 #include "core/data/NavigatorTree.h"
 #include "core/data/ToolStores.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -22,6 +24,34 @@ struct DataSelection
     std::int32_t ProcessingRedrawRequest = 0;
 };
 
+/// A count that threads may read and bump at once. A store moved into place counts as edited:
+/// what was computed from it before need not hold any more.
+class EditCounter
+{
+public:
+    EditCounter() = default;
+
+    EditCounter(EditCounter &&other) noexcept : m_count(other.value() + 1) { }
+
+    EditCounter &operator=(EditCounter &&other) noexcept
+    {
+        m_count.store(std::max(value(), other.value()) + 1, std::memory_order_relaxed);
+        return *this;
+    }
+
+    ~EditCounter() = default;
+    EditCounter(const EditCounter &) = delete;
+    EditCounter &operator=(const EditCounter &) = delete;
+
+    std::uint64_t value() const { return m_count.load(std::memory_order_relaxed); }
+
+    /// A bump lost to a concurrent one still moves the count.
+    void bump() { m_count.store(value() + 1, std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::uint64_t> m_count = 0;
+};
+
 /// The experiment data open for processing: blocks 1..BlockCount() of at most 100, each read
 /// from a data file or imported, with the navigator tree that shows them and the processing
 /// tools' results beside them. Used on the user-interface thread only. A block slot takes
@@ -34,7 +64,7 @@ public:
     std::uint8_t BlockCount() const { return m_blockCount; }
 
     /// Block slot 1..100, taken into use on first access; any other number throws
-    /// std::out_of_range.
+    /// std::out_of_range. Counts as an edit (see EditGeneration).
     DataBlock &block(int b);
     /// Block slot 1..100; a slot never written reads as an empty block.
     const DataBlock &block(int b) const;
@@ -62,7 +92,20 @@ public:
     /// count is stale, so an undo never writes old points over data read later.
     std::uint64_t LoadGeneration() const { return m_loadGeneration; }
 
-    void noteLoad() { ++m_loadGeneration; }
+    void noteLoad()
+    {
+        ++m_loadGeneration;
+        noteEdit();
+    }
+
+    /// Changes whenever the open data may have changed since it was read: at every access that
+    /// can write a block (the non-const block()), every load, append, removal and emptying. The
+    /// const accessors leave it, so a view that finds it unchanged may keep what it computed
+    /// from the points; a reader through a non-const store only costs that view a recompute.
+    std::uint64_t EditGeneration() const { return m_editGeneration.value(); }
+
+    /// A tool's worker may read through a non-const store while the caller does.
+    void noteEdit() { m_editGeneration.bump(); }
 
     NavigatorTree Tree;
     DataSelection Selection;
@@ -76,6 +119,7 @@ private:
     std::array<std::unique_ptr<DataBlock>, MaxBlocks> m_blocks;
     std::uint8_t m_blockCount = 0;
     std::uint64_t m_loadGeneration = 0;
+    EditCounter m_editGeneration;
 };
 
 } // namespace ovalis::data

@@ -375,24 +375,18 @@ void TDiagramForm2::applyManualAxisRanges()
 void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std::int64_t shownTotal)
 {
     data::DataSelection &selection = m_store.Selection;
-    for (int i = 0; i < Chart1->plottableCount(); ++i) {
-        // The special parameter's figure in Series6 and Series7 is drawn before this step and
-        // must survive it; everything else is rebuilt.
-        if (i == 2 || i == 3)
-            continue;
-        if (QCPCurve *series = orderedSeries(*Chart1, i))
-            clearSeries(*series);
-    }
     // The series draw from the plan's own vectors, which they keep alive. The plan before the
     // last is no longer drawn once every series took the last one; its vectors are reused then.
     processing::DcDiagramPlan recycled;
     if (m_spareDcPlan && m_spareDcPlan.use_count() == 1)
         recycled = std::move(*m_spareDcPlan);
     m_spareDcPlan.reset();
+    // Only through the const store: the pass itself must not count as an edit of the data.
+    const data::OpenDataStore &store = m_store;
     m_spareDcPlan = std::exchange(m_dcPlan,
             std::make_shared<processing::DcDiagramPlan>(
-                    processing::buildDcDiagram(m_store, selection, dcSettings(units), shownTotal,
-                            Chart1->plottableCount(), std::move(recycled))));
+                    processing::buildDcDiagram(store, selection, dcSettings(units), shownTotal,
+                            Chart1->plottableCount(), std::move(recycled), m_dcPlan.get())));
     const std::shared_ptr<const processing::DcDiagramPlan> plan = m_dcPlan;
     while (Chart1->plottableCount() < plan->SeriesCount)
         addOrderedSeries(*Chart1, QString(), true);
@@ -415,6 +409,16 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
     }
     // Laid out for these ranges and titles first, the series keep only what its pixels show.
     layOutChart(*Chart1);
+    // The special parameter's figure in Series6 and Series7 is drawn before this step and must
+    // survive it; every other series draws what this plan gives it, or nothing. A series handed
+    // the points it drew last pass keeps what it made of them.
+    std::vector<bool> given(static_cast<std::size_t>(Chart1->plottableCount()));
+    const auto give = [&given](int position) {
+        if (position >= 0 && static_cast<std::size_t>(position) < given.size())
+            given[static_cast<std::size_t>(position)] = true;
+    };
+    give(2);
+    give(3);
     for (const processing::DcStepSeries &step : plan->Series) {
         QCPCurve *series = orderedSeries(*Chart1, step.Position);
         if (series == nullptr)
@@ -426,7 +430,8 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         QPen pen = series->pen();
         pen.setWidth(step.PenWidth);
         series->setPen(pen);
-        share(*series, plan, step.Points);
+        share(*series, plan, step.points());
+        give(step.Position);
     }
     m_lastCaptionThinning = plan->CaptionThinning;
     selection.ActivePoint = plan->ActivePoint;
@@ -442,16 +447,23 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         QCPScatterStyle allStyle(
                 QCPScatterStyle::ssCircle, colour, colour, markers.Series1PointerSize);
         all.setScatterStyle(allStyle);
-        share(all, plan, plan->Series[markers.StepSeries].Points);
+        share(all, plan, plan->Series[markers.StepSeries].points());
+        give(0);
         QCPCurve &point = *orderedSeries(*Chart1, 1);
         QCPScatterStyle pointStyle(QCPScatterStyle::ssStar, markers.Series2PointerSize);
         pointStyle.setPen(QPen(colour, markers.Series2PenWidth));
         point.setScatterStyle(pointStyle);
-        if (markers.ActivePoint)
+        if (markers.ActivePoint) {
             setSeriesPoints(point,
                     std::vector<double>{static_cast<double>(markers.ActivePoint->first)},
                     std::vector<double>{static_cast<double>(markers.ActivePoint->second)});
+            give(1);
+        }
     }
+    for (std::size_t i = 0; i < given.size(); ++i)
+        if (!given[i])
+            if (QCPCurve *series = orderedSeries(*Chart1, static_cast<int>(i)))
+                clearSeries(*series);
 }
 
 void TDiagramForm2::writeAutomaticRanges()

@@ -50,10 +50,115 @@ namespace {
     /// Every pixel, for lines the chart library has already clipped.
     constexpr common::PixelRect Unbounded{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
 
+    /// The same arrays, not merely equal ones: a plan's points never change while it is drawn.
+    bool sameSpans(const SharedPoints &a, const SharedPoints &b)
+    {
+        const auto same = [](auto x, auto y) {
+            return x.data() == y.data() && x.size() == y.size();
+        };
+        return same(a.X, b.X) && same(a.Y, b.Y) && same(a.SingleX, b.SingleX)
+                && same(a.SingleY, b.SingleY);
+    }
+
 } // namespace
+
+namespace {
+
+    /// The chart property that holds its line cover.
+    constexpr const char *CoverProperty = "ovalisLineCover";
+
+    /// How far past the plot area a stroke the quick path draws may lie, in pixels: a line's
+    /// reach at the widest pen the program offers, and more.
+    constexpr int CoverMargin = 16;
+
+} // namespace
+
+LineCover::LineCover(QCustomPlot &chart) : QCPLayerable(&chart)
+{
+    // First on its layer, so that every picture of the layer starts with an empty cover.
+    moveToLayer(layer(), true);
+}
+
+LineCover &LineCover::of(QCustomPlot &chart)
+{
+    if (void *held = chart.property(CoverProperty).value<void *>())
+        return *static_cast<LineCover *>(held);
+    auto *cover = new LineCover(chart);
+    chart.setProperty(CoverProperty, QVariant::fromValue(static_cast<void *>(cover)));
+    return *cover;
+}
+
+LineCover::Pen LineCover::penOf(const QCPPainter &painter)
+{
+    const QPen &pen = painter.pen();
+    return {pen.color().rgba(), pen.widthF(), static_cast<int>(pen.style()),
+            painter.testRenderHint(QPainter::Antialiasing)};
+}
+
+void LineCover::draw(QCPPainter *)
+{
+    const QRect area = mParentPlot->axisRectCount() > 0 ? mParentPlot->axisRect()->rect() : QRect();
+    m_first = static_cast<double>(area.left() - CoverMargin);
+    m_columns = static_cast<std::size_t>(std::max(0, area.width() + 2 * CoverMargin + 1));
+    // A chart drawn with many pens once keeps no rows for them all.
+    if (m_pens.size() > 64)
+        m_pens.clear();
+    for (PenRows &pen : m_pens)
+        pen.Columns.assign(m_columns, Rows{});
+}
+
+LineCover::Rows *LineCover::rowsOf(const Pen &pen, double column, bool make)
+{
+    const double at = std::floor(column) - m_first;
+    if (!(at >= 0.0 && at < static_cast<double>(m_columns)))
+        return nullptr;
+    auto found = std::find_if(
+            m_pens.begin(), m_pens.end(), [&pen](const PenRows &rows) { return rows.Of == pen; });
+    if (found == m_pens.end()) {
+        if (!make)
+            return nullptr;
+        m_pens.push_back({pen, std::vector<Rows>(m_columns)});
+        found = m_pens.end() - 1;
+    }
+    return &found->Columns[static_cast<std::size_t>(at)];
+}
+
+bool LineCover::covers(const Pen &pen, double column, double top, double bottom) const
+{
+    const Rows *rows = const_cast<LineCover *>(this)->rowsOf(pen, column, false);
+    return rows != nullptr && !rows->empty() && top >= rows->Top && bottom <= rows->Bottom;
+}
+
+void LineCover::add(const Pen &pen, double column, double top, double bottom)
+{
+    Rows *rows = rowsOf(pen, column, true);
+    if (rows == nullptr)
+        return;
+    if (rows->empty() || (top <= rows->Bottom && bottom >= rows->Top)) {
+        // Overlapping strokes draw every row between their ends.
+        rows->Top = rows->empty() ? top : std::min(rows->Top, top);
+        rows->Bottom = rows->empty() ? bottom : std::max(rows->Bottom, bottom);
+    } else if (bottom - top > rows->Bottom - rows->Top) {
+        *rows = {top, bottom};
+    }
+}
+
+OrderedSeries::OrderedSeries(QCustomPlot &chart)
+    : QCPCurve(chart.xAxis, chart.yAxis),
+      m_cover(&LineCover::of(chart))
+{ }
 
 void OrderedSeries::setSharedPoints(SharedPoints points)
 {
+    // The very points again, as a redraw over unchanged data hands them over: the data hold
+    // what the pixels show of them already, and the new owner keeps them alive from now on.
+    if (m_shared.Owner && m_filledFor && sameSpans(m_shared, points)
+            && mDataContainer->size() == m_filledSize && *m_filledFor == currentFit()) {
+        m_shared = std::move(points);
+        if (m_lastReduction && sameSpans(m_lastReduction->Input, m_shared))
+            m_lastReduction->Input = m_shared;
+        return;
+    }
     m_shared = std::move(points);
     m_filledFor.reset();
     m_holdsAll = false;
@@ -117,8 +222,10 @@ void OrderedSeries::refillFrom(const Fit &fit, std::span<const T> x, std::span<c
         m_standsFor = static_cast<qsizetype>(count);
     } else {
         m_standsFor = 0;
-        if (m_holdsAll)
+        if (m_holdsAll) {
+            m_filledSize = mDataContainer->size();
             return; // as the chart library's own path draws them
+        }
         points.resize(static_cast<qsizetype>(count));
         for (std::size_t i = 0; i < count; ++i)
             points[static_cast<qsizetype>(i)] = QCPCurveData(
@@ -126,6 +233,7 @@ void OrderedSeries::refillFrom(const Fit &fit, std::span<const T> x, std::span<c
     }
     m_holdsAll = !quick;
     mDataContainer->set(points, true);
+    m_filledSize = mDataContainer->size();
 }
 
 namespace {
@@ -202,7 +310,9 @@ void OrderedSeries::draw(QCPPainter *painter)
     if (mLineStyle != lsNone) {
         painter->setPen(mPen);
         painter->setBrush(Qt::NoBrush);
+        m_drawingQuick = true;
         drawCurveLine(painter, pixels);
+        m_drawingQuick = false;
     }
     if (!mScatterStyle.isNone())
         drawScatterPlot(painter, pixels, mScatterStyle);
@@ -210,17 +320,52 @@ void OrderedSeries::draw(QCPPainter *painter)
 
 void OrderedSeries::drawCurveLine(QCPPainter *painter, const QVector<QPointF> &lines) const
 {
+    // Four points are what a column keeps already: a reduced series drawn whole is judged by the
+    // cover as the whole series would be.
+    QVector<QPointF> kept;
     if (lines.size() <= 4) {
-        QCPCurve::drawCurveLine(painter, lines);
+        kept = lines;
+    } else {
+        kept.reserve(std::min<qsizetype>(lines.size(), 8192));
+        common::linePicks(
+                static_cast<std::size_t>(lines.size()),
+                [&](std::size_t i) { return toPixel(lines[static_cast<qsizetype>(i)]); }, Unbounded,
+                [&](std::size_t i) { kept.append(lines[static_cast<qsizetype>(i)]); });
+    }
+    // The chart library's own path hands over lines it clipped, which the cover does not judge.
+    if (!m_drawingQuick || m_cover == nullptr || m_cover->layer() != layer()) {
+        QCPCurve::drawCurveLine(painter, kept);
         return;
     }
-    QVector<QPointF> kept;
-    kept.reserve(std::min<qsizetype>(lines.size(), 8192));
-    common::linePicks(
-            static_cast<std::size_t>(lines.size()),
-            [&](std::size_t i) { return toPixel(lines[static_cast<qsizetype>(i)]); }, Unbounded,
-            [&](std::size_t i) { kept.append(lines[static_cast<qsizetype>(i)]); });
-    QCPCurve::drawCurveLine(painter, kept);
+    // The line is drawn in runs between the strokes its pixel columns hold already.
+    const LineCover::Pen pen = LineCover::penOf(*painter);
+    QVector<QPointF> run;
+    run.reserve(kept.size());
+    const auto drawRun = [&] {
+        if (run.size() >= 2)
+            QCPCurve::drawCurveLine(painter, run);
+        run.clear();
+    };
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const QPointF &p = kept[i];
+        if (i > 0) {
+            const QPointF &q = kept[i - 1];
+            const double column = std::floor(q.x());
+            // A NaN is in no column, and its gap is drawn as it is.
+            if (std::floor(p.x()) == column && std::isfinite(q.y()) && std::isfinite(p.y())) {
+                const double top = std::min(q.y(), p.y());
+                const double bottom = std::max(q.y(), p.y());
+                if (m_cover->covers(pen, column, top, bottom)) {
+                    drawRun();
+                    run.append(p);
+                    continue;
+                }
+                m_cover->add(pen, column, top, bottom);
+            }
+        }
+        run.append(p);
+    }
+    drawRun();
 }
 
 void OrderedSeries::drawScatterPlot(
@@ -256,7 +401,10 @@ void OrderedSeries::drawScatterPlot(
 QCPCurve *addOrderedSeries(
         QCustomPlot &chart, const QString &name, bool line, QCPScatterStyle::ScatterShape shape)
 {
-    auto *series = new OrderedSeries(chart.xAxis, chart.yAxis);
+    auto *series = new OrderedSeries(chart);
+    // No chart of the program shows a legend, yet the chart library lays out an item for every
+    // series in it at every replot: a thousand steps' series would be measured twice a pass.
+    series->removeFromLegend();
     series->setName(name);
     series->setObjectName(name);
     series->setLineStyle(line ? QCPCurve::lsLine : QCPCurve::lsNone);

@@ -24,6 +24,65 @@ struct SharedPoints
     std::span<const float> SingleY{};
 };
 
+/// What the lines of one picture of a chart have drawn so far, pen by pen: in each pixel column
+/// the rows one stroke inside the column covered, or several touching ones. A stroke inside a
+/// column whose rows a stroke of the same pen drew there already adds nothing a person can see,
+/// and is not drawn again: a thousand steps' curves crossing the same columns then cost about
+/// what one curve over them does. It starts empty with every picture, being the first thing the
+/// chart's main layer draws.
+class LineCover : public QCPLayerable
+{
+public:
+    /// The chart's cover, made on its first use.
+    static LineCover &of(QCustomPlot &chart);
+
+    /// What a stroke is drawn with, as far as its pixels go.
+    struct Pen
+    {
+        QRgb Colour = 0;
+        double Width = 0.0;
+        int Style = 0;
+        bool Antialiased = false;
+
+        friend bool operator==(const Pen &, const Pen &) = default;
+    };
+
+    static Pen penOf(const QCPPainter &painter);
+
+    /// Whether rows top..bottom of the pixel column at `column` are drawn with `pen` already.
+    bool covers(const Pen &pen, double column, double top, double bottom) const;
+    /// Notes rows top..bottom of that column drawn with `pen`.
+    void add(const Pen &pen, double column, double top, double bottom);
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter *) const override { }
+
+    void draw(QCPPainter *) override;
+
+private:
+    explicit LineCover(QCustomPlot &chart);
+
+    struct Rows
+    {
+        double Top = 1.0;
+        double Bottom = 0.0; ///< below Top: nothing drawn
+
+        bool empty() const { return Bottom < Top; }
+    };
+
+    struct PenRows
+    {
+        Pen Of;
+        std::vector<Rows> Columns; ///< from column m_first on
+    };
+
+    Rows *rowsOf(const Pen &pen, double column, bool make);
+
+    std::vector<PenRows> m_pens;
+    double m_first = 0.0;
+    std::size_t m_columns = 0;
+};
+
 /// A curve that keeps its points in order and draws only what a pixel can show: of the points
 /// falling into one pixel column in a row it draws the first, the lowest, the highest and the
 /// last, of a run of points beyond one side of the plot area its ends, and of markers one per
@@ -31,7 +90,8 @@ struct SharedPoints
 class OrderedSeries : public QCPCurve
 {
 public:
-    using QCPCurve::QCPCurve;
+    /// A curve of `chart`, drawn against the chart's line cover.
+    explicit OrderedSeries(QCustomPlot &chart);
 
     /// Draws `points` from now on. The series' own data become only the points the present
     /// pixels show of them (all of them when the chart cannot be drawn the quick way), made
@@ -76,6 +136,8 @@ private:
     qsizetype m_standsFor = 0;
     /// The data are every shared point, as a view the quick way cannot draw needs them.
     bool m_holdsAll = false;
+    /// The data's size when they were last made from the shared points.
+    int m_filledSize = 0;
 
     /// The last quick reduction: its points, kept alive past a drop until the next drawing,
     /// the fit it was made for and the indices it kept. A redraw that hands over equal points for
@@ -88,6 +150,10 @@ private:
     };
 
     std::optional<Reduction> m_lastReduction;
+
+    LineCover *m_cover = nullptr;
+    /// Set while the quick path draws the line, whose strokes the cover judges.
+    bool m_drawingQuick = false;
 };
 
 /// A series that keeps its points in the order they are given, as sweeps, cycles and impedance

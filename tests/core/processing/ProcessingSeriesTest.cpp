@@ -200,7 +200,7 @@ namespace {
             std::vector<float> starts;
             for (const DcStepSeries &s : plan.Series)
                 if (s.Drawn)
-                    starts.push_back(s.Points.X.front());
+                    starts.push_back(s.points().X.front());
             EXPECT_EQ(starts, c.starts);
             EXPECT_EQ(plan.Series.size(), 8U);
         }
@@ -235,8 +235,8 @@ namespace {
                 EXPECT_EQ(fresh.Series[1].Thinning, 1);
                 EXPECT_EQ(fresh.Series[0].Thinning, 3);
                 for (std::size_t k = 0; k < fresh.Series.size(); ++k) {
-                    EXPECT_EQ(reused.Series[k].Points.X, fresh.Series[k].Points.X);
-                    EXPECT_EQ(reused.Series[k].Points.Y, fresh.Series[k].Points.Y);
+                    EXPECT_EQ(reused.Series[k].points().X, fresh.Series[k].points().X);
+                    EXPECT_EQ(reused.Series[k].points().Y, fresh.Series[k].points().Y);
                 }
                 EXPECT_EQ(reused.Horizontal->Minimum, fresh.Horizontal->Minimum);
                 EXPECT_EQ(reused.Horizontal->Maximum, fresh.Horizontal->Maximum);
@@ -244,6 +244,58 @@ namespace {
                 EXPECT_EQ(reused.Vertical->Maximum, fresh.Vertical->Maximum);
             }
         }
+    }
+
+    // A plan shares the drawn plan's points of a step only while nothing may have changed
+    // them: the open data unedited, the same type and units, the same thinning and offset.
+    TEST(DcDiagram, APlanSharesTheDrawnOnesPointsOnlyWhereNothingChanged)
+    {
+        data::OpenDataStore store = storeOfSteps(1, 1, 3, 40);
+        store.Selection = {1, 1, 2, 1, 1, 0};
+        constexpr std::int64_t ShownTotal = 60'000; // the others thinned to every third point
+        const data::OpenDataStore &reading = store;
+        const auto build = [&](const DcDiagramSettings &settings, const DcDiagramPlan *drawn) {
+            return buildDcDiagram(reading, store.Selection, settings, ShownTotal, 0, {}, drawn);
+        };
+        const auto shared = [](const DcDiagramPlan &plan, const DcDiagramPlan &drawn) {
+            std::vector<bool> same;
+            for (std::size_t k = 0; k < plan.Series.size(); ++k)
+                same.push_back(plan.Series[k].Points == drawn.Series[k].Points);
+            return same;
+        };
+        const auto equalsFresh = [&](const DcDiagramPlan &plan, const DcDiagramSettings &settings) {
+            const DcDiagramPlan fresh = build(settings, nullptr);
+            for (std::size_t k = 0; k < fresh.Series.size(); ++k)
+                if (plan.Series[k].points().X != fresh.Series[k].points().X
+                        || plan.Series[k].points().Y != fresh.Series[k].points().Y)
+                    return false;
+            return plan.Vertical->Minimum == fresh.Vertical->Minimum
+                    && plan.Vertical->Maximum == fresh.Vertical->Maximum;
+        };
+
+        const DcDiagramPlan drawn = build({}, nullptr);
+        const DcDiagramPlan again = build({}, &drawn);
+        EXPECT_EQ(shared(again, drawn), (std::vector<bool>{true, true, true}));
+
+        // Another active step: the two whose thinning changed are computed again.
+        store.Selection.ActiveStep = 3;
+        const DcDiagramPlan moved = build({}, &again);
+        EXPECT_EQ(shared(moved, again), (std::vector<bool>{true, false, false}));
+        EXPECT_TRUE(equalsFresh(moved, {}));
+
+        DcDiagramSettings current;
+        current.Type = DcDiagramType::It;
+        EXPECT_EQ(shared(build(current, &moved), moved), (std::vector<bool>{false, false, false}));
+        DcDiagramSettings milli;
+        milli.Units.Potential = 1e3;
+        EXPECT_EQ(shared(build(milli, &moved), moved), (std::vector<bool>{false, false, false}));
+
+        // A write through the store, however small, is seen.
+        store.block(1).step(1, 1).E[4] = -7.0;
+        const DcDiagramPlan edited = build({}, &moved);
+        EXPECT_EQ(shared(edited, moved), (std::vector<bool>{false, false, false}));
+        EXPECT_TRUE(equalsFresh(edited, {}));
+        EXPECT_EQ(edited.Vertical->Minimum, -7.0);
     }
 
     TEST(DcDiagram, ThinningFollowsTheShownTotal)
@@ -274,12 +326,12 @@ namespace {
             EXPECT_EQ(total, 1000 + c.otherPoints);
             const DcDiagramPlan plan = buildDcDiagram(store, store.Selection, {}, total, 0);
             ASSERT_EQ(plan.Series.size(), 3U);
-            EXPECT_EQ(plan.Series[0].Points.X.size(), 1000U);
+            EXPECT_EQ(plan.Series[0].points().X.size(), 1000U);
             EXPECT_EQ(plan.Series[1].Thinning, c.thinning);
-            EXPECT_EQ(plan.Series[1].Points.X.size(),
+            EXPECT_EQ(plan.Series[1].points().X.size(),
                     static_cast<std::size_t>((c.otherPoints - 1) / c.thinning + 1));
             EXPECT_FALSE(plan.Series[2].Drawn);
-            EXPECT_TRUE(plan.Series[2].Points.X.empty());
+            EXPECT_TRUE(plan.Series[2].points().X.empty());
             EXPECT_EQ(processingCaption(plan.CaptionThinning), c.caption);
         }
     }
@@ -330,7 +382,7 @@ namespace {
         ASSERT_LT(plan.Markers->StepSeries, plan.Series.size());
         const DcStepSeries &marked = plan.Series[plan.Markers->StepSeries];
         EXPECT_EQ(std::tuple(marked.Cycle, marked.Step), std::tuple(1, 1));
-        EXPECT_EQ(marked.Points.X.size(), 5U);
+        EXPECT_EQ(marked.points().X.size(), 5U);
         // The active points are kept within the step's counts.
         EXPECT_EQ(plan.ActivePoint, 5);
         EXPECT_EQ(plan.ActiveAcPoint, 2);

@@ -53,10 +53,10 @@ namespace {
     /// Four floats the compiler keeps in one vector register.
     using Float4 = float __attribute__((vector_size(16)));
 
-    void widen(std::optional<PlotRange> &range, const std::vector<float> &values)
+    std::optional<PlotRange> extent(const std::vector<float> &values)
     {
         if (values.empty())
-            return;
+            return std::nullopt;
         // Eight running bounds in two vectors, each kept as a single one would be (`v < low ?
         // v : low`: a NaN never takes one), so the comparisons neither wait for one another nor
         // run one value at a time: the active step is bounded whole at every pass.
@@ -88,13 +88,34 @@ namespace {
             hi = v[k] > hi ? v[k] : hi;
         }
         if (!(lo <= hi))
-            return; // nothing but NaN
+            return std::nullopt; // nothing but NaN
+        return PlotRange{static_cast<double>(lo), static_cast<double>(hi)};
+    }
+
+    void widen(std::optional<PlotRange> &range, const std::optional<PlotRange> &by)
+    {
+        if (!by)
+            return;
         if (!range) {
-            range = PlotRange{static_cast<double>(lo), static_cast<double>(hi)};
+            range = by;
         } else {
-            range->Minimum = std::min(range->Minimum, static_cast<double>(lo));
-            range->Maximum = std::max(range->Maximum, static_cast<double>(hi));
+            range->Minimum = std::min(range->Minimum, by->Minimum);
+            range->Maximum = std::max(range->Maximum, by->Maximum);
         }
+    }
+
+    /// The points of `drawn`'s series `k` when they are those of `series` computed again.
+    std::shared_ptr<PlotPoints> unchangedPoints(
+            const DcDiagramPlan *drawn, std::size_t k, const DcStepSeries &series)
+    {
+        if (drawn == nullptr || k >= drawn->Series.size())
+            return nullptr;
+        const DcStepSeries &old = drawn->Series[k];
+        const bool same = old.Drawn && old.Points && old.Block == series.Block
+                && old.Cycle == series.Cycle && old.Step == series.Step
+                && old.Thinning == series.Thinning && old.Count == series.Count
+                && old.Offset == series.Offset;
+        return same ? old.Points : nullptr;
     }
 
 } // namespace
@@ -221,16 +242,29 @@ ActiveStepMarkers styleActiveStepMarkers(int lineItem, std::uint8_t colourIndex)
     return markers;
 }
 
+const PlotPoints &DcStepSeries::points() const
+{
+    static const PlotPoints none;
+    return Points ? *Points : none;
+}
+
 DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataSelection &selection,
         const DcDiagramSettings &settings, std::int64_t shownTotal, int seriesCount,
-        DcDiagramPlan recycled)
+        DcDiagramPlan recycled, const DcDiagramPlan *drawn)
 {
     DcDiagramPlan plan;
-    // The earlier plan's drawn series in order: over the same data the k-th drawn series of
-    // this plan has the size of that plan's k-th.
-    std::vector<PlotPoints> spare;
+    plan.DataGeneration = store.EditGeneration();
+    plan.Type = settings.Type;
+    plan.Units = settings.Units;
+    if (drawn != nullptr
+            && (drawn->DataGeneration != plan.DataGeneration || drawn->Type != plan.Type
+                    || drawn->Units != plan.Units))
+        drawn = nullptr;
+    // The earlier plan's drawn series that no later plan shares, in order: over the same data
+    // the k-th of them has the size of this plan's k-th.
+    std::vector<std::shared_ptr<PlotPoints>> spare;
     for (DcStepSeries &old : recycled.Series)
-        if (old.Drawn)
+        if (old.Drawn && old.Points && old.Points.use_count() == 1)
             spare.push_back(std::move(old.Points));
     std::size_t nextSpare = 0;
     plan.Titles = dcAxisTitles(settings.Type, settings.Units);
@@ -274,15 +308,26 @@ DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataS
         series.Drawn = true;
         series.PenWidth = lineItem + 1;
         series.Thinning = active ? 1 : othersThinning;
+        series.Offset = offset;
+        series.Count = n;
         if (series.Thinning > 1)
             plan.CaptionThinning = series.Thinning;
-        if (nextSpare < spare.size())
-            series.Points = std::move(spare[nextSpare++]);
-        buildStepPoints(
-                step, n, settings.Type, settings.Units, offset, series.Thinning, series.Points);
+        if (const auto &old = unchangedPoints(drawn, plan.Series.size(), series)) {
+            const DcStepSeries &same = drawn->Series[plan.Series.size()];
+            series.Points = old;
+            series.Horizontal = same.Horizontal;
+            series.Vertical = same.Vertical;
+        } else {
+            series.Points = nextSpare < spare.size() ? std::move(spare[nextSpare++])
+                                                     : std::make_shared<PlotPoints>();
+            buildStepPoints(step, n, settings.Type, settings.Units, offset, series.Thinning,
+                    *series.Points);
+            series.Horizontal = extent(series.Points->X);
+            series.Vertical = extent(series.Points->Y);
+        }
         offset += step.T[static_cast<std::size_t>(n)];
-        widen(plan.Horizontal, series.Points.X);
-        widen(plan.Vertical, series.Points.Y);
+        widen(plan.Horizontal, series.Horizontal);
+        widen(plan.Vertical, series.Vertical);
         if (!plan.Title)
             plan.Title = chartTitle(settings.Title, store, selection, settings.Edit2);
         if (active && settings.CheckBox3) {
@@ -291,8 +336,9 @@ DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataS
             plan.ActiveAcPoint = std::min(plan.ActiveAcPoint, step.AcCount);
             markers.StepSeries = plan.Series.size();
             const int point = std::clamp(plan.ActivePoint, 1, n);
-            markers.ActivePoint = std::pair{series.Points.X[static_cast<std::size_t>(point - 1)],
-                    series.Points.Y[static_cast<std::size_t>(point - 1)]};
+            const PlotPoints &points = *series.Points;
+            markers.ActivePoint = std::pair{points.X[static_cast<std::size_t>(point - 1)],
+                    points.Y[static_cast<std::size_t>(point - 1)]};
             plan.Markers = std::move(markers);
         }
         plan.Series.push_back(std::move(series));

@@ -7,6 +7,7 @@
 #include "core/processing/views/ProcessingUnits.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,21 +83,6 @@ struct PlotPoints
 void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
         const ProcessingUnits &units, double offset, int thinning, PlotPoints &out);
 
-/// One step's series of the DC chart. A step with DC points that is not shown keeps its series
-/// and colour but draws nothing.
-struct DcStepSeries
-{
-    int Block = 0;
-    int Cycle = 0;
-    int Step = 0;
-    int Position = 0; ///< in the chart's series list: the tree number, or past every tree node
-    std::uint8_t ColourIndex = 0;
-    bool Drawn = false;
-    int PenWidth = 1;
-    int Thinning = 1;
-    PlotPoints Points;
-};
-
 /// The active step's markers: every point over its curve (Series1, the points of the plan's
 /// series `StepSeries`) and the active point (Series2), with the sizes the line width gives
 /// both charts' markers.
@@ -123,6 +109,32 @@ struct PlotRange
     double Maximum = 0.0;
 };
 
+/// One step's series of the DC chart. A step with DC points that is not shown keeps its series
+/// and colour but draws nothing.
+struct DcStepSeries
+{
+    int Block = 0;
+    int Cycle = 0;
+    int Step = 0;
+    int Position = 0; ///< in the chart's series list: the tree number, or past every tree node
+    std::uint8_t ColourIndex = 0;
+    bool Drawn = false;
+    int PenWidth = 1;
+    int Thinning = 1;
+    /// The drawn points; a later plan over unchanged data shares them rather than computing
+    /// them again. Null for a step not drawn.
+    std::shared_ptr<PlotPoints> Points;
+    /// What the points were computed from besides the step: its time offset and point count.
+    double Offset = 0.0;
+    int Count = 0;
+    /// The extent of the points, NaN left out; empty when every value is NaN.
+    std::optional<PlotRange> Horizontal;
+    std::optional<PlotRange> Vertical;
+
+    /// The drawn points, none for a step not drawn.
+    const PlotPoints &points() const;
+};
+
 /// Everything the DC chart shows after one pass, and what the pass changes of the selection.
 struct DcDiagramPlan
 {
@@ -136,16 +148,23 @@ struct DcDiagramPlan
     std::int32_t ActiveAcPoint = 1;
     std::optional<PlotRange> Horizontal; ///< the extent of what is drawn, for automatic axes
     std::optional<PlotRange> Vertical;
+    /// The open data's edit generation, type and units the points were computed under.
+    std::uint64_t DataGeneration = 0;
+    DcDiagramType Type = DcDiagramType::Et;
+    ProcessingUnits Units;
 };
 
 /// Builds the DC chart of the open blocks: steps in block, cycle, step order, the time offset
 /// reset as `Separation` says and advanced by each shown step's last time, non-active steps
 /// thinned by the shown total (see shownDcPointTotal), the active step whole and, with
-/// CheckBox3, marked. `seriesCount` is the chart's count before the pass. The points go into
-/// the memory of `recycled`, an earlier plan that nothing draws any more: a pass over the same
-/// data then neither allocates nor touches fresh memory for them.
+/// CheckBox3, marked. `seriesCount` is the chart's count before the pass.
+/// - A step whose points `drawn` (the plan the chart shows now) computed under the same edit
+///   generation of the open data, type and units, with the same thinning, offset and count,
+///   shares them: a pass over unchanged data touches no point.
+/// - Other points go into the memory of `recycled`, an earlier plan that nothing draws any more,
+///   where no later plan shares it: such a pass neither allocates nor touches fresh memory.
 DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataSelection &selection,
         const DcDiagramSettings &settings, std::int64_t shownTotal, int seriesCount,
-        DcDiagramPlan recycled = {});
+        DcDiagramPlan recycled = {}, const DcDiagramPlan *drawn = nullptr);
 
 } // namespace ovalis::processing

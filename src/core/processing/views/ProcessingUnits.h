@@ -31,6 +31,8 @@ struct ProcessingUnits
     std::string TimeName = "с."; ///< the axis name: "дни", "часы", "мин", "с.", "мс.", "мкс."
     std::string ImpedanceName = "Ом";
     std::string PowerName = "Вт"; ///< the current name's prefix with "Вт"
+
+    friend bool operator==(const ProcessingUnits &, const ProcessingUnits &) = default;
 };
 
 /// The five boxes, for their item texts.
