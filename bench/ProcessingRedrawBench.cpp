@@ -266,7 +266,7 @@ BENCHMARK(BM_RedrawWarm)
         ->ArgName("steps")
         ->Arg(1)
         ->Arg(1000)
-        ->Iterations(300)
+        ->Iterations(200)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 BENCHMARK(BM_RedrawFirst)

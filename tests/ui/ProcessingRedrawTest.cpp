@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +108,34 @@ private Q_SLOTS:
             return heldWithin(*series, 240.0, 260.0) < zoomed;
         }));
         QVERIFY(holdsSpike());
+    }
+
+    // A pass over unchanged points keeps what it drew; a point written since shows at the next
+    // pass, whether written through the open data or through a step the window held while a
+    // pass ran before its own redraw request.
+    void anEditShowsAtTheNextPass()
+    {
+        const auto valueAt = [&](int point) -> std::optional<double> {
+            for (const QCPCurveData &d : *stepSeries()->data())
+                if (d.t == point)
+                    return d.value;
+            return std::nullopt;
+        };
+        QVERIFY(m_program->redraw());
+        QVERIFY(m_program->redraw());
+        QCOMPARE(valueAt(Spike), std::optional(2.0));
+
+        m_program->open().block(1).step(1, 1).E[Spike + 1] = 3.0;
+        QVERIFY(m_program->redraw());
+        QCOMPARE(valueAt(Spike), std::optional(3.0));
+
+        data::StepRecord &held = m_program->open().block(1).step(1, 1);
+        QVERIFY(m_program->redraw());
+        held.E[Spike + 1] = 4.0;
+        w().requestRedraw();
+        QVERIFY(QTest::qWaitFor(
+                [&] { return m_program->open().Selection.ProcessingRedrawRequest == 0; }));
+        QCOMPARE(valueAt(Spike), std::optional(4.0));
     }
 
     // A click on a point of the active step reads out that point, though the series holds

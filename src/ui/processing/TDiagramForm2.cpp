@@ -577,6 +577,11 @@ void TDiagramForm2::connectHandlers()
 
 void TDiagramForm2::requestRedraw()
 {
+    // The window's requests follow its tools' edits, some written through a step held over a
+    // question's wait: the next pass computes the points again rather than trust the count. What
+    // a pass asks of itself is no edit.
+    if (!m_inPass)
+        m_store.noteEdit();
     m_store.Selection.ProcessingRedrawRequest = 1;
 }
 

@@ -557,6 +557,8 @@ private:
     TPopupform *m_columnPopup = nullptr;
     NavigatorTree *m_navigatorTree = nullptr;
     std::set<QString> m_passMessages;
+    /// Set while a pass runs: what it asks of itself is no edit of the data.
+    bool m_inPass = false;
     std::set<std::string> m_overlayMessages; ///< the overlay's conversion messages already told
     int m_chart1Width = 50; ///< kept while Chart1 is aligned to a side
     int m_chart3Width = 1; ///< kept while Chart3 is aligned to a side

@@ -8,6 +8,8 @@
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/FormControls.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -62,6 +64,8 @@ void TDiagramForm2::Timer1Timer()
     }
     const bool drawn = runPassStep([this] {
         if (isVisible() && m_shell.startupComplete() == 1) {
+            m_inPass = true;
+            const auto passEnds = qScopeGuard([this] { m_inPass = false; });
             RedrawProcessingDiagram();
             m_passMessages.clear();
         }
