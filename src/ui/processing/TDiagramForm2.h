@@ -32,7 +32,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -559,6 +561,10 @@ private:
     std::set<QString> m_passMessages;
     /// Set while a pass runs: what it asks of itself is no edit of the data.
     bool m_inPass = false;
+    /// The report headers' widths in the font they were measured in: every pass lays the
+    /// columns out again, and shaping their texts each time showed in its time.
+    QFont m_reportHeaderFont;
+    QHash<QString, int> m_reportHeaderWidths;
     std::set<std::string> m_overlayMessages; ///< the overlay's conversion messages already told
     int m_chart1Width = 50; ///< kept while Chart1 is aligned to a side
     int m_chart3Width = 1; ///< kept while Chart3 is aligned to a side

@@ -431,9 +431,11 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         setSeriesColour(*series, colour);
         if (!step.Drawn)
             continue;
-        QPen pen = series->pen();
-        pen.setWidth(step.PenWidth);
-        series->setPen(pen);
+        if (series->pen().width() != step.PenWidth) {
+            QPen pen = series->pen();
+            pen.setWidth(step.PenWidth);
+            series->setPen(pen);
+        }
         share(*series, plan, step.points());
         give(step.Position);
     }

@@ -249,16 +249,26 @@ void TDiagramForm2::FillReportTable()
 void TDiagramForm2::ResizeReportColumns()
 {
     processing::forceReportColumnFlags(ReportColumnFlags);
-    const QFontMetrics metrics(StringGrid3->horizontalHeader()->font());
+    const QFont font = StringGrid3->horizontalHeader()->font();
+    if (font != m_reportHeaderFont) {
+        m_reportHeaderFont = font;
+        m_reportHeaderWidths.clear();
+    }
+    const QFontMetrics metrics(font);
+    const auto headerWidth = [&](const QString &text) {
+        auto found = m_reportHeaderWidths.constFind(text);
+        if (found == m_reportHeaderWidths.constEnd())
+            found = m_reportHeaderWidths.insert(text, metrics.horizontalAdvance(text));
+        return *found;
+    };
     for (int column = 1; column < processing::ReportColumnCount; ++column) {
         if (!processing::reportColumnShown(ReportColumnFlags, column)) {
             StringGrid3->setColumnHidden(column, true);
             continue;
         }
         StringGrid3->setColumnHidden(column, false);
-        int width = column == 33
-                ? StringGrid3->width()
-                : metrics.horizontalAdvance(StringGrid3->model().header(column)) + 9;
+        int width = column == 33 ? StringGrid3->width()
+                                 : headerWidth(StringGrid3->model().header(column)) + 9;
         // The reason a step shows no statistics is read whole.
         if (processing::isTimeWindowColumn(column)) {
             const QString reason = QString::fromUtf8(processing::EmptyWindowText.data(),

@@ -17,9 +17,21 @@ namespace {
     /// each draws a thousand series that span a pixel column or two apiece.
     constexpr qsizetype QuickPathPoints = 64;
 
+    /// The chart library draws antialiased lines and markers half a pixel right of and below
+    /// their points, so a point at x lights the pixel column floor(x + 0.5) most. Points are
+    /// picked by those columns.
+    constexpr double HalfPixel = 0.5;
+
+    /// A drawn point where the picking sees it.
     common::Pixel toPixel(const QPointF &p)
     {
-        return {p.x(), p.y()};
+        return {p.x() + HalfPixel, p.y()};
+    }
+
+    /// An area of drawn points where the picking sees it.
+    common::PixelRect picked(const common::PixelRect &area)
+    {
+        return {area.Left + HalfPixel, area.Top, area.Right + HalfPixel, area.Bottom};
     }
 
     /// The plot area's pixels, its far edges as the painter's clipping takes them.
@@ -63,6 +75,14 @@ namespace {
 } // namespace
 
 namespace {
+
+    /// The pixel column a stroke at `x` lights most, the column its points are picked by: an
+    /// antialiased line splits itself between the two columns nearest to it, and more than half
+    /// of it falls on this one.
+    double litColumn(double x)
+    {
+        return std::floor(x + HalfPixel);
+    }
 
     /// The chart property that holds its line cover.
     constexpr const char *CoverProperty = "ovalisLineCover";
@@ -191,8 +211,9 @@ OrderedSeries::Fit OrderedSeries::currentFit() const
     // The very arithmetic of draw(), so the points kept are those it would keep.
     const double x0 = keyAxis->coordToPixel(0.0);
     const double y0 = valueAxis->coordToPixel(0.0);
-    fit.Map = {x0, keyAxis->coordToPixel(1.0) - x0, y0, valueAxis->coordToPixel(1.0) - y0};
-    fit.Area = pixelsOf(keyAxis->axisRect()->rect());
+    fit.Map = {
+            x0 + HalfPixel, keyAxis->coordToPixel(1.0) - x0, y0, valueAxis->coordToPixel(1.0) - y0};
+    fit.Area = picked(pixelsOf(keyAxis->axisRect()->rect()));
     return fit;
 }
 
@@ -350,9 +371,9 @@ void OrderedSeries::drawCurveLine(QCPPainter *painter, const QVector<QPointF> &l
         const QPointF &p = kept[i];
         if (i > 0) {
             const QPointF &q = kept[i - 1];
-            const double column = std::floor(q.x());
+            const double column = litColumn(q.x());
             // A NaN is in no column, and its gap is drawn as it is.
-            if (std::floor(p.x()) == column && std::isfinite(q.y()) && std::isfinite(p.y())) {
+            if (litColumn(p.x()) == column && std::isfinite(q.y()) && std::isfinite(p.y())) {
                 const double top = std::min(q.y(), p.y());
                 const double bottom = std::max(q.y(), p.y());
                 if (m_cover->covers(pen, column, top, bottom)) {
@@ -380,7 +401,7 @@ void OrderedSeries::drawScatterPlot(
     common::markerPicks(
             static_cast<std::size_t>(points.size()),
             [&](std::size_t i) { return toPixel(points[static_cast<qsizetype>(i)]); },
-            widened(pixelsOf(area), markerReach(style)), common::markerCell(style.size()),
+            widened(picked(pixelsOf(area)), markerReach(style)), common::markerCell(style.size()),
             [&](std::size_t i) { kept.append(points[static_cast<qsizetype>(i)]); });
     // One marker drawn once and copied to every place.
     const double size = style.size() + style.pen().widthF() + 2.0;
@@ -492,6 +513,11 @@ OrderedSeries *orderedSeries(QCustomPlot &chart, int index)
 
 void setSeriesColour(QCPCurve &series, const QColor &colour)
 {
+    // A pass colours every series again; one already so costs no copies of its pens and style.
+    const QCPScatterStyle &now = series.scatterStyle();
+    if (series.pen().color() == colour && now.pen() == QPen(colour)
+            && now.brush() == QBrush(colour))
+        return;
     QPen pen = series.pen();
     pen.setColor(colour);
     series.setPen(pen);
