@@ -8,9 +8,15 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <immintrin.h>
 #include <limits>
 #include <numbers>
 #include <thread>
+
+// The C library's vector cosine and sine of four doubles (its vector maths library); each picks
+// the best code the processor runs when it is first called.
+extern "C" __m256d _ZGVdN4v_cos(__m256d);
+extern "C" __m256d _ZGVdN4v_sin(__m256d);
 
 namespace ovalis::processing::tools {
 
@@ -113,9 +119,79 @@ namespace {
         }
     }
 
+    double sumOf(__m256d v) __attribute__((target("avx2,fma")));
+
+    double sumOf(__m256d v)
+    {
+        alignas(32) std::array<double, 4> lanes{};
+        _mm256_store_pd(lanes.data(), v);
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    }
+
+    /// The direct sums four stamps at a time, their cosines and sines taken together. Stamps
+    /// that are not evenly spaced leave no rotation to follow, and one cosine and sine a term
+    /// cost more than the rest of the sums.
+    template <bool HasY>
+    void sumDirectFour(const double *t, const double *x, const double *y, const Group &g, Sums &s)
+            __attribute__((target("avx2,fma")));
+
+    template <bool HasY>
+    void sumDirectFour(const double *t, const double *x, const double *y, const Group &g, Sums &s)
+    {
+        for (std::size_t j = 0; j < at(g.count); ++j) {
+            const __m256d omega = _mm256_set1_pd(g.omega[j]);
+            __m256d cx = _mm256_setzero_pd();
+            __m256d sx = _mm256_setzero_pd();
+            __m256d cy = _mm256_setzero_pd();
+            __m256d sy = _mm256_setzero_pd();
+            const int length = g.length[j];
+            int k = 0;
+            for (; k + 4 <= length; k += 4) {
+                const __m256d phase = _mm256_mul_pd(omega, _mm256_loadu_pd(t + k));
+                const __m256d c = _ZGVdN4v_cos(phase);
+                const __m256d sn = _ZGVdN4v_sin(phase);
+                const __m256d xk = _mm256_loadu_pd(x + k);
+                cx = _mm256_fmadd_pd(xk, c, cx);
+                sx = _mm256_fmadd_pd(xk, sn, sx);
+                if constexpr (HasY) {
+                    const __m256d yk = _mm256_loadu_pd(y + k);
+                    cy = _mm256_fmadd_pd(yk, c, cy);
+                    sy = _mm256_fmadd_pd(yk, sn, sy);
+                }
+            }
+            double tcx = 0.0, tsx = 0.0, tcy = 0.0, tsy = 0.0;
+            for (; k < length; ++k) {
+                const double phase = g.omega[j] * t[k];
+                const double c = std::cos(phase);
+                const double sn = std::sin(phase);
+                tcx += x[k] * c;
+                tsx += x[k] * sn;
+                if constexpr (HasY) {
+                    tcy += y[k] * c;
+                    tsy += y[k] * sn;
+                }
+            }
+            s.cx[j] = sumOf(cx) + tcx;
+            s.sx[j] = sumOf(sx) + tsx;
+            s.cy[j] = sumOf(cy) + tcy;
+            s.sy[j] = sumOf(sy) + tsy;
+        }
+    }
+
+    bool runsFourAtATime()
+    {
+        static const bool supported =
+                __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        return supported;
+    }
+
     template <bool HasY>
     void sumDirect(const double *t, const double *x, const double *y, const Group &g, Sums &s)
     {
+        if (runsFourAtATime()) {
+            sumDirectFour<HasY>(t, x, y, g, s);
+            return;
+        }
         for (std::size_t j = 0; j < at(g.count); ++j) {
             double cx = 0.0, sx = 0.0, cy = 0.0, sy = 0.0;
             for (int k = 0; k < g.length[j]; ++k) {
