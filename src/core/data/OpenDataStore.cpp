@@ -44,7 +44,6 @@ bool OpenDataStore::appendBlock(std::unique_ptr<DataBlock> block) noexcept
     ClearDataBlock(b);
     m_blocks[static_cast<std::size_t>(b - 1)] = std::move(block);
     m_blockCount = static_cast<std::uint8_t>(b);
-    noteEdit();
     return true;
 }
 
@@ -61,7 +60,6 @@ void OpenDataStore::removeBlock(int b)
     m_blockCount = static_cast<std::uint8_t>(m_blockCount - 1);
     m_blocks[blockIndex(m_blockCount + 1)].reset();
     ClearDataBlock(m_blockCount + 1);
-    noteEdit();
 }
 
 void OpenDataStore::ClearDataBlock(int n)

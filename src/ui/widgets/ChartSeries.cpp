@@ -127,39 +127,46 @@ void LineCover::draw(QCPPainter *)
         pen.Columns.assign(m_columns, Rows{});
 }
 
-LineCover::Rows *LineCover::rowsOf(const Pen &pen, double column, bool make)
+std::optional<std::size_t> LineCover::columnIndex(double column) const
 {
     const double at = std::floor(column) - m_first;
     if (!(at >= 0.0 && at < static_cast<double>(m_columns)))
-        return nullptr;
-    auto found = std::find_if(
+        return std::nullopt;
+    return static_cast<std::size_t>(at);
+}
+
+std::size_t LineCover::penIndex(const Pen &pen) const
+{
+    const auto found = std::find_if(
             m_pens.begin(), m_pens.end(), [&pen](const PenRows &rows) { return rows.Of == pen; });
-    if (found == m_pens.end()) {
-        if (!make)
-            return nullptr;
-        m_pens.push_back({pen, std::vector<Rows>(m_columns)});
-        found = m_pens.end() - 1;
-    }
-    return &found->Columns[static_cast<std::size_t>(at)];
+    return static_cast<std::size_t>(found - m_pens.begin());
 }
 
 bool LineCover::covers(const Pen &pen, double column, double top, double bottom) const
 {
-    const Rows *rows = const_cast<LineCover *>(this)->rowsOf(pen, column, false);
-    return rows != nullptr && !rows->empty() && top >= rows->Top && bottom <= rows->Bottom;
+    const std::optional<std::size_t> at = columnIndex(column);
+    const std::size_t p = penIndex(pen);
+    if (!at || p == m_pens.size())
+        return false;
+    const Rows &rows = m_pens[p].Columns[*at];
+    return !rows.empty() && top >= rows.Top && bottom <= rows.Bottom;
 }
 
 void LineCover::add(const Pen &pen, double column, double top, double bottom)
 {
-    Rows *rows = rowsOf(pen, column, true);
-    if (rows == nullptr)
+    const std::optional<std::size_t> at = columnIndex(column);
+    if (!at)
         return;
-    if (rows->empty() || (top <= rows->Bottom && bottom >= rows->Top)) {
+    const std::size_t p = penIndex(pen);
+    if (p == m_pens.size())
+        m_pens.push_back({pen, std::vector<Rows>(m_columns)});
+    Rows &rows = m_pens[p].Columns[*at];
+    if (rows.empty() || (top <= rows.Bottom && bottom >= rows.Top)) {
         // Overlapping strokes draw every row between their ends.
-        rows->Top = rows->empty() ? top : std::min(rows->Top, top);
-        rows->Bottom = rows->empty() ? bottom : std::max(rows->Bottom, bottom);
-    } else if (bottom - top > rows->Bottom - rows->Top) {
-        *rows = {top, bottom};
+        rows.Top = rows.empty() ? top : std::min(rows.Top, top);
+        rows.Bottom = rows.empty() ? bottom : std::max(rows.Bottom, bottom);
+    } else if (bottom - top > rows.Bottom - rows.Top) {
+        rows = {top, bottom};
     }
 }
 

@@ -76,7 +76,10 @@ private:
         std::vector<Rows> Columns; ///< from column m_first on
     };
 
-    Rows *rowsOf(const Pen &pen, double column, bool make);
+    /// The index of pixel column `column` among those kept; none outside them.
+    std::optional<std::size_t> columnIndex(double column) const;
+    /// The index of `pen`'s rows, m_pens.size() when it drew nothing yet.
+    std::size_t penIndex(const Pen &pen) const;
 
     std::vector<PenRows> m_pens;
     double m_first = 0.0;

@@ -119,6 +119,31 @@ namespace {
         }
     }
 
+    struct TermSums
+    {
+        double cx = 0.0, sx = 0.0, cy = 0.0, sy = 0.0;
+    };
+
+    /// One frequency's sums over stamps from..to - 1, a cosine and a sine a term.
+    template <bool HasY>
+    TermSums sumTerms(
+            const double *t, const double *x, const double *y, double omega, int from, int to)
+    {
+        TermSums sums;
+        for (int k = from; k < to; ++k) {
+            const double phase = omega * t[k];
+            const double c = std::cos(phase);
+            const double sn = std::sin(phase);
+            sums.cx += x[k] * c;
+            sums.sx += x[k] * sn;
+            if constexpr (HasY) {
+                sums.cy += y[k] * c;
+                sums.sy += y[k] * sn;
+            }
+        }
+        return sums;
+    }
+
     double sumOf(__m256d v) __attribute__((target("avx2,fma")));
 
     double sumOf(__m256d v)
@@ -159,22 +184,11 @@ namespace {
                     sy = _mm256_fmadd_pd(yk, sn, sy);
                 }
             }
-            double tcx = 0.0, tsx = 0.0, tcy = 0.0, tsy = 0.0;
-            for (; k < length; ++k) {
-                const double phase = g.omega[j] * t[k];
-                const double c = std::cos(phase);
-                const double sn = std::sin(phase);
-                tcx += x[k] * c;
-                tsx += x[k] * sn;
-                if constexpr (HasY) {
-                    tcy += y[k] * c;
-                    tsy += y[k] * sn;
-                }
-            }
-            s.cx[j] = sumOf(cx) + tcx;
-            s.sx[j] = sumOf(sx) + tsx;
-            s.cy[j] = sumOf(cy) + tcy;
-            s.sy[j] = sumOf(sy) + tsy;
+            const TermSums rest = sumTerms<HasY>(t, x, y, g.omega[j], k, length);
+            s.cx[j] = sumOf(cx) + rest.cx;
+            s.sx[j] = sumOf(sx) + rest.sx;
+            s.cy[j] = sumOf(cy) + rest.cy;
+            s.sy[j] = sumOf(sy) + rest.sy;
         }
     }
 
@@ -193,22 +207,11 @@ namespace {
             return;
         }
         for (std::size_t j = 0; j < at(g.count); ++j) {
-            double cx = 0.0, sx = 0.0, cy = 0.0, sy = 0.0;
-            for (int k = 0; k < g.length[j]; ++k) {
-                const double phase = g.omega[j] * t[k];
-                const double c = std::cos(phase);
-                const double sn = std::sin(phase);
-                cx += x[k] * c;
-                sx += x[k] * sn;
-                if constexpr (HasY) {
-                    cy += y[k] * c;
-                    sy += y[k] * sn;
-                }
-            }
-            s.cx[j] = cx;
-            s.sx[j] = sx;
-            s.cy[j] = cy;
-            s.sy[j] = sy;
+            const TermSums all = sumTerms<HasY>(t, x, y, g.omega[j], 0, g.length[j]);
+            s.cx[j] = all.cx;
+            s.sx[j] = all.sx;
+            s.cy[j] = all.cy;
+            s.sy[j] = all.sy;
         }
     }
 

@@ -104,8 +104,8 @@ namespace {
         }
     }
 
-    /// The points of `drawn`'s series `k` when they are those of `series` computed again.
-    std::shared_ptr<PlotPoints> unchangedPoints(
+    /// `drawn`'s series `k` when its points are those of `series` computed again; else null.
+    const DcStepSeries *unchangedSeries(
             const DcDiagramPlan *drawn, std::size_t k, const DcStepSeries &series)
     {
         if (drawn == nullptr || k >= drawn->Series.size())
@@ -115,7 +115,7 @@ namespace {
                 && old.Cycle == series.Cycle && old.Step == series.Step
                 && old.Thinning == series.Thinning && old.Count == series.Count
                 && old.Offset == series.Offset;
-        return same ? old.Points : nullptr;
+        return same ? &old : nullptr;
     }
 
 } // namespace
@@ -312,11 +312,10 @@ DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataS
         series.Count = n;
         if (series.Thinning > 1)
             plan.CaptionThinning = series.Thinning;
-        if (const auto &old = unchangedPoints(drawn, plan.Series.size(), series)) {
-            const DcStepSeries &same = drawn->Series[plan.Series.size()];
-            series.Points = old;
-            series.Horizontal = same.Horizontal;
-            series.Vertical = same.Vertical;
+        if (const DcStepSeries *same = unchangedSeries(drawn, plan.Series.size(), series)) {
+            series.Points = same->Points;
+            series.Horizontal = same->Horizontal;
+            series.Vertical = same->Vertical;
         } else {
             series.Points = nextSpare < spare.size() ? std::move(spare[nextSpare++])
                                                      : std::make_shared<PlotPoints>();
