@@ -1,6 +1,5 @@
 #include "ProgramFixture.h"
 #include "core/data/OpenDataStore.h"
-#include "core/processing/tools/ProcessingScope.h"
 #include "core/processing/tools/TafelSearch.h"
 #include "core/processing/tools/TafelSettings.h"
 #include "ui/processing/ArraysTab.h"
@@ -11,7 +10,6 @@
 #include "ui/shell/TMessageForm.h"
 #include "ui/widgets/ChartSeries.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -27,13 +25,14 @@ namespace {
 
     /// A polarisation curve around a corrosion potential of -0.3 V with Tafel slopes of 60 and
     /// 120 mV per decade and a little deterministic noise, `points` points from -0.5 to -0.1 V.
-    data::DataBlock tafelBlock(int points)
+    /// A polarisation curve from -0.5 V to -0.1 V whose current changes sign at `corrosion`.
+    data::DataBlock tafelBlock(int points, double corrosion = -0.3)
     {
         data::DataBlock block;
         data::StepRecord &step = block.step(1, 1);
         for (int k = 0; k < points; ++k) {
             const double e = -0.5 + 0.4 * k / (points - 1);
-            const double eta = e + 0.3;
+            const double eta = e - corrosion;
             const double i = 1e-6 * (std::pow(10.0, eta / 0.06) - std::pow(10.0, -eta / 0.12));
             step.appendDcPoint(k, e, i * (1.0 + 0.01 * std::sin(1.7 * k)));
         }
@@ -97,31 +96,48 @@ private Q_SLOTS:
     // options and the single-step hint of option 4 where the fitted curve belongs to one step.
     void everyScopeGroupCarriesItsTitleHintAndOptions()
     {
-        namespace tools = processing::tools;
-        for (const tools::ScopeTab tab :
-                {tools::ScopeTab::MultiplyDivide, tools::ScopeTab::Smoothing,
-                        tools::ScopeTab::Approximation, tools::ScopeTab::PointDeletion,
-                        tools::ScopeTab::OhmicDrop, tools::ScopeTab::Shift,
-                        tools::ScopeTab::Analysis, tools::ScopeTab::Transformations}) {
-            const tools::ScopeGroup names = tools::scopeGroup(tab);
-            const QString groupName = QString::fromUtf8(names.GroupBox);
-            auto *group = named<QFrame>(groupName);
-            QCOMPARE(group->toolTip(), QString::fromUtf8(tools::ScopeGroupHint));
+        struct Group
+        {
+            const char *box;
+            int firstOption; ///< the number of the first option's RadioButton
+            bool cycleOfAllSteps; ///< option 3 reads "Активный цикл во всех шагах ..."
+            bool singleStepHint;
+        };
+
+        const Group groups[] = {
+                {"GroupBox1", 46, true, false}, // "Умножение-деление"
+                {"GroupBox2", 56, true, true}, // "Сглаживание"
+                {"GroupBox3", 92, false, true}, // "Аппроксимация"
+                {"GroupBox4", 66, false, false}, // "Удаление точек"
+                {"GroupBox5", 71, false, false}, // "Вычитание R-омического"
+                {"GroupBox6", 76, false, true}, // "Сдвиг данных"
+                {"GroupBox7", 97, false, false}, // "Анализ"
+                {"GroupBox9", 114, false, false}, // "Преобразования"
+        };
+        const QString singleStep = u"Данные аппроксимации можно использовать только для одного - "
+                                   u"обрабатываемого шага, цикла и блока данных"_s;
+        for (const Group &g : groups) {
+            const QString box = QString::fromLatin1(g.box);
+            auto *group = named<QFrame>(box);
+            QCOMPARE(group->toolTip(),
+                    u"Выберите, с какими данными Вы бы хотели выполнить операции, доступные "
+                    u"на этой вкладке"_s);
             QStringList titles;
             for (const QLabel *title : group->findChildren<QLabel *>())
                 titles << title->text();
-            QVERIFY2(titles.contains(QString::fromUtf8(tools::ScopeGroupCaption)),
-                    qPrintable(groupName));
-            for (int option = 1; option <= 5; ++option) {
-                auto *button = named<QRadioButton>(
-                        QString::fromUtf8(names.Options[static_cast<std::size_t>(option) - 1]));
+            QVERIFY2(titles.contains(u"Выбор данных для обработки"_s), qPrintable(box));
+            const QStringList captions{u"Все открытые блоки данных"_s,
+                    u"Все шаги во всех циклах активного блока"_s,
+                    g.cycleOfAllSteps ? u"Активный цикл во всех шагах активного блока"_s
+                                      : u"Все шаги в активном цикле активного блока"_s,
+                    u"Только активный шаг активного цикла и блока"_s,
+                    u"Активный шаг во всех циклах активного блока"_s};
+            for (int option = 0; option < 5; ++option) {
+                auto *button = named<QRadioButton>(u"RadioButton%1"_s.arg(g.firstOption + option));
                 QCOMPARE(button->parentWidget(), group);
-                QCOMPARE(button->text(), QString::fromUtf8(tools::scopeCaption(tab, option)));
-                if (option == 4)
-                    QCOMPARE(button->toolTip(),
-                            tools::hasSingleStepFitHint(tab)
-                                    ? QString::fromUtf8(tools::SingleStepFitHint)
-                                    : QString());
+                QCOMPARE(button->text(), captions[option]);
+                if (option == 3)
+                    QCOMPARE(button->toolTip(), g.singleStepHint ? singleStep : QString());
             }
         }
     }
@@ -320,21 +336,31 @@ private Q_SLOTS:
         QCOMPARE(edit(u"Edit40"_s)->text(), u"abc"_s);
     }
 
+    // Twenty thousand points before the current's minimum give more pairs of lines than any
+    // run of the test could try: the search ends only because "Остановить" is pressed while it
+    // runs, and leaves the step as it was.
     void tafelStopEndsTheSearchAndLeavesTheStep()
     {
-        QVERIFY(store().appendBlock(tafelBlock(401)));
+        const int points = 20'060;
+        QVERIFY(store().appendBlock(tafelBlock(points, -0.5 + 0.4 * (points - 61) / (points - 1))));
         activate(1);
         const data::StepRecord before = active();
-        edit(u"Edit39"_s)->setText(u"100"_s);
+        edit(u"Edit39"_s)->setText(u"700"_s);
         click(u"BitBtn77"_s);
-        QTimer::singleShot(0, named<QPushButton>(u"BitBtn81"_s), &QPushButton::click);
-        QElapsedTimer clock;
-        clock.start();
+        QPushButton *stop = named<QPushButton>(u"BitBtn81"_s);
+        QTimer press;
+        connect(&press, &QTimer::timeout, this, [&] {
+            if (w().toolRunning() && stop->isEnabled()) {
+                press.stop();
+                stop->click();
+            }
+        });
+        press.start(0);
         click(u"BitBtn78"_s);
-        QVERIFY(clock.elapsed() < 5000);
-        QCOMPARE(w().tafelTab().TafelSearchStop, std::uint8_t{1});
+        QVERIFY(!press.isActive());
         QVERIFY(!w().tafelTab().searching());
         QVERIFY(named<QPushButton>(u"BitBtn78"_s)->isEnabled());
+        QVERIFY(!stop->isEnabled());
         QCOMPARE(active().E, before.E);
         QCOMPARE(active().I, before.I);
     }
@@ -374,6 +400,18 @@ private Q_SLOTS:
         click(u"BitBtn85"_s);
         QVERIFY(!messages().isEmpty());
         QVERIFY(std::fabs(active().E[2] - 3.0) < 1e-12);
+
+        // A sum beyond the numbers leaves the step as it was and says so.
+        edit(u"Edit48"_s)->setText(u"10"_s);
+        edit(u"Edit49"_s)->setText(u"1e308"_s);
+        active().E[2] = 1.5e308;
+        const data::StepRecord before = active();
+        m_program->main().clearMessageWindow();
+        click(u"BitBtn85"_s);
+        QCOMPARE(active().E, before.E);
+        QCOMPARE(active().I, before.I);
+        QVERIFY(messages().join(u' ').contains(
+                u"Оставлено без изменений шагов: 1 (результат вышел за пределы чисел)"_s));
     }
 
     void averagingOfStepsOfUnequalLength()

@@ -1,5 +1,6 @@
 #include "core/control/RunControls.h"
 
+#include "core/catalogue/ModelCatalogue.h"
 #include "core/device/SharedState.h"
 
 namespace ovalis::control {
@@ -108,7 +109,7 @@ RunControlPlan PlanRunControls(const RunControlInputs &in)
     for (const ChannelView &c : in.Channels)
         idle = idle && c.Action == 0;
     set(plan, RunControl::Service, idle);
-    set(plan, RunControl::Calibrations, idle && in.AccessCode == ServiceAccessCode);
+    set(plan, RunControl::Calibrations, idle && in.AccessCode == catalogue::ServiceAccessCode);
     return plan;
 }
 
@@ -122,7 +123,7 @@ ServiceMenus EnableServiceMenus(const instrument::PerChannel<ChannelView> &chann
         quiet = quiet && c.Action == 0 && c.WorkState <= 1;
     }
     bool service = present && quiet && linkUp;
-    return {service, service && accessCode == ServiceAccessCode};
+    return {service, service && accessCode == catalogue::ServiceAccessCode};
 }
 
 } // namespace ovalis::control

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ovalis::device {
 class SharedState;
@@ -76,9 +77,6 @@ struct RunControlPlan
         return Enabled[static_cast<std::size_t>(control)];
     }
 };
-
-/// The service access code that opens the calibrations.
-inline constexpr std::string_view ServiceAccessCode = "40718";
 
 /// Which run controls the state allows, for the active channel, all channels and the service
 /// menus.

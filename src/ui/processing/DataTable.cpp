@@ -1,5 +1,6 @@
 #include "ui/processing/DataTable.h"
 
+#include "core/data/StepWalk.h"
 #include "core/processing/views/ProcessingPass.h"
 #include "ui/widgets/FormControls.h"
 #include "ui/widgets/TPopupform.h"
@@ -95,7 +96,7 @@ const processing::DataTableRows *DataTableModel::rows() const
         return nullptr;
     if (m_step != nullptr) {
         const int held = m_form == processing::DataTableForm::Dc
-                ? processing::usableDcCount(*m_step)
+                ? data::DcPoints(*m_step)
                 : std::min({m_step->AcCount, static_cast<int>(m_step->F.size()) - 1,
                         static_cast<int>(m_step->Re.size()) - 1,
                         static_cast<int>(m_step->Im.size()) - 1});

@@ -2,15 +2,16 @@
 
 #include "core/common/NumericHelpers.h"
 #include "core/data/OpenDataStore.h"
-#include "ui/processing/TDiagramForm2.h"
+#include "ui/processing/ChartPanelHost.h"
 #include "ui/widgets/ChartPictures.h"
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/FormControls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QStyledItemDelegate>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -65,12 +66,15 @@ namespace {
 
 } // namespace
 
-ReportHistogramPanel::ReportHistogramPanel(TDiagramForm2 &form, QFrame *panel15) : m_form(form)
+ReportHistogramPanel::ReportHistogramPanel(ChartPanelHost &host, const HistogramPanelParts &parts)
+    : m_host(host),
+      m_parts(parts)
 {
+    QFrame *panel15 = parts.Panel15;
     panel15->resize(panel15->width(), 85);
     panel15->setAutoFillBackground(true);
     Label41 = placedControl<QLabel>(panel15, u"Label41"_s, u"Данные"_s, QRect(8, 8, 100, 17));
-    QComboBox *quantities = form.ComboBox19;
+    QComboBox *quantities = parts.ComboBox19;
     quantities->setParent(panel15);
     quantities->setGeometry(110, 5, 300, 22);
     quantities->clear();
@@ -106,10 +110,10 @@ ReportHistogramPanel::ReportHistogramPanel(TDiagramForm2 &form, QFrame *panel15)
             {{u"текст"_s, 536}, {u"Excel"_s, 642}, {u"рисунок"_s, 748}}};
     for (const auto &[text, left] : captions)
         caption(panel15, text, left, 6, 100)->setAlignment(Qt::AlignHCenter);
-    form.BitBtn17->setToolTip(u"Скрыть гистограмму и показать обычную диаграмму"_s);
-    form.BitBtn16->setToolTip(u"Показать / скрыть гистограмму"_s);
+    parts.BitBtn17->setToolTip(u"Скрыть гистограмму и показать обычную диаграмму"_s);
+    parts.BitBtn16->setToolTip(u"Показать / скрыть гистограмму"_s);
 
-    QCustomPlot &chart = *form.Chart2;
+    QCustomPlot &chart = *parts.Chart2;
     chart.setBackground(Qt::white);
     // The panel covers the top of the chart; the plot starts below it.
     chart.plotLayout()->setMargins(QMargins(35, 90, 5, 10));
@@ -120,7 +124,7 @@ ReportHistogramPanel::ReportHistogramPanel(TDiagramForm2 &form, QFrame *panel15)
     chart.xAxis->setLabel(u"Номер цикла"_s);
     chartTitle(chart).setText(u"---"_s);
 
-    auto redraw = [&form] { form.requestRedraw(); };
+    auto redraw = [this] { m_host.requestRedraw(); };
     QObject::connect(quantities, &QComboBox::activated, panel15, redraw);
     QObject::connect(ComboBox20, &QComboBox::activated, panel15, redraw);
     QObject::connect(CheckBox50, &QCheckBox::toggled, panel15, redraw);
@@ -130,10 +134,10 @@ ReportHistogramPanel::ReportHistogramPanel(TDiagramForm2 &form, QFrame *panel15)
     QObject::connect(BitBtn52, &QPushButton::clicked, panel15, [this] { BitBtn52Click(); });
     QObject::connect(BitBtn15, &QPushButton::clicked, panel15, [this] { BitBtn15Click(); });
     QObject::connect(BitBtn20, &QPushButton::clicked, panel15, [this] { BitBtn20Click(); });
-    QObject::connect(form.BitBtn16, &QPushButton::clicked, panel15, [this] { swapHistogram(); });
-    QObject::connect(form.BitBtn17, &QPushButton::clicked, panel15, [this, &form] {
+    QObject::connect(parts.BitBtn16, &QPushButton::clicked, panel15, [this] { swapHistogram(); });
+    QObject::connect(parts.BitBtn17, &QPushButton::clicked, panel15, [this] {
         swapHistogram();
-        for (QLineEdit *edit : {form.Edit25, form.Edit26})
+        for (QLineEdit *edit : {m_parts.Edit25, m_parts.Edit26})
             edit->setStyleSheet(QString());
     });
     QObject::connect(&chartTitle(chart), &QCPTextElement::clicked, panel15,
@@ -144,24 +148,24 @@ processing::HistogramSettings ReportHistogramPanel::settings() const
 {
     processing::HistogramSettings s;
     s.ComboBox19 = std::clamp(
-            m_form.ComboBox19->currentIndex(), 0, processing::HistogramQuantityCount - 1);
+            m_parts.ComboBox19->currentIndex(), 0, processing::HistogramQuantityCount - 1);
     s.ComboBox20 = static_cast<processing::HistogramAbscissa>(
             std::clamp(ComboBox20->currentIndex(), 0, 4));
-    s.Units = m_form.unitChoice();
+    s.Units = m_host.unitChoice();
     s.ComboBox22 = static_cast<processing::SpecialOperand>(
-            std::clamp(m_form.ComboBox22->currentIndex(), 0, 2));
+            std::clamp(m_parts.ComboBox22->currentIndex(), 0, 2));
     s.ComboBox23 = static_cast<processing::SpecialOperator>(
-            std::clamp(m_form.ComboBox23->currentIndex(), 0, 5));
-    s.CheckBox61 = m_form.CheckBox61->isChecked();
-    s.Edit25 = m_form.Edit25->text().toStdString();
-    s.Edit26 = m_form.Edit26->text().toStdString();
+            std::clamp(m_parts.ComboBox23->currentIndex(), 0, 5));
+    s.CheckBox61 = m_parts.CheckBox61->isChecked();
+    s.Edit25 = m_parts.Edit25->text().toStdString();
+    s.Edit26 = m_parts.Edit26->text().toStdString();
     s.Separator = regionalDecimalSeparator();
     return s;
 }
 
 processing::HistogramData ReportHistogramPanel::histogram() const
 {
-    const data::OpenDataStore &store = m_form.openData();
+    const data::OpenDataStore &store = m_host.openData();
     const data::DataSelection &selection = store.Selection;
     return processing::fillReportHistogram(store, selection.ActiveBlock, selection.ActiveCycle,
             std::clamp(selection.ActiveStep, 1, 10), settings());
@@ -169,7 +173,7 @@ processing::HistogramData ReportHistogramPanel::histogram() const
 
 void ReportHistogramPanel::prepareSeries()
 {
-    QCustomPlot &chart = *m_form.Chart2;
+    QCustomPlot &chart = *m_parts.Chart2;
     chart.clearPlottables();
     chart.clearItems();
 }
@@ -177,17 +181,17 @@ void ReportHistogramPanel::prepareSeries()
 void ReportHistogramPanel::fill()
 {
     prepareSeries();
-    QCustomPlot &chart = *m_form.Chart2;
+    QCustomPlot &chart = *m_parts.Chart2;
     const processing::HistogramData data = histogram();
     chart.xAxis->setLabel(fromUtf8(data.AxisTitle));
     const bool line = CheckBox50->isChecked();
     const bool marks = CheckBox51->isChecked();
     const double width = barWidth(data.Points);
-    const int marker = std::max(0, m_form.ComboBoxEx1->currentIndex()) + 3;
+    const int marker = std::max(0, m_parts.ComboBoxEx1->currentIndex()) + 3;
     const char separator = regionalDecimalSeparator();
     for (std::size_t i = 0; i < data.Points.size(); ++i) {
         const processing::HistogramPoint &p = data.Points[i];
-        const QColor colour = m_form.paletteColour(p.ColourIndex);
+        const QColor colour = m_host.paletteColour(p.ColourIndex);
         if (line) {
             // Each point and the segment that reaches it carry the point's colour.
             auto *curve = new QCPCurve(chart.xAxis, chart.yAxis);
@@ -238,7 +242,7 @@ void ReportHistogramPanel::fill()
 
 void ReportHistogramPanel::BitBtn13Click()
 {
-    m_form.saveToChosenFile(
+    m_host.saveToChosenFile(
             u"Сохранить"_s, u"Текстовые файлы (*.txt)"_s, u"txt"_s, [this](const QString &file) {
                 const processing::HistogramSettings s = settings();
                 return static_cast<bool>(processing::saveHistogramTextFile(
@@ -253,72 +257,57 @@ void ReportHistogramPanel::BitBtn14Click()
             fromUtf8(processing::histogramClipboardText(histogram(), s.ComboBox19, s.Separator));
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (clipboard == nullptr) {
-        m_form.showMessage(fromUtf8(processing::CopyFailedMessage));
+        m_host.showMessage(fromUtf8(processing::CopyFailedMessage));
         return;
     }
     clipboard->setText(text);
     if (clipboard->text() != text) {
-        m_form.showMessage(fromUtf8(processing::CopyFailedMessage));
+        m_host.showMessage(fromUtf8(processing::CopyFailedMessage));
         return;
     }
-    m_form.ShowTransientStatus(u" Данные скопированы в буфер обмена"_s);
+    m_host.ShowTransientStatus(u" Данные скопированы в буфер обмена"_s);
 }
 
 void ReportHistogramPanel::BitBtn52Click()
 {
     const QString chosen =
-            m_form.ChooseSaveName(u"Сохранить"_s, u"Файлы MS Excel (*.xlsx)"_s, u"xlsx"_s);
+            m_host.chooseSaveName(u"Сохранить"_s, u"Файлы MS Excel (*.xlsx)"_s, u"xlsx"_s);
     if (chosen.isEmpty())
         return;
     const processing::HistogramSettings s = settings();
     const std::filesystem::path file =
             processing::histogramWorkbookName(std::filesystem::path(chosen.toStdString()));
     if (!processing::saveHistogramWorkbook(file, histogram(), s.ComboBox19, s.ComboBox20))
-        m_form.showMessage(fromUtf8(processing::SaveFailedMessage));
+        m_host.showMessage(fromUtf8(processing::SaveFailedMessage));
 }
 
 void ReportHistogramPanel::BitBtn15Click()
 {
-    m_form.saveToChosenFile(u"Сохранить рисунок"_s, u"Рисунки (*.bmp)"_s, u"bmp"_s,
-            [this](const QString &file) { return saveChartBitmap(*m_form.Chart2, file); });
+    m_host.saveToChosenFile(u"Сохранить рисунок"_s, u"Рисунки (*.bmp)"_s, u"bmp"_s,
+            [this](const QString &file) { return saveChartBitmap(*m_parts.Chart2, file); });
 }
 
 void ReportHistogramPanel::BitBtn20Click()
 {
-    m_form.printWholeChart(*m_form.Chart2);
+    m_host.printWholeChart(*m_parts.Chart2);
 }
 
 void ReportHistogramPanel::swapHistogram()
 {
-    if (m_form.RadioButton30->isChecked())
-        m_form.RadioButton31->setChecked(true);
+    if (m_parts.RadioButton30->isChecked())
+        m_parts.RadioButton31->setChecked(true);
     else
-        m_form.RadioButton30->setChecked(true);
-    m_form.requestRedraw();
+        m_parts.RadioButton30->setChecked(true);
+    m_host.requestRedraw();
 }
 
 void ReportHistogramPanel::Chart2TitleClick()
 {
-    if (m_form.CheckBox61->isChecked())
+    if (m_parts.CheckBox61->isChecked())
         return;
-    if (!processing::isTimeWindowQuantity(m_form.ComboBox19->currentIndex()))
+    if (!processing::isTimeWindowQuantity(m_parts.ComboBox19->currentIndex()))
         return;
-    m_form.CheckBox16->setChecked(true);
-    m_form.Panel3->hide();
-    m_form.Panel13->hide();
-    m_form.SpeedButton13->show();
-    for (QWidget *control : std::initializer_list<QWidget *>{m_form.Edit25, m_form.Edit26,
-                 m_form.Label62, m_form.Label64, m_form.Label67, m_form.Label68, m_form.CheckBox61,
-                 m_form.ComboBox25})
-        control->show();
-    for (QLineEdit *edit : {m_form.Edit25, m_form.Edit26})
-        edit->setStyleSheet(u"background-color: rgb(0, 255, 0)"_s);
-    // The edits turn white again after a while, as the report table's own highlight does.
-    QTimer::singleShot(2500, m_form.Edit25, [edits = std::array{m_form.Edit25, m_form.Edit26}] {
-        for (QLineEdit *edit : edits)
-            edit->setStyleSheet(QString());
-    });
-    m_form.requestRedraw();
+    m_host.showReportTimeWindow();
 }
 
 } // namespace ovalis::ui

@@ -8,16 +8,39 @@
 #include <QLabel>
 #include <QPushButton>
 
+class QCustomPlot;
+class QLineEdit;
+class QRadioButton;
+
 namespace ovalis::ui {
 
-class TDiagramForm2;
+class ChartPanelHost;
+
+/// The processing window's controls that the histogram panel uses besides its own.
+struct HistogramPanelParts
+{
+    QFrame *Panel15 = nullptr; ///< the panel over the chart, which takes the panel's controls
+    QCustomPlot *Chart2 = nullptr;
+    QComboBox *ComboBox19 = nullptr; ///< the quantity, shared with the report's settings
+    QPushButton *BitBtn16 = nullptr; ///< shows or hides the histogram
+    QPushButton *BitBtn17 = nullptr; ///< hides it
+    QRadioButton *RadioButton30 = nullptr; ///< the diagram
+    QRadioButton *RadioButton31 = nullptr; ///< the histogram
+    QComboBox *ComboBoxEx1 = nullptr; ///< the line width, which sizes the markers
+    // The special parameter's settings, which its quantity is computed with.
+    QComboBox *ComboBox22 = nullptr;
+    QComboBox *ComboBox23 = nullptr;
+    QCheckBox *CheckBox61 = nullptr;
+    QLineEdit *Edit25 = nullptr;
+    QLineEdit *Edit26 = nullptr;
+};
 
 /// The report histogram Chart2 with its panel Panel15: one quantity of the report records over
 /// the cycles of the active step, and its text, clipboard, workbook, picture and print exports.
 class ReportHistogramPanel
 {
 public:
-    ReportHistogramPanel(TDiagramForm2 &form, QFrame *panel15);
+    ReportHistogramPanel(ChartPanelHost &host, const HistogramPanelParts &parts);
 
     QLabel *Label41, *Label42;
     QComboBox *ComboBox20; ///< the abscissa
@@ -48,7 +71,8 @@ public:
     processing::HistogramSettings settings() const;
 
 private:
-    TDiagramForm2 &m_form;
+    ChartPanelHost &m_host;
+    HistogramPanelParts m_parts;
 };
 
 } // namespace ovalis::ui

@@ -84,7 +84,10 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     buildReportControls();
     buildSpecialParameterPanel();
     buildViewSettings();
-    histogramPanel = std::make_unique<ReportHistogramPanel>(*this, Panel15);
+    histogramPanel = std::make_unique<ReportHistogramPanel>(*this,
+            HistogramPanelParts{Panel15, Chart2, ComboBox19, BitBtn16, BitBtn17, RadioButton30,
+                    RadioButton31, ComboBoxEx1, ComboBox22, ComboBox23, CheckBox61, Edit25,
+                    Edit26});
     StatusBar1 = new StatusBar({190, 190, 120}, this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
@@ -95,7 +98,15 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
     Timer1 = namedTimer(this, u"Timer1"_s, 77);
     Timer2 = namedTimer(this, u"Timer2"_s, 3500);
     buildToolTabs();
-    chartControls = std::make_unique<ProcessingChartControls>(*this);
+    chartControls = std::make_unique<ProcessingChartControls>(*this,
+            ChartControlsParts{Panel17, Panel18, Chart1, Chart3, StatusBar1, CheckBox3,
+                    {{Panel2, processing::HelpArea::Panel2}, {Panel5, processing::HelpArea::Panel5},
+                            {Panel9, processing::HelpArea::Panel9},
+                            {Panel10, processing::HelpArea::Panel10},
+                            {Panel8, processing::HelpArea::Panel8},
+                            {StringGrid2->viewport(), processing::HelpArea::StringGrid2},
+                            {StringGrid1->viewport(), processing::HelpArea::StringGrid1},
+                            {StringGrid3->viewport(), processing::HelpArea::StringGrid3}}});
     ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix) {
         return askSaveFileName(this, caption, filter, suffix);
     };

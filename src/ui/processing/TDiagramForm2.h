@@ -16,6 +16,7 @@
 #include "core/processing/views/ReportTableRows.h"
 #include "core/processing/views/SelectionPanel.h"
 #include "core/processing/views/StepReport.h"
+#include "ui/processing/ChartPanelHost.h"
 #include "ui/processing/DataTable.h"
 #include "ui/processing/NavigationGrid.h"
 #include "ui/processing/ReportTable.h"
@@ -89,7 +90,8 @@ class TDiagramForm2 : public ProgramWindow,
                       public DeviceConfigView,
                       public ProcessingNavigation,
                       public FormsStateHolder,
-                      public ToolHost
+                      public ToolHost,
+                      public ChartPanelHost
 {
     Q_OBJECT
 
@@ -142,7 +144,7 @@ public:
     void RedrawProcessingDiagram();
     void ShowProcessingStatus(const QString &text) override;
     /// A copy or save confirmation: panel 2 of the status bar, emptied by Timer2.
-    void ShowTransientStatus(const QString &text);
+    void ShowTransientStatus(const QString &text) override;
     void ResetDiagramTypeColours();
     void ArrangePanelsForMode();
 
@@ -163,13 +165,16 @@ public:
     /// Asks for a file with the save dialog and writes it through `write`: " Данные сохранены в
     /// файл" in the status bar, or the message when the write fails; nothing when cancelled.
     void saveToChosenFile(const QString &caption, const QString &filter, const QString &suffix,
-            const std::function<bool(const QString &)> &write);
+            const std::function<bool(const QString &)> &write) override;
+    QString chooseSaveName(
+            const QString &caption, const QString &filter, const QString &suffix) override;
     /// Prints a chart on one page, or writes it as PDF where the system has no printer.
-    void printWholeChart(QCustomPlot &chart);
+    void printWholeChart(QCustomPlot &chart) override;
     /// The context help of a panel or table under the mouse.
-    void showContextHelp(processing::HelpArea area);
-    processing::UnitChoice unitChoice() const;
-    QColor paletteColour(int index) const;
+    void showContextHelp(processing::HelpArea area) override;
+    void showReportTimeWindow() override;
+    processing::UnitChoice unitChoice() const override;
+    QColor paletteColour(int index) const override;
 
     processing::ProcessingUnits units() const override;
     void appendMessage(const QString &text) override;
@@ -426,7 +431,7 @@ public:
     processing::tools::DcDiagramType shownDcType() const override;
     processing::AcDiagramType shownAcType() const override;
     /// The impedance type selected, "X (F)" even while disabled.
-    processing::AcDiagramType selectedAcType() const;
+    processing::AcDiagramType selectedAcType() const override;
     processing::tools::DisplayMode displayMode() const override;
     processing::tools::FittedQuantity shownFittedQuantity() const override;
     void showDcType(processing::tools::DcDiagramType type) override;

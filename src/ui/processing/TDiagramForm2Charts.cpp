@@ -5,6 +5,11 @@
 #include "ui/widgets/ChartPictures.h"
 #include "ui/widgets/FormControls.h"
 
+#include <QTimer>
+
+#include <array>
+#include <initializer_list>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -32,12 +37,37 @@ void TDiagramForm2::saveToChosenFile(const QString &caption, const QString &filt
     ShowTransientStatus(u" Данные сохранены в файл"_s);
 }
 
+QString TDiagramForm2::chooseSaveName(
+        const QString &caption, const QString &filter, const QString &suffix)
+{
+    return ChooseSaveName(caption, filter, suffix);
+}
+
 void TDiagramForm2::printWholeChart(QCustomPlot &chart)
 {
     const bool printed = printChart(this, chart,
             [this] { return ChooseSaveName(u"Печать"_s, u"PDF (*.pdf)"_s, u"pdf"_s); });
     if (!printed)
         m_shell.ShowMessageWindow(u"Ошибка! Сохранить данные в файл не удалось"_s);
+}
+
+void TDiagramForm2::showReportTimeWindow()
+{
+    CheckBox16->setChecked(true);
+    Panel3->hide();
+    Panel13->hide();
+    SpeedButton13->show();
+    for (QWidget *control : std::initializer_list<QWidget *>{
+                 Edit25, Edit26, Label62, Label64, Label67, Label68, CheckBox61, ComboBox25})
+        control->show();
+    for (QLineEdit *edit : {Edit25, Edit26})
+        edit->setStyleSheet(u"background-color: rgb(0, 255, 0)"_s);
+    // The edits turn white again after a while, as the report table's own highlight does.
+    QTimer::singleShot(2500, Edit25, [edits = std::array{Edit25, Edit26}] {
+        for (QLineEdit *edit : edits)
+            edit->setStyleSheet(QString());
+    });
+    requestRedraw();
 }
 
 void TDiagramForm2::showContextHelp(processing::HelpArea area)

@@ -1,3 +1,4 @@
+#include "core/catalogue/ModelCatalogue.h"
 #include "core/processing/views/ProcessingUnits.h"
 #include "ui/processing/ReportTable.h"
 #include "ui/processing/TDiagramForm2.h"
@@ -12,16 +13,10 @@ using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
-namespace {
-
-    // The service access code typed in the settings window opens the expert tabs.
-    const QString ServiceAccessCode = u"40718"_s;
-
-} // namespace
-
 void TDiagramForm2::FormShow()
 {
-    const bool expert = QString::fromStdString(m_shell.accessCode()) == ServiceAccessCode;
+    // The service access code typed in the settings window opens the expert tabs.
+    const bool expert = m_shell.accessCode() == catalogue::ServiceAccessCode;
     for (int sheet : {12, 15, 16, 17, 18, 19})
         PageControl2->setTabVisible(sheet - 6, expert);
     if (expert)

@@ -182,7 +182,6 @@ TafelTab::TafelTab(ToolHost &host, QWidget *page) : m_host(host), m_page(page)
     connect(BitBtn78, &QPushButton::clicked, this, &TafelTab::BitBtn78Click);
     connect(BitBtn79, &QPushButton::clicked, this, &TafelTab::BitBtn79Click);
     connect(BitBtn80, &QPushButton::clicked, this, &TafelTab::BitBtn80Click);
-    connect(BitBtn81, &QPushButton::clicked, this, &TafelTab::BitBtn81Click);
     m_host.watchToolPanel(this, [this] { updateButtonVisibility(); });
     updateButtonVisibility();
 }
@@ -255,11 +254,6 @@ void TafelTab::showRanges(const TafelRanges &ranges)
     Edit35->setText(QString::number(ranges.Last2));
 }
 
-void TafelTab::BitBtn81Click()
-{
-    TafelSearchStop = 1;
-}
-
 void TafelTab::BitBtn78Click()
 {
     if (m_searching)
@@ -279,7 +273,6 @@ void TafelTab::BitBtn78Click()
 
     m_searching = true;
     setSearchButtons(true);
-    TafelSearchStop = 0;
     Label115->setText(fromUtf8(TafelTexts::Running));
     centreTitle();
     const TafelSettings settings = ClampTafelSettings(*typed);

@@ -10,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <cstdint>
 #include <vector>
 
 namespace ovalis::ui {
@@ -42,17 +41,14 @@ public:
     QLabel *Label115;
     QLineEdit *Edit38, *Edit39, *Edit40, *Edit41;
     QPushButton *SpeedButton48, *SpeedButton49, *SpeedButton50, *SpeedButton51;
-    QPushButton *BitBtn78, *BitBtn79, *BitBtn80, *BitBtn81;
-
-    /// 1 while the user has asked the running search to stop.
-    std::uint8_t TafelSearchStop = 0;
+    QPushButton *BitBtn78, *BitBtn79, *BitBtn80;
+    QPushButton *BitBtn81; ///< "Остановить": the running search ends at its next pair
 
     void BitBtn75Click(); ///< the help text
     void BitBtn77Click(); ///< shows the settings panel
     void BitBtn78Click(); ///< the automatic search
     void BitBtn79Click(); ///< hides the settings panel
     void BitBtn80Click(); ///< "Стандартные"
-    void BitBtn81Click(); ///< "Остановить"
 
     bool searching() const { return m_searching; }
 

@@ -56,6 +56,7 @@ bool saveChartSvg(QCustomPlot &chart, const QString &file)
         QCPPainter painter;
         if (!painter.begin(&generator))
             return false;
+        painter.setMode(QCPPainter::pmVectorized);
         chart.toPainter(&painter, chart.width(), chart.height());
         return painter.end();
     });
@@ -77,6 +78,7 @@ bool printChart(QWidget *parent, QCustomPlot &chart, const std::function<QString
     if (dialog.exec() != QDialog::Accepted)
         return true;
     QCPPainter painter(&printer);
+    painter.setMode(QCPPainter::pmVectorized);
     const QRectF page = printer.pageRect(QPrinter::DevicePixel);
     chart.toPainter(&painter, static_cast<int>(page.width()), static_cast<int>(page.height()));
     return true;

@@ -10,6 +10,9 @@ namespace ovalis::ui {
 
 // Pictures and prints of a whole chart. Every file is written to a temporary name beside it and
 // renamed into place, so a failed write keeps the old file; each returns false on failure.
+// Bitmaps show what the screen shows; SVG, PDF and prints are vector pictures, drawn with the
+// chart library's vector mode, in which the program's series keep the data a zoom into them
+// shows.
 
 /// The chart on white as a BMP at `file` and as a PNG of the same name beside it.
 bool saveChartBitmap(QCustomPlot &chart, const QString &file);

@@ -303,6 +303,10 @@ const std::vector<std::size_t> &OrderedSeries::reducedPicks(
 // clipping path, over the few points the reduction kept.
 void OrderedSeries::draw(QCPPainter *painter)
 {
+    if (painter->modes().testFlag(QCPPainter::pmVectorized)) {
+        drawVectorPicture(painter);
+        return;
+    }
     if (m_shared.Owner) {
         const Fit fit = currentFit();
         if (m_filledFor != fit)
@@ -350,6 +354,10 @@ void OrderedSeries::drawCurveLine(QCPPainter *painter, const QVector<QPointF> &l
 {
     // Four points are what a column keeps already: a reduced series drawn whole is judged by the
     // cover as the whole series would be.
+    if (m_drawingVector) {
+        QCPCurve::drawCurveLine(painter, lines);
+        return;
+    }
     QVector<QPointF> kept;
     if (lines.size() <= 4) {
         kept = lines;
@@ -400,7 +408,7 @@ void OrderedSeries::drawScatterPlot(
         QCPPainter *painter, const QVector<QPointF> &points, const QCPScatterStyle &style) const
 {
     const QRect area = mKeyAxis ? mKeyAxis->axisRect()->rect() : QRect();
-    if ((m_standsFor > 0 ? m_standsFor : points.size()) < 64 || area.isEmpty()) {
+    if ((m_standsFor > 0 ? m_standsFor : points.size()) < 64 || area.isEmpty() || m_drawingVector) {
         QCPCurve::drawScatterPlot(painter, points, style);
         return;
     }

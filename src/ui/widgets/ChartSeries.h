@@ -105,6 +105,10 @@ public:
     /// Forgets the shared points; data set directly are drawn as they are.
     void dropSharedPoints();
 
+    /// How much finer than its own pixels a vector picture (SVG, PDF, print) is reduced: whoever
+    /// looks at one zooms into it, and must find the data there, not the screen's columns.
+    static constexpr double VectorPictureDetail = 10.0;
+
 protected:
     void draw(QCPPainter *painter) override;
     void drawCurveLine(QCPPainter *painter, const QVector<QPointF> &lines) const override;
@@ -124,6 +128,9 @@ private:
     };
 
     Fit currentFit() const;
+    /// A picture of a vector painter: the shared points reduced at VectorPictureDetail times
+    /// its resolution, or the data as they are, drawn by the chart library's own path.
+    void drawVectorPicture(QCPPainter *painter);
     void refill(const Fit &fit);
     template <typename T>
     void refillFrom(const Fit &fit, std::span<const T> x, std::span<const T> y);
@@ -157,6 +164,8 @@ private:
     LineCover *m_cover = nullptr;
     /// Set while the quick path draws the line, whose strokes the cover judges.
     bool m_drawingQuick = false;
+    /// Set while a vector picture is drawn: lines and markers go out as they are.
+    bool m_drawingVector = false;
 };
 
 /// A series that keeps its points in the order they are given, as sweeps, cycles and impedance

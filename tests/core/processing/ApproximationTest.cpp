@@ -184,6 +184,33 @@ namespace {
         EXPECT_EQ(fit.Results.CentreX, 0.0);
     }
 
+    // A point at a frequency of 0 or below has no place on the logarithmic axis of the
+    // frequency types: the line goes through the points the diagram shows.
+    TEST(Approximation, ImpedanceLinesLeaveOutFrequenciesTheAxisCannotShow)
+    {
+        OpenDataStore store;
+        data::DataBlock blk;
+        blk.step(1, 1).appendAcPoint(0.0, 50.0, -50.0);
+        for (const double f : {1.0, 10.0, 100.0})
+            blk.step(1, 1).appendAcPoint(f, 1.0 + std::log10(f), 0.5 + 2.0 * std::log10(f));
+        blk.step(1, 1).appendAcPoint(-10.0, -50.0, 50.0);
+        store.appendBlock(std::move(blk));
+        FitState fit;
+        for (const auto &[type, equation] :
+                {std::pair{AcDiagramType::ReF, "Уравнение: Y = 1 * X + 1"},
+                        std::pair{AcDiagramType::ImF, "Уравнение: Y = 2 * X + 0,5"}}) {
+            ApproximationSettings s = settingsFor(ApproximationMethod::Line, DcDiagramType::Et);
+            s.Mode = DisplayMode::Ac;
+            s.AcType = type;
+            const ApproximationResult r = ComputeApproximation(store, fit, s);
+            SCOPED_TRACE(equation);
+            ASSERT_GE(r.Memo.size(), 3U);
+            EXPECT_EQ(r.Memo.at(1), equation);
+            EXPECT_EQ(r.Memo.at(2), "Достоверность аппроксимации R^2: 1");
+            EXPECT_FALSE(r.Message);
+        }
+    }
+
     /// A step of n points of E = 1 + 2t - t² + noise-free cubic part, t = 0.1 k.
     data::DataBlock cubicBlock(int cycles, int n)
     {

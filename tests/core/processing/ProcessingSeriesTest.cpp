@@ -549,12 +549,6 @@ namespace {
         EXPECT_EQ(thinningStep(40000), 2);
         EXPECT_EQ(thinningStep(1000000), 10);
         EXPECT_FALSE(slowPassHint(500));
-        RepeatedFailure failure;
-        EXPECT_TRUE(failure.shouldShow("a"));
-        EXPECT_FALSE(failure.shouldShow("a"));
-        EXPECT_TRUE(failure.shouldShow("b"));
-        failure.clear();
-        EXPECT_TRUE(failure.shouldShow("b"));
         EXPECT_EQ(slowPassHint(731).value_or(""),
                 "Для ускорения перерисовки отключите выделение активного шага и уменьшите "
                 "толщину линий в настройках диаграммы 731");

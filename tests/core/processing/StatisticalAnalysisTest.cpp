@@ -1,10 +1,12 @@
 #include "core/processing/tools/StatisticalAnalysis.h"
 
 #include "core/processing/tools/AnalysisRun.h"
+#include "core/processing/tools/FiniteResult.h"
 #include "support/NumpyReference.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -162,6 +164,25 @@ out['hist'], _ = np.histogram(x, bins=edges); out['edges'] = edges[:-1]; out['va
             for (int s = 1; s <= 10; ++s)
                 visit(block, 1, s);
         };
+    }
+
+    // An analysis whose result is no finite number writes nothing for that step and says so;
+    // the other steps get theirs.
+    TEST(AnalysisRun, AResultBeyondTheNumbersIsNotWritten)
+    {
+        data::OpenDataStore store = storeWithSteps();
+        std::vector<double> &e = store.block(1).step(1, 1).E;
+        std::fill(e.begin() + 1, e.end(), 1e200);
+        AnalysisSettings settings;
+        settings.Method = AnalysisMethod::AutoCorrelation;
+        settings.AllPoints = true;
+        settings.SegmentLength = 20;
+        FitResults fit;
+        const AnalysisRunResult run = RunAnalysis(store, fit, settings, cycleOne(1));
+        EXPECT_EQ(store.Spectra.at(1, 1, 1).PointCount, 0);
+        EXPECT_GT(store.Spectra.at(1, 1, 2).PointCount, 0);
+        EXPECT_NE(std::find(run.Memo2.begin(), run.Memo2.end(), NonFiniteStepsNote(1)),
+                run.Memo2.end());
     }
 
     TEST(AnalysisRun, RangesFollowTheActiveStepAndEachStepClampsItsOwn)

@@ -1,6 +1,7 @@
 #include "core/processing/tools/Transformations.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/processing/tools/FiniteResult.h"
 #include "support/NumpyReference.h"
 
 #include <gtest/gtest.h>
@@ -479,6 +480,27 @@ out['y'] = z[np.arange(1, len(e) - N + 1) + c - 1 - lo]
         EXPECT_EQ(PlainInteger("-3"), -3);
         for (const char *bad : {"", "1.5", "7 ", "x"})
             EXPECT_THROW(PlainInteger(bad), common::ConversionError) << bad;
+    }
+
+    // A transformation whose result is no finite number leaves that step as it was, says so in
+    // the log, and transforms the next step all the same.
+    TEST(Transformations, AResultBeyondTheNumbersLeavesItsStep)
+    {
+        Store store;
+        setDc(store.block(1).step(1, 1), {1.0, 400.0, 2.0});
+        setDc(store.block(1).step(1, 2), {1.0, 2.0, 3.0});
+        const data::StepRecord before = store.block(1).step(1, 1);
+        TransformSettings settings;
+        settings.Method = Transformation::Power10;
+        settings.Power10Kind = DataKind::E;
+        const std::vector<std::string> memo = RunTransformation(store, settings, everyStep());
+        const data::StepRecord &kept = store.block(1).step(1, 1);
+        EXPECT_EQ(kept.E, before.E);
+        EXPECT_EQ(kept.I, before.I);
+        EXPECT_EQ(used(store.block(1).step(1, 2).E, 3), (std::vector<double>{10.0, 100.0, 1000.0}));
+        EXPECT_EQ(std::count(memo.begin(), memo.end(), NonFiniteStepsNote(1)), 1);
+        EXPECT_EQ(NonFiniteStepsNote(1),
+                "Оставлено без изменений шагов: 1 (результат вышел за пределы чисел)");
     }
 
 } // namespace

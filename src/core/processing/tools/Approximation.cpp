@@ -184,49 +184,23 @@ namespace {
         return FitPolynomialLeastSquares(x, y, 1, n, range.first, fit, s.Verbose);
     }
 
-    /// The line in the impedance diagram's axes; false for the types that have no line.
+    /// The line in the impedance diagram's axes through the points of the range the diagram
+    /// shows (a frequency at or below 0 has no place on its logarithmic axis); false for the
+    /// types that have no line and for a range without such a point.
     bool fitAcLine(const StepRecord &st, int count, PointRange range,
             const ApproximationSettings &s, FitResults &fit)
     {
-        const int n = range.last - range.first + 1;
-        std::vector<double> x(at(count) + 1, 0.0);
-        std::vector<double> y(at(count) + 1, 0.0);
-        for (int i = 1; i <= count; ++i) {
-            const double f = st.F[at(i)];
-            const double re = st.Re[at(i)];
-            const double im = st.Im[at(i)];
-            switch (s.AcType) {
-            case AcDiagramType::ReF:
-                x[at(i)] = std::log10(f);
-                y[at(i)] = re;
-                break;
-            case AcDiagramType::ImF:
-                x[at(i)] = std::log10(f);
-                y[at(i)] = im;
-                break;
-            case AcDiagramType::ModulusF:
-                x[at(i)] = std::log10(f);
-                y[at(i)] = std::sqrt(re * re + im * im);
-                break;
-            case AcDiagramType::PhaseF:
-                x[at(i)] = std::log10(f);
-                y[at(i)] = phaseDegrees(re, im);
-                break;
-            case AcDiagramType::ImRe:
-                x[at(i)] = re;
-                y[at(i)] = im;
-                break;
-            case AcDiagramType::ReIm:
-                x[at(i)] = im;
-                y[at(i)] = re;
-                break;
-            case AcDiagramType::ParallelCF:
-            case AcDiagramType::ParallelRF:
-            case AcDiagramType::XF:
-                return false;
+        std::vector<double> x(1, 0.0);
+        std::vector<double> y(1, 0.0);
+        for (int i = range.first; i <= std::min(range.last, count); ++i) {
+            if (const std::optional<PlotPoint> p =
+                            mapAcPoint(s.AcType, st.F[at(i)], st.Re[at(i)], st.Im[at(i)], 1.0)) {
+                x.push_back(p->X);
+                y.push_back(p->Y);
             }
         }
-        return FitPolynomialLeastSquares(x, y, 1, n, range.first, fit, s.Verbose);
+        const int n = static_cast<int>(x.size()) - 1;
+        return n > 0 && FitPolynomialLeastSquares(x, y, 1, n, 1, fit, s.Verbose);
     }
 
     bool showsEorI(DcDiagramType type)

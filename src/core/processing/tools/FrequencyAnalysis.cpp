@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace ovalis::processing::tools {
 
@@ -62,6 +63,36 @@ namespace {
                     + std::to_string(n) + " точек: результат не записан";
         return "Слишком мало точек для расчета (отрезок " + std::to_string(S) + ", диапазон "
                 + std::to_string(n) + "): результат не записан";
+    }
+
+    /// The whole segments a spectrum over points first..last averages.
+    struct Segments
+    {
+        int Length = 0; ///< S, at most the points of the range
+        int Count = 0; ///< m
+        std::vector<double> Grid; ///< the harmonic frequencies of the first segment
+    };
+
+    /// The segments of `S` points over first..last, with the grid of `ratio`; none, with the
+    /// note that says why, when the range holds no segment of more than 3 points or the first
+    /// segment no frequency.
+    std::optional<Segments> planSegments(const std::vector<double> &t, int S, int first, int last,
+            double ratio, SpectralOutcome &outcome)
+    {
+        const int n = last - first + 1;
+        Segments plan;
+        plan.Count = S > 3 ? n / S : 0;
+        plan.Length = std::min(S, n);
+        if (plan.Count <= 0 || plan.Length <= 3 || n <= 3) {
+            outcome.Notes.push_back(tooShortNote(plan.Length, n, S > n));
+            return std::nullopt;
+        }
+        plan.Grid = HarmonicGrid(t, first, first + plan.Length - 1, ratio);
+        if (plan.Grid.empty()) {
+            outcome.Notes.push_back(tooShortNote(plan.Length, n, false));
+            return std::nullopt;
+        }
+        return plan;
     }
 
     std::string skippedNote(int skipped)
@@ -213,20 +244,13 @@ namespace {
             const ToolControl &control)
     {
         SpectralOutcome outcome;
-        const int n = last - first + 1;
-        const int m = S > 3 ? n / S : 0;
-        const bool longer = S > n;
-        if (n < S)
-            S = n;
-        if (m <= 0 || S <= 3 || n <= 3) {
-            outcome.Notes.push_back(tooShortNote(S, n, longer));
+        const std::optional<Segments> plan =
+                planSegments(t, S, first, last, HarmonicRatio, outcome);
+        if (!plan)
             return outcome;
-        }
-        const std::vector<double> grid = HarmonicGrid(t, first, first + S - 1, HarmonicRatio);
-        if (grid.empty()) {
-            outcome.Notes.push_back(tooShortNote(S, n, false));
-            return outcome;
-        }
+        S = plan->Length;
+        const int m = plan->Count;
+        const std::vector<double> &grid = plan->Grid;
         const double dt = (t[at(last)] - t[at(first)]) / real(last - first);
         std::vector<double> accX(grid.size(), 0.0);
         std::vector<double> accF(grid.size(), 0.0);
@@ -726,19 +750,12 @@ SpectralOutcome ImpedanceSpectrum(const std::vector<double> &e, const std::vecto
         data::StepRecord &out, const ToolControl &control)
 {
     SpectralOutcome outcome;
-    const int n = last - first + 1;
-    const int m = S > 3 ? n / S : 0;
-    const bool longer = S > n;
-    S = std::min(S, n);
-    if (m <= 0 || S <= 3 || n <= 3) {
-        outcome.Notes.push_back(tooShortNote(S, n, longer));
+    const std::optional<Segments> plan = planSegments(t, S, first, last, ImpedanceRatio, outcome);
+    if (!plan)
         return outcome;
-    }
-    const std::vector<double> grid = HarmonicGrid(t, first, first + S - 1, ImpedanceRatio);
-    if (grid.empty()) {
-        outcome.Notes.push_back(tooShortNote(S, n, false));
-        return outcome;
-    }
+    S = plan->Length;
+    const int m = plan->Count;
+    const std::vector<double> &grid = plan->Grid;
     const std::size_t count = grid.size();
     std::vector<double> ce(count, 0.0), se(count, 0.0), cd(count, 0.0), sd(count, 0.0);
     std::vector<int> contributions(count, 0);

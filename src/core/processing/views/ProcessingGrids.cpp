@@ -140,7 +140,7 @@ DataTableRows::DataTableRows(const data::OpenDataStore &store, const data::DataS
         m_factors = {u.Time, u.Potential, u.Current};
         m_currentRow = selection.ActivePoint;
         if (m_step != nullptr)
-            m_count = usableDcCount(*m_step);
+            m_count = data::DcPoints(*m_step);
     } else {
         m_factors = {1.0, u.Impedance, u.Impedance};
         m_currentRow = selection.ActiveAcPoint;

@@ -26,13 +26,6 @@ const data::StepRecord *selectedStep(
     return &block->step(selection.ActiveCycle, selection.ActiveStep);
 }
 
-int usableDcCount(const data::StepRecord &step)
-{
-    const std::size_t held = std::min({step.T.size(), step.E.size(), step.I.size()});
-    const int arrays = held == 0 ? 0 : static_cast<int>(std::min<std::size_t>(held - 1, 1U << 30));
-    return std::clamp(step.DcCount, 0, arrays);
-}
-
 std::int64_t shownDcPointTotal(const data::OpenDataStore &store)
 {
     std::int64_t total = 0;
@@ -133,7 +126,7 @@ double activeBlockCharge(const data::DataBlock &block)
         const data::CycleRecord &cycle = block.cycle(c);
         double q = 0.0;
         for (const data::StepRecord &step : cycle.Steps) {
-            const auto n = static_cast<std::size_t>(usableDcCount(step));
+            const auto n = static_cast<std::size_t>(data::DcPoints(step));
             if (n > 1) {
                 for (std::size_t k = 2; k <= n; ++k)
                     q += (step.I[k - 1] + step.I[k]) * (step.T[k] - step.T[k - 1]) / 2.0;
@@ -151,14 +144,6 @@ ChargeReadout chargeReadout(double totalCoulombs, const ProcessingUnits &units, 
 {
     return {common::FloatToText(common::RoundSignificant5(totalCoulombs * units.Charge), separator),
             units.ChargeName};
-}
-
-bool RepeatedFailure::shouldShow(const std::string &message)
-{
-    if (m_shown == message)
-        return false;
-    m_shown = message;
-    return true;
 }
 
 std::optional<std::string> slowPassHint(std::int64_t elapsedMs)

@@ -25,9 +25,6 @@ const data::DataBlock *selectedBlock(
 const data::StepRecord *selectedStep(
         const data::OpenDataStore &store, const data::DataSelection &selection);
 
-/// The DC points a step's arrays really hold: its count, never more than t, E and I carry.
-int usableDcCount(const data::StepRecord &step);
-
 /// DC points of every shown step of the open blocks: what the thinning is judged by.
 std::int64_t shownDcPointTotal(const data::OpenDataStore &store);
 
@@ -103,22 +100,6 @@ struct ChargeReadout
 };
 
 ChargeReadout chargeReadout(double totalCoulombs, const ProcessingUnits &units, char separator);
-
-/// A failure that every 77 ms pass would meet again (a typed range or window that is no number,
-/// an exception inside a pass) is shown once per cause: again only when its text changes or
-/// after a pass that went without it.
-class RepeatedFailure
-{
-public:
-    /// True when `message` is to be shown now.
-    bool shouldShow(const std::string &message);
-
-    /// A pass without the failure: the next one is shown again.
-    void clear() { m_shown.reset(); }
-
-private:
-    std::optional<std::string> m_shown;
-};
 
 /// The hint a pass slower than 500 ms leaves in the status bar.
 std::optional<std::string> slowPassHint(std::int64_t elapsedMs);

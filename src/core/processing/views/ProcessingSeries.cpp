@@ -298,7 +298,7 @@ DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataS
         series.Position = positions.of(b, c, s);
         series.ColourIndex = step.ColourIndex;
         highestPosition = std::max(highestPosition, series.Position);
-        const int n = usableDcCount(step);
+        const int n = data::DcPoints(step);
         if (step.Shown != 1 || n < 1) {
             plan.Series.push_back(std::move(series));
             return;

@@ -1,6 +1,7 @@
 #include "core/processing/views/StepReport.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/numerics/LeastSquares.h"
 #include "core/processing/views/ProcessingPass.h"
 
@@ -216,7 +217,7 @@ namespace {
             const StepReportSettings &settings, data::StepReportRecord &r,
             std::vector<double> &scratch, SpecialParameterFigure *figure)
     {
-        const int n = usableDcCount(step);
+        const int n = data::DcPoints(step);
         if (n < 1)
             return;
         const std::vector<double> &t = step.T;
@@ -365,7 +366,7 @@ void ComputeStepReport(data::OpenDataStore &store, int block, int cycle, int ste
         return;
     const data::CycleRecord &record = open.block(block).cycle(cycle);
     const data::StepRecord &s = record.step(step);
-    if (usableDcCount(s) < 1)
+    if (data::DcPoints(s) < 1)
         return;
     ComputeStepReport(s, record.PhysicalCycle, settings,
             store.ReportValues.entry(block, cycle, step), figure);
@@ -387,7 +388,7 @@ void ComputeBlockReports(data::OpenDataStore &store, int block, const StepReport
                 continue;
             const data::CycleRecord &cycle = b.cycle(c);
             const data::StepRecord &step = cycle.step(s);
-            if (usableDcCount(step) < 1)
+            if (data::DcPoints(step) < 1)
                 continue;
             const bool selected = block == selection.ActiveBlock && c == selection.ActiveCycle
                     && s == selection.ActiveStep;
