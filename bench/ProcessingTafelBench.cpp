@@ -37,24 +37,29 @@ namespace {
     {
         const auto curve = static_cast<Curve>(state.range(0));
         const data::StepRecord step = curveFor(curve);
+        // A search of the short window takes a fraction of a millisecond: a round repeats it
+        // so that the clock and the machine's load weigh little beside it.
+        const int repeat = curve == Curve::Window80 ? 20 : 1;
         bool asMade = true;
         auto ours = [&] {
             const auto start = std::chrono::steady_clock::now();
-            TafelSearchOutcome outcome = searchOnce(step);
-            benchmark::DoNotOptimize(outcome);
+            for (int k = 0; k < repeat; ++k) {
+                TafelSearchOutcome outcome = searchOnce(step);
+                benchmark::DoNotOptimize(outcome);
+                asMade = asMade && outcome.Found != (curve == Curve::NoPair200);
+            }
             const std::chrono::duration<double, std::milli> took =
                     std::chrono::steady_clock::now() - start;
-            asMade = asMade && outcome.Found != (curve == Curve::NoPair200);
             return took.count();
         };
         const bench::ReplicaArrays arrays({{"E", step.E}, {"I", step.I}});
         bench::PythonWorker replica(arrays.load() + test::TafelSearchReplicaPy
                         + "\nE = inp['E'].tolist()\nI = inp['I'].tolist()\n",
-                "tafel_search(E, I, len(E) - 1, 2.0, 100.0, 3, 4)");
+                bench::repeated("tafel_search(E, I, len(E) - 1, 2.0, 100.0, 3, 4)", repeat));
         const char *label[] = {"automatic Tafel search, 80-point window",
                 "automatic Tafel search, 200-point window",
                 "automatic Tafel search, 200-point window, no acceptable pair"};
-        bench::alternateWithReplica(state, replica, ours, 1, label[state.range(0)],
+        bench::alternateWithReplica(state, replica, ours, repeat, label[state.range(0)],
                 "Python replica", curve == Curve::Window80 ? ">= 100x" : "< 1000 ms");
         if (!asMade)
             state.SkipWithError("the search did not end as the curve was made for");
@@ -67,6 +72,6 @@ BENCHMARK(ovalis::BM_TafelSearch)
         ->Arg(0)
         ->Arg(1)
         ->Arg(2)
-        ->Iterations(5)
+        ->Iterations(9)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
