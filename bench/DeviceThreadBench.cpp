@@ -24,30 +24,36 @@ constexpr double LinkRecordsPerSecond = Baud / 10.0 / 5.0;
 constexpr double ByteMs = 10.0 / Baud * 1e3;
 
 // The most the protocol lets through while every channel works and more than 1000 bytes wait
-// in each, at 921 600 baud, counting the pauses and the bytes of each exchange on the line.
+// in each, at 921 600 baud: a bound no run can pass. A pass lasts at least its pauses, since
+// each is a sleep of at least its length; a reply adds its bytes on the line only where it is
+// read at once after the request, and an instrument's reply that follows a pause of ours may
+// come within that pause, so it adds nothing to the bound.
 //
 // One-channel instrument (requests of 450 bytes, no pacing of request bytes); one pass:
-//   full status: command 18, 6 ms pause, key; 43 bytes and checksum      6 ms + 46 bytes
+//   full status: command 18, 6 ms pause, key; read at once: 43 bytes and checksum
+//                                                                       6 ms + 44 bytes
 //   nine stream requests (one after the status, eight more while more than 1000 bytes wait),
-//   each a 1 ms pause, 8 request bytes, 450 data bytes and checksum   9 x (1 ms + 459 bytes)
+//   each a 1 ms pause and 8 request bytes, read at once: 450 data bytes and checksum
+//                                                                 9 x (1 ms + 451 bytes)
 //   pauses: 20 ms after the first request, 4 + 9 ms at the pass's end             33 ms
-//   = 48 ms + 4177 bytes (45.3 ms) = 93.3 ms for 9 x 90 = 810 records:
-//   8 680 records a second, 0.471 of the line's record rate.
-constexpr double OneChannelPassMs = 6 + 9 * 1 + 20 + 4 + 9 + (46 + 9 * 459) * ByteMs;
+//   = 48 ms + 4103 bytes (44.5 ms) = 92.5 ms for 9 x 90 = 810 records:
+//   8 755 records a second, 0.475 of the line's record rate. (Our request bytes are not
+//   counted: a port may take them faster than the line carries them.)
+constexpr double OneChannelPassMs = 6 + 9 * 1 + 20 + 4 + 9 + (44 + 9 * 451) * ByteMs;
 constexpr double OneChannelCeiling = 9 * 90 / (OneChannelPassMs / 1e3);
 //
 // Eight-channel chassis (paced family: requests of 220 bytes, each request byte followed by
 // its pause); one turn per channel:
-//   full status: 6 ms, command 33, 6 ms, frame [key, channel] and checksum, 5 ms;
-//   43 bytes and checksum                                            17 ms + 48 bytes
+//   full status: 6 ms, command 33, 6 ms, frame [key, channel] and checksum, 5 ms, within
+//   which the 43 bytes and checksum may come                                     17 ms
 //   selection of the channel to stream: command 20, 6 ms, frame [channel, key] and
-//   checksum, 5 ms, acknowledgement of 4 bytes, 1 ms                  12 ms + 8 bytes
-//   nine stream requests, each 6 ms, 8 bytes followed by 6, 5, 6, 5, 6, 5, 6, 5 ms,
-//   220 data bytes and checksum                                  9 x (50 ms + 229 bytes)
+//   checksum, 5 ms (the 4 bytes of the acknowledgement within it), 1 ms           12 ms
+//   nine stream requests, each 6 ms, 8 bytes followed by 6, 5, 6, 5, 6, 5, 6, 5 ms, the
+//   220 data bytes and checksum (2.4 ms) within the last                       9 x 50 ms
 //   20 ms after the first request                                                 20 ms
-//   = 499 ms + 2117 bytes (23.0 ms) = 522 ms a channel; the pass ends with 9 + 9 ms:
-//   4 194 ms for 8 x 9 x 44 = 3 168 records: 755 records a second, 0.041 of the line's rate.
-constexpr double EightChannelTurnMs = 17 + 12 + 9 * 50 + 20 + (48 + 8 + 9 * 229) * ByteMs;
+//   = 499 ms a channel; the pass ends with 9 + 9 ms: 4 010 ms for 8 x 9 x 44 = 3 168
+//   records: 790 records a second, 0.043 of the line's rate.
+constexpr double EightChannelTurnMs = 17 + 12 + 9 * 50 + 20;
 constexpr double EightChannelCeiling = 8 * 9 * 44 / ((8 * EightChannelTurnMs + 18) / 1e3);
 
 /// CPU seconds the device thread has used, from its entry under /proc; 0 when it is not found.

@@ -20,7 +20,9 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -31,7 +33,28 @@ namespace {
 constexpr auto PollPeriod = std::chrono::milliseconds(633);
 constexpr int PointsPerChannel = 745'000;
 
-/// The program's core and windows with eight full channels and the measurement window shown.
+struct SweepPoint
+{
+    double E = 0.0;
+    double I = 0.0;
+};
+
+/// Point k of channel ch's cyclic sweep, as a potentiostat records it: E runs between -0.5 and
+/// 1.0 V and back, 25 sweeps in the step, and the current answers with a wave at each sweep's
+/// turn; the redraw adds noise on both, as measured data carry.
+SweepPoint sweepPoint(int ch, int k)
+{
+    constexpr double Sweep = PointsPerChannel / 25.0;
+    const double phase = std::fmod(k / Sweep, 2.0);
+    const double e = -0.5 + 1.5 * (phase < 1.0 ? phase : 2.0 - phase);
+    const double direction = phase < 1.0 ? 1.0 : -1.0;
+    const double i =
+            1e-5 * ch * (0.2 * direction + std::exp(-50.0 * (e - 0.3) * (e - 0.3)) * direction);
+    return {e, i};
+}
+
+/// The program's core and windows with eight full channels of a noisy cyclic sweep and the
+/// measurement window shown.
 struct Scene
 {
     ui::ProgramCore core;
@@ -40,14 +63,19 @@ struct Scene
     Scene()
     {
         core.Config.ChannelCount = 8;
+        std::mt19937 random(8);
+        std::normal_distribution<float> noise(0.0F, 1.0F);
         for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
             auto channel = core.Live.channel(ch);
             device::StepData *step = channel->step(1, 1);
             step->setDcPointCount(PointsPerChannel);
-            for (int k = 1; k <= PointsPerChannel; ++k)
+            for (int k = 1; k <= PointsPerChannel; ++k) {
+                const SweepPoint p = sweepPoint(ch, k);
                 step->setDcPoint(k,
-                        {static_cast<float>(0.5 + 1e-6 * k), static_cast<float>(1e-3 * ch),
+                        {static_cast<float>(p.E) + 2e-3F * noise(random),
+                                static_cast<float>(p.I) + 2e-6F * noise(random),
                                 static_cast<float>(1e-3 * k)});
+            }
             channel->setCycleUsed(1);
             channel->CurrentCycle = 1;
         }

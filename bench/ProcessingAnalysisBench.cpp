@@ -2,8 +2,8 @@
 // would compute the same result with in Python, on the same arrays, rounds of the two
 // alternating in one run: numpy.fft where the frequencies are the transform's own (evenly
 // spaced stamps, the harmonic grid of the segment), numpy's direct sums where they are not
-// (jittered stamps, the impedance's whole periods), scipy.signal's FFT correlation and
-// overlap-add convolution for the lagged sums and the high-pass.
+// (jittered stamps, the impedance's whole periods), a real transform of n + M points for the
+// lagged sums and scipy.signal's overlap-add convolution for the high-pass.
 #include "core/processing/tools/FrequencyAnalysis.h"
 #include "core/processing/tools/StatisticalAnalysis.h"
 #include "core/processing/tools/Transformations.h"
@@ -129,8 +129,8 @@ def amplitude():
 def psd():
     acc = np.zeros(len(F))
     for j in range(m):
-        a = first + S * j; tt = t[a:a + S]; c = np.polyfit(tt, e[a:a + S], 1)
-        v = e[a:a + S] - np.polyval(c, tt); v = v - v.mean()
+        a = first + S * j; tt = t[a:a + S]; tc = tt - tt.mean(); y = e[a:a + S]
+        yc = y - y.mean(); v = yc - ((tc @ yc) / (tc @ tc)) * tc; v = v - v.mean()
         acc += power(v, tt) / S
     return 2 * dt * acc / m
 Fz = grid(first, first + S - 1, 0.995)[0] / D
@@ -233,7 +233,9 @@ void BM_ImpedanceDirect(benchmark::State &state)
 }
 
 /// The autocorrelation of E (argument 1 = 0) or the cross-correlation of E and I over the whole
-/// step, up to 20 000 lags, against scipy.signal.correlate by FFT.
+/// step, up to 20 000 lags, against the lags computed as a user would compute just those: one
+/// real transform of each series zero-padded to n + M points (the next fast length), the
+/// product, and its inverse.
 void correlation(benchmark::State &state, bool cross)
 {
     const int n = static_cast<int>(state.range(0));
@@ -249,17 +251,21 @@ void correlation(benchmark::State &state, bool cross)
         benchmark::DoNotOptimize(out.X.data());
     };
     const bench::ReplicaArrays arrays({{"e", s.e}, {"i", s.i}});
-    const std::string setup = arrays.load() + "import scipy.signal\nx = inp['e'][1:]; y = inp['i']"
-            + "[1:]; n = len(x); M = " + std::to_string(M) + "; k = np.arange(1, M + 1)";
+    const std::string setup = arrays.load() + "import scipy.fft\nx = inp['e'][1:]; y = inp['i']"
+            + "[1:]; n = len(x); M = " + std::to_string(M) + "; k = np.arange(1, M + 1)\n"
+            + "L = scipy.fft.next_fast_len(n + M, real=True)";
+    // Lags 1..M of a transform of n + M points or more do not wrap around.
     const std::string once = cross
             ? "a = x - inp['e'][1:M + 1].mean(); b = y - inp['i'][1:M + 1].mean()\n"
-              "r = scipy.signal.correlate(b, a, method='fft'); c = 2 * r[n:n + M] / (n - k)"
-            : "r = scipy.signal.correlate(x, x, method='fft'); c = 2 * r[n:n + M] / (n - k)";
+              "r = scipy.fft.irfft(scipy.fft.rfft(b, L) * np.conj(scipy.fft.rfft(a, L)), L)\n"
+              "c = 2 * r[1:M + 1] / (n - k)"
+            : "X = scipy.fft.rfft(x, L); r = scipy.fft.irfft(X.real ** 2 + X.imag ** 2, L)\n"
+              "c = 2 * r[1:M + 1] / (n - k)";
     bench::PythonWorker replica(setup, bench::repeated(once, repeat));
     bench::alternateWithReplica(state, replica, timed(repeat, run), repeat,
             std::string(cross ? "cross-correlation" : "autocorrelation") + ", " + points(n) + ", "
                     + std::to_string(M) + " lags",
-            "scipy.signal.correlate, method fft", ">= 1x");
+            "scipy.fft rfft/irfft of n + M points", ">= 1x");
 }
 
 void BM_AutoCorrelation(benchmark::State &state)

@@ -4,7 +4,6 @@
 #include "core/processing/numerics/CurveFitting.h"
 #include "core/processing/tools/UndoStore.h"
 #include "support/AlternatingReplica.h"
-#include "support/PythonReplica.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -47,36 +46,31 @@ double elapsedMs(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-/// numpy.polyfit of degree 10 on the same points.
-double polyfitReplicaMs()
-{
-    static const double ms = [] {
-        const StepSeries &s = longStep();
-        return bench::timePythonReplica("x = inp['t'][1:]\ny = inp['e'][1:]",
-                "np.polyfit(x, y, 10)", {{"t", s.t}, {"e", s.e}}, 3);
-    }();
-    return ms;
-}
-
 void BM_PolynomialDegree10(benchmark::State &state)
 {
     const StepSeries &s = longStep();
-    double best = 1e300;
-    for (auto _ : state) {
+    const bench::ReplicaArrays arrays({{"t", s.t}, {"e", s.e}});
+    bench::PythonWorker replica(
+            arrays.load() + "x = inp['t'][1:]\ny = inp['e'][1:]", "np.polyfit(x, y, 10)");
+    bool solved = true;
+    auto ours = [&] {
         processing::FitResults fit;
         const auto start = Clock::now();
-        const bool solved = processing::tools::FitPolynomialLeastSquares(
-                s.t, s.e, 10, static_cast<int>(StepPoints), 1, fit, true);
-        best = std::min(best, elapsedMs(start));
-        benchmark::DoNotOptimize(solved);
+        solved = processing::tools::FitPolynomialLeastSquares(
+                         s.t, s.e, 10, static_cast<int>(StepPoints), 1, fit, true)
+                && solved;
+        const double ms = elapsedMs(start);
         benchmark::DoNotOptimize(fit.RSquared);
-    }
-    bench::reportAgainstReplica(state, best, polyfitReplicaMs(),
+        return ms;
+    };
+    bench::alternateWithReplica(state, replica, ours, 1,
             "least-squares polynomial, degree 10, 800 000 points", "numpy.polyfit degree 10",
             ">= 1x");
+    if (!solved)
+        state.SkipWithError("the fit found no solution");
 }
 
-BENCHMARK(BM_PolynomialDegree10)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PolynomialDegree10)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 /// The same fit in numpy: the three-term recurrence of the polynomials orthogonal over the
 /// points, each degree one vectorised pass, then the series summed again at every point, with
@@ -148,51 +142,66 @@ data::OpenDataStore &threeBlocks()
     return store;
 }
 
+/// The same bytes as an undo snapshot and its restore, copied out and back by plain copies into
+/// buffers that already exist; a round's time is doubled, so that ours within twice the plain
+/// copies' time (half their speed) makes 1x.
+class HalfSpeedCopy
+{
+public:
+    explicit HalfSpeedCopy(data::OpenDataStore &store) : m_store(store)
+    {
+        for (int b = 1; b <= 3; ++b) {
+            const data::StepRecord &st = store.block(b).step(1, 1);
+            for (const auto *series : {&st.T, &st.E, &st.I})
+                m_copies.emplace_back(series->size());
+        }
+    }
+
+    double round()
+    {
+        const auto start = Clock::now();
+        std::size_t k = 0;
+        for (int b = 1; b <= 3; ++b) {
+            const data::StepRecord &st = m_store.block(b).step(1, 1);
+            for (const auto *series : {&st.T, &st.E, &st.I})
+                std::copy(series->begin(), series->end(), m_copies[k++].begin());
+        }
+        k = 0;
+        for (int b = 1; b <= 3; ++b) {
+            data::StepRecord &st = m_store.block(b).step(1, 1);
+            for (auto *series : {&st.T, &st.E, &st.I}) {
+                std::copy(m_copies[k].begin(), m_copies[k].end(), series->begin());
+                ++k;
+            }
+        }
+        return 2.0 * elapsedMs(start);
+    }
+
+private:
+    data::OpenDataStore &m_store;
+    std::vector<std::vector<double>> m_copies;
+};
+
 void BM_UndoSnapshotAndRestore(benchmark::State &state)
 {
     data::OpenDataStore &store = threeBlocks();
     processing::tools::UndoStore undo;
     undo.TakeUndoSnapshot(store); // the first editing run of a session pays the allocation
-
-    // The same bytes copied out and back by plain copies into buffers that already exist.
-    std::vector<std::vector<double>> copies;
-    for (int b = 1; b <= 3; ++b) {
-        const data::StepRecord &st = store.block(b).step(1, 1);
-        for (const auto *series : {&st.T, &st.E, &st.I})
-            copies.emplace_back(series->size());
-    }
-    double bestCopy = 1e300;
-    double best = 1e300;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        std::size_t k = 0;
-        for (int b = 1; b <= 3; ++b) {
-            const data::StepRecord &st = store.block(b).step(1, 1);
-            for (const auto *series : {&st.T, &st.E, &st.I})
-                std::copy(series->begin(), series->end(), copies[k++].begin());
-        }
-        k = 0;
-        for (int b = 1; b <= 3; ++b) {
-            data::StepRecord &st = store.block(b).step(1, 1);
-            for (auto *series : {&st.T, &st.E, &st.I}) {
-                std::copy(copies[k].begin(), copies[k].end(), series->begin());
-                ++k;
-            }
-        }
-        bestCopy = std::min(bestCopy, elapsedMs(start));
-
-        start = Clock::now();
+    HalfSpeedCopy copy(store);
+    bool restored = true;
+    auto ours = [&] {
+        const auto start = Clock::now();
         undo.TakeUndoSnapshot(store);
-        const bool restored = undo.RestoreUndoSnapshot(store);
-        best = std::min(best, elapsedMs(start));
-        benchmark::DoNotOptimize(restored);
-    }
-    // Half the copy's speed at least: ours within twice the plain copies' time.
-    bench::reportAgainstReplica(state, best, 2.0 * bestCopy,
+        restored = undo.RestoreUndoSnapshot(store) && restored;
+        return elapsedMs(start);
+    };
+    bench::alternateWithReplica(state, copy, ours, 1,
             "undo snapshot and restore, 3 blocks of 1 000 000 points",
             "half-speed plain copy out and back", ">= 1x");
+    if (!restored)
+        state.SkipWithError("the snapshot was not restored");
 }
 
-BENCHMARK(BM_UndoSnapshotAndRestore)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_UndoSnapshotAndRestore)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 } // namespace

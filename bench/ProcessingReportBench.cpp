@@ -1,13 +1,13 @@
 // The report records of a block of 100 cycles x 10 steps holding 745 000 points, recomputed as
 // every redraw with the report table on does: window statistics over the whole step, three
 // least-squares slopes, charge, energy, stationary values and the special parameter (an integral
-// over time bounds). The numpy replica computes the same statistics on the same arrays.
+// over time bounds). The numpy replica computes the same statistics on the same arrays, rounds
+// of the two alternating.
 
 #include "core/processing/views/StepReport.h"
+#include "support/AlternatingReplica.h"
 #include "support/ProcessingBlock.h"
-#include "support/PythonReplica.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -56,19 +56,19 @@ void BM_BlockReports(benchmark::State &state)
     settings.Special.High = 30.0;
     settings.Special.Selection = processing::SpecialSelection::FromStart;
     processing::SpecialParameterFigure figure;
-    double best = 1e300;
-    for (auto _ : state) {
+    auto ours = [&] {
         const auto start = std::chrono::steady_clock::now();
         processing::ComputeBlockReports(block.store, 1, settings, block.store.Selection, &figure);
         const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
         benchmark::DoNotOptimize(block.store.ReportValues.at(1, 100, 10));
-    }
-    const double replica = bench::timePythonReplica(ReplicaSetup, Replica, block.arrays, 5);
-    bench::reportAgainstReplica(
-            state, best, replica, "step report records, 745 000 points", "numpy", ">= 2x, < 50 ms");
+        return std::chrono::duration<double, std::milli>(stop - start).count();
+    };
+    const bench::ReplicaArrays arrays(block.arrays);
+    bench::PythonWorker replica(arrays.load() + ReplicaSetup, Replica);
+    bench::alternateWithReplica(state, replica, ours, 1, "step report records, 745 000 points",
+            "numpy", ">= 2x, < 50 ms");
 }
 
 } // namespace
 
-BENCHMARK(BM_BlockReports)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockReports)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();

@@ -1,14 +1,14 @@
 // One DC diagram of a block of 100 cycles x 10 steps holding 745 000 points: the series of every
 // step in single precision, thinned by the shown total (every 10th point but the active step's),
 // under the charge type Q(t), which sums every interval whatever the thinning, and under E(t).
-// The numpy replica builds the same thinned arrays from the same points in the same run.
+// The numpy replica builds the same thinned arrays from the same points, rounds of the two
+// alternating.
 
 #include "core/processing/views/ProcessingPass.h"
 #include "core/processing/views/ProcessingSeries.h"
+#include "support/AlternatingReplica.h"
 #include "support/ProcessingBlock.h"
-#include "support/PythonReplica.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -51,23 +51,23 @@ void seriesBench(benchmark::State &state, processing::DcDiagramType type, const 
     settings.Type = type;
     settings.Separation = processing::TimeSeparation::AllData;
     settings.CheckBox3 = true;
-    double best = 1e300;
     std::size_t points = 0;
-    for (auto _ : state) {
+    auto ours = [&] {
         const auto start = std::chrono::steady_clock::now();
         const std::int64_t total = processing::shownDcPointTotal(block.store);
         processing::DcDiagramPlan plan =
                 processing::buildDcDiagram(block.store, block.store.Selection, settings, total, 0);
         const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
         points = 0;
         for (const auto &s : plan.Series)
             points += s.points().X.size();
         benchmark::DoNotOptimize(plan);
-    }
+        return std::chrono::duration<double, std::milli>(stop - start).count();
+    };
+    const bench::ReplicaArrays arrays(block.arrays);
+    bench::PythonWorker python(arrays.load() + ReplicaSetup, replica);
+    bench::alternateWithReplica(state, python, ours, 1, hotPath, "numpy", ">= 2x, < 50 ms");
     state.counters["points_drawn"] = static_cast<double>(points);
-    const double replicaMs = bench::timePythonReplica(ReplicaSetup, replica, block.arrays, 5);
-    bench::reportAgainstReplica(state, best, replicaMs, hotPath, "numpy", ">= 2x, < 50 ms");
 }
 
 void BM_ChargeSeries(benchmark::State &state)
@@ -83,5 +83,5 @@ void BM_PotentialSeries(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ChargeSeries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PotentialSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChargeSeries)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+BENCHMARK(BM_PotentialSeries)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();

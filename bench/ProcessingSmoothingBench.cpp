@@ -108,14 +108,30 @@ void BM_MovingAverage(benchmark::State &state)
             "moving average, 800 000 points, N = 100", "numpy.convolve");
 }
 
+/// The milliseconds of one smoothing of a copy of `original`, the copy outside the clock.
+double smoothedCopyMs(const data::StepRecord &original, int n, SmoothingMethod method)
+{
+    static const NoFit none;
+    data::StepRecord s = original;
+    const auto start = std::chrono::steady_clock::now();
+    processing::tools::SmoothStep(s, n, method, none.source, 1, 1, 1);
+    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(s.E.data());
+    return ms.count();
+}
+
 void BM_OutlierRemoval(benchmark::State &state)
 {
     // The window of a point is contiguous in the original arrays, since only points already
     // passed are deleted: the means and the tests are vectorised, and Python visits only the
     // points that a test flags.
-    static const double replica = replicaMs("E, I, T = inp['e'], inp['i'], inp['t']\n"
-                                            "n = len(E); N = 5.0; k = np.ones(10)\n"
-                                            "np.seterr(divide='ignore', invalid='ignore')",
+    const Series &x = series();
+    const data::StepRecord original = step();
+    const bench::ReplicaArrays arrays({{"t", x.t}, {"e", x.e}, {"i", x.i}});
+    bench::PythonWorker replica(arrays.load()
+                    + "E, I, T = inp['e'], inp['i'], inp['t']\n"
+                      "n = len(E); N = 5.0; k = np.ones(10)\n"
+                      "np.seterr(divide='ignore', invalid='ignore')",
             "mE = np.convolve(E, k, 'valid') / 10; mI = np.convolve(I, k, 'valid') / 10\n"
             "w = len(mE); e = E[:w]; i = I[:w]; i1 = I[1:w + 1]\n"
             "cE = (e != 0) & (np.abs((mE - e) / e) > N)\n"
@@ -132,27 +148,19 @@ void BM_OutlierRemoval(benchmark::State &state)
             "    else:\n"
             "        keep[r] = False; r += 2\n"
             "t2, e2, i2 = T[keep], E[keep], I[keep]");
-    run(state, SmoothingMethod::Outliers, 5, replica, "outlier removal, 800 000 points, N = 5",
-            "numpy, vectorised tests");
+    auto ours = [&] { return smoothedCopyMs(original, 5, SmoothingMethod::Outliers); };
+    bench::alternateWithReplica(state, replica, ours, 1, "outlier removal, 800 000 points, N = 5",
+            "numpy, vectorised tests", ">= 1x replica");
 }
 
 void BM_WaveletSmoothing(benchmark::State &state)
 {
     const Series &x = series();
     const data::StepRecord original = step();
-    const NoFit none;
     const bench::ReplicaArrays arrays({{"e", x.e}, {"i", x.i}});
     bench::PythonWorker replica(arrays.load() + test::WaveletSmoothingReplica,
             "e2 = smooth(inp['e'])\ni2 = smooth(inp['i'])");
-    auto ours = [&] {
-        data::StepRecord s = original;
-        const auto start = std::chrono::steady_clock::now();
-        processing::tools::SmoothStep(s, 6, SmoothingMethod::Wavelet, none.source, 1, 1, 1);
-        const std::chrono::duration<double, std::milli> ms =
-                std::chrono::steady_clock::now() - start;
-        benchmark::DoNotOptimize(s.E.data());
-        return ms.count();
-    };
+    auto ours = [&] { return smoothedCopyMs(original, 6, SmoothingMethod::Wavelet); };
     bench::alternateWithReplica(state, replica, ours, 1,
             "wavelet smoothing, 800 000 points, order 4, 5 levels",
             "numpy, the program's filter alignment", ">= 1x");
@@ -161,5 +169,5 @@ void BM_WaveletSmoothing(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_MovingAverage)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OutlierRemoval)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OutlierRemoval)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 BENCHMARK(BM_WaveletSmoothing)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();

@@ -1,9 +1,9 @@
 // The automatic Tafel search as the user waits for it: from the step's copy to the chosen pair,
 // on search windows of about 80 and 200 points, against the Python replica of the same rules on
-// the same curve, timed in the same run.
+// the same curve, rounds of the two alternating.
 #include "core/processing/tools/TafelSearch.h"
+#include "support/AlternatingReplica.h"
 #include "support/PolarisationCurve.h"
-#include "support/PythonReplica.h"
 #include "support/TafelSearchReplica.h"
 
 #include <benchmark/benchmark.h>
@@ -33,42 +33,36 @@ namespace {
         return RunTafelSearch(plan, ToolControl{});
     }
 
-    double replicaMs(const data::StepRecord &step, int rounds)
-    {
-        return bench::timePythonReplica(std::string(test::TafelSearchReplicaPy)
-                        + "\nE = inp['E'].tolist()\nI = inp['I'].tolist()\n",
-                "tafel_search(E, I, len(E) - 1, 2.0, 100.0, 3, 4)", {{"E", step.E}, {"I", step.I}},
-                rounds);
-    }
-
     void BM_TafelSearch(benchmark::State &state)
     {
         const auto curve = static_cast<Curve>(state.range(0));
         const data::StepRecord step = curveFor(curve);
-        double totalMs = 0.0;
-        std::int64_t runs = 0;
-        for (auto _ : state) {
+        // A search of the short window takes a fraction of a millisecond: a round repeats it
+        // so that the clock and the machine's load weigh little beside it.
+        const int repeat = curve == Curve::Window80 ? 20 : 1;
+        bool asMade = true;
+        auto ours = [&] {
             const auto start = std::chrono::steady_clock::now();
-            TafelSearchOutcome outcome = searchOnce(step);
-            benchmark::DoNotOptimize(outcome);
+            for (int k = 0; k < repeat; ++k) {
+                TafelSearchOutcome outcome = searchOnce(step);
+                benchmark::DoNotOptimize(outcome);
+                asMade = asMade && outcome.Found != (curve == Curve::NoPair200);
+            }
             const std::chrono::duration<double, std::milli> took =
                     std::chrono::steady_clock::now() - start;
-            state.SetIterationTime(took.count() / 1e3);
-            totalMs += took.count();
-            ++runs;
-            if (outcome.Found == (curve == Curve::NoPair200))
-                state.SkipWithError("the search did not end as the curve was made for");
-        }
-        const double oursMs = totalMs / static_cast<double>(runs);
-        // The replica is slow; one round at 200 points is enough to place us against it.
-        const double reference = replicaMs(step, curve == Curve::Window80 ? 3 : 1);
-        if (reference < 0.0)
-            state.SkipWithError("the Python replica failed");
+            return took.count();
+        };
+        const bench::ReplicaArrays arrays({{"E", step.E}, {"I", step.I}});
+        bench::PythonWorker replica(arrays.load() + test::TafelSearchReplicaPy
+                        + "\nE = inp['E'].tolist()\nI = inp['I'].tolist()\n",
+                bench::repeated("tafel_search(E, I, len(E) - 1, 2.0, 100.0, 3, 4)", repeat));
         const char *label[] = {"automatic Tafel search, 80-point window",
                 "automatic Tafel search, 200-point window",
                 "automatic Tafel search, 200-point window, no acceptable pair"};
-        bench::reportAgainstReplica(state, oursMs, reference, label[state.range(0)],
+        bench::alternateWithReplica(state, replica, ours, repeat, label[state.range(0)],
                 "Python replica", curve == Curve::Window80 ? ">= 100x" : "< 1000 ms");
+        if (!asMade)
+            state.SkipWithError("the search did not end as the curve was made for");
     }
 
 } // namespace
@@ -78,5 +72,6 @@ BENCHMARK(ovalis::BM_TafelSearch)
         ->Arg(0)
         ->Arg(1)
         ->Arg(2)
+        ->Iterations(9)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

@@ -71,9 +71,10 @@ inline std::string repeated(const std::string &timed, int repeat)
 /// its clock); the replica's statement is repeated as often (see repeated()). Sets what the
 /// closing table of scripts/bench prints: the label "hot path|reference|target", the medians
 /// ours_ms and replica_ms of one run, and x_replica, the median of the rounds' ratios, with its
-/// lowest and highest round.
-template <typename Ours>
-void alternateWithReplica(benchmark::State &state, PythonWorker &replica, Ours ours, int repeat,
+/// lowest and highest round. The replica is a PythonWorker, or any reference whose round()
+/// runs it once and returns its milliseconds, negative when it failed.
+template <typename Ours, typename Replica = PythonWorker>
+void alternateWithReplica(benchmark::State &state, Replica &replica, Ours ours, int repeat,
         const std::string &hotPath, const std::string &reference, const std::string &target)
 {
     std::vector<double> oursMs, replicaMs, ratios;

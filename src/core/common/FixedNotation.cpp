@@ -1,5 +1,6 @@
 #include "core/common/FixedNotation.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -29,28 +30,55 @@ namespace {
     constexpr auto PowersOf5 = powersOf(5);
     constexpr auto PowersOf10 = powersOf(10);
 
-    constexpr std::array<char, 200> twoDigitTable()
+    /// The eight digits of `value` (below 10^8), leading zeros included, as the eight bytes
+    /// of text to store. The digits are split in halves, quarters and single digits inside one
+    /// 64-bit word, each split one multiplication for all of them: a point line's numbers then
+    /// cost a few multiplications rather than a chain of divisions, each waiting for the one
+    /// before it.
+    std::uint64_t eightDigitsText(std::uint64_t value)
     {
-        std::array<char, 200> table{};
-        for (std::size_t k = 0; k < 100; ++k) {
-            table[2 * k] = static_cast<char>('0' + k / 10);
-            table[2 * k + 1] = static_cast<char>('0' + k % 10);
-        }
-        return table;
+        // Each step: the quotient of every lane by 10^k (a multiplication and a shift, exact
+        // over the lane's range) moves up into a lane of its own while the remainder stays.
+        const std::uint64_t halves =
+                value + ((std::uint64_t{1} << 32) - 10000) * ((value * 109951163) >> 40);
+        const std::uint64_t quarters = halves
+                + ((std::uint64_t{1} << 16) - 100)
+                        * (((halves * 10486) >> 20) & ((std::uint64_t{0x7F} << 32) | 0x7F));
+        const std::uint64_t digits = quarters
+                + ((std::uint64_t{1} << 8) - 10)
+                        * (((quarters * 103) >> 10) & 0x000F'000F'000F'000FULL);
+        // The lowest byte holds the last digit, which a little-endian machine stores first.
+        const std::uint64_t text = digits | 0x3030'3030'3030'3030ULL;
+        if constexpr (std::endian::native == std::endian::little)
+            return __builtin_bswap64(text);
+        return text;
     }
 
-    constexpr auto TwoDigits = twoDigitTable();
-
-    /// Writes exactly `count` digits of `value` (which has no more) ending at `last`.
-    void writeDigitsBackwards(char *last, std::uint64_t value, int count)
+    /// The first `count` (1..8) bytes of `text` moved to where they are stored first.
+    std::uint64_t lastDigitsText(std::uint64_t text, int count)
     {
-        for (; count >= 2; count -= 2) {
-            last -= 2;
-            std::memcpy(last, &TwoDigits[2 * (value % 100)], 2);
-            value /= 100;
+        const auto dropped = static_cast<unsigned>(8 * (8 - count));
+        if constexpr (std::endian::native == std::endian::little)
+            return text >> dropped;
+        return text << dropped;
+    }
+
+    /// Writes exactly `count` digits of `value` (which has no more) ending at `last`. Inlined,
+    /// so that a count known to the caller unrolls.
+    [[gnu::always_inline]] inline void writeDigitsBackwards(
+            char *last, std::uint64_t value, int count)
+    {
+        for (; count >= 8; count -= 8) {
+            last -= 8;
+            const std::uint64_t text = eightDigitsText(value % 100'000'000);
+            std::memcpy(last, &text, sizeof text);
+            value /= 100'000'000;
         }
-        if (count == 1)
-            *--last = static_cast<char>('0' + value);
+        if (count > 0) {
+            const std::uint64_t text = eightDigitsText(value);
+            std::memcpy(last - count, reinterpret_cast<const char *>(&text) + (8 - count),
+                    static_cast<std::size_t>(count));
+        }
     }
 
     int digitCount(std::uint64_t value)
@@ -69,6 +97,23 @@ namespace {
         // first product stays below 2^98 and the shift is exact or rounded from its remainder.
         const Wide product = static_cast<Wide>(significand) * PowersOf5[D];
         const int shift = exponent + D;
+        if (shift < 0 && shift > -64) {
+            // The usual magnitudes: the product's halves shifted in 64-bit words, as a shift of
+            // the whole 128 bits by a variable count costs several times more.
+            const auto right = static_cast<unsigned>(-shift);
+            const auto high = static_cast<std::uint64_t>(product >> 64);
+            const auto low = static_cast<std::uint64_t>(product);
+            if ((high >> right) != 0)
+                return false;
+            const std::uint64_t truncated = (low >> right) | (high << (64 - right));
+            const std::uint64_t remainder = low & ((std::uint64_t{1} << right) - 1);
+            const std::uint64_t half = std::uint64_t{1} << (right - 1);
+            // Without a branch: whether the rest is above a half is as good as random.
+            scaled = truncated
+                    + (static_cast<std::uint64_t>(remainder > half)
+                            | (static_cast<std::uint64_t>(remainder == half) & truncated & 1));
+            return scaled >= truncated;
+        }
         Wide result = 0;
         if (shift >= 0) {
             if (shift >= 64 || (product >> (64 - shift)) != 0)
@@ -79,8 +124,10 @@ namespace {
             result = product >> right;
             const Wide remainder = product - (result << right);
             const Wide half = static_cast<Wide>(1) << (right - 1);
-            if (remainder > half || (remainder == half && (result & 1) != 0))
-                ++result;
+            // Without a branch: whether the rest is above a half is as good as random.
+            result += static_cast<unsigned>(remainder > half)
+                    | (static_cast<unsigned>(remainder == half)
+                            & static_cast<unsigned>(result & 1));
         }
         // Beyond a shift of 100 the product is below a half, so the value rounds to 0.
         if ((result >> 64) != 0)
@@ -99,14 +146,30 @@ namespace {
                 || !scaledInteger<D>(biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52),
                         biased == 0 ? -1074 : biased - 1075, scaled))
             return std::to_chars(first, first + FixedCharsSize, x, std::chars_format::fixed, D).ptr;
+        // The sign, the count of whole digits and the digits go without a branch: the signs
+        // and magnitudes of a file's columns alternate as they come.
         char *p = first;
-        if ((bits >> 63) != 0)
-            *p++ = '-';
+        *p = '-';
+        p += bits >> 63;
         constexpr std::uint64_t Unit = PowersOf10[D];
         const std::uint64_t whole = scaled / Unit;
-        const int wholeDigits = digitCount(whole);
-        p += wholeDigits;
-        writeDigitsBackwards(p, whole, wholeDigits);
+        if (whole < 100'000'000) {
+            const std::uint64_t digits = eightDigitsText(whole);
+            // The leading zeros are the bytes stored first that hold '0'.
+            const std::uint64_t zeros = digits ^ 0x3030'3030'3030'3030ULL;
+            const int leading =
+                    (std::endian::native == std::endian::little ? std::countr_zero(zeros)
+                                                                : std::countl_zero(zeros))
+                    / 8;
+            const int wholeDigits = std::max(1, 8 - leading);
+            const std::uint64_t text = lastDigitsText(digits, wholeDigits);
+            std::memcpy(p, &text, sizeof text);
+            p += wholeDigits;
+        } else {
+            const int wholeDigits = digitCount(whole);
+            p += wholeDigits;
+            writeDigitsBackwards(p, whole, wholeDigits);
+        }
         if constexpr (D > 0) {
             *p++ = '.';
             p += D;

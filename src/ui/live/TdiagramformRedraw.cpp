@@ -188,9 +188,16 @@ void Tdiagramform::RedrawDiagram()
             firstInputs = passInputs(firstView());
             first = std::make_shared<const live::DiagramPlan>(
                     live::planFirstDiagram(m_core.Live, firstInputs, Counters));
-            Memo1->clear();
+            QStringList lines;
             for (const std::string &line : first->MemoLines)
-                Memo1->appendPlainText(QString::fromStdString(line));
+                lines.append(QString::fromStdString(line));
+            // Filling the memo lays its document out again, a good part of a millisecond at
+            // every redraw: the same lines as it shows already leave it as it is.
+            if (Memo1->toPlainText() != lines.join(u'\n')) {
+                Memo1->clear();
+                for (const QString &line : lines)
+                    Memo1->appendPlainText(line);
+            }
             if (first->Caption)
                 setWindowTitle(QString::fromStdString(*first->Caption));
             drawPlan(*Chart1, first, nullptr);
