@@ -84,7 +84,9 @@ namespace {
     /// Splits the piece into lines and reads its point lines; never throws.
     void readAhead(DataFilePiece &piece) noexcept
     {
-        piece.Points.clear();
+        piece.T.clear();
+        piece.E.clear();
+        piece.I.clear();
         piece.Others.clear();
         piece.LineCount = 0;
         piece.Failure = nullptr;
@@ -102,7 +104,9 @@ namespace {
                 bool point = false;
                 if (text.size() >= 2 && text[0] == 'd' && text[1] == 'p') {
                     if (const auto values = ParseDataLine(lineValue(text))) {
-                        piece.Points.insert(piece.Points.end(), values->begin(), values->end());
+                        piece.T.push_back((*values)[0]);
+                        piece.E.push_back((*values)[1]);
+                        piece.I.push_back((*values)[2]);
                         point = true;
                     }
                 }
@@ -187,10 +191,15 @@ bool readDataFilePieces(
 
     std::vector<char> carried;
     bool ended = false;
+    // The pieces read before a failed read are still taken, so that a bad line in them is what
+    // the reading stops at, as when the lines are read one after another.
+    bool unreadable = false;
     for (std::size_t next = 0;; ++next) {
         while (!ended && filled - next < slots) {
-            if (!fill(descriptor, pieces[filled % slots], carried, ended))
-                return false;
+            if (!fill(descriptor, pieces[filled % slots], carried, ended)) {
+                unreadable = ended = true;
+                break;
+            }
             {
                 const std::lock_guard lock(mutex);
                 ++filled;
@@ -198,7 +207,7 @@ bool readDataFilePieces(
             changed.notify_one();
         }
         if (next == filled)
-            return true;
+            return !unreadable;
         const std::size_t slot = next % slots;
         {
             // While its next piece is read ahead elsewhere, this thread reads ahead the first

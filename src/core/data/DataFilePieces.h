@@ -32,13 +32,15 @@ struct DataFilePiece
     std::vector<char> Text;
     std::size_t Size = 0; ///< the bytes of Text that hold the piece's lines
     std::size_t LineCount = 0;
-    std::vector<double> Points; ///< three values a point line
+    /// The point lines' three values, a series each, so that they join a step's series in
+    /// one copy.
+    std::vector<double> T, E, I;
     std::vector<PieceLine> Others;
     /// What stopped the reading ahead of the piece (a lack of memory), thrown when its turn
     /// comes, so that the lines before it are read first.
     std::exception_ptr Failure;
 
-    std::size_t pointCount() const { return Points.size() / 3; }
+    std::size_t pointCount() const { return T.size(); }
 
     std::string_view line(const PieceLine &at) const
     {

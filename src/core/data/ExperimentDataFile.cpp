@@ -101,9 +101,9 @@ namespace {
 
         /// Acts on one line without its line end; true when the line was recognised.
         bool line(std::string_view text);
-        /// Acts on `count` point lines ("dp") in a row whose values were read ahead, three a
-        /// line, as on each of them in turn.
-        void points(const double *values, std::size_t count);
+        /// Acts on the point lines ("dp") from..to - 1 of a piece, read ahead and in a row, as on
+        /// each of them in turn.
+        void points(const DataFilePiece &piece, std::size_t from, std::size_t to);
 
         std::vector<std::unique_ptr<DataBlock>> blocks;
         std::vector<TreeNode> nodes;
@@ -426,21 +426,20 @@ namespace {
         return true;
     }
 
-    void DataFileParser::points(const double *values, std::size_t count)
+    void DataFileParser::points(const DataFilePiece &piece, std::size_t from, std::size_t to)
     {
         StepRecord &st = step("dp");
         const auto first = static_cast<std::size_t>(st.DcCount) + 1;
-        for (std::vector<double> *series : {&st.T, &st.E, &st.I})
-            series->resize(first + count);
-        double *t = st.T.data() + first;
-        double *e = st.E.data() + first;
-        double *i = st.I.data() + first;
-        for (std::size_t k = 0; k < count; ++k) {
-            t[k] = values[3 * k];
-            e[k] = values[3 * k + 1];
-            i[k] = values[3 * k + 2];
+        const std::vector<double> *read[] = {&piece.T, &piece.E, &piece.I};
+        std::vector<double> *series[] = {&st.T, &st.E, &st.I};
+        for (std::size_t k = 0; k < 3; ++k) {
+            // Appended as they are, not first set to zero: the series may take megabytes.
+            series[k]->resize(first);
+            series[k]->insert(series[k]->end(),
+                    read[k]->begin() + static_cast<std::ptrdiff_t>(from),
+                    read[k]->begin() + static_cast<std::ptrdiff_t>(to));
         }
-        st.DcCount += static_cast<std::int32_t>(count);
+        st.DcCount += static_cast<std::int32_t>(to - from);
         sawPoint = true;
     }
 
@@ -522,7 +521,7 @@ static Result<DataFileReadSummary> readDataFile(
                 return;
             const std::size_t count = upTo - taken;
             lineNumber = first + static_cast<std::int64_t>(lineAfter - count) + 1;
-            parser.points(piece.Points.data() + 3 * taken, count);
+            parser.points(piece, taken, upTo);
             loaded(static_cast<std::int32_t>(count));
             taken = upTo;
         };
