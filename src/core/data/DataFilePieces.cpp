@@ -137,12 +137,14 @@ bool readDataFilePieces(
 {
     const unsigned helpers = helpersFor(size);
     // Pieces are numbered in file order and use the slots in turn; a slot is filled again only
-    // once its last piece was taken.
-    const std::size_t slots = helpers == 0 ? 1 : 2 * (std::size_t{helpers} + 1);
+    // once its last piece was taken. One piece a helper, the one being taken and the one being
+    // filled are in flight.
+    const std::size_t slots = helpers == 0 ? 1 : std::size_t{helpers} + 2;
     std::vector<DataFilePiece> pieces(slots);
     std::vector<char> ready(slots, 0);
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable filledOne; // the helpers wait for a piece to read ahead
+    std::condition_variable readOne; // this thread waits for the piece to take
     std::size_t filled = 0;
     std::size_t claimed = 0;
     bool stopping = false;
@@ -150,7 +152,7 @@ bool readDataFilePieces(
     auto help = [&] {
         std::unique_lock lock(mutex);
         for (;;) {
-            changed.wait(lock, [&] { return stopping || claimed < filled; });
+            filledOne.wait(lock, [&] { return stopping || claimed < filled; });
             if (stopping)
                 return;
             const std::size_t k = claimed++;
@@ -158,7 +160,7 @@ bool readDataFilePieces(
             readAhead(pieces[k % slots]);
             lock.lock();
             ready[k % slots] = 1;
-            changed.notify_all();
+            readOne.notify_one();
         }
     };
 
@@ -179,7 +181,7 @@ bool readDataFilePieces(
             }
             Changed.notify_all();
         }
-    } stop{mutex, changed, stopping};
+    } stop{mutex, filledOne, stopping};
 
     for (unsigned h = 0; h < helpers; ++h) {
         try {
@@ -204,7 +206,7 @@ bool readDataFilePieces(
                 const std::lock_guard lock(mutex);
                 ++filled;
             }
-            changed.notify_one();
+            filledOne.notify_one();
         }
         if (next == filled)
             return !unreadable;
@@ -221,7 +223,7 @@ bool readDataFilePieces(
                     lock.lock();
                     ready[k % slots] = 1;
                 } else {
-                    changed.wait(lock);
+                    readOne.wait(lock);
                 }
             }
             ready[slot] = 0;
