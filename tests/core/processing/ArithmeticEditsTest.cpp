@@ -349,8 +349,9 @@ namespace {
         std::vector<double> x(100'003);
         for (std::size_t k = 0; k < x.size(); ++k)
             x[k] = 0.4 + 0.1 * std::sin(1e-3 * static_cast<double>(k)) + 1e-3 * noise(random);
-        // Spikes, as the benchmark's step has: on a range this narrow and no wider, the running
-        // sum of the replica itself strays from the sums in order by more than the tolerance.
+        // Spikes, as the benchmark's step has them, widen the range to a measured step's: over
+        // the smooth part's narrow range alone, the replica's own running sum strays from the
+        // sums in order by more than 1e-12 of it.
         for (std::size_t k = 500; k < x.size(); k += 1000)
             x[k] *= 100.0;
         const auto ref = test::runPythonReference(std::string(test::MovingAverageReplica)
