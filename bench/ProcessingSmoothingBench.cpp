@@ -1,19 +1,19 @@
-// Smoothing an 800 000-point step, each method against a numpy replica of the same
-// computation on the same arrays, timed in the same run: the moving average over 100 points
-// against numpy.convolve, the outlier removal against a vectorised numpy replica that loops in
-// Python only over the candidate points, and a five-level order-4 wavelet smoothing against a
-// numpy replica of the program's own filter alignment, rounds of the two alternating. Both
-// sides smooth E and I; copying the step in is outside our clock.
+// Smoothing a step, each method against a numpy replica of the same computation on the same
+// arrays, timed in the same run: the moving average over 100 points on 10 000 to 1 000 000
+// points against numpy's running sum (cumsum), the outlier removal against a vectorised numpy
+// replica that loops in Python only over the candidate points, and a five-level order-4 wavelet
+// smoothing against a numpy replica of the program's own filter alignment. Both sides smooth E
+// and I; copying the step in is outside our clock.
 
 #include "core/processing/tools/Smoothing.h"
 #include "support/AlternatingReplica.h"
-#include "support/PythonReplica.h"
+#include "support/MovingAverageReplica.h"
 #include "support/WaveletReplica.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <random>
 
 namespace {
@@ -28,27 +28,30 @@ struct Series
     std::vector<double> t, e, i;
 };
 
+Series makeSeries(int points)
+{
+    Series out;
+    std::mt19937_64 random(5);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::uniform_int_distribution<int> where(0, points - 1);
+    for (int k = 0; k < points; ++k) {
+        const double t = 1e-3 * k;
+        out.t.push_back(t);
+        out.e.push_back(0.4 + 0.1 * std::sin(0.5 * t) + 1e-3 * noise(random));
+        out.i.push_back(2e-6 + 1e-6 * std::cos(0.3 * t) + 1e-8 * noise(random));
+    }
+    // Spikes, a few hundred in 800 000 points: the points just before each one stand far below
+    // their window's mean, so the outlier removal deletes some 3000 points.
+    for (int k = 0; k < points * 3 / 8000; ++k) {
+        out.e[static_cast<std::size_t>(where(random))] *= 100.0;
+        out.i[static_cast<std::size_t>(where(random))] *= -100.0;
+    }
+    return out;
+}
+
 const Series &series()
 {
-    static const Series s = [] {
-        Series out;
-        std::mt19937_64 random(5);
-        std::normal_distribution<double> noise(0.0, 1.0);
-        std::uniform_int_distribution<int> where(0, Points - 1);
-        for (int k = 0; k < Points; ++k) {
-            const double t = 1e-3 * k;
-            out.t.push_back(t);
-            out.e.push_back(0.4 + 0.1 * std::sin(0.5 * t) + 1e-3 * noise(random));
-            out.i.push_back(2e-6 + 1e-6 * std::cos(0.3 * t) + 1e-8 * noise(random));
-        }
-        // Spikes, a few hundred in the whole step: the points just before each one stand far
-        // below their window's mean, so the outlier removal deletes some 3000 points.
-        for (int k = 0; k < 300; ++k) {
-            out.e[static_cast<std::size_t>(where(random))] *= 100.0;
-            out.i[static_cast<std::size_t>(where(random))] *= -100.0;
-        }
-        return out;
-    }();
+    static const Series s = makeSeries(Points);
     return s;
 }
 
@@ -74,38 +77,41 @@ struct NoFit
             fit, ranges, spectra, curves, processing::tools::FittedQuantity::Other};
 };
 
-double replicaMs(const std::string &setup, const std::string &timed)
-{
-    const Series &x = series();
-    return bench::timePythonReplica(setup, timed, {{"t", x.t}, {"e", x.e}, {"i", x.i}}, 5);
-}
-
-void run(benchmark::State &state, SmoothingMethod method, int n, double replica,
-        const std::string &hotPath, const std::string &reference)
-{
-    const data::StepRecord original = step();
-    const NoFit none;
-    double best = std::numeric_limits<double>::infinity();
-    for (auto _ : state) {
-        state.PauseTiming();
-        data::StepRecord s = original;
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        processing::tools::SmoothStep(s, n, method, none.source, 1, 1, 1);
-        const std::chrono::duration<double, std::milli> ms =
-                std::chrono::steady_clock::now() - start;
-        best = std::min(best, ms.count());
-        benchmark::DoNotOptimize(s.E.data());
-    }
-    bench::reportAgainstReplica(state, best, replica, hotPath, reference, ">= 1x replica");
-}
-
+/// The moving average over 100 points of a step of state.range(0) points, rounds alternating
+/// with the replica's; a short step is smoothed many times a round, so that a round lasts long
+/// enough for its clock.
 void BM_MovingAverage(benchmark::State &state)
 {
-    static const double replica = replicaMs("k = np.ones(100) / 100",
-            "a = np.convolve(inp['e'], k, 'valid')\nb = np.convolve(inp['i'], k, 'valid')");
-    run(state, SmoothingMethod::MovingAverage, 100, replica,
-            "moving average, 800 000 points, N = 100", "numpy.convolve");
+    constexpr int Width = 100;
+    const auto points = static_cast<int>(state.range(0));
+    const int repeat = std::max(1, 1'000'000 / points);
+    const Series x = makeSeries(points);
+    data::StepRecord original;
+    for (std::size_t k = 0; k < x.t.size(); ++k)
+        original.appendDcPoint(x.t[k], x.e[k], x.i[k]);
+    const NoFit none;
+    const bench::ReplicaArrays arrays({{"e", x.e}, {"i", x.i}});
+    bench::PythonWorker replica(arrays.load() + test::MovingAverageReplica,
+            bench::repeated("a = moving_average(inp['e'], " + std::to_string(Width)
+                            + ")\nb = moving_average(inp['i'], " + std::to_string(Width) + ")",
+                    repeat));
+    std::vector<data::StepRecord> steps;
+    auto ours = [&] {
+        steps.assign(static_cast<std::size_t>(repeat), original);
+        const auto start = std::chrono::steady_clock::now();
+        for (data::StepRecord &s : steps)
+            processing::tools::SmoothStep(
+                    s, Width, SmoothingMethod::MovingAverage, none.source, 1, 1, 1);
+        const std::chrono::duration<double, std::milli> ms =
+                std::chrono::steady_clock::now() - start;
+        benchmark::DoNotOptimize(steps.data());
+        return ms.count();
+    };
+    std::string label = std::to_string(points);
+    for (auto at = static_cast<int>(label.size()) - 3; at > 0; at -= 3)
+        label.insert(static_cast<std::size_t>(at), " ");
+    bench::alternateWithReplica(state, replica, ours, repeat,
+            "moving average, " + label + " points, N = 100", "numpy running sum (cumsum)", ">= 1x");
 }
 
 /// The milliseconds of one smoothing of a copy of `original`, the copy outside the clock.
@@ -168,6 +174,12 @@ void BM_WaveletSmoothing(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_MovingAverage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MovingAverage)
+        ->Arg(10'000)
+        ->Arg(100'000)
+        ->Arg(1'000'000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(11)
+        ->UseManualTime();
 BENCHMARK(BM_OutlierRemoval)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 BENCHMARK(BM_WaveletSmoothing)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();

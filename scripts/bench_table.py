@@ -113,11 +113,11 @@ def main():
         x_numpy = value(read, "x_numpy")
         row("channel file read, 745 000 points", ours,
             f"numpy.loadtxt {num('{:.1f} ms', value(read, 'numpy_ms'))}, alternating",
-            spread(read, "x_numpy", "{:.2f}x", invert=True) + " faster", ">= 2x",
+            spread(read, "x_numpy", "{:.2f}x", invert=True) + " faster", ">= 5x",
             1 / x_numpy if x_numpy else None)
         peak = value(read, "peak_x_file")
         row("channel file read, peak memory", num("{:.2f} x file size", peak), "file size",
-            num("{:.2f}", peak), "<= 1", peak)
+            num("{:.2f}", peak), "<= 0.5", peak)
         row("channel file read", ours,
             f"plain read through one reused buffer "
             f"{num('{:.1f} ms', value(read, 'plain_read_ms'))}, alternating",

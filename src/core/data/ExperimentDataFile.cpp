@@ -4,16 +4,14 @@
 #include "core/common/Cp1251.h"
 #include "core/common/NumericHelpers.h"
 #include "core/data/DataFileLines.h"
+#include "core/data/DataFilePieces.h"
 #include "core/data/StepWalk.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -103,6 +101,9 @@ namespace {
 
         /// Acts on one line without its line end; true when the line was recognised.
         bool line(std::string_view text);
+        /// Acts on the point lines ("dp") from..to - 1 of a piece, read ahead and in a row, as on
+        /// each of them in turn.
+        void points(const DataFilePiece &piece, std::size_t from, std::size_t to);
 
         std::vector<std::unique_ptr<DataBlock>> blocks;
         std::vector<TreeNode> nodes;
@@ -273,12 +274,7 @@ namespace {
             return false;
         char tag[3] = {text[0], text[1], '\0'};
         std::string_view name(tag, 2);
-        // The value follows the tag and one blank. A line whose value runs into its tag, or a
-        // point line with one blank, is read from right after the tag, so that no first digit or
-        // sign is cut off a number.
-        std::string_view value = text.substr(2);
-        if (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
+        const std::string_view value = lineValue(text);
         switch (tagCode(tag)) {
         case tagCode("bn"):
             startBlock();
@@ -430,6 +426,23 @@ namespace {
         return true;
     }
 
+    void DataFileParser::points(const DataFilePiece &piece, std::size_t from, std::size_t to)
+    {
+        StepRecord &st = step("dp");
+        const auto first = static_cast<std::size_t>(st.DcCount) + 1;
+        const std::vector<double> *read[] = {&piece.T, &piece.E, &piece.I};
+        std::vector<double> *series[] = {&st.T, &st.E, &st.I};
+        for (std::size_t k = 0; k < 3; ++k) {
+            // Appended as they are, not first set to zero: the series may take megabytes.
+            series[k]->resize(first);
+            series[k]->insert(series[k]->end(),
+                    read[k]->begin() + static_cast<std::ptrdiff_t>(from),
+                    read[k]->begin() + static_cast<std::ptrdiff_t>(to));
+        }
+        st.DcCount += static_cast<std::int32_t>(to - from);
+        sawPoint = true;
+    }
+
     void chooseSelection(OpenDataStore &store, const DataFileParser &parser)
     {
         DataSelection &sel = store.Selection;
@@ -489,47 +502,44 @@ static Result<DataFileReadSummary> readDataFile(
 
     DataFileParser parser(store, file.stem().string(), in->size());
     DataFileReadSummary summary;
+    // The line being read, from 1, for the message that refuses it.
     std::int64_t lineNumber = 0;
-    auto handle = [&](const char *begin, const char *end) {
-        ++lineNumber;
-        if (end > begin && end[-1] == '\r')
-            --end;
-        if (!parser.line(std::string_view(begin, static_cast<std::size_t>(end - begin))))
-            return;
-        ++summary.LoadedLineCount;
-        if (progress && summary.LoadedLineCount % 1000 == 0)
-            progress(summary.LoadedLineCount);
+    auto loaded = [&](std::int32_t count) {
+        const std::int32_t before = summary.LoadedLineCount;
+        summary.LoadedLineCount += count;
+        if (progress)
+            for (std::int32_t k = (before / 1000 + 1) * 1000; k <= summary.LoadedLineCount;
+                    k += 1000)
+                progress(k);
+    };
+    // The point lines read ahead go into the step in runs; any other line is read here.
+    auto take = [&](const DataFilePiece &piece) {
+        const std::int64_t first = lineNumber;
+        std::size_t taken = 0;
+        auto run = [&](std::size_t upTo, std::size_t lineAfter) {
+            if (upTo == taken)
+                return;
+            const std::size_t count = upTo - taken;
+            lineNumber = first + static_cast<std::int64_t>(lineAfter - count) + 1;
+            parser.points(piece, taken, upTo);
+            loaded(static_cast<std::int32_t>(count));
+            taken = upTo;
+        };
+        for (const PieceLine &other : piece.Others) {
+            run(other.PointsBefore, other.Index);
+            lineNumber = first + static_cast<std::int64_t>(other.Index) + 1;
+            if (parser.line(piece.line(other)))
+                loaded(1);
+        }
+        run(piece.pointCount(), piece.LineCount);
+        lineNumber = first + static_cast<std::int64_t>(piece.LineCount);
     };
 
     if (progress)
         progress(0);
     try {
-        std::vector<char> buffer(std::size_t{1} << 20);
-        std::size_t kept = 0;
-        for (;;) {
-            if (kept == buffer.size())
-                buffer.resize(buffer.size() * 2);
-            ssize_t n = ::read(in->descriptor(), buffer.data() + kept, buffer.size() - kept);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return Error{"Не удалось прочитать файл " + file.string()};
-            const char *data = buffer.data();
-            const char *end = data + kept + static_cast<std::size_t>(n);
-            const char *start = data;
-            while (const void *nl =
-                            std::memchr(start, '\n', static_cast<std::size_t>(end - start))) {
-                handle(start, static_cast<const char *>(nl));
-                start = static_cast<const char *>(nl) + 1;
-            }
-            if (n == 0) {
-                if (start < end)
-                    handle(start, end);
-                break;
-            }
-            kept = static_cast<std::size_t>(end - start);
-            std::memmove(buffer.data(), start, kept);
-        }
+        if (!readDataFilePieces(in->descriptor(), in->size(), take))
+            return Error{"Не удалось прочитать файл " + file.string()};
         // What the store needs to take the file is reserved before it changes, so that nothing
         // below can fail half way.
         store.Tree.reserve(static_cast<std::size_t>(store.Tree.count()) + parser.nodes.size());

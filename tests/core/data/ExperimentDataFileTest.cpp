@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -376,6 +379,188 @@ TEST_F(DataFile, RefusesBadLinesAndLeavesTheStoreAsItWas)
         EXPECT_EQ(treeLines(store.Tree), treeBefore);
         EXPECT_EQ(store.Selection.ActivePoint, 7);
         EXPECT_EQ(store.Selection.ProcessingRedrawRequest, 1);
+    }
+}
+
+namespace {
+
+/// A channel file's lines, long enough to be read in pieces on several threads: ten steps of
+/// `points` point lines each, with the lines before each step's points.
+std::vector<std::string> longRun(int points)
+{
+    std::vector<std::string> lines = {"bn 1", "da 01.01.2024", "cn 1", "cy 1", "cr 1"};
+    for (int s = 1; s <= MaxSteps; ++s) {
+        for (const std::string &line : {"st " + std::to_string(s), std::string("ww 1"),
+                     std::string("se 0.125"), "pc " + std::to_string(points)})
+            lines.push_back(line);
+        for (int k = 1; k <= points; ++k)
+            lines.push_back("dp  " + FixedReal(k * 1e-3, 0, 12) + "     "
+                    + FixedReal(0.5 + k * 1e-6, 0, 12) + "     " + FixedReal(-1e-6 * s, 0, 12)
+                    + "     ");
+        lines.push_back("de ");
+    }
+    return lines;
+}
+
+std::string shortest(double x, std::chars_format format)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, x, format).ptr);
+}
+
+} // namespace
+
+// Whatever piece a line falls in, whichever thread reads it, every value is the one its line
+// holds and every line acts in its place: steps that change inside a piece, point runs that
+// cross pieces, a line longer than a piece, and the forms of numbers and line ends a file
+// written by hand may have.
+TEST_F(DataFile, LongFilesKeepEveryValueInItsPlace)
+{
+    std::mt19937_64 random(41);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-40, 12);
+    std::uniform_int_distribution<int> count(0, 3000);
+    auto number = [&] { return std::ldexp(mantissa(random), exponent(random)); };
+    const char *const ends[] = {"\r\n", "\n"};
+
+    std::string bytes = "bn 1\r\nda 01.01.2024\r\n\r\n";
+    std::int32_t recognised = 2;
+
+    struct Step
+    {
+        int c, s;
+        std::vector<double> t, e, i;
+        std::string comment;
+    };
+
+    std::vector<Step> steps;
+    for (int c = 1; c <= 3; ++c) {
+        bytes += "cy " + std::to_string(c) + "\r\n";
+        ++recognised;
+        for (int s = 1; s <= MaxSteps; s += 1 + c % 2) {
+            Step &st = steps.emplace_back(Step{c, s, {0.0}, {0.0}, {0.0}, {}});
+            const int points = count(random);
+            bytes += "st " + std::to_string(s) + "\npc " + std::to_string(points / 2) + "\r\n";
+            ++recognised;
+            if (s == 5) {
+                st.comment = std::string(700'000, 'x');
+                bytes += "sm " + st.comment + "\r\n";
+                ++recognised;
+            }
+            for (int k = 0; k < points; ++k) {
+                const double v[3] = {number(), number(), number()};
+                std::string line;
+                switch (k % 5) {
+                case 0:
+                    line = "dp  " + shortest(v[0], std::chars_format::fixed) + "     "
+                            + shortest(v[1], std::chars_format::general) + "     "
+                            + shortest(v[2], std::chars_format::general) + "     ";
+                    break;
+                case 1:
+                    line = "dp\t" + shortest(v[0], std::chars_format::general) + "\t"
+                            + shortest(v[1], std::chars_format::scientific) + "\t"
+                            + shortest(v[2], std::chars_format::general);
+                    break;
+                case 2:
+                    line = "dp" + shortest(v[0], std::chars_format::general) + " "
+                            + shortest(v[1], std::chars_format::general) + " "
+                            + shortest(v[2], std::chars_format::general);
+                    break;
+                case 3:
+                    line = "dp  " + shortest(v[0], std::chars_format::scientific) + "  "
+                            + shortest(v[1], std::chars_format::general) + "  "
+                            + shortest(v[2], std::chars_format::general);
+                    std::replace(line.begin(), line.end(), '.', ',');
+                    break;
+                default:
+                    line = "dp  +" + shortest(std::fabs(v[0]), std::chars_format::general) + " "
+                            + shortest(v[1], std::chars_format::general) + " "
+                            + shortest(v[2], std::chars_format::general);
+                    st.t.push_back(std::fabs(v[0]));
+                    st.e.push_back(v[1]);
+                    st.i.push_back(v[2]);
+                    bytes += line + ends[k % 2];
+                    ++recognised;
+                    continue;
+                }
+                st.t.push_back(v[0]);
+                st.e.push_back(v[1]);
+                st.i.push_back(v[2]);
+                bytes += line + ends[k % 2];
+                ++recognised;
+            }
+            bytes += "de \r\n";
+            ++recognised;
+        }
+    }
+    bytes += "st 10\ndp  1 2 3"; // the last line without a line end
+    recognised += 2;
+    steps.push_back({3, 10, {0.0, 1.0}, {0.0, 2.0}, {0.0, 3.0}, {}});
+    const fs::path path = dir / "long.vdf";
+    ASSERT_TRUE(common::writeFileAtomically(path, bytes));
+    ASSERT_GT(bytes.size(), std::size_t{4} << 20);
+
+    OpenDataStore store;
+    std::vector<std::int32_t> reported;
+    auto read = ReadDataFile(store, path, [&](std::int32_t n) { reported.push_back(n); });
+    ASSERT_TRUE(read) << read.message();
+    EXPECT_EQ(read->LoadedLineCount, recognised);
+    ASSERT_EQ(reported.size(), static_cast<std::size_t>(recognised / 1000 + 1));
+    for (std::size_t k = 0; k < reported.size(); ++k)
+        ASSERT_EQ(reported[k], static_cast<std::int32_t>(1000 * k));
+    ASSERT_EQ(store.BlockCount(), 1);
+    const DataBlock &blk = store.block(1);
+    std::size_t stepNodes = 0;
+    for (const Step &want : steps) {
+        SCOPED_TRACE(want.c * 100 + want.s);
+        const StepRecord &got = blk.step(want.c, want.s);
+        ASSERT_EQ(got.DcCount, static_cast<std::int32_t>(want.t.size() - 1));
+        // Exact: a number reads as the double it was written from.
+        EXPECT_TRUE(got.T == want.t && got.E == want.e && got.I == want.i);
+        EXPECT_EQ(got.DeviceComment, want.comment);
+        stepNodes += got.StepNode > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(stepNodes, steps.size());
+}
+
+// A refusal names the line a reading one line after another stops at, however far into the
+// file it is and whichever thread read that part: the first bad line wins.
+TEST_F(DataFile, LongFilesAreRefusedAtTheirFirstBadLine)
+{
+    struct Case
+    {
+        std::vector<std::pair<std::size_t, std::string>> changes; ///< line (from 1), text
+        std::size_t badLine;
+        const char *reason;
+    };
+
+    const std::vector<std::string> run = longRun(7000);
+    const Case cases[] = {
+            {{{50'001, "dp  1 2"}}, 50'001, "в строке точки нет трёх чисел"},
+            {{{62'000, "se --5"}}, 62'000, "не число: \"--5\""},
+            {{{30'000, "dp  1 2 1e"}, {45'000, "cy 0"}}, 30'000, "в строке точки нет трёх чисел"},
+            {{{30'000, "cy 0"}, {45'000, "dp  1 2"}}, 30'000, "номер цикла 0 вне 1..100"},
+            {{{45'000, "dp  1 2"}, {30'000, "st 1"}}, 30'000, "шаг 1 после шага 5 того же цикла"},
+            {{{40'000, "bn 1"}}, 40'001, "строка \"dp\" до номера цикла (строки \"cy\")"},
+            {{{run.size(), "dp  1 2"}}, run.size(), "в строке точки нет трёх чисел"},
+    };
+    OpenDataStore store;
+    ASSERT_TRUE(ReadDataFile(store, Fixtures / "channel_cycle2.vdf"));
+    const auto treeBefore = treeLines(store.Tree);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.badLine);
+        std::vector<std::string> lines = run;
+        for (const auto &[line, text] : c.changes)
+            lines[line - 1] = text;
+        const fs::path path = writeLines("bad.vdf", lines);
+        ASSERT_GT(fs::file_size(path), std::uintmax_t{2} << 20);
+        auto read = ReadDataFile(store, path);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.message(),
+                "Ошибка в файле " + path.string() + ", строка " + std::to_string(c.badLine) + ": "
+                        + c.reason);
+        EXPECT_EQ(store.BlockCount(), 1);
+        EXPECT_EQ(treeLines(store.Tree), treeBefore);
     }
 }
 

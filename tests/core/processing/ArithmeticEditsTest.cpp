@@ -2,13 +2,16 @@
 
 #include "core/processing/tools/EditPass.h"
 #include "core/processing/tools/TypedInput.h"
+#include "support/MovingAverageReplica.h"
 #include "support/NumpyReference.h"
 #include "support/StepFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <tuple>
 
@@ -338,27 +341,75 @@ namespace {
                 StepOutcome::Unchanged);
     }
 
-    TEST(ArithmeticEdits, WindowMeansAgreeWithNumpyConvolve)
+    TEST(ArithmeticEdits, WindowMeansAgreeWithNumpy)
     {
         OVALIS_REQUIRE_PYTHON("numpy");
         std::mt19937_64 random(3);
         std::normal_distribution<double> noise(0.0, 1.0);
-        std::vector<double> x(1003);
+        std::vector<double> x(100'003);
         for (std::size_t k = 0; k < x.size(); ++k)
-            x[k] = std::sin(0.01 * static_cast<double>(k)) + 0.1 * noise(random);
-        const auto ref = test::runPythonReference(
-                "for n in (2, 7, 100):\n"
-                "    out['m%d' % n] = np.convolve(inp['x'], np.ones(n) / n, 'valid')\n",
+            x[k] = 0.4 + 0.1 * std::sin(1e-3 * static_cast<double>(k)) + 1e-3 * noise(random);
+        // Spikes, as the benchmark's step has them, widen the range to a measured step's: over
+        // the smooth part's narrow range alone, the replica's own running sum strays from the
+        // sums in order by more than 1e-12 of it.
+        for (std::size_t k = 500; k < x.size(); k += 1000)
+            x[k] *= 100.0;
+        const auto ref = test::runPythonReference(std::string(test::MovingAverageReplica)
+                        + "for n in (2, 7, 100, 3000):\n"
+                          "    out['m%d' % n] = moving_average(inp['x'], n)\n"
+                          "    out['c%d' % n] = np.convolve(inp['x'], np.ones(n) / n, 'valid')\n",
                 {{"x", x}});
         ASSERT_FALSE(ref.empty());
-        for (int n : {2, 7, 100}) {
+        const auto [low, high] = std::minmax_element(x.begin(), x.end());
+        const double tolerance = 1e-12 * (*high - *low);
+        for (int n : {2, 7, 100, 3000}) {
             SCOPED_TRACE(n);
             std::vector<double> means(x.size() - static_cast<std::size_t>(n) + 1);
             WindowMeans(x.data(), static_cast<int>(x.size()), n, means.data());
-            const std::vector<double> &want = ref.at("m" + std::to_string(n));
-            ASSERT_EQ(means.size(), want.size());
-            for (std::size_t k = 0; k < want.size(); ++k)
-                ASSERT_NEAR(means[k], want[k], 1e-12) << k;
+            for (const char *kind : {"m", "c"}) {
+                const std::vector<double> &want = ref.at(kind + std::to_string(n));
+                ASSERT_EQ(means.size(), want.size());
+                for (std::size_t k = 0; k < want.size(); ++k)
+                    ASSERT_NEAR(means[k], want[k], tolerance) << kind << " " << k;
+            }
+        }
+    }
+
+    // A sum carried from window to window takes the rounding of every update with it: over a
+    // long series with a large offset it would drift far from the sum of the window's points
+    // in order, whose rounding stays near the square root of its additions.
+    TEST(ArithmeticEdits, WindowMeansStayWithTheSumsInOrder)
+    {
+        std::mt19937_64 random(17);
+        std::normal_distribution<double> noise(0.0, 1.0);
+        const std::size_t count = 1'000'003;
+        std::vector<double> x(count);
+        for (double &v : x)
+            v = 1e6 + noise(random);
+        for (int n : {2, 100, 3000}) {
+            SCOPED_TRACE(n);
+            const auto width = static_cast<std::size_t>(n);
+            const std::size_t windows = count - width + 1;
+            std::vector<double> means(windows);
+            WindowMeans(x.data(), static_cast<int>(count), n, means.data());
+            const double tolerance = 3.0 * std::numeric_limits<double>::epsilon() * 1e6
+                    * std::sqrt(std::max(n, 256));
+            // The sums in order cost n additions a window: every window near the start and
+            // the end, a sample of those between.
+            const std::size_t stride = std::max<std::size_t>(1, width / 16);
+            for (std::size_t i = 0; i < windows; i += i < 5000 || i + 5000 > windows ? 1 : stride) {
+                double sum = 0.0;
+                for (std::size_t j = i; j < i + width; ++j)
+                    sum += x[j];
+                ASSERT_NEAR(means[i], sum / n, tolerance) << i;
+            }
+            // In place, as the smoothing runs, the same means, and the points after the last
+            // window as they were.
+            std::vector<double> y = x;
+            WindowMeans(y.data(), static_cast<int>(count), n, y.data());
+            ASSERT_TRUE(std::equal(means.begin(), means.end(), y.begin()));
+            ASSERT_TRUE(std::equal(x.begin() + static_cast<std::ptrdiff_t>(windows), x.end(),
+                    y.begin() + static_cast<std::ptrdiff_t>(windows)));
         }
     }
 

@@ -6,12 +6,43 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace ovalis::processing::tools {
 
 namespace {
 
     constexpr double TwoPi = 6.283185307179586;
+
+    /// The fewest windows summed by updates between two direct sums (see stretchSums).
+    constexpr std::size_t MinStretch = 256;
+    constexpr std::size_t MovingLanes = 4;
+
+    /// The sums of `length` consecutive windows of `width` points for each of `Lanes` stretches,
+    /// the stretch l starting at x + l * gap, into sums[l * gap..]. The first window of a stretch
+    /// is summed directly, in order; each next one is the last sum plus the point that enters
+    /// less the point that leaves, so a window costs the same whatever its width. The rounding
+    /// of the updates adds up from window to window, so it is cut off where a stretch ends: no
+    /// sum is further from its direct sum than one stretch of updates can carry it, however
+    /// long the series or large its offset.
+    template <std::size_t Lanes>
+    void stretchSums(
+            const double *x, std::size_t gap, std::size_t length, std::size_t width, double *sums)
+    {
+        std::array<double, Lanes> s{};
+        for (std::size_t j = 0; j < width; ++j)
+            for (std::size_t l = 0; l < Lanes; ++l)
+                s[l] += x[l * gap + j];
+        for (std::size_t j = 0; j + 1 < length; ++j) {
+            for (std::size_t l = 0; l < Lanes; ++l) {
+                const double *w = x + l * gap + j;
+                sums[l * gap + j] = s[l];
+                s[l] += w[width] - w[0];
+            }
+        }
+        for (std::size_t l = 0; l < Lanes; ++l)
+            sums[l * gap + length - 1] = s[l];
+    }
 
     StepOutcome scale(std::vector<double> &values, int count, double k)
     {
@@ -175,27 +206,26 @@ void WindowMeans(const double *x, int count, int n, double *out)
 {
     if (n < 1 || count < n)
         return;
-    const int windows = count - n + 1;
+    const auto width = static_cast<std::size_t>(n);
+    const std::size_t windows = static_cast<std::size_t>(count) - width + 1;
+    const std::size_t stretch = std::max(width, MinStretch);
     const double divisor = n;
-    // Eight windows at a time, each summed in its own order: the lanes are independent, so
-    // the compiler can keep them in vector registers without reordering any sum.
-    constexpr int Lanes = 8;
-    int i = 0;
-    for (; i + Lanes <= windows; i += Lanes) {
-        std::array<double, Lanes> sums{};
-        const double *w = x + i;
-        for (int j = 0; j < n; ++j) {
-            for (int l = 0; l < Lanes; ++l)
-                sums[static_cast<std::size_t>(l)] += w[j + l];
+    // Four stretches at once keep four independent chains of additions in flight. Their sums
+    // wait in `sums` until all four are done: a stretch reads the first points of the next one,
+    // which `out` overwrites when the smoothing works in place.
+    std::vector<double> sums(std::min(windows, MovingLanes * stretch));
+    for (std::size_t base = 0; base < windows; base += sums.size()) {
+        const std::size_t span = std::min(sums.size(), windows - base);
+        if (span == MovingLanes * stretch) {
+            stretchSums<MovingLanes>(x + base, stretch, stretch, width, sums.data());
+        } else {
+            for (std::size_t from = 0; from < span; from += stretch)
+                stretchSums<1>(x + base + from, stretch, std::min(stretch, span - from), width,
+                        sums.data() + from);
         }
-        for (int l = 0; l < Lanes; ++l)
-            out[i + l] = sums[static_cast<std::size_t>(l)] / divisor;
-    }
-    for (; i < windows; ++i) {
-        double sum = 0.0;
-        for (int j = 0; j < n; ++j)
-            sum += x[i + j];
-        out[i] = sum / divisor;
+        double *to = out + base;
+        for (std::size_t k = 0; k < span; ++k)
+            to[k] = sums[k] / divisor;
     }
 }
 

@@ -88,7 +88,9 @@ StepOutcome SubtractInductance(data::StepRecord &step, double microhenry);
 StepOutcome SubtractOhmicDrop(data::StepRecord &step, double ohm, bool alsoImpedance);
 
 /// Means of the windows x[i..i + n - 1] for the count - n + 1 windows of x[0..count - 1], each
-/// summed in order and divided by n, written to out[0..]; out may be x.
+/// sum divided by n, written to out[0..]; out may be x. A sum is carried from window to window
+/// and taken afresh, in order, every few hundred windows (or every n, when n is larger), so it
+/// stays within the rounding of that many additions of the sum in order.
 void WindowMeans(const double *x, int count, int n, double *out);
 
 /// The choice of the tab "Умножение-деление".
