@@ -143,13 +143,13 @@ void TMainForm::UpdateLiveValues()
         std::int32_t currentUnit =
                 settings::unitIndexOrStandard(UnitKind::Current, Setup.Units.CurrentUnit);
         Label12->setText(fromUtf8(settings::unitLabel(UnitKind::Potential, potentialUnit)));
-        double potential = common::RoundForDisplay(
+        double potential = common::RoundForReadout(
                 s.Potential * control::UnitFactor(UnitKind::Potential, potentialUnit));
         Label10->setText(s.StatusBit2 == 1 || s.StatusBit1 == 1
                         ? fromUtf8(common::FloatToText(potential, sep))
                         : u"0"_s);
         Label13->setText(fromUtf8(settings::unitLabel(UnitKind::Current, currentUnit)));
-        double current = common::RoundForDisplay(
+        double current = common::RoundForReadout(
                 s.Current * control::UnitFactor(UnitKind::Current, currentUnit));
         if (s.StatusBit0 == 0) {
             Label49->setText(Label12->text());
