@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovalis::device {
 class SharedState;
@@ -96,5 +97,10 @@ struct ServiceMenus
 /// access code.
 ServiceMenus EnableServiceMenus(const instrument::PerChannel<ChannelView> &channels, bool linkUp,
         std::string_view accessCode);
+
+/// The channels whose run goes on in the instrument when the program ends: present on a link
+/// that is up, not cut off from it, and working, waiting for or measuring the open-circuit
+/// potential, paused or settling. Channel numbers 1..8, upwards.
+std::vector<int> ChannelsAtWork(const instrument::PerChannel<ChannelView> &channels, bool linkUp);
 
 } // namespace ovalis::control
