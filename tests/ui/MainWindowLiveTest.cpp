@@ -4,12 +4,14 @@
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/techniques/JobSelection.h"
+#include "ui/live/Tdiagramform.h"
 #include "ui/main/TMainForm.h"
 #include "ui/shell/TSetupForm.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/StatusBar.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -303,6 +305,41 @@ private Q_SLOTS:
         QCOMPARE(main.Label42->text(), u"Вольтм."_s);
         QVERIFY(main.Label40->isHidden());
         QVERIFY(!main.Label41->isHidden());
+    }
+
+    void aSmallCurrentInAmperesReadsAsItsValueInFull()
+    {
+        Program program;
+        Connected connected(program, catalogue::EntryId::Maple4);
+        ui::TMainForm &main = program.main();
+        device::SharedState &state = program.core.State;
+        main.Setup.AutoUnits = 0;
+        main.Setup.Units.CurrentUnit = 0; // А
+        main.Setup.Units.PotentialUnit = 0; // В
+        setChannel(state, 1, 1, 2, 2);
+        device::ChannelStatus s;
+        s.StatusBit1 = 1;
+        s.PotentialRangeNumber = 1;
+        s.CurrentRangeNumber = 2;
+        s.Potential = 0.125;
+        s.Current = -1.25e-4;
+        state.setChannelStatus(1, s);
+        main.UpdateLiveValues();
+        const QString sep(QChar::fromLatin1(ui::regionalDecimalSeparator()));
+        QCOMPARE(main.Label13->text(), u"А"_s);
+        QCOMPARE(main.Label11->text(), u"-0"_s + sep + u"000125"_s);
+        // The whole value is in view, in digits smaller than a short value's.
+        QVERIFY(QFontMetrics(main.Label11->font()).horizontalAdvance(main.Label11->text())
+                <= main.Label11->contentsRect().width());
+        QVERIFY(main.Label11->font().pixelSize() < main.Label10->font().pixelSize());
+        QCOMPARE(program.windows.diagramform->Label20->text(), main.Label11->text());
+
+        // A value that fits is shown in the readout's full size again.
+        s.Current = 0.0;
+        state.setChannelStatus(1, s);
+        main.UpdateLiveValues();
+        QCOMPARE(main.Label11->text(), u"0"_s);
+        QCOMPARE(main.Label11->font().pixelSize(), main.Label10->font().pixelSize());
     }
 
     void unitChosenInTheSettingsShowsInTheReadouts()

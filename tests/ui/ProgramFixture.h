@@ -5,7 +5,10 @@
 #include "core/settings/SetupFile.h"
 #include "ui/main/TMainForm.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +68,42 @@ public:
     QTemporaryDir folder;
     ui::ProgramCore core;
     ui::ProgramWindows windows;
+};
+
+/// Answers the next question the program asks (a modal window with a button named `button`)
+/// with that button once it is shown, and keeps what it asked; it looks no more once it has
+/// answered or goes.
+class QuestionAnswer
+{
+public:
+    explicit QuestionAnswer(const QString &button)
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, button] {
+            QWidget *question = QApplication::activeModalWidget();
+            auto *pressed =
+                    question != nullptr ? question->findChild<QAbstractButton *>(button) : nullptr;
+            if (pressed == nullptr)
+                return;
+            m_timer.stop();
+            if (auto *box = qobject_cast<QMessageBox *>(question))
+                m_text = box->text();
+            m_answered = true;
+            pressed->click();
+        });
+        m_timer.start();
+    }
+
+    /// Whether a question came and was answered.
+    bool answered() const { return m_answered; }
+
+    /// The text of the question answered.
+    QString text() const { return m_text; }
+
+private:
+    QTimer m_timer;
+    bool m_answered = false;
+    QString m_text;
 };
 
 /// Closes the main window as soon as its start-up shows its progress panel. The start-up waits

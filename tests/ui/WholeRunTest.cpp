@@ -86,23 +86,6 @@ std::vector<std::int32_t> savedBlockPoints(Program &program)
     return points;
 }
 
-/// Answers the next question of the program with its button `button`, once it is shown.
-void answerQuestion(const QString &button)
-{
-    auto answer = std::make_shared<std::function<void()>>();
-    *answer = [button, answer] {
-        QWidget *question = QApplication::activeModalWidget();
-        QAbstractButton *pressed =
-                question != nullptr ? question->findChild<QAbstractButton *>(button) : nullptr;
-        if (pressed == nullptr) {
-            QTimer::singleShot(20, *answer);
-            return;
-        }
-        pressed->click();
-    };
-    QTimer::singleShot(0, *answer);
-}
-
 /// Channel `channel` of the store as a finished run of one cycle with one measured point.
 void measureOnePoint(device::LiveDataStore &live, int channel)
 {
@@ -274,9 +257,12 @@ private Q_SLOTS:
         // A block still finishing as the program closes is kept with the others.
         program.core.Blocks.post(finishedBlock(2));
 
-        answerQuestion(u"KeepOpen"_s);
-        QVERIFY(!main.close());
-        QVERIFY(main.isVisible());
+        {
+            test::QuestionAnswer answer(u"KeepOpen"_s);
+            QVERIFY(!main.close());
+            QVERIFY(answer.answered());
+            QVERIFY(main.isVisible());
+        }
 
         // The folder takes files again: closing saves both blocks without a question.
         std::filesystem::remove(folder / "AutoReservedFiles");
@@ -291,8 +277,56 @@ private Q_SLOTS:
         ui::TMainForm &main = program.main();
         std::ofstream(program.programFolder() / "AutoReservedFiles") << "";
         program.core.Blocks.post(finishedBlock(1));
-        answerQuestion(u"CloseWithoutSaving"_s);
+        test::QuestionAnswer answer(u"CloseWithoutSaving"_s);
         QVERIFY(main.close());
+        QVERIFY(answer.answered());
+        QVERIFY(answer.text().contains(u"будут потеряны"_s));
+    }
+
+    void closingWhileAChannelWorksAsksFirst()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        device::SharedState &state = program.core.State;
+        state.LinkUp.store(1);
+        for (int ch : {1, 3}) {
+            state.ChannelBoardType[ch].store(1);
+            state.ChannelWorkState[ch].store(1);
+        }
+
+        // A run goes on in the instrument: the program asks, and stays with its link if told so.
+        state.ChannelWorkState[3].store(2);
+        {
+            test::QuestionAnswer answer(u"KeepOpen"_s);
+            QVERIFY(!main.close());
+            QVERIFY(answer.answered());
+            QVERIFY(answer.text().contains(u"На канале 3 идет эксперимент"_s));
+            QVERIFY(answer.text().contains(u"кнопкой \"⇩\" после следующего подключения"_s));
+            QVERIFY(main.isVisible());
+            QCOMPARE(state.LinkUp.load(), 1);
+        }
+        state.ChannelWorkState[1].store(7);
+        {
+            test::QuestionAnswer answer(u"CloseWhileWorking"_s);
+            QVERIFY(main.close());
+            QVERIFY(answer.answered());
+            QVERIFY(answer.text().contains(u"На каналах 1, 3 идут эксперименты"_s));
+            QCOMPARE(state.LinkUp.load(), 0);
+        }
+    }
+
+    void closingWithIdleChannelsAsksNothing()
+    {
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        state.LinkUp.store(1);
+        state.ChannelBoardType[1].store(1);
+        state.ChannelWorkState[1].store(1);
+        test::QuestionAnswer answer(u"KeepOpen"_s);
+        QVERIFY(program.main().close());
+        QVERIFY(!answer.answered());
     }
 };
 

@@ -193,6 +193,15 @@ double RoundForDisplay(double x)
     return roundByMagnitude(x, Thresholds, 3);
 }
 
+double RoundForReadout(double x)
+{
+    const double shown = RoundForDisplay(x);
+    if (shown != 0.0 || x == 0.0 || !std::isfinite(x))
+        return shown;
+    const int decimals = 2 - static_cast<int>(std::floor(std::log10(std::fabs(x))));
+    return roundScaled(x, std::pow(10.0, decimals));
+}
+
 std::string FloatToText(double x, char separator)
 {
     if (std::isnan(x))

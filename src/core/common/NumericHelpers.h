@@ -34,6 +34,10 @@ double RoundSignificant5(double x);
 double RoundSignificant3(double x);
 /// 0 to 3 decimals by magnitude, ties to even.
 double RoundForDisplay(double x);
+/// RoundForDisplay for a measured value shown live (channel table, big readouts): a value that
+/// it would show as 0 but that is not 0 keeps three significant digits instead, so that a
+/// current of a fraction of a milliampere shown in amperes never reads as no current at all.
+double RoundForReadout(double x);
 
 /// The general number-to-text conversion every window shows numbers with: 15 significant
 /// digits, fixed notation for 1e-4 <= |x| < 1e15, else "1,5E-7" style; `separator` is the

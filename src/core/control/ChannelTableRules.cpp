@@ -272,7 +272,7 @@ ColumnTexts BuildChannelColumn(const ColumnInputs &in)
         out.Captions[11] = "Время, " + std::string(pick(TimeUnits, timeUnit));
         if (action == 2) {
             out.Cells[11] = text(
-                    common::RoundForDisplay(in.Last.Time * UnitFactor(UnitKind::Time, timeUnit)),
+                    common::RoundForReadout(in.Last.Time * UnitFactor(UnitKind::Time, timeUnit)),
                     sep);
             timeFromLastPoint = true;
         }
@@ -291,7 +291,7 @@ ColumnTexts BuildChannelColumn(const ColumnInputs &in)
     out.PotentialUnit = pick(PotentialUnits, potentialUnit);
     out.Captions[7] = "Потен-л, " + out.PotentialUnit;
     double potential =
-            common::RoundForDisplay(s.Potential * UnitFactor(UnitKind::Potential, potentialUnit));
+            common::RoundForReadout(s.Potential * UnitFactor(UnitKind::Potential, potentialUnit));
     if (action == 1 || action == 2) {
         out.Cells[7] = ValueAndRange(potential, s.PotentialRangeNumber, sep);
         out.PotentialValue = text(potential, sep);
@@ -301,7 +301,7 @@ ColumnTexts BuildChannelColumn(const ColumnInputs &in)
     out.Captions[8] = "Ток, " + out.CurrentUnit;
     double currentFactor = UnitFactor(UnitKind::Current, currentUnit);
     if (action == 2) {
-        double current = common::RoundForDisplay(s.Current * currentFactor);
+        double current = common::RoundForReadout(s.Current * currentFactor);
         out.Cells[8] = ValueAndRange(current, s.CurrentRangeNumber, sep);
         out.CurrentValue = text(current, sep);
     }
@@ -312,11 +312,11 @@ ColumnTexts BuildChannelColumn(const ColumnInputs &in)
     out.Captions[12] = "Память, %";
     if (action == 2) {
         out.Cells[9] = text(
-                common::RoundForDisplay(s.Charge * UnitFactor(UnitKind::Charge, chargeUnit)), sep);
-        out.Cells[10] = text(common::RoundForDisplay(s.Potential * s.Current * currentFactor), sep);
+                common::RoundForReadout(s.Charge * UnitFactor(UnitKind::Charge, chargeUnit)), sep);
+        out.Cells[10] = text(common::RoundForReadout(s.Potential * s.Current * currentFactor), sep);
         if (!timeFromLastPoint)
             out.Cells[11] = text(
-                    common::RoundForDisplay(s.Time * UnitFactor(UnitKind::Time, timeUnit)), sep);
+                    common::RoundForReadout(s.Time * UnitFactor(UnitKind::Time, timeUnit)), sep);
         out.Cells[12] = text(common::RoundForDisplay(s.MemoryUsedPercent), sep);
         out.Cells[13] = techniqueWord(s);
     }

@@ -126,4 +126,17 @@ ServiceMenus EnableServiceMenus(const instrument::PerChannel<ChannelView> &chann
     return {service, service && accessCode == catalogue::ServiceAccessCode};
 }
 
+std::vector<int> ChannelsAtWork(const instrument::PerChannel<ChannelView> &channels, bool linkUp)
+{
+    std::vector<int> working;
+    if (!linkUp)
+        return working;
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        const ChannelView &c = channels[ch];
+        if (c.present() && c.CutOff == 0 && c.WorkState >= 2)
+            working.push_back(ch);
+    }
+    return working;
+}
+
 } // namespace ovalis::control

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovalis::device {
 class SharedState;
@@ -94,5 +95,10 @@ struct ServiceMenus
 /// access code.
 ServiceMenus EnableServiceMenus(const instrument::PerChannel<ChannelView> &channels, bool linkUp,
         std::string_view accessCode);
+
+/// The channels whose run goes on in the instrument when the program ends: present on a link
+/// that is up, not cut off from it, and working, waiting for or measuring the open-circuit
+/// potential, paused or settling. Channel numbers 1..8, upwards.
+std::vector<int> ChannelsAtWork(const instrument::PerChannel<ChannelView> &channels, bool linkUp);
 
 } // namespace ovalis::control

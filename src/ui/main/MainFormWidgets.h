@@ -6,11 +6,17 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+class QLabel;
+
 namespace ovalis::ui {
 class TMainForm;
 }
 
 namespace ovalis::ui::mainform {
+
+/// Shows `text` in a big readout (potential, current): in the readout's full size where it fits,
+/// smaller where a long value, such as a small current in amperes, would be cut at its edge.
+void showDigits(QLabel *readout, const QString &text);
 
 constexpr int TableTop = 129;
 /// A table row of 17 px and a column of 74 px, each with its grid line.

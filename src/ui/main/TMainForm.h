@@ -125,6 +125,10 @@ public:
     void Timer3Timer();
     /// The shut-down: link flags down, window state saved.
     void FormClose();
+    /// Asks before the program closes while a channel's run goes on in the instrument, which
+    /// closing does not stop. True to go on closing: no channel works, or the user chose
+    /// "Закрыть".
+    bool closeWhileChannelsWork();
     /// Saves the scheduler blocks kept in memory before the program closes. False while some
     /// stay unsaved and the user chose to keep the program open; the user may also choose
     /// another autosave folder for them, or to close without them.

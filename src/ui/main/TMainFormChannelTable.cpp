@@ -18,6 +18,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
@@ -245,8 +247,21 @@ bool TMainForm::StringGrid1DrawCell(int column, int row, const QRect &rect, QPai
     painter.fillRect(rect, background);
     painter.setPen(channelColour(column));
     const QTableWidgetItem *item = StringGrid1->item(row, column);
-    if (item != nullptr)
-        painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, item->text());
+    if (item == nullptr)
+        return true;
+    const QRect room = rect.adjusted(2, 2, 0, 0);
+    const QString text = item->text();
+    // A long value, such as a small current in amperes with its range, is written smaller
+    // rather than cut at the column's edge.
+    const int width = painter.fontMetrics().horizontalAdvance(text);
+    painter.save();
+    if (width > room.width() && painter.font().pointSizeF() > 0) {
+        QFont smaller = painter.font();
+        smaller.setPointSizeF(std::max(5.0, smaller.pointSizeF() * room.width() / width));
+        painter.setFont(smaller);
+    }
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignTop, text);
+    painter.restore();
     return true;
 }
 

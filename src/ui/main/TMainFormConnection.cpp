@@ -239,8 +239,8 @@ void TMainForm::DisconnectInstrument()
         job.ProgrammerMode = 0;
     });
     Label26->setText(u"Не задана"_s);
-    Label10->setText(u"0"_s);
-    Label11->setText(u"0"_s);
+    mainform::showDigits(Label10, u"0"_s);
+    mainform::showDigits(Label11, u"0"_s);
     for (QWidget *mark : {Label38, Label40, Label41, Label42})
         mark->hide();
 }

@@ -102,8 +102,8 @@ void TMainForm::Timer2Timer()
                 clearOscillogramCurves();
                 Chart1->replot();
                 Chart2->replot();
-                Label10->setText(u"0"_s);
-                Label11->setText(u"0"_s);
+                mainform::showDigits(Label10, u"0"_s);
+                mainform::showDigits(Label11, u"0"_s);
                 for (QWidget *mark : {Label38, Label40, Label41})
                     mark->hide();
             }

@@ -10,11 +10,17 @@
 #include "ui/shell/ServiceWindow.h"
 #include "ui/widgets/CustomPlot.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+
 using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
 namespace {
+
+    constexpr int DigitsPixelSize = 29;
+    constexpr int SmallestDigitsPixelSize = 12;
 
     QComboBox *quickUnitList(QWidget *parent, const QString &name, settings::UnitKind kind)
     {
@@ -41,7 +47,7 @@ namespace {
         QLabel *widget = namedLabel(parent, name, u"0"_s, QRect(2, 2, 110, 40));
         QFont font(u"Tahoma"_s);
         font.setBold(true);
-        font.setPixelSize(29);
+        font.setPixelSize(DigitsPixelSize);
         widget->setFont(font);
         widget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // A readout is a display: nothing can be typed into it.
@@ -53,6 +59,18 @@ namespace {
     const QColor Navy(0, 0, 128);
 
 } // namespace
+
+void mainform::showDigits(QLabel *readout, const QString &text)
+{
+    QFont font = readout->font();
+    int size = DigitsPixelSize;
+    font.setPixelSize(size);
+    const int room = readout->contentsRect().width();
+    while (size > SmallestDigitsPixelSize && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPixelSize(--size);
+    readout->setFont(font);
+    readout->setText(text);
+}
 
 void TMainForm::buildReadouts(QWidget *central)
 {
@@ -94,8 +112,8 @@ void TMainForm::UpdateLiveValues()
         const instrument::DeviceConfig &config = m_core.Config;
         int a = state.ActiveChannel.load();
         if (!instrument::isChannel(a)) {
-            Label10->setText(u"0"_s);
-            Label11->setText(u"0"_s);
+            mainform::showDigits(Label10, u"0"_s);
+            mainform::showDigits(Label11, u"0"_s);
             for (QWidget *hidden : {Label40, Label41, Label38, Label42, Label43, Label44})
                 hidden->hide();
             for (QLabel *range : CurrentRangeLabels)
@@ -143,13 +161,14 @@ void TMainForm::UpdateLiveValues()
         std::int32_t currentUnit =
                 settings::unitIndexOrStandard(UnitKind::Current, Setup.Units.CurrentUnit);
         Label12->setText(fromUtf8(settings::unitLabel(UnitKind::Potential, potentialUnit)));
-        double potential = common::RoundForDisplay(
+        double potential = common::RoundForReadout(
                 s.Potential * control::UnitFactor(UnitKind::Potential, potentialUnit));
-        Label10->setText(s.StatusBit2 == 1 || s.StatusBit1 == 1
+        mainform::showDigits(Label10,
+                s.StatusBit2 == 1 || s.StatusBit1 == 1
                         ? fromUtf8(common::FloatToText(potential, sep))
                         : u"0"_s);
         Label13->setText(fromUtf8(settings::unitLabel(UnitKind::Current, currentUnit)));
-        double current = common::RoundForDisplay(
+        double current = common::RoundForReadout(
                 s.Current * control::UnitFactor(UnitKind::Current, currentUnit));
         if (s.StatusBit0 == 0) {
             Label49->setText(Label12->text());
@@ -158,7 +177,8 @@ void TMainForm::UpdateLiveValues()
             Label49->setText(Label13->text());
             BitBtn42->setText(u"Задать ток"_s);
         }
-        Label11->setText(s.StatusBit1 == 1 || config.NoiseMeter == 1
+        mainform::showDigits(Label11,
+                s.StatusBit1 == 1 || config.NoiseMeter == 1
                         ? fromUtf8(common::FloatToText(current, sep))
                         : u"0"_s);
         Label40->setVisible(s.StatusBit1 == 1);

@@ -1,4 +1,5 @@
 #include "core/common/NumericHelpers.h"
+#include "core/control/RunControls.h"
 #include "core/data/OpenDataStore.h"
 #include "core/device/Link.h"
 #include "core/device/LiveDataStore.h"
@@ -22,6 +23,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStringList>
+
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +43,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!m_closed && !saveBlocksBeforeClosing()) {
+    if (!m_closed && (!closeWhileChannelsWork() || !saveBlocksBeforeClosing())) {
         event->ignore();
         return;
     }
@@ -287,6 +291,37 @@ void TMainForm::writeDefaultProtectiveLimits()
                     ? "Записан файл защитных ограничений по умолчанию: " + file.string()
                     : written.message(),
             written ? 0 : 1);
+}
+
+bool TMainForm::closeWhileChannelsWork()
+{
+    const device::SharedState &state = m_core.State;
+    instrument::PerChannel<control::ChannelView> channels{};
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        channels[ch] = control::readChannelView(state, ch);
+    const std::vector<int> working = control::ChannelsAtWork(channels, state.LinkUp.load() == 1);
+    if (working.empty())
+        return true;
+    QStringList numbers;
+    for (int ch : working)
+        numbers << QString::number(ch);
+    const QString text = working.size() == 1
+            ? u"На канале %1 идет эксперимент. Закрытие программы его не остановит: он "
+              u"продолжится в приборе, а его данные можно будет загрузить кнопкой \"⇩\" после "
+              u"следующего подключения."_s.arg(numbers.first())
+            : u"На каналах %1 идут эксперименты. Закрытие программы их не остановит: они "
+              u"продолжатся в приборе, а их данные можно будет загрузить кнопкой \"⇩\" после "
+              u"следующего подключения."_s.arg(numbers.join(u", "_s));
+    QMessageBox question(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
+    question.setObjectName(u"ChannelsWorkQuestion"_s);
+    QPushButton *close = question.addButton(u"Закрыть"_s, QMessageBox::AcceptRole);
+    close->setObjectName(u"CloseWhileWorking"_s);
+    QPushButton *stay = question.addButton(u"Не закрывать"_s, QMessageBox::RejectRole);
+    stay->setObjectName(u"KeepOpen"_s);
+    question.setDefaultButton(stay);
+    question.setEscapeButton(stay);
+    question.exec();
+    return question.clickedButton() == close;
 }
 
 bool TMainForm::saveBlocksBeforeClosing()

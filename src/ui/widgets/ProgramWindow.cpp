@@ -8,9 +8,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QTranslator>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -204,11 +207,79 @@ void ProgramWindow::scrollContent()
     m_scroller->show();
 }
 
+namespace {
+
+    /// A window manager puts its frame around a window only once the window is on screen, so
+    /// the fit of a showing counts no frame, and a title bar would push the window's bottom
+    /// edge off the work area. This fits the window again, outside the event at hand, as soon
+    /// as its frame is known after a showing: the window manager moves the window into its
+    /// frame, or activates it.
+    class FitWithFrame : public QObject
+    {
+    public:
+        FitWithFrame(QWidget &window, std::function<void()> fit)
+            : QObject(&window),
+              m_window(window),
+              m_fit(std::move(fit))
+        {
+            setObjectName(QLatin1StringView(Name));
+            window.installEventFilter(this);
+        }
+
+        static constexpr const char *Name = "FitWithFrame";
+
+        void arm() { m_armed = true; }
+
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Paint:
+            case QEvent::WindowActivate:
+                if (m_armed && !m_pending) {
+                    m_pending = true;
+                    QTimer::singleShot(0, this, [this] { fitOnceFramed(); });
+                }
+                break;
+            default:
+                break;
+            }
+            return false;
+        }
+
+    private:
+        void fitOnceFramed()
+        {
+            m_pending = false;
+            if (!m_armed || !m_window.isVisible()
+                    || m_window.frameGeometry().size() == m_window.size())
+                return;
+            m_armed = false;
+            m_fit();
+        }
+
+        QWidget &m_window;
+        std::function<void()> m_fit;
+        bool m_armed = false;
+        bool m_pending = false;
+    };
+
+} // namespace
+
 void ProgramWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     fitDesignedSize();
     fitOnScreen(*this);
+    auto *fit = static_cast<FitWithFrame *>(findChild<QObject *>(
+            QLatin1StringView(FitWithFrame::Name), Qt::FindDirectChildrenOnly));
+    if (fit == nullptr)
+        fit = new FitWithFrame(*this, [this] {
+            fitDesignedSize();
+            fitOnScreen(*this);
+        });
+    fit->arm();
 }
 
 void ProgramWindow::resizeEvent(QResizeEvent *event)

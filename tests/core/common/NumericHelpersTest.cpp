@@ -219,6 +219,28 @@ TEST(NumericHelpers, RoundForDisplayTiesToEven)
             });
 }
 
+TEST(NumericHelpers, RoundForReadoutShowsAMeasuredSmallValueInsteadOfZero)
+{
+    expectExactRounding(RoundForReadout,
+            {
+                    // What RoundForDisplay would show as 0: three significant digits.
+                    {0.000125, 0.000125},
+                    {0.00045, 0.00045},
+                    {-0.00012345, -0.000123},
+                    {0.0004996, 0.0005},
+                    {0.0005, 0.0005}, // a tie RoundForDisplay takes to the even 0
+                    {1.2345e-12, 1.23e-12},
+                    // Everything else as RoundForDisplay shows it, 0 included.
+                    {-0.00095, -0.001},
+                    {0.0625, 0.062},
+                    {98.7654, 98.77},
+                    {2469.5, 2470},
+                    {0, 0},
+            });
+    // Too small to scale: kept as it is.
+    EXPECT_EQ(RoundForReadout(1e-320), 1e-320);
+}
+
 TEST(NumericHelpers, RoundingPassesThroughWhatCannotBeScaled)
 {
     // NaN, infinities, magnitudes beyond 2^63 once scaled, and values whose scale overflows

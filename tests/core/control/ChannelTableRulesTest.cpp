@@ -190,6 +190,38 @@ TEST(ChannelTableRules, ColumnOfAWorkingChannel)
     EXPECT_EQ(column.CurrentValue, "2");
 }
 
+TEST(ChannelTableRules, ASmallCurrentInAmperesIsShownRatherThanZero)
+{
+    ColumnInputs in = workingChannel();
+    in.Units = {0, 0, 2, 2, 0, 4}; // В, А, с, Кл
+
+    struct Case
+    {
+        double current;
+        const char *value;
+        const char *charge; ///< after two seconds
+        const char *power; ///< at 0.5 V
+    };
+
+    const Case cases[] = {
+            {1.25e-4, "0,000125", "0,00025", "6,25E-5"},
+            {4.5e-4, "0,00045", "0,001", "0,000225"},
+            // Already shown as a thousandth of an ampere: as ever.
+            {-9.5e-4, "-0,001", "-0,002", "-0,000475"},
+            {0.0, "0", "0", "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.current);
+        in.Status.Current = c.current;
+        in.Status.Charge = c.current * 2.0;
+        ColumnTexts column = BuildChannelColumn(in);
+        EXPECT_EQ(column.Cells[8], std::string(c.value) + " & 4");
+        EXPECT_EQ(column.CurrentValue, c.value);
+        EXPECT_EQ(column.Cells[9], c.charge);
+        EXPECT_EQ(column.Cells[10], c.power);
+    }
+}
+
 TEST(ChannelTableRules, ColumnInMonitoringShowsOnlyThePotential)
 {
     ColumnInputs in = workingChannel();

@@ -162,3 +162,18 @@ TEST(RunControls, ServiceMenusOnlySwitchOn)
         EXPECT_EQ(menus.Calibrations, c.calibrations);
     }
 }
+
+TEST(RunControls, ChannelsWhoseRunGoesOnInTheInstrument)
+{
+    ovalis::instrument::PerChannel<ChannelView> channels{};
+    channels[1] = {1, 1, 1, 0, 0, 1}; // idle
+    channels[2] = {1, 1, 2, 0, 2, 1}; // working
+    channels[3] = {1, 1, 1, 0, 1, 1}; // monitored
+    channels[4] = {1, 1, 3, 0, 2, 1}; // waiting for the open-circuit potential
+    channels[5] = {1, 1, 7, 0, 4, 1}; // paused
+    channels[6] = {1, 1, 2, 0, 2, 1, 1}; // cut off from the link
+    channels[7] = {0, 1, 2, 0, 2, 1}; // absent
+    channels[8] = {1, 1, 8, 0, 2, 1}; // settling
+    EXPECT_EQ(ChannelsAtWork(channels, true), (std::vector<int>{2, 4, 5, 8}));
+    EXPECT_TRUE(ChannelsAtWork(channels, false).empty());
+}

@@ -14,9 +14,11 @@
 #include <thread>
 
 // The C library's vector cosine and sine of four doubles (its vector maths library); each picks
-// the best code the processor runs when it is first called.
-extern "C" __m256d _ZGVdN4v_cos(__m256d);
-extern "C" __m256d _ZGVdN4v_sin(__m256d);
+// the best code the processor runs when it is first called. They are its AVX2 variants and take
+// their argument in a 256-bit register, so they are declared for that target as their one caller
+// is: without it a compiler may pass the argument another way.
+extern "C" __m256d _ZGVdN4v_cos(__m256d) __attribute__((target("avx2")));
+extern "C" __m256d _ZGVdN4v_sin(__m256d) __attribute__((target("avx2")));
 
 namespace ovalis::processing::tools {
 
