@@ -132,12 +132,15 @@ TEST(ImpedanceScale, EveryModelWithAnAnalyserSavesItsCellOnEveryRange)
                 ASSERT_EQ(step.AcPointCount, 11);
                 for (std::int32_t k = 1; k <= step.AcPointCount; ++k) {
                     const device::AcPoint point = *step.acPoint(k);
-                    const double f = point.F;
+                    const auto f = static_cast<double>(point.F);
                     const double w = 2.0 * std::numbers::pi * f;
                     const std::complex<double> z = cell.Resistance
                             / std::complex<double>(1.0, w * cell.Resistance * cell.Capacitance);
-                    EXPECT_NEAR(point.Re, z.real(), 1e-4 * std::abs(z)) << f << " Hz";
-                    EXPECT_NEAR(point.Im, z.imag(), 1e-4 * std::abs(z)) << f << " Hz";
+                    // The components are whole numbers of up to 9e8, the store keeps floats.
+                    EXPECT_NEAR(static_cast<double>(point.Re), z.real(), 1e-4 * std::abs(z))
+                            << f << " Hz";
+                    EXPECT_NEAR(static_cast<double>(point.Im), z.imag(), 1e-4 * std::abs(z))
+                            << f << " Hz";
                 }
             }
         }

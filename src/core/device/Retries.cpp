@@ -197,18 +197,21 @@ LinkRetries::Answer LinkRetries::whoAnswers(std::int32_t chassisTypeCode)
     if (chassisTypeCode != connected)
         return {Answer::Verdict::Other,
                 "тип шасси " + std::to_string(chassisTypeCode) + ", " + was};
-    // Channel 1 holds the serial number on the chassis; the operation to be repeated acts on
-    // the channel selected before.
-    const std::int32_t selected = m_link.SelectedChannel.load();
-    const std::optional<std::int32_t> serial = m_commands.readSerialNumber();
-    if (!serial
-            || (m_config.ChannelCount > 1 && selected > 1
-                    && m_commands.SelectChannel(selected) != 0))
-        return {Answer::Verdict::Unknown, {}};
-    const std::string answered =
-            instrument::serialText(chassisTypeCode, m_state.ChannelBoardType[1].load(), *serial);
-    if (serialNumberText(m_config.SerialText) != std::to_string(*serial))
-        return {Answer::Verdict::Other, "SN " + answered + ", " + was};
+    // Channel 1 holds the serial number on family 1, where the connection read none when the
+    // slot was empty; the operation to be repeated acts on the channel selected before.
+    const std::int32_t board = m_state.ChannelBoardType[1].load();
+    std::string answered = "тип шасси " + std::to_string(chassisTypeCode);
+    if (m_config.InstrumentFamily != 1 || board > 0) {
+        const std::int32_t selected = m_link.SelectedChannel.load();
+        const std::optional<std::int32_t> serial = m_commands.readSerialNumber();
+        if (!serial
+                || (m_config.ChannelCount > 1 && selected > 1
+                        && m_commands.SelectChannel(selected) != 0))
+            return {Answer::Verdict::Unknown, {}};
+        answered = "SN " + instrument::serialText(chassisTypeCode, board, *serial);
+        if (serialNumberText(m_config.SerialText) != std::to_string(*serial))
+            return {Answer::Verdict::Other, answered + ", " + was};
+    }
     // The same instrument, but perhaps restarted since: a run goes on only from a memory that
     // still holds what was read of it.
     for (std::int32_t ch = 1; ch <= std::min(m_config.ChannelCount, instrument::MaxChannels);
@@ -228,7 +231,7 @@ LinkRetries::Answer LinkRetries::whoAnswers(std::int32_t chassisTypeCode)
             return {Answer::Verdict::Unknown, {}};
         if (status->WritePointer < read)
             return {Answer::Verdict::Other,
-                    "SN " + answered + ", в памяти канала " + std::to_string(ch) + " записано "
+                    answered + ", в памяти канала " + std::to_string(ch) + " записано "
                             + std::to_string(status->WritePointer) + " байт из "
                             + std::to_string(read) + " прочитанных"};
     }
