@@ -229,7 +229,12 @@ TEST(DeviceThread, AStopEndsTheRunAndDownloadsItsData)
 
     rig.state.Requests.post(1, Action::Stop);
     ASSERT_EQ(rig.waitFinished(), 1);
-    EXPECT_EQ(rig.state.Requests.get(1), (ChannelRequest{Action::Stop, 1}));
+    // The load's request is taken once the finished run has been handed over.
+    EXPECT_TRUE(rig.waitFor(
+            [&] {
+                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+            },
+            5000));
     EXPECT_EQ(countOf(rig.servedCommands(), 17), 1U);
     EXPECT_TRUE(rig.logged("Останавливаю работу канал 1|1"));
     EXPECT_TRUE(rig.logged("Загрузка данных из  прибора, канал 1|1"));
