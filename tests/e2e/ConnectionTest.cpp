@@ -1,4 +1,5 @@
 #include "Instrument.h"
+#include "QuietModelWindows.h"
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/catalogue/ModelLoadSink.h"
 #include "core/control/InstrumentConnection.h"
@@ -25,7 +26,7 @@ using namespace ovalis;
 namespace {
 
 /// Stands in for the windows: records what the connection tells them.
-class RecordingWindows : public control::ConnectionObserver, public catalogue::ModelLoadSink
+class RecordingWindows : public control::ConnectionObserver, public test::QuietModelWindows
 {
 public:
     void statusMessage(const std::string &text, int toMemo) override
@@ -39,34 +40,6 @@ public:
     void scanList(const std::vector<std::string> &lines) override { List = lines; }
 
     void channelAbsent(int channel) override { Absent.push_back(channel); }
-
-    void LayoutSingleChannel() override { }
-
-    void LayoutMultiChannel() override { }
-
-    void ArrangeMainLayout() override { }
-
-    void ShowDeviceConfig() override { }
-
-    void ApplyDeviceConfig() override { }
-
-    void setInstrumentCaptionHint(std::string_view) override { }
-
-    void setInstrumentCaptionColour(catalogue::CaptionColour) override { }
-
-    void setMinChronoStepCaption(double) override { }
-
-    void setCurrentRangeIndicators(const catalogue::RangeIndicatorTexts &) override { }
-
-    void setAnalyserVariant(std::int32_t) override { }
-
-    void closeJobEditors() override { }
-
-    void showCapabilitiesWindow() override { }
-
-    std::string servicePasswordText() const override { return {}; }
-
-    std::int32_t instrumentSerialNumber() const override { return 0; }
 
     std::vector<std::string> Memo;
     std::vector<std::string> Messages;

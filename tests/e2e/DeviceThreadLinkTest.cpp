@@ -1,14 +1,66 @@
 #include "StepChecks.h"
 #include "ThreadRig.h"
+#include "core/control/Autosave.h"
+#include "core/control/ChannelTableRules.h"
+#include "core/control/RunControls.h"
+#include "core/data/ChannelDataFileWriter.h"
+#include "core/data/ExperimentDataFile.h"
+#include "core/data/OpenDataStore.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 using namespace ovalis;
 namespace Action = device::Action;
 using test::ThreadRig;
+
+namespace {
+
+/// A one-channel instrument of serial number `serial`, calibrated for runs.
+sim::InstrumentSetup instrumentWithSerial(std::int32_t serial)
+{
+    sim::InstrumentSetup setup = sim::InstrumentSetup::oneChannel();
+    setup.SerialNumber = serial;
+    return setup;
+}
+
+/// Once the device thread has given the link up for good: no point but the connected
+/// instrument's reached the store, and what the main window then does keeps them: the run is
+/// saved with the end text of a lost link, and the channel reads that it has no link.
+void expectRunKeptAsFarAsItCame(ThreadRig &rig, double volts)
+{
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Signals.LinkLost.load() == 1; }, 60000));
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.thread->running(); }, 20000));
+    EXPECT_EQ(rig.state.LinkUp.load(), 0);
+    EXPECT_EQ(rig.state.ConnectionReady.load(), 0);
+    EXPECT_FALSE(rig.logged(" ! Связь с прибором восстановлена|1"));
+
+    EXPECT_EQ(control::MarkRunsCutOffByLostLink(rig.state, rig.store, 1), std::vector<int>{1});
+    control::MarkChannelsWithoutLink(rig.state, 1);
+    EXPECT_EQ(control::FillStateText(control::readChannelView(rig.state, 1)), "Нет связи");
+    data::ChannelSaveRequest request;
+    request.SaveMode = 2; // a chosen name
+    request.SavePath = (rig.folder / "Cut").string();
+    request.ProgramFolder = rig.folder.string();
+    request.AutosaveFolder = rig.folder.string();
+    request.ExperimentName = "Cut";
+    const data::ChannelSaveResult saved =
+            data::SaveChannelDataFile(1, request, rig.store, rig.config, rig.state.Log);
+    ASSERT_TRUE(saved.Saved);
+    data::OpenDataStore store;
+    ASSERT_TRUE(data::ReadDataFile(store, saved.SaveName + ".vdf"));
+    const data::StepRecord &step = store.block(1).step(1, 1);
+    ASSERT_GT(step.DcCount, 0);
+    for (int k = 1; k <= step.DcCount; ++k)
+        ASSERT_NEAR(step.E[static_cast<std::size_t>(k)], volts, 1e-4) << k;
+    EXPECT_EQ(step.DeviceComment, control::LinkLostStepEnd);
+}
+
+} // namespace
 
 TEST(DeviceThreadLink, ARunGoesOnAcrossALostAndRestoredLink)
 {
@@ -90,4 +142,42 @@ TEST(DeviceThreadLink, AStartCutShortByALostLinkIsNotTakenAsStarted)
         starts += served.command == 16 ? 1 : 0;
     EXPECT_EQ(starts, 0U);
     EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
+}
+
+TEST(DeviceThreadLink, AnotherInstrumentOfTheModelAtThePortEndsTheRun)
+{
+    ThreadRig rig(instrumentWithSerial(7));
+    ASSERT_TRUE(rig.startStationaryRun(0.1, 60));
+    // The adapter's path comes back leading to another instrument of the same model, working
+    // on a cell of its own.
+    sim::Instrument other(instrumentWithSerial(8));
+    other.calibrate();
+    other.setCell(1, sim::Cell{100.0, 10e-6});
+    rig.sim().vanish();
+    std::filesystem::create_symlink(other.simulator().portPath(), rig.sim().stablePath());
+
+    expectRunKeptAsFarAsItCame(rig, 0.1);
+    EXPECT_TRUE(rig.logged("Связь с прибором потеряна: по адресу порта отвечает другой прибор (SN "
+                           "25-2-8, подключен SN 25-2-7)|1"));
+    // Asked who it is, and nothing more.
+    for (std::uint8_t command : other.simulator().commands())
+        EXPECT_TRUE(command == 1 || command == 8) << int{command};
+}
+
+TEST(DeviceThreadLink, TheInstrumentRestartedWithAnEmptyMemoryEndsTheRun)
+{
+    ThreadRig rig(instrumentWithSerial(7));
+    ASSERT_TRUE(rig.startStationaryRun(0.1, 60));
+    rig.sim().vanish();
+    // Its power comes back while the thread tries to reach it.
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Reconnecting.load() == 1; }, 20000));
+    rig.instrument.restart();
+    rig.sim().reappear();
+
+    expectRunKeptAsFarAsItCame(rig, 0.1);
+    const std::string lost =
+            "Связь с прибором потеряна: по адресу порта отвечает другой прибор (SN 25-2-7, в "
+            "памяти канала 1 записано 0 байт из ";
+    EXPECT_TRUE(std::any_of(rig.log.begin(), rig.log.end(),
+            [&](const std::string &line) { return line.starts_with(lost); }));
 }

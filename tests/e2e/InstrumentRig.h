@@ -24,6 +24,11 @@ public:
         config.ChannelCount = instrument.channelCount();
         config.InstrumentFamily = eight ? 1 : 2;
         config.CurrentRangeCount = 9;
+        // The connection's record of which instrument it connected, which only that instrument
+        // matches when the link is restored.
+        config.SerialText =
+                instrument::serialText(setup.ChassisTypeCode, state.ChannelBoardType[1].load(),
+                        static_cast<std::int32_t>(instrument.constantsWord(1, 0)));
         link.OpenPort(1);
         state.LinkUp = 1;
         state.ConnectionReady = 1;

@@ -76,7 +76,8 @@ TEST(Reconnection, SucceedsAtTheAttemptThatIdentifies)
             expected.insert(expected.end(), {1, 123, 0});
             expected.insert(expected.end(), twin->flushBytes, 0);
         }
-        expected.insert(expected.end(), {1, 123});
+        // Then the constants, for the serial number of the instrument that answered.
+        expected.insert(expected.end(), {1, 123, 8, 123});
         EXPECT_EQ(rig.takeReceived(), expected);
         EXPECT_EQ(rig.state.Reconnecting.load(), 0);
         EXPECT_EQ(rig.state.Signals.ControlsOff.load(), 1);
@@ -152,47 +153,102 @@ TEST(Reconnection, APortThatVanishesAndComesBack)
     EXPECT_EQ(lines, expected);
 }
 
-TEST(Reconnection, AnotherInstrumentAtThePortDoesNotRestoreTheLink)
+/// The lines of a reconnection that found `answered` at the port in its first attempt.
+Lines lostToAnother(const std::string &answered)
 {
-    InstrumentRig rig(InstrumentSetup::oneChannel(25));
-    sim::Instrument other(InstrumentSetup::oneChannel(26));
-    // The adapter goes, and its path comes back leading to another instrument.
+    return {DeviceThread.attemptLine + "1|1",
+            "Связь с прибором потеряна: по адресу порта отвечает другой прибор (" + answered
+                    + ")|1",
+            DeviceThread.lossLine};
+}
+
+/// The adapter goes, and its path comes back leading to `other`.
+void replaceBy(InstrumentRig &rig, sim::Instrument &other)
+{
     rig.sim().vanish();
     std::filesystem::create_symlink(other.simulator().portPath(), rig.sim().stablePath());
-    Lines lines;
-    long identifiedByOther = 0;
-    std::jthread replug([&rig, &other, &lines, &identifiedByOther](std::stop_token stop) {
-        // Two attempts reach the other instrument, which answers; then the first comes back.
-        std::size_t attempts = 0;
-        while (attempts < 2 && !stop.stop_requested()) {
-            for (auto &line : rig.takeLog()) {
-                if (line.starts_with(DeviceThread.attemptLine))
-                    ++attempts;
-                lines.push_back(std::move(line));
-            }
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        const Bytes served = other.simulator().commands();
-        identifiedByOther = std::count(served.begin(), served.end(), std::uint8_t{1});
-        rig.sim().reappear();
-    });
-    EXPECT_EQ(rig.retries.ReconnectFromThread(), 1);
-    replug.request_stop();
-    replug.join();
-    lines = lines + rig.takeLog();
-    std::erase_if(lines, [](const std::string &line) {
-        return line.starts_with("Не удалось открыть порт") || line.starts_with("Порт COM");
-    });
-    const auto attempts = std::count_if(lines.begin(), lines.end(),
-            [](const std::string &line) { return line.starts_with(DeviceThread.attemptLine); });
-    ASSERT_GE(attempts, 3);
-    EXPECT_GE(identifiedByOther, 2);
-    // Every attempt before the instrument returned failed; only the last restored the link.
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), DeviceThread.successLine), 1);
-    EXPECT_EQ(lines.back(), DeviceThread.successLine);
-    EXPECT_EQ(lines[lines.size() - 2], DeviceThread.attemptLine + std::to_string(attempts) + "|1");
-    EXPECT_EQ(rig.state.Reconnecting.load(), 0);
-    EXPECT_EQ(rig.commands.ReadShortStatus(1), 0);
+}
+
+TEST(Reconnection, AnotherInstrumentAtThePortLosesTheLinkForGood)
+{
+    struct Case
+    {
+        const char *name;
+        InstrumentSetup other;
+        std::string answered;
+        std::vector<std::uint8_t> asked; ///< the commands the other instrument was sent
+    };
+
+    InstrumentSetup sameModel = InstrumentSetup::oneChannel(25);
+    sameModel.SerialNumber = 8;
+    const std::vector<Case> cases{
+            {"another model", InstrumentSetup::oneChannel(26), "тип шасси 26, подключен SN 25-0-7",
+                    {1}},
+            {"another instrument of the model", sameModel, "SN 25-0-8, подключен SN 25-0-7",
+                    {1, 8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InstrumentSetup connected = InstrumentSetup::oneChannel(25);
+        connected.SerialNumber = 7;
+        InstrumentRig rig(connected);
+        sim::Instrument other(c.other);
+        replaceBy(rig, other);
+        rig.takeLog();
+        EXPECT_EQ(rig.retries.retryReadShortStatus(1), 1);
+        // Nothing but who it is was asked of it; no second attempt, no further retry.
+        EXPECT_EQ(other.simulator().commands(), c.asked);
+        Lines lines = rig.takeLog();
+        std::erase_if(lines, [](const std::string &line) {
+            return line.starts_with("Не удалось открыть порт") || line.starts_with("Порт COM");
+        });
+        const Lines expected = Lines{"Получение краткой информации, ошибок: 1|0",
+                                       "Получение краткой информации, повторная попытка 0|0"}
+                + lostToAnother(c.answered);
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(rig.state.LinkUp.load(), 0);
+        EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
+        EXPECT_EQ(rig.state.ConnectionReady.load(), 0);
+        EXPECT_EQ(rig.state.Reconnecting.load(), 1);
+    }
+}
+
+TEST(Reconnection, TheInstrumentRestartedWithAnEmptyMemoryLosesTheLinkForGood)
+{
+    // Channel 1's run has been read up to byte 900, as far as its last status reported.
+    auto reading = [](InstrumentRig &rig) {
+        rig.instrument.appendData(1, std::vector<std::uint8_t>(1200, 7));
+        rig.state.ChannelBoardType[1] = 2;
+        rig.state.Requests.set(1, {device::Action::StartWork, 1});
+        device::ChannelStatus status;
+        status.WritePointer = 900;
+        rig.state.setChannelStatus(1, status);
+        rig.state.DataReadPointer[1] = 900;
+        rig.config.SerialText = instrument::serialText(
+                25, 2, static_cast<std::int32_t>(rig.instrument.constantsWord(1, 0)));
+    };
+    {
+        SCOPED_TRACE("its memory goes on");
+        InstrumentRig rig(InstrumentSetup::oneChannel(25));
+        reading(rig);
+        EXPECT_EQ(rig.retries.ReconnectFromThread(), 1);
+        EXPECT_EQ(rig.state.LinkUp.load(), 1);
+        // The status it was asked for is stored nowhere: the thread reads its own.
+        EXPECT_EQ(rig.state.channelStatus(1).WritePointer, 900);
+    }
+    {
+        SCOPED_TRACE("restarted");
+        InstrumentRig rig(InstrumentSetup::oneChannel(25));
+        reading(rig);
+        rig.instrument.restart();
+        rig.takeLog();
+        EXPECT_EQ(rig.retries.ReconnectFromThread(), 0);
+        EXPECT_EQ(rig.takeLog(),
+                lostToAnother("SN " + rig.config.SerialText
+                        + ", в памяти канала 1 записано 0 байт из 900 прочитанных"));
+        EXPECT_EQ(rig.state.LinkUp.load(), 0);
+        EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
+    }
 }
 
 TEST(Reconnection, TheEightChannelChassisRefreshesEveryChannelTwice)

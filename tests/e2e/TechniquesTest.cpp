@@ -32,7 +32,7 @@ namespace {
 
 /// The cell every technique runs on: its open-circuit potential tells a relative level from an
 /// absolute one, and a current from the resistor alone.
-const sim::Cell TestCell{1000.0, 10e-6, 1.0, 0.05};
+const sim::Cell TestCell{1000.0, 10e-6, 0.05};
 
 /// Instrument time runs this much faster than real time.
 constexpr double RunSpeed = 4.0;

@@ -100,11 +100,9 @@ public:
             config.currentRange(n).FullScale = std::pow(10.0, -2 - n);
             config.currentRange(n).Resolution = std::pow(10.0, -7 - n);
         }
-        // The analyser's scale for potential range 1 and current range 3 becomes 1 (gain ratio
-        // 10, twice for range 1, times 10^3), and the correction of the second variant leaves
-        // the measured impedance as it is.
-        config.ImpedanceScaleFactor = 1.0 / 20000.0;
-        analyser.AnalyserVariant = 9;
+        // The analyser's correction as the model catalogue sets it for the one-channel model.
+        config.ImpedanceScaleFactor = 1.0;
+        analyser.AnalyserVariant = 2;
 
         std::filesystem::create_directories(folder / "CfgFiles");
         writeFile("Def.txt", {"2", "-2", "0.1", "-0.1"});
@@ -126,6 +124,8 @@ public:
         } else {
             require(commands.ReadDeviceConstants() == 0, "constants");
         }
+        config.SerialText = instrument::serialText(config.ChassisTypeCode,
+                state.ChannelBoardType[1].load(), constants.SerialNumberWord);
         state.Requests.resetAll({device::Action::Stop, 1});
         instrument.clearServed();
     }

@@ -57,12 +57,13 @@ namespace {
 
 InstrumentSetup InstrumentSetup::oneChannel(std::uint8_t chassisTypeCode, std::uint8_t board)
 {
-    return InstrumentSetup{chassisTypeCode, {board}};
+    return InstrumentSetup{chassisTypeCode, {board}, std::nullopt};
 }
 
 InstrumentSetup InstrumentSetup::eightChannel(std::array<std::uint8_t, 8> boards)
 {
-    return InstrumentSetup{8, std::vector<std::uint8_t>(boards.begin(), boards.end())};
+    return InstrumentSetup{
+            8, std::vector<std::uint8_t>(boards.begin(), boards.end()), std::nullopt};
 }
 
 Instrument::Instrument(InstrumentSetup setup) : m_setup(std::move(setup))
@@ -76,6 +77,8 @@ Instrument::Instrument(InstrumentSetup setup) : m_setup(std::move(setup))
         s.state.BoardType = m_setup.BoardTypes[i];
         s.state.WorkState = s.state.BoardType == 0 ? 0 : 1;
         s.state.Constants = defaultConstants(constantsSize, static_cast<int>(i) + 1);
+        if (m_setup.SerialNumber)
+            put(s.state.Constants, 0, 4, static_cast<std::uint32_t>(*m_setup.SerialNumber));
         s.memory.assign(DataMemorySize, 0);
         m_channels.push_back(std::move(s));
     }
@@ -173,11 +176,30 @@ void Instrument::calibrate()
         fill(potentialRanges, Calibration::PotentialDacGain);
         fill(1, 32768);
         fill(9, Calibration::CurrentDacGain);
+        if (m_setup.SerialNumber)
+            put(block, 0, 4, static_cast<std::uint32_t>(*m_setup.SerialNumber));
         if (!eight)
             std::fill(block.begin() + 497, block.end(), Key);
         else if (i == 0)
             block[239] = Key;
     }
+}
+
+void Instrument::restart()
+{
+    std::lock_guard lock(m_mutex);
+    for (int ch = 1; ch <= channelCount(); ++ch) {
+        Slot &s = slot(ch);
+        s.run.reset();
+        std::fill(s.memory.begin(), s.memory.end(), std::uint8_t{0});
+        s.state.WritePointer = 0;
+        s.state.WorkState = s.state.BoardType == 0 ? 0 : 1;
+        s.state.ModeKind = 0;
+        s.state.StepNumber = 0;
+        s.state.CellOn = 0;
+        m_workPrograms.clear(ch);
+    }
+    m_selected = 1;
 }
 
 void Instrument::setCell(int ch, const Cell &cell)
@@ -300,7 +322,9 @@ void Instrument::startRunLocked(int ch, bool scheduler)
         s.run.reset();
         return;
     }
-    s.run.emplace(std::move(rows), s.cell, paced, s.state.Comment);
+    // The analyser sends with the constants the instrument reports now (channel 1's).
+    s.run.emplace(std::move(rows), s.cell, paced, s.state.Comment,
+            AnalyserEncoding(m_setup.ChassisTypeCode, slot(1).state.Constants));
     s.state.CellOn = 1;
 }
 

@@ -77,6 +77,9 @@ struct InstrumentSetup
     std::uint8_t ChassisTypeCode = 25;
     /// One board type per channel: one entry, or eight for the eight-channel chassis.
     std::vector<std::uint8_t> BoardTypes{2};
+    /// Word 0 of every channel's constants, which the program reads as the serial number; unset,
+    /// the word is what the block holds by default (or 1e9 once calibrated).
+    std::optional<std::int32_t> SerialNumber;
 
     /// A one-channel instrument of family 2 with the 500-byte constants block.
     static InstrumentSetup oneChannel(std::uint8_t chassisTypeCode = 25, std::uint8_t board = 2);
@@ -135,6 +138,10 @@ public:
     /// The 20-byte readings reply of channel ch.
     std::vector<std::uint8_t> readings(int ch) const;
 
+    /// The instrument starts again, as after its power came back: runs end where they are
+    /// without an end marker, every present channel is idle with an empty data memory and no
+    /// work program; the constants (and the serial number) stay.
+    void restart();
     /// Replaces every channel's constants by the calibration of `Calibration`, so that the data
     /// records of runs decode to the values the runs wrote; the option markers stay set.
     void calibrate();

@@ -346,9 +346,10 @@ StepProgram StepProgram::fromImage(std::span<const std::uint8_t> image, bool pac
 }
 
 JobRun::JobRun(std::vector<RunRow> rows, const Cell &cell, bool pacedFamily,
-        std::optional<std::array<std::uint8_t, 52>> comment)
+        std::optional<std::array<std::uint8_t, 52>> comment, const AnalyserEncoding &analyser)
     : m_rows(std::move(rows)),
       m_cell(cell),
+      m_analyser(analyser),
       m_paced(pacedFamily),
       m_comment(comment)
 { }
@@ -844,24 +845,22 @@ void JobRun::writeImpedance(std::vector<std::uint8_t> &out)
                             static_cast<double>(k - 1) / (n - 1));
     const auto code = static_cast<std::uint64_t>(std::llround(f * 1e12));
     const double frequency = static_cast<double>(code) / 1e12;
-    const std::complex<double> admittance(
-            1.0 / m_cell.Resistance, 2.0 * std::numbers::pi * frequency * m_cell.Capacitance);
-    // The largest voltage whose current components still fit their words.
-    const double voltage =
-            std::floor(std::min(9e8, 9e8 / (m_cell.ImpedanceScale * std::abs(admittance))));
-    const std::complex<double> current = m_cell.ImpedanceScale * voltage * admittance;
-    const auto currentRe = static_cast<std::int64_t>(std::llround(current.real()));
-    const auto currentIm = static_cast<std::int64_t>(std::llround(current.imag()));
+    const std::complex<double> cell = m_cell.Resistance
+            / std::complex<double>(1.0,
+                    2.0 * std::numbers::pi * frequency * m_cell.Resistance * m_cell.Capacitance);
+    const int p = step.PotentialRange;
+    const int c = step.CurrentRange;
+    const AnalyserEncoding::Components sent = m_analyser.encode(cell, frequency, p, c);
+    const auto component = [](double value) { return static_cast<std::int64_t>(value); };
 
     record(out, FrequencyHigh, static_cast<std::uint32_t>(code >> 32));
-    record(out, VoltageRe, offsetWord(static_cast<std::int64_t>(voltage)));
-    record(out, VoltageIm, offsetWord(0));
-    record(out, CurrentRe, offsetWord(currentRe));
-    record(out, CurrentIm, offsetWord(currentIm));
+    record(out, VoltageRe, offsetWord(component(sent.Voltage.real())));
+    record(out, VoltageIm, offsetWord(component(sent.Voltage.imag())));
+    record(out, CurrentRe, offsetWord(component(sent.Current.real())));
+    record(out, CurrentIm, offsetWord(component(sent.Current.imag())));
     record(out, FrequencyLow, static_cast<std::uint32_t>(code & 0xFFFF'FFFFu));
 
-    const std::complex<double> z = m_cell.ImpedanceScale * voltage
-            / std::complex<double>(static_cast<double>(currentRe), static_cast<double>(currentIm));
+    const std::complex<double> z = m_analyser.decode(sent, frequency, p, c);
     WrittenImpedance written;
     written.Row = m_rows[m_rowIndex].Row;
     written.Cycle = static_cast<int>(recordedCycle());

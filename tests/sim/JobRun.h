@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AnalyserEncoding.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,9 +17,6 @@ struct Cell
 {
     double Resistance = 1000.0; ///< Ω
     double Capacitance = 10e-6; ///< F
-    /// The factor by which the program's analyser correction scales the current channel; the
-    /// instrument sends the current components divided by it.
-    double ImpedanceScale = 1.0;
     double OpenCircuit = 0.0; ///< V, the potential the cell takes without current
 };
 
@@ -144,7 +143,7 @@ struct WrittenImpedance
     int Cycle = 0;
     int Step = 0;
     double F = 0.0; ///< Hz
-    double Re = 0.0; ///< Ω, from the components as sent
+    double Re = 0.0; ///< Ω, what the program makes of the components as sent
     double Im = 0.0; ///< Ω
 };
 
@@ -173,7 +172,7 @@ public:
     /// `pacedFamily` is the converter sign of the family whose writes are paced (its codes
     /// count the other way).
     JobRun(std::vector<RunRow> rows, const Cell &cell, bool pacedFamily,
-            std::optional<std::array<std::uint8_t, 52>> comment);
+            std::optional<std::array<std::uint8_t, 52>> comment, const AnalyserEncoding &analyser);
 
     /// Runs `ms` of instrument time on and appends what was recorded meanwhile.
     void advance(double ms, std::vector<std::uint8_t> &out);
@@ -248,6 +247,7 @@ private:
 
     std::vector<RunRow> m_rows;
     Cell m_cell;
+    AnalyserEncoding m_analyser;
     bool m_paced = false;
     std::optional<std::array<std::uint8_t, 52>> m_comment;
 

@@ -16,9 +16,11 @@
 #include <QtTest>
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -295,7 +297,16 @@ private Q_SLOTS:
             QCOMPARE(compareSaved(file, written), QString());
             data::OpenDataStore store;
             QVERIFY(data::ReadDataFile(store, file));
-            QCOMPARE(store.block(1).step(1, 1).AcCount, 10);
+            const data::StepRecord &step = store.block(1).step(1, 1);
+            QCOMPARE(step.AcCount, 10);
+            // The impedance the simulated cell has, 1 kΩ in parallel with 10 µF, within 1 %.
+            for (std::size_t k = 1; k <= 10; ++k) {
+                const std::complex<double> z = 1000.0
+                        / std::complex<double>(1.0, 2.0 * std::numbers::pi * step.F[k] * 1e-2);
+                QVERIFY2(std::abs(std::complex<double>(step.Re[k], step.Im[k]) - z)
+                                < 0.01 * std::abs(z),
+                        qPrintable(QString::number(step.F[k])));
+            }
         }
         const QString summary = program.windows.MessageForm->Memo1->toPlainText();
         QVERIFY(summary.contains(

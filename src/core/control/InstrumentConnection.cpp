@@ -250,9 +250,8 @@ int InstrumentConnection::RecogniseInstrument(int toMemo)
         if (s == 0)
             (void)m_commands.ReadChannelConstants(1);
     }
-    config.SerialText = std::to_string(code) + "-"
-            + std::to_string(state.ChannelBoardType[1].load()) + "-"
-            + std::to_string(m_parts.constants.SerialNumberWord);
+    config.SerialText = instrument::serialText(
+            code, state.ChannelBoardType[1].load(), m_parts.constants.SerialNumberWord);
     device::Link::Pause(10);
     config.DisplayName = std::string(r->Prefix) + config.SerialText;
     m_observer.statusMessage("Распознан прибор: " + config.DisplayName, toMemo);
@@ -315,9 +314,8 @@ void InstrumentConnection::ConnectInstrument(std::int32_t port, std::int32_t bau
     m_observer.statusMessage("detecting device", 0);
     (void)m_models.SelectModelByChassisCode();
     readConstantsOfChannels();
-    config.SerialText = std::to_string(config.ChassisTypeCode) + "-"
-            + std::to_string(state.ChannelBoardType[1].load()) + "-"
-            + std::to_string(m_parts.constants.SerialNumberWord);
+    config.SerialText = instrument::serialText(config.ChassisTypeCode,
+            state.ChannelBoardType[1].load(), m_parts.constants.SerialNumberWord);
     fillRangeLimits();
 }
 

@@ -382,6 +382,29 @@ std::int32_t DeviceCommands::ReadChannelConstants(std::int32_t ch)
     return 0;
 }
 
+std::optional<std::int32_t> DeviceCommands::readSerialNumber()
+{
+    Lock lock(m_link.CommandMutex);
+    if (!linkUp())
+        return std::nullopt;
+    const bool perChannel = m_config.InstrumentFamily == 1;
+    if (perChannel) {
+        if (SelectChannel(1) != 0)
+            return std::nullopt;
+    } else {
+        Link::Pause(6);
+    }
+    sendKeyed(8, 6);
+    const int size = perChannel ? ChannelConstantsSize : DeviceConstantsSize;
+    const std::int32_t e = m_link.ReadFrame(size);
+    Link::Pause(1);
+    if (e != 0 || !linkUp())
+        return std::nullopt;
+    return word(std::span<const std::uint8_t>(
+                        m_link.FrameBuffer.data(), static_cast<std::size_t>(size)),
+            0);
+}
+
 std::int32_t DeviceCommands::ClearWorkProgram()
 {
     return confirmed(10, 10);
@@ -506,11 +529,8 @@ ChannelStatus DeviceCommands::decodeChannelStatus(
     return s;
 }
 
-std::int32_t DeviceCommands::ReadChannelStatus(std::int32_t ch)
+std::int32_t DeviceCommands::requestChannelStatus(std::int32_t ch)
 {
-    Lock lock(m_link.CommandMutex);
-    if (!linkUp())
-        return 0;
     if (m_config.ChannelCount < 2) {
         sendKeyed(18, 6);
     } else {
@@ -519,7 +539,25 @@ std::int32_t DeviceCommands::ReadChannelStatus(std::int32_t ch)
         Link::Pause(6);
         sendFrame(std::array{Key, static_cast<std::uint8_t>(ch)});
     }
-    if (m_link.ReadFrame(FullStatusSize) != 0)
+    return m_link.ReadFrame(FullStatusSize);
+}
+
+std::optional<ChannelStatus> DeviceCommands::fetchChannelStatus(std::int32_t ch)
+{
+    Lock lock(m_link.CommandMutex);
+    if (!linkUp() || requestChannelStatus(ch) != 0)
+        return std::nullopt;
+    return decodeChannelStatus(
+            std::span<const std::uint8_t>(m_link.FrameBuffer.data(), FullStatusSize),
+            m_config.NoiseMeter);
+}
+
+std::int32_t DeviceCommands::ReadChannelStatus(std::int32_t ch)
+{
+    Lock lock(m_link.CommandMutex);
+    if (!linkUp())
+        return 0;
+    if (requestChannelStatus(ch) != 0)
         return 1;
     std::span<const std::uint8_t> reply(m_link.FrameBuffer.data(), FullStatusSize);
     ChannelStatus status = decodeChannelStatus(reply, m_config.NoiseMeter);

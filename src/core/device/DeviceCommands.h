@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -108,6 +109,13 @@ public:
             std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode);
     [[nodiscard]] std::int32_t ForceStop();
     [[nodiscard]] std::int32_t ReadChannelStatus(std::int32_t ch);
+    /// The full status of channel ch as the instrument answers it now, stored nowhere;
+    /// std::nullopt when the reply was bad or the link is down.
+    [[nodiscard]] std::optional<ChannelStatus> fetchChannelStatus(std::int32_t ch);
+    /// The serial number of the constants block (channel 1's on family 1), read without storing
+    /// any constant, so that an instrument that is not the one connected changes nothing;
+    /// std::nullopt when the read failed or the link is down.
+    [[nodiscard]] std::optional<std::int32_t> readSerialNumber();
     /// Sends nothing and succeeds on a one-channel instrument.
     [[nodiscard]] std::int32_t SelectChannel(std::int32_t ch);
     [[nodiscard]] std::int32_t PauseWork();
@@ -143,6 +151,8 @@ private:
     [[nodiscard]] std::int32_t confirmed(std::uint8_t command, int endPauseMs);
     /// The readings command; `rawWordsOnly` keeps the potential and current as they were.
     [[nodiscard]] std::int32_t readings(bool rawWordsOnly);
+    /// Sends the full-status request of channel ch and reads its reply into FrameBuffer.
+    [[nodiscard]] std::int32_t requestChannelStatus(std::int32_t ch);
     /// Board type, work state and overheat of channel ch from a good short status.
     void storeShortStatus(std::int32_t ch);
     [[nodiscard]] std::int32_t changeRunningTechnique(

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace ovalis::device {
@@ -40,6 +42,17 @@ namespace {
             "Принудительная остановка работы, повторная попытка ", 4};
     constexpr LinkRetries::RetryTexts ShortStatusTexts{"Получение краткой информации, ошибок: ",
             "Получение краткой информации, повторная попытка ", 3};
+
+    /// The serial number's part of a SerialText ("type-board-serial"); the board type of channel
+    /// 1 is left out of the comparison, since a later status may report another.
+    std::string_view serialNumberText(std::string_view serialText)
+    {
+        const std::size_t first = serialText.find('-');
+        const std::size_t second =
+                first == std::string_view::npos ? first : serialText.find('-', first + 1);
+        return second == std::string_view::npos ? std::string_view{}
+                                                : serialText.substr(second + 1);
+    }
 
 } // namespace
 
@@ -109,7 +122,8 @@ std::int32_t LinkRetries::reconnect(Side side)
     Link::Pause(10);
     int attempt = 0;
     bool reconnected = false;
-    while (attempt < ReconnectAttempts && !reconnected && linkHeld()) {
+    std::string answeredByOther;
+    while (attempt < ReconnectAttempts && !reconnected && answeredByOther.empty() && linkHeld()) {
         if (ui)
             m_link.pumpMessages();
         ++attempt;
@@ -117,12 +131,13 @@ std::int32_t LinkRetries::reconnect(Side side)
             m_link.ClosePort();
             m_link.OpenPort(m_link.ComNumber);
             DeviceCommands::Identification id = m_commands.identify();
-            // The port may lead to another instrument by now (a path handed to a new adapter):
-            // only the instrument the connection identified restores the link.
-            const std::int32_t connected = m_config.ChassisTypeCode;
-            reconnected = id.errors == 0 && id.chassisTypeCode > 0
-                    && (connected == 0 || id.chassisTypeCode == connected);
-            if (!reconnected)
+            if (id.errors == 0 && id.chassisTypeCode > 0) {
+                const Answer answer = whoAnswers(id.chassisTypeCode);
+                if (answer.verdict == Answer::Verdict::Other)
+                    answeredByOther = answer.text;
+                reconnected = answer.verdict == Answer::Verdict::Connected;
+            }
+            if (!reconnected && answeredByOther.empty())
                 pauseWhileUp(500);
             if (id.errors == 1) {
                 log(side, "Обнуление внешнего буфера", 0);
@@ -146,7 +161,19 @@ std::int32_t LinkRetries::reconnect(Side side)
                         + std::to_string(attempt),
                 1);
     }
-    if (reconnected) {
+    if (!answeredByOther.empty()) {
+        // Whatever answers now, the run under way cannot go on with it: the link is lost for good,
+        // and the data read so far are all the run has.
+        log(side,
+                "Связь с прибором потеряна: по адресу порта отвечает другой прибор ("
+                        + answeredByOther + ")",
+                1);
+        log(side, ui ? "Связь с прибором потеряна" : " ! Связь с прибором потеряна", 1);
+        m_state.Reconnecting = 1;
+        m_state.Signals.LinkLost = 1;
+        m_state.ConnectionReady = 0;
+        m_state.LinkUp = 0;
+    } else if (reconnected) {
         log(side, ui ? "Связь с прибором восстановлена" : " ! Связь с прибором восстановлена", 1);
         m_state.Reconnecting = 0;
     } else if (!linkHeld()) {
@@ -159,6 +186,56 @@ std::int32_t LinkRetries::reconnect(Side side)
         m_state.ConnectionReady = 0;
     }
     return reconnected ? 1 : 0;
+}
+
+LinkRetries::Answer LinkRetries::whoAnswers(std::int32_t chassisTypeCode)
+{
+    const std::int32_t connected = m_config.ChassisTypeCode;
+    if (connected == 0)
+        return {Answer::Verdict::Connected, {}};
+    const std::string was = "подключен SN " + m_config.SerialText;
+    if (chassisTypeCode != connected)
+        return {Answer::Verdict::Other,
+                "тип шасси " + std::to_string(chassisTypeCode) + ", " + was};
+    // Channel 1 holds the serial number on family 1, where the connection read none when the
+    // slot was empty; the operation to be repeated acts on the channel selected before.
+    const std::int32_t board = m_state.ChannelBoardType[1].load();
+    std::string answered = "тип шасси " + std::to_string(chassisTypeCode);
+    if (m_config.InstrumentFamily != 1 || board > 0) {
+        const std::int32_t selected = m_link.SelectedChannel.load();
+        const std::optional<std::int32_t> serial = m_commands.readSerialNumber();
+        if (!serial
+                || (m_config.ChannelCount > 1 && selected > 1
+                        && m_commands.SelectChannel(selected) != 0))
+            return {Answer::Verdict::Unknown, {}};
+        answered = "SN " + instrument::serialText(chassisTypeCode, board, *serial);
+        if (serialNumberText(m_config.SerialText) != std::to_string(*serial))
+            return {Answer::Verdict::Other, answered + ", " + was};
+    }
+    // The same instrument, but perhaps restarted since: a run goes on only from a memory that
+    // still holds what was read of it.
+    for (std::int32_t ch = 1; ch <= std::min(m_config.ChannelCount, instrument::MaxChannels);
+            ++ch) {
+        const std::int32_t action = m_state.Requests.get(ch).Action;
+        if (m_state.ChannelBoardType[ch].load() == 0
+                || (action != Action::StartWork && action != Action::LoadData))
+            continue;
+        // A download without a known end reads whole blocks past the data; the last status
+        // reported says how far the data reached.
+        const std::int32_t read = std::min(
+                m_state.DataReadPointer[ch].load(), m_state.channelStatus(ch).WritePointer);
+        if (read <= 0)
+            continue;
+        const std::optional<ChannelStatus> status = m_commands.fetchChannelStatus(ch);
+        if (!status)
+            return {Answer::Verdict::Unknown, {}};
+        if (status->WritePointer < read)
+            return {Answer::Verdict::Other,
+                    answered + ", в памяти канала " + std::to_string(ch) + " записано "
+                            + std::to_string(status->WritePointer) + " байт из "
+                            + std::to_string(read) + " прочитанных"};
+    }
+    return {Answer::Verdict::Connected, {}};
 }
 
 std::int32_t LinkRetries::Reconnect()
@@ -180,7 +257,8 @@ std::int32_t LinkRetries::withRetry(
     if (e <= 0)
         return e;
     bool reconnected = false;
-    for (int retry = 0; retry < texts.retryLimit && !reconnected && e > 0; ++retry) {
+    // A link lost for good (another instrument answers) is not tried again.
+    for (int retry = 0; retry < texts.retryLimit && !reconnected && e > 0 && linkHeld(); ++retry) {
         log(side, std::string(texts.retryLine) + std::to_string(retry), 0);
         reconnected = reconnect(side) == 1;
         // One repeat: when it fails too, the failure is only logged.

@@ -45,7 +45,10 @@ public:
 
     /// Up to ten attempts to reopen the port and identify the instrument, on the user-interface
     /// thread; 1 when reconnected. The instrument's type code it reads is not stored: the
-    /// capability record belongs to the connection.
+    /// capability record belongs to the connection. Only the instrument connected restores the
+    /// link (its type code and serial number as SerialText holds them), and only while every
+    /// channel whose data are being read still holds them; when another instrument answers,
+    /// the link is lost for good at once (LinkUp := 0) and the log says what answered.
     std::int32_t Reconnect();
     /// The same on the device thread.
     std::int32_t ReconnectFromThread();
@@ -81,7 +84,17 @@ public:
 private:
     enum class Side { UserInterface, DeviceThread };
 
+    /// Whether the instrument that identified itself with `chassisTypeCode` is the one
+    /// connected, and one whose channel memories continue what was read of them.
+    struct Answer
+    {
+        enum class Verdict { Connected, Other, Unknown };
+        Verdict verdict = Verdict::Unknown; ///< Unknown: a reply failed, the attempt counts failed
+        std::string text; ///< for Other: what answered, for the log
+    };
+
     std::int32_t reconnect(Side side);
+    Answer whoAnswers(std::int32_t chassisTypeCode);
     std::int32_t withRetry(
             Side side, const RetryTexts &texts, const std::function<std::int32_t()> &operation);
     std::int32_t fromUserInterface(const std::function<std::int32_t()> &operation);

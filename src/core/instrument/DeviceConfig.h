@@ -116,4 +116,9 @@ struct DeviceConfig
     }
 };
 
+/// How the connection identifies an instrument in DeviceConfig::SerialText: its chassis type code,
+/// the board type of channel 1 and the serial number of its constants, in decimal, joined by "-".
+std::string serialText(
+        std::int32_t chassisTypeCode, std::int32_t boardType, std::int32_t serialNumber);
+
 } // namespace ovalis::instrument
