@@ -5,6 +5,8 @@
 #include "core/settings/SetupFile.h"
 #include "ui/main/TMainForm.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -13,7 +15,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace ovalis::test {
@@ -66,6 +70,23 @@ public:
     ui::ProgramCore core;
     ui::ProgramWindows windows;
 };
+
+/// Answers the next question of the program with its button `button`, once it is shown.
+inline void answerQuestion(const QString &button)
+{
+    auto answer = std::make_shared<std::function<void()>>();
+    *answer = [button, answer] {
+        QWidget *question = QApplication::activeModalWidget();
+        QAbstractButton *pressed =
+                question != nullptr ? question->findChild<QAbstractButton *>(button) : nullptr;
+        if (pressed == nullptr) {
+            QTimer::singleShot(20, *answer);
+            return;
+        }
+        pressed->click();
+    };
+    QTimer::singleShot(0, *answer);
+}
 
 /// Closes the main window as soon as its start-up shows its progress panel. The start-up waits
 /// in loops of its own, and this timer runs inside them.

@@ -25,6 +25,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace ovalis;
+using ovalis::test::answerQuestion;
 using ovalis::test::Program;
 
 namespace {
@@ -84,23 +85,6 @@ std::vector<std::int32_t> savedBlockPoints(Program &program)
         points.push_back(dcPoints(program.programFolder() / "WorkFiles" / "План" / name));
     }
     return points;
-}
-
-/// Answers the next question of the program with its button `button`, once it is shown.
-void answerQuestion(const QString &button)
-{
-    auto answer = std::make_shared<std::function<void()>>();
-    *answer = [button, answer] {
-        QWidget *question = QApplication::activeModalWidget();
-        QAbstractButton *pressed =
-                question != nullptr ? question->findChild<QAbstractButton *>(button) : nullptr;
-        if (pressed == nullptr) {
-            QTimer::singleShot(20, *answer);
-            return;
-        }
-        pressed->click();
-    };
-    QTimer::singleShot(0, *answer);
 }
 
 /// Channel `channel` of the store as a finished run of one cycle with one measured point.
