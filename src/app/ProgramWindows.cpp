@@ -168,6 +168,7 @@ void ProgramWindows::wire()
     main.ResetForStartup = [this] { mainWindowShown(); };
     main.PrepareForStartup = [this] { prepareForStartup(); };
     main.BuildOtherWindows = [this] { buildOtherWindows(); };
+    main.SaveOpenData = [this] { return NavigatorForm->saveOpenData(); };
     using settings::FormsWindow;
     main.FormsWindows = {{FormsWindow::TNavigatorForm, NavigatorForm.get(), NavigatorForm.get()},
             {FormsWindow::Tdiagramform, diagramform.get(), diagramform.get()},

@@ -1,8 +1,10 @@
 #include "ProgramFixture.h"
 #include "core/common/AtomicFile.h"
 #include "core/common/Cp1251.h"
+#include "core/data/ExperimentDataFile.h"
 #include "ui/data/TNavigatorForm.h"
 #include "ui/data/TNavigatorPop.h"
+#include "ui/main/TMainForm.h"
 #include "ui/shell/TMessageForm.h"
 #include "ui/widgets/NamedControls.h"
 #include "ui/widgets/StatusBar.h"
@@ -61,6 +63,7 @@ private Q_SLOTS:
     void listsAddsSelectsAndRemoves();
     void popupFollowsTheRightClick();
     void failedReadLeavesTheWindowUsable();
+    void closingWithEditedDataAsksToSaveThem();
 
 private:
     /// The navigator of a started program over a work folder with the files "a" and "b".
@@ -226,6 +229,52 @@ void NavigatorFormTest::failedReadLeavesTheWindowUsable()
     QCOMPARE(navigator.WorkFolder, program.programFolder() / "WorkFiles" / "");
     QCOMPARE(navigator.Label11->text(), QString::fromStdString(navigator.WorkFolder.string()));
     QCOMPARE(navigator.ListBox1->count(), 0);
+}
+
+// Closing the program with open data changed since they were read asks whether to save them;
+// data only looked at ask nothing.
+void NavigatorFormTest::closingWithEditedDataAsksToSaveThem()
+{
+    {
+        test::Program program;
+        QVERIFY(program.start());
+        addFile(openNavigator(program), u"a"_s, false);
+        program.core.OpenData.block(1).step(1, 1).Shown = 0;
+        QVERIFY(program.main().close());
+    }
+    {
+        test::Program program;
+        QVERIFY(program.start());
+        addFile(openNavigator(program), u"a"_s, false);
+        program.core.OpenData.block(1).step(1, 1).E[2] = 0.5;
+        test::QuestionAnswer drop(u"DropEditedData"_s);
+        QVERIFY(program.main().close());
+        QVERIFY(drop.answered());
+    }
+    test::Program program;
+    QVERIFY(program.start());
+    ui::TNavigatorForm &navigator = openNavigator(program);
+    addFile(navigator, u"a"_s, false);
+    program.core.OpenData.block(1).step(1, 1).E[2] = 0.5;
+    ui::TMainForm &main = program.main();
+    test::QuestionAnswer cancel(u"CancelClosing"_s);
+    QVERIFY(!main.close());
+    QVERIFY(cancel.answered());
+    // "Сохранить" whose file dialog is cancelled keeps the program open as well.
+    navigator.SaveDialog = [](const QString &) { return QString(); };
+    test::QuestionAnswer saveCancelled(u"SaveEditedData"_s);
+    QVERIFY(!main.close());
+    QVERIFY(saveCancelled.answered());
+    QVERIFY(main.isVisible());
+
+    const std::filesystem::path saved = navigator.WorkFolder / "правка.vdf";
+    navigator.SaveDialog = [&](const QString &) { return QString::fromStdString(saved.string()); };
+    test::QuestionAnswer save(u"SaveEditedData"_s);
+    QVERIFY(main.close());
+    QVERIFY(save.answered());
+    data::OpenDataStore reread;
+    QVERIFY(data::ReadDataFile(reread, saved).ok());
+    QCOMPARE(reread.block(1).step(1, 1).E[2], 0.5);
 }
 
 QTEST_MAIN(NavigatorFormTest)

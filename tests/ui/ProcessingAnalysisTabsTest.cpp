@@ -87,6 +87,23 @@ private Q_SLOTS:
         QVERIFY(w().RadioButton21->isChecked());
     }
 
+    // A result written into a hidden step is not drawn: the message window says when it is.
+    void anAnalysisOfAHiddenStepSaysWhenItIsDrawn()
+    {
+        choose("RadioButton91");
+        type("Edit27", u"5"_s);
+        step(2, 3).Shown = 0;
+        click("BitBtn67");
+        QVERIFY(xf(2, 3).PointCount > 0);
+        QCOMPARE(messages(),
+                QStringList{u"Результат записан в скрытые шаги (1): он будет нарисован, когда "
+                            u"шаг будет показан"_s});
+        m_program->main().clearMessageWindow();
+        step(2, 3).Shown = 1;
+        click("BitBtn67");
+        QVERIFY(messages().isEmpty());
+    }
+
     void distributionCountsEveryValueOnce()
     {
         choose("RadioButton89");
@@ -134,6 +151,24 @@ private Q_SLOTS:
         click("BitBtn88");
         QCOMPARE(step(1, 3).E[2], -2.0);
         QVERIFY(!find<QPushButton>("BitBtn88")->isEnabled());
+    }
+
+    // A transformation that changes nothing leaves the undo of the one before it.
+    void aTransformationThatChangesNothingKeepsTheUndo()
+    {
+        choose("RadioButton120");
+        type("Edit44", u"2"_s);
+        click("BitBtn82");
+        QCOMPARE(step(1, 3).E[2], 4.0);
+        const processing::tools::UndoStore undo = w().undoStore();
+        choose("RadioButton132");
+        find<QComboBox>("ComboBox44")->setCurrentIndex(2);
+        type("Edit56", u"0"_s);
+        click("BitBtn82");
+        QVERIFY(w().undoStore() == undo);
+        QVERIFY(find<QPushButton>("BitBtn88")->isEnabled());
+        click("BitBtn88");
+        QCOMPARE(step(1, 3).E[2], -2.0);
     }
 
     void zeroedStepComesBackHidden()

@@ -209,6 +209,24 @@ private Q_SLOTS:
         QVERIFY(!messages().filter(u"Степень полинома должна быть меньше"_s).isEmpty());
     }
 
+    // A polynomial asked for under a diagram other than E(t) or I(t) fits nothing and says why.
+    void aPolynomialOutsideEAndIOverTimeSaysWhy()
+    {
+        w().RadioButton32->setChecked(true); // DC
+        w().RadioButton10->setChecked(true); // I(E)
+        w().approximationTab().RadioButton82->setChecked(true); // Chebyshev
+        click(u"BitBtn46"_s);
+        QCOMPARE(messages(),
+                QStringList{u"Полином строится только в координатах E(t) и I(t): аппроксимация "
+                            u"не выполнена"_s});
+        QCOMPARE(store().Spectra.at(1, 1, 1).PointCount, 0);
+        m_program->main().clearMessageWindow();
+        w().RadioButton2->setChecked(true); // I(t)
+        click(u"BitBtn46"_s);
+        QVERIFY(messages().isEmpty());
+        QVERIFY(store().Spectra.at(1, 1, 1).PointCount > 0);
+    }
+
     void circleThroughImpedancePoints()
     {
         selectStep(2, 2);

@@ -265,8 +265,40 @@ private Q_SLOTS:
         QVERIFY(!anyUndoEnabled());
     }
 
+    // A run that leaves every step as it was, refused or not, leaves the undo as the run
+    // before it left it: "Отменить" still brings back the data from before that run.
+    void aRunThatChangesNoStepKeepsTheUndo()
+    {
+        const std::vector<StepPoints> original = allSteps();
+        type("Edit7", u"2"_s);
+        click("BitBtn44");
+        const std::vector<StepPoints> doubled = allSteps();
+        QVERIFY(doubled != original);
+        const processing::tools::UndoStore undo = w().undoStore();
+
+        struct Case
+        {
+            const char *radio, *edit, *typed;
+        };
+
+        for (const Case &c : {Case{"RadioButton112", "Edit42", "1e308"}, // refused: overflow
+                     Case{"RadioButton51", "Edit7", "1"}}) { // every value as it was
+            qInfo("%s %s", c.edit, c.typed);
+            choose(c.radio);
+            type(c.edit, QString::fromLatin1(c.typed));
+            click("BitBtn44");
+            QVERIFY(allSteps() == doubled);
+            QVERIFY(w().undoStore() == undo);
+            QVERIFY(find<QPushButton>("BitBtn60")->isEnabled());
+        }
+        click("BitBtn60");
+        QVERIFY(allSteps() == original);
+        QVERIFY(!anyUndoEnabled());
+    }
+
     void aLoadMakesTheSnapshotStale()
     {
+        type("Edit7", u"2"_s);
         click("BitBtn44");
         QVERIFY(find<QPushButton>("BitBtn60")->isEnabled());
         store().noteLoad();
@@ -356,6 +388,41 @@ private Q_SLOTS:
         Q_EMIT factor->editingFinished();
         QCOMPARE(factor->text(), u"5"_s);
         QCOMPARE(messages(), QStringList{u"«abc» не является числом"_s});
+    }
+
+    // A typed number that its tool would refuse for all its digits (out of range, no number, a
+    // fraction where an integer is read) is refused as a text without a digit is: told, and the
+    // field's last accepted text back, the data as they were.
+    void everyRefusedTypedNumberPutsTheFieldBack()
+    {
+        struct Case
+        {
+            const char *radio, *edit, *typed, *button, *message;
+        };
+
+        const Case cases[] = {
+                {"RadioButton51", "Edit7", "1e400", "BitBtn44",
+                        "Число «1e400» вне допустимого диапазона"},
+                {"RadioButton51", "Edit7", "1-2", "BitBtn44", "«1-2» не является числом"},
+                {"RadioButton122", "Edit47", "1.5", "BitBtn82", "«1.5» не является целым числом"},
+        };
+        for (const Case &c : cases) {
+            qInfo("%s %s", c.edit, c.typed);
+            choose(c.radio);
+            m_program->main().clearMessageWindow();
+            const QString before = text(c.edit);
+            const std::vector<StepPoints> data = allSteps();
+            QLineEdit *edit = find<QLineEdit>(c.edit);
+            for (QWidget *page = edit; page != nullptr; page = page->parentWidget())
+                if (const int index = w().PageControl2->indexOf(page); index >= 0)
+                    w().PageControl2->setCurrentIndex(index);
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+            click(c.button);
+            QCOMPARE(messages(), QStringList{QString::fromUtf8(c.message)});
+            QCOMPARE(text(c.edit), before);
+            QVERIFY(allSteps() == data);
+        }
     }
 
     void aChoiceLeavesTheScopeAsItWas()

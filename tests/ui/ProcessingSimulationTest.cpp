@@ -167,6 +167,29 @@ private Q_SLOTS:
         QCOMPARE(circuits().Label140->text(), u"---"_s);
     }
 
+    // A simulation into a step without the points it needs says why, and
+    // an arrow whose step would go past the largest number leaves its field.
+    void simulationsWithoutPointsSayWhy()
+    {
+        step().AcCount = 0;
+        QTest::mouseClick(circuits().BitBtn87, Qt::LeftButton);
+        QCOMPARE(messages(),
+                QStringList{u"В активном шаге нет точек импеданса: схема не рассчитана"_s});
+        circuits().ComboBox32->setCurrentIndex(0); // into X(F), which the step has none of
+        QTest::mouseClick(circuits().BitBtn87, Qt::LeftButton);
+        QCOMPARE(
+                messages(), QStringList{u"В активном шаге нет данных X(F): схема не рассчитана"_s});
+        QTest::mouseClick(load().BitBtn83, Qt::LeftButton);
+        QCOMPARE(messages(),
+                QStringList{
+                        u"В активном шаге нет точек импеданса: модель нагрузки не рассчитана"_s});
+
+        circuits().Edit61->setText(u"10"_s);
+        circuits().Edit52->setText(u"1e308"_s);
+        QTest::mouseClick(circuits().SpeedButton32, Qt::LeftButton);
+        QCOMPARE(circuits().Edit52->text(), u"1e308"_s);
+    }
+
     void loadModelRunsWithTheFormsDefaultsAndItsArrows()
     {
         const double power = (1000.0 / 1001.0) * (1000.0 / 1001.0);

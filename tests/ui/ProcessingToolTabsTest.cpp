@@ -243,6 +243,23 @@ private Q_SLOTS:
         QVERIFY(named<QPushButton>(u"BitBtn53"_s)->isEnabled());
     }
 
+    // Points chosen beyond the step's own give an area of 0, and the message window says why.
+    void integrationBeyondTheDataSaysWhy()
+    {
+        openConstantCurrent();
+        edit(u"Edit28"_s)->setText(u"20"_s);
+        edit(u"Edit29"_s)->setText(u"30"_s);
+        click(u"BitBtn53"_s);
+        QCOMPARE(label(u"Label91"_s), u"0"_s);
+        QCOMPARE(messages(),
+                QStringList{u"Выбранные точки вне данных активного шага (в нем точек: 11): "
+                            u"площадь равна 0"_s});
+        m_program->main().clearMessageWindow();
+        edit(u"Edit28"_s)->setText(u"1"_s);
+        click(u"BitBtn53"_s);
+        QVERIFY(messages().isEmpty());
+    }
+
     void rangeArrowsKeepTheirBounds()
     {
         edit(u"Edit28"_s)->setText(u"820000"_s);
@@ -375,6 +392,20 @@ private Q_SLOTS:
         w().tafelTab().BitBtn75Click();
         QCOMPARE(messages().size(), 14);
         QVERIFY(messages().first().startsWith(u"Для работы в автоматическом режиме"_s));
+    }
+
+    // The potentials where the lines' currents are reported are read in the potential unit
+    // shown, and the captions beside them name it.
+    void tafelPotentialCaptionsNameTheUnitTheyAreReadIn()
+    {
+        for (int item : {0, 2, 1}) {
+            w().ComboBox16->setCurrentIndex(item);
+            QCOMPARE(label(u"FirstLevelUnit"_s), w().ComboBox16->currentText());
+            QCOMPARE(label(u"SecondLevelUnit"_s), w().ComboBox16->currentText());
+        }
+        QCOMPARE(w().ComboBox16->currentText(), u"мВ"_s);
+        w().ComboBox16->setCurrentIndex(0);
+        QCOMPARE(label(u"FirstLevelUnit"_s), u"В"_s);
     }
 
     void generatorWritesAndAddsItsSine()

@@ -1,6 +1,8 @@
 #include "core/data/DataBlock.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace ovalis::data {
@@ -116,6 +118,84 @@ void DataBlock::clear()
                 step.clear();
         }
     }
+}
+
+namespace {
+
+    /// A 64-bit mix of words, fast enough to take over a whole block at every read.
+    class Fingerprint
+    {
+    public:
+        void add(std::uint64_t word)
+        {
+            m_hash = (m_hash ^ word) * 0x9E3779B97F4A7C15ULL;
+            m_hash ^= m_hash >> 31;
+        }
+
+        void add(double value) { add(std::bit_cast<std::uint64_t>(value)); }
+
+        void add(std::int64_t value) { add(static_cast<std::uint64_t>(value)); }
+
+        void add(const std::string &text)
+        {
+            add(static_cast<std::uint64_t>(text.size()));
+            for (std::size_t k = 0; k < text.size(); k += 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, text.data() + k, std::min<std::size_t>(8, text.size() - k));
+                add(word);
+            }
+        }
+
+        /// Points 1..count of a series; a count beyond the series takes what it holds.
+        void add(const std::vector<double> &series, std::int32_t count)
+        {
+            const std::size_t held = series.empty() ? 0 : series.size() - 1;
+            const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), held);
+            add(static_cast<std::uint64_t>(n));
+            for (std::size_t k = 1; k <= n; ++k)
+                add(series[k]);
+        }
+
+        std::uint64_t value() const { return m_hash; }
+
+    private:
+        std::uint64_t m_hash = 0xCBF29CE484222325ULL;
+    };
+
+} // namespace
+
+std::uint64_t ContentFingerprint(const DataBlock &block)
+{
+    Fingerprint f;
+    const DataBlockHeader &h = block.Header;
+    for (const std::string *text :
+            {&h.Name, &h.StartDate, &h.StartTime, &h.Description, &h.Instrument})
+        f.add(*text);
+    f.add(std::int64_t{h.Channel});
+    for (int c = 1; c <= MaxCycles; ++c) {
+        if (!block.hasCycle(c))
+            continue;
+        const CycleRecord &cycle = block.cycle(c);
+        for (int s = 1; s <= MaxSteps; ++s) {
+            const StepRecord &st = cycle.step(s);
+            if (st.DcCount <= 0 && st.AcCount <= 0)
+                continue;
+            f.add(std::int64_t{c * MaxSteps + s});
+            f.add(std::int64_t{cycle.PhysicalCycle});
+            f.add(st.UserComment);
+            f.add(st.DeviceComment);
+            f.add(std::int64_t{st.Control});
+            f.add(std::int64_t{st.TechniqueCode});
+            for (const double value : {st.OcpBefore, st.OcpAfter, st.SettlingPotential,
+                         st.SettlingCurrent, st.SettlingCharge, st.ScanRate, st.WorkTime})
+                f.add(value);
+            for (const std::vector<double> *series : {&st.T, &st.E, &st.I})
+                f.add(*series, st.DcCount);
+            for (const std::vector<double> *series : {&st.F, &st.Re, &st.Im})
+                f.add(*series, st.AcCount);
+        }
+    }
+    return f.value();
 }
 
 } // namespace ovalis::data

@@ -101,6 +101,8 @@ public:
     DataBlockHeader Header;
     std::array<double, BlockValueCount + 1> BlockValues{}; ///< entries 1..11
     std::int32_t DataNode = 0;
+    /// ContentFingerprint of the block as it was read, imported or last saved.
+    std::uint64_t SavedContent = 0;
 
     /// Cycle 1..100, taken into use on first access; any other number throws std::out_of_range.
     CycleRecord &cycle(int c);
@@ -126,5 +128,10 @@ private:
 
     std::array<std::unique_ptr<CycleRecord>, MaxCycles> m_cycles;
 };
+
+/// A fingerprint of what a data file keeps of the block: its header, and of each step with
+/// points its attributes, comments and points 1..count, bit for bit. The shown flags and the
+/// colours, which only say how the data are looked at, are left out.
+std::uint64_t ContentFingerprint(const DataBlock &block);
 
 } // namespace ovalis::data

@@ -41,6 +41,8 @@ bool OpenDataStore::appendBlock(std::unique_ptr<DataBlock> block) noexcept
     if (m_blockCount >= MaxBlocks)
         return false;
     int b = m_blockCount + 1;
+    if (block)
+        block->SavedContent = ContentFingerprint(*block);
     ClearDataBlock(b);
     m_blocks[static_cast<std::size_t>(b - 1)] = std::move(block);
     m_blockCount = static_cast<std::uint8_t>(b);
@@ -72,6 +74,24 @@ void OpenDataStore::ClearDataBlock(int n)
     Spectra.clearBlock(n);
     ChebyshevCurves.clearBlock(n);
     ReportValues.clearBlock(n);
+}
+
+bool OpenDataStore::hasUnsavedEdits() const
+{
+    for (int b = 1; b <= m_blockCount; ++b) {
+        const DataBlock &held = block(b);
+        if (ContentFingerprint(held) != held.SavedContent)
+            return true;
+    }
+    return false;
+}
+
+void OpenDataStore::noteSaved()
+{
+    for (int b = 1; b <= m_blockCount; ++b) {
+        if (const auto &held = m_blocks[blockIndex(b)])
+            held->SavedContent = ContentFingerprint(*held);
+    }
 }
 
 std::int32_t OpenDataStore::CountFilledSteps() const

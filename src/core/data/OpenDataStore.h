@@ -69,8 +69,9 @@ public:
     /// Block slot 1..100; a slot never written reads as an empty block.
     const DataBlock &block(int b) const;
 
-    /// Puts a filled block into slot BlockCount() + 1 and counts it; false, with nothing
-    /// changed, when 100 blocks are open.
+    /// Puts a filled block into slot BlockCount() + 1 and counts it, what it holds taken as
+    /// saved (it was just read or imported); false, with nothing changed, when 100 blocks are
+    /// open.
     bool appendBlock(DataBlock block);
     /// The same for a block already on the heap: nothing is allocated, so nothing throws.
     bool appendBlock(std::unique_ptr<DataBlock> block) noexcept;
@@ -83,6 +84,13 @@ public:
     /// Empties block n (1..100) for new data, with its spectra and fitted curves; any other
     /// number is ignored.
     void ClearDataBlock(int n);
+
+    /// True when an open block holds other data than when it was read, imported or last saved
+    /// (ContentFingerprint): a tool or the navigator changed it. Looking at the data, showing or
+    /// hiding and colouring steps change nothing here, nor does an edit that was undone.
+    bool hasUnsavedEdits() const;
+    /// Takes what the open blocks hold now as saved, once a data file holds them.
+    void noteSaved();
 
     /// Steps of the open blocks that hold impedance points.
     std::int32_t CountFilledSteps() const;

@@ -464,6 +464,11 @@ void TNavigatorForm::ReadDataFile()
 
 void TNavigatorForm::BitBtn1Click()
 {
+    (void)saveOpenData();
+}
+
+bool TNavigatorForm::saveOpenData()
+{
     closePopup();
     std::filesystem::path &folder = m_shell.lastFolder(LastFolder::NavigatorSave);
     QString chosen = SaveDialog
@@ -471,16 +476,21 @@ void TNavigatorForm::BitBtn1Click()
             : QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(folder.string()),
                     u"Varnak Data Files (*.vdf)"_s);
     if (chosen.isEmpty())
-        return;
+        return false;
     std::filesystem::path target(chosen.toStdString());
     folder = target.parent_path();
     target.replace_extension(".vdf");
     auto written = data::WriteOpenDataFile(m_core.OpenData, target);
-    if (!written)
+    if (written) {
+        m_core.OpenData.noteSaved();
+        if (written->ZeroedValues > 0)
+            showMessage(
+                    fromUtf8(data::zeroedValuesMessage(target.string(), written->ZeroedValues)));
+    } else {
         showMessage(fromUtf8(written.message()));
-    else if (written->ZeroedValues > 0)
-        showMessage(fromUtf8(data::zeroedValuesMessage(target.string(), written->ZeroedValues)));
+    }
     ListWorkFolder();
+    return written.ok();
 }
 
 void TNavigatorForm::BitBtn10Click()

@@ -88,6 +88,9 @@ public:
     bool takeFormsControl(std::string_view control, const settings::FormsState &state) override;
     void runFormsHook(settings::FormsHook hook, const settings::FormsState &state,
             const settings::FormsReadOutcome &outcome) override;
+    /// "Сохранить": every open block into one data file the user names. False, after the
+    /// message window has said why when the file could not be written, when nothing was saved.
+    bool saveOpenData();
     /// Reads the file selected in the list into the open data and the tree.
     void ReadDataFile();
     /// Stores the display check box into the Shown flags of the selected node's data.

@@ -94,6 +94,8 @@ struct MainWindowPeers
     std::function<void()> BuildOtherWindows;
     /// The other windows whose state "Forms.txt" keeps.
     std::vector<FormsWindowEntry> FormsWindows;
+    /// The navigator's "Сохранить" of the open data; false when nothing was saved.
+    std::function<bool()> SaveOpenData;
 };
 
 /// The program's main window: start-up and shut-down, the status line, the display settings in
@@ -133,6 +135,11 @@ public:
     /// stay unsaved and the user chose to keep the program open; the user may also choose
     /// another autosave folder for them, or to close without them.
     bool saveBlocksBeforeClosing();
+    /// Asks whether to save the open data when they were changed since they were read or
+    /// saved: true to go on closing ("Сохранить" once the navigator has saved them, or "Не
+    /// сохранять"), false to keep the program open ("Отмена", or a save that did not happen).
+    /// Data only looked at ask nothing.
+    bool saveEditedDataBeforeClosing();
 
     /// Reads "Setup.txt" into the display settings. A file that cannot be read is reported and
     /// the settings window's initial values are used instead.

@@ -43,7 +43,9 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!m_closed && (!closeWhileChannelsWork() || !saveBlocksBeforeClosing())) {
+    if (!m_closed
+            && !(closeWhileChannelsWork() && saveBlocksBeforeClosing()
+                    && saveEditedDataBeforeClosing())) {
         event->ignore();
         return;
     }
@@ -357,6 +359,32 @@ bool TMainForm::saveBlocksBeforeClosing()
         // comes again.
         BitBtn53Click();
     }
+}
+
+bool TMainForm::saveEditedDataBeforeClosing()
+{
+    if (!m_core.OpenData.hasUnsavedEdits())
+        return true;
+    QMessageBox question(QMessageBox::Question, windowTitle(),
+            u"Открытые данные изменены после открытия или сохранения. Сохранить их перед "
+            u"закрытием программы?"_s,
+            QMessageBox::NoButton, this);
+    question.setObjectName(u"EditedDataQuestion"_s);
+    QPushButton *save = question.addButton(u"Сохранить"_s, QMessageBox::AcceptRole);
+    save->setObjectName(u"SaveEditedData"_s);
+    QPushButton *drop = question.addButton(u"Не сохранять"_s, QMessageBox::DestructiveRole);
+    drop->setObjectName(u"DropEditedData"_s);
+    QPushButton *cancel = question.addButton(u"Отмена"_s, QMessageBox::RejectRole);
+    cancel->setObjectName(u"CancelClosing"_s);
+    question.setDefaultButton(save);
+    question.setEscapeButton(cancel);
+    question.exec();
+    if (question.clickedButton() == drop)
+        return true;
+    if (question.clickedButton() != save)
+        return false;
+    // A save dialog cancelled or a file that could not be written keeps the program open.
+    return m_peers.SaveOpenData && m_peers.SaveOpenData();
 }
 
 void TMainForm::FormClose()

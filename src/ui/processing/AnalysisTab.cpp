@@ -162,6 +162,8 @@ void AnalysisTab::showResult(const tools::AnalysisRunResult &result)
         BitBtn69->setEnabled(true);
     if (result.XfTypeEnabled)
         m_host.enableXfType();
+    if (!result.Note.empty())
+        m_host.showMessage(fromUtf8(result.Note));
 }
 
 void AnalysisTab::BitBtn69Click()

@@ -154,6 +154,8 @@ void EquivalentCircuitsTab::SimulateEquivalentCircuit()
             processing::tools::SimulateEquivalentCircuit(store, selection.ActiveBlock,
                     selection.ActiveCycle, selection.ActiveStep, *settings, separator);
     Label140->setText(fromUtf8(outcome.Label140));
+    if (!outcome.Refusal.empty())
+        m_host.showMessage(fromUtf8(outcome.Refusal));
     if (outcome.SkippedPoints > 0)
         m_host.appendAnalysisLog(
                 fromUtf8(processing::tools::SkippedPointsNote(outcome.SkippedPoints)));

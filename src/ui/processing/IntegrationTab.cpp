@@ -168,7 +168,8 @@ void IntegrationTab::BitBtn53Click()
     settings.Mode = m_host.displayMode();
     settings.Separator = regionalDecimalSeparator();
 
-    m_host.runTool(BitBtn53, [this, &settings] {
+    QString note;
+    m_host.runTool(BitBtn53, [this, &settings, &note] {
         data::OpenDataStore &store = m_host.openData();
         const data::DataSelection &sel = store.Selection;
         static const data::StepRecord NoPoints;
@@ -189,7 +190,10 @@ void IntegrationTab::BitBtn53Click()
         Label100->setText(fromUtf8(result.PeakPotentialText));
         Label103->setText(fromUtf8(result.FromPotentialText));
         Label105->setText(fromUtf8(result.ToPotentialText));
+        note = fromUtf8(result.Note);
     });
+    if (!note.isEmpty())
+        m_host.showMessage(note);
 }
 
 } // namespace ovalis::ui

@@ -1,6 +1,7 @@
 #include "ui/processing/LoadModelTab.h"
 
 #include "core/data/OpenDataStore.h"
+#include "core/data/StepWalk.h"
 #include "core/processing/tools/EquivalentCircuits.h"
 #include "ui/processing/ToolHost.h"
 #include "ui/widgets/FormControls.h"
@@ -224,6 +225,12 @@ void LoadModelTab::SimulateLoad()
     }
     data::OpenDataStore &store = m_host.openData();
     const data::DataSelection &selection = store.Selection;
+    if (StepWithPoints(std::as_const(store), selection.ActiveBlock, selection.ActiveCycle,
+                selection.ActiveStep, data::PointKind::Ac)
+            == nullptr) {
+        m_host.showMessage(fromUtf8(processing::tools::LoadModelNoPointsNote));
+        return;
+    }
     const int skipped = processing::tools::SimulateLoad(store, selection.ActiveBlock,
             selection.ActiveCycle, selection.ActiveStep, *parameters, CheckBox85->isChecked());
     if (skipped > 0)

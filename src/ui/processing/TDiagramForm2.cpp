@@ -119,6 +119,7 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
             std::make_unique<TypedFieldGuard>([this](const QString &text) { showMessage(text); });
     // The chart title and the axis titles are texts; every other edit holds a typed number.
     m_typedFields->watch(*this, {Edit2, Edit45, Edit46});
+    m_typedFields->readsIntegers({m_transformationsTab->Edit47, m_transformationsTab->Edit60});
     Timer1->start();
     alignRegions();
 }

@@ -412,6 +412,8 @@ public:
 
     void registerUndoButton(processing::tools::UndoTab tab, QPushButton *button) override;
     void takeUndoSnapshot(processing::tools::UndoTab tab) override;
+    void changeWithUndo(
+            processing::tools::UndoTab tab, const std::function<void()> &change) override;
     /// Every "Отменить" (`BitBtn60Click` .. `BitBtn64Click`, `BitBtn88Click`): the snapshot
     /// written back, all six disabled, a redraw.
     void UndoClick();

@@ -28,16 +28,18 @@ void TDiagramForm2::runEditTool(QPushButton *run, tools::UndoTab tab, const tool
 {
     if (toolRunning())
         return;
-    takeUndoSnapshot(tab);
     const tools::ScopeWalk walk = tools::scopeWalk(scope, activeStep());
     auto summary = std::make_shared<tools::EditRunSummary>();
-    const bool done = runLongTool(run, nullptr, [&](const tools::ToolControl &control) {
-        auto edited = std::make_shared<tools::EditedSteps>(
-                tools::ComputeEditPass(m_store, walk, pass, control));
-        return ToolApply([this, edited, summary, &applied] {
-            *summary = tools::ApplyEditedSteps(m_store, std::move(*edited));
-            if (applied)
-                applied();
+    bool done = false;
+    changeWithUndo(tab, [&] {
+        done = runLongTool(run, nullptr, [&](const tools::ToolControl &control) {
+            auto edited = std::make_shared<tools::EditedSteps>(
+                    tools::ComputeEditPass(m_store, walk, pass, control));
+            return ToolApply([this, edited, summary, &applied] {
+                *summary = tools::ApplyEditedSteps(m_store, std::move(*edited));
+                if (applied)
+                    applied();
+            });
         });
     });
     if (!done)

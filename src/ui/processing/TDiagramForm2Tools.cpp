@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -200,6 +201,17 @@ void TDiagramForm2::takeUndoSnapshot(UndoTab tab)
     m_undo.TakeUndoSnapshot(m_store);
     m_undo.enable(tab);
     updateUndoButtons();
+}
+
+void TDiagramForm2::changeWithUndo(UndoTab tab, const std::function<void()> &change)
+{
+    processing::tools::UndoStore before = m_undo.BeginRun(m_store, tab);
+    const auto ends = qScopeGuard([&] {
+        m_undo.EndRun(m_store, std::move(before));
+        updateUndoButtons();
+    });
+    updateUndoButtons();
+    change();
 }
 
 void TDiagramForm2::UndoClick()

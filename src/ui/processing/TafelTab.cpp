@@ -74,10 +74,15 @@ TafelTab::TafelTab(ToolHost &host, QWidget *page) : m_host(host), m_page(page)
                     8, 84));
     Edit36 = placedWidget<QLineEdit>(page, u"Edit36"_s, QRect(levelLeft, 56, 60, 22));
     Edit36->setText(u"36"_s);
-    caption(page, u"мВ"_s, levelLeft + 64, 58, 24);
     Edit37 = placedWidget<QLineEdit>(page, u"Edit37"_s, QRect(levelLeft, 82, 60, 22));
     Edit37->setText(u"37"_s);
-    caption(page, u"мВ"_s, levelLeft + 64, 84, 24);
+    // The potentials are read in the processing potential unit, so the captions name it.
+    FirstLevelUnit =
+            placedWidget<QLabel>(page, u"FirstLevelUnit"_s, QRect(levelLeft + 64, 58, 30, 20));
+    SecondLevelUnit =
+            placedWidget<QLabel>(page, u"SecondLevelUnit"_s, QRect(levelLeft + 64, 84, 30, 20));
+    m_host.followUnit(processing::UnitBox::Potential, FirstLevelUnit);
+    m_host.followUnit(processing::UnitBox::Potential, SecondLevelUnit);
     CheckBox65 = placedControl<QCheckBox>(page, u"CheckBox65"_s,
             u"Не показывать расчетные прямые (удобно при первичном выборе точек)"_s,
             QRect(8, 110, 460, 17));

@@ -30,7 +30,8 @@ public:
     QLineEdit *Edit32, *Edit33, *Edit34, *Edit35; ///< the two lines' point ranges
     QPushButton *SpeedButton40, *SpeedButton41, *SpeedButton42, *SpeedButton43, *SpeedButton44,
             *SpeedButton45, *SpeedButton46, *SpeedButton47;
-    QLineEdit *Edit36, *Edit37; ///< potentials (mV) where the lines' currents are reported
+    QLineEdit *Edit36, *Edit37; ///< potentials where the lines' currents are reported
+    QLabel *FirstLevelUnit, *SecondLevelUnit; ///< the potential unit they are read in
     QCheckBox *CheckBox65; ///< "Не показывать расчетные прямые ..."
     QPushButton *BitBtn76; ///< redraw
     QPlainTextEdit *Memo3; ///< the report of the two lines

@@ -143,6 +143,10 @@ public:
     virtual void registerUndoButton(processing::tools::UndoTab tab, QPushButton *button) = 0;
     /// Takes the snapshot of the open data and enables the tab's "Отменить".
     virtual void takeUndoSnapshot(processing::tools::UndoTab tab) = 0;
+    /// Takes the snapshot for `tab`, then runs `change`; a change that leaves every step as it
+    /// was, refused or not, leaves the snapshot and the "Отменить" buttons as they were before.
+    virtual void changeWithUndo(
+            processing::tools::UndoTab tab, const std::function<void()> &change) = 0;
     /// Brings the "Отменить" buttons in line with the snapshot.
     virtual void updateUndoButtons() = 0;
     virtual void registerRangeGroup(

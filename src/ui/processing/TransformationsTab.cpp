@@ -209,15 +209,16 @@ void TransformationsTab::BitBtn82Click()
     // The run keeps the window's own status texts out: it ends with its own line.
     BitBtn82->setEnabled(false);
     BitBtn88->setEnabled(false);
-    m_host.takeUndoSnapshot(tools::UndoTab::Transformations);
-    try {
-        const std::vector<std::string> lines = tools::RunTransformation(
-                store, *settings, tools::scopeWalk(selectedScope(Scope), m_host.activeStep()));
-        for (const std::string &line : lines)
-            m_host.appendAnalysisLog(fromUtf8(line));
-    } catch (const std::exception &e) {
-        m_host.showMessage(u"Ошибка расчета: "_s + QString::fromUtf8(e.what()));
-    }
+    m_host.changeWithUndo(tools::UndoTab::Transformations, [&] {
+        try {
+            const std::vector<std::string> lines = tools::RunTransformation(
+                    store, *settings, tools::scopeWalk(selectedScope(Scope), m_host.activeStep()));
+            for (const std::string &line : lines)
+                m_host.appendAnalysisLog(fromUtf8(line));
+        } catch (const std::exception &e) {
+            m_host.showMessage(u"Ошибка расчета: "_s + QString::fromUtf8(e.what()));
+        }
+    });
     m_host.requestRedraw();
     BitBtn82->setEnabled(true);
     m_host.updateUndoButtons();

@@ -1,6 +1,7 @@
 #include "ui/processing/TypedFieldGuard.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/processing/tools/Transformations.h"
 #include "ui/widgets/ProgramWindow.h"
 
 #include <QAbstractButton>
@@ -9,21 +10,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace ovalis::ui {
 
 namespace {
-
-    bool isNumber(const QString &text)
-    {
-        try {
-            (void)common::TypedStrToFloat(text.toStdString(), regionalDecimalSeparator());
-            return true;
-        } catch (const common::ConversionError &) {
-            return false;
-        }
-    }
 
     bool pressesButton(const QEvent *event)
     {
@@ -67,9 +56,29 @@ void TypedFieldGuard::watch(QWidget &window, const QList<QLineEdit *> &textField
         button->installEventFilter(this);
 }
 
+void TypedFieldGuard::readsIntegers(const QList<QLineEdit *> &fields)
+{
+    for (const QLineEdit *edit : fields)
+        m_integers.insert(edit);
+}
+
+std::optional<QString> TypedFieldGuard::refusal(const QLineEdit *edit) const
+{
+    const std::string text = edit->text().toStdString();
+    try {
+        if (m_integers.contains(edit))
+            (void)processing::tools::PlainInteger(text);
+        else
+            (void)common::TypedStrToFloat(text, regionalDecimalSeparator());
+    } catch (const common::ConversionError &error) {
+        return QString::fromStdString(error.what());
+    }
+    return std::nullopt;
+}
+
 void TypedFieldGuard::remember(QLineEdit *edit)
 {
-    if (isNumber(edit->text()))
+    if (!refusal(edit))
         m_accepted[edit] = edit->text();
 }
 
@@ -84,21 +93,16 @@ bool TypedFieldGuard::accept(QLineEdit *edit)
     // A text the program wrote (a result, a cleared field) is its own, not a typed one.
     if (edit->isReadOnly() || !edit->isModified())
         return true;
-    const QString text = edit->text();
-    // A text with digits keeps the tolerant reading of the tool that reads it, which tells
-    // what it cannot read and leaves the text to be mended.
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
-        remember(edit);
-        return true;
-    }
-    try {
-        (void)common::TypedStrToFloat(text.toStdString(), regionalDecimalSeparator());
-    } catch (const common::ConversionError &error) {
+    // Whatever the field's tool would refuse (no digit, out of range, no number, no integer
+    // where one is read) is refused here, before the tool, and the field gets its number back.
+    if (const std::optional<QString> message = refusal(edit)) {
         if (const auto found = m_accepted.find(edit); found != m_accepted.end())
             edit->setText(found->second);
-        m_report(QString::fromStdString(error.what()));
+        m_report(*message);
+        return false;
     }
-    return false;
+    remember(edit);
+    return true;
 }
 
 bool TypedFieldGuard::acceptArea(const QWidget *area)

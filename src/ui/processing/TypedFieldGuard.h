@@ -6,16 +6,17 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace ovalis::ui {
 
-/// The typed-number fields of a window and the last text each of them held as a number. A text
-/// that is no number (no digit at all) is refused where the user leaves the field and before any
-/// button of its tab or panel acts: the message window says why, the field gets its last
-/// accepted text back, and the press does nothing, so no tool runs and nothing is redrawn on a
-/// value the user never typed.
+/// The typed-number fields of a window and the last text each of them held as a number. A typed
+/// text that the field's tool would refuse (no digit, no number, out of range) is refused where
+/// the user leaves the field and before any button of its tab or panel acts: the message window
+/// says why, the field gets its last accepted text back, and the press does nothing, so no tool
+/// runs and nothing is redrawn on a value the user never typed.
 class TypedFieldGuard : public QObject
 {
 public:
@@ -27,8 +28,11 @@ public:
     /// press is checked against the fields of its tab page or panel.
     void watch(QWidget &window, const QList<QLineEdit *> &textFields);
 
-    /// Whether the text the user typed into `edit` holds a digit: else the message, the last
-    /// accepted text back, false. A text the program wrote is always taken.
+    /// The fields whose tool reads a plain integer, where "1.5" is refused as well.
+    void readsIntegers(const QList<QLineEdit *> &fields);
+
+    /// Whether the text the user typed into `edit` is a number its tool reads: else the
+    /// message, the last accepted text back, false. A text the program wrote is always taken.
     bool accept(QLineEdit *edit);
     /// The same for every enabled, shown field under `area`; stops at the first refused.
     bool acceptArea(const QWidget *area);
@@ -41,12 +45,15 @@ protected:
 
 private:
     void remember(QLineEdit *edit);
+    /// Why the field's tool would refuse its text; none when it is a number the tool reads.
+    std::optional<QString> refusal(const QLineEdit *edit) const;
     /// The tab page or panel whose fields a button acts on.
     static const QWidget *areaOf(const QWidget *button);
 
     Report m_report;
     std::unordered_set<const QLineEdit *> m_watched;
     std::unordered_map<const QLineEdit *, QString> m_accepted;
+    std::unordered_set<const QLineEdit *> m_integers;
     bool m_refusedThisTurn = false; ///< a field was refused as the focus left it
 };
 

@@ -171,6 +171,47 @@ TEST(OpenDataStore, AHundredBlocksAtMost)
     EXPECT_EQ(store.BlockCount(), 100);
 }
 
+// What a data file keeps of a block counts as an edit until it is saved or put back; how the
+// data are looked at (the selection, shown flags, colours, a cycle merely looked up) does not.
+TEST(OpenDataStore, OnlyChangedDataAreUnsavedEdits)
+{
+    OpenDataStore store;
+    ASSERT_TRUE(store.appendBlock(blockWithSteps()));
+    ASSERT_TRUE(store.appendBlock(blockWithSteps()));
+    EXPECT_FALSE(store.hasUnsavedEdits());
+    StepRecord &st = store.block(2).step(2, 10);
+    st.Shown = 0;
+    st.ColourIndex = 1;
+    store.Selection.ActiveBlock = 2;
+    (void)store.block(2).cycle(40);
+    EXPECT_FALSE(store.hasUnsavedEdits());
+
+    const std::function<void(bool)> edits[] = {
+            [&](bool undo) { st.E[2] = undo ? 0.2 : 0.4; },
+            [&](bool undo) { st.DcCount = undo ? 2 : 1; },
+            [&](bool undo) { st.Im[1] = undo ? -3.25 : 3.25; },
+            [&](bool undo) { st.UserComment = undo ? "заметка" : "другая"; },
+            [&](bool undo) { st.ScanRate = undo ? 1e-3 : 2e-3; },
+            [&](bool undo) { store.block(2).cycle(2).PhysicalCycle = undo ? 7 : 8; },
+            [&](bool undo) { store.block(2).Header.Description = undo ? "описание" : "новое"; },
+    };
+    for (std::size_t k = 0; k < std::size(edits); ++k) {
+        SCOPED_TRACE(k);
+        edits[k](false);
+        EXPECT_TRUE(store.hasUnsavedEdits());
+        edits[k](true);
+        EXPECT_FALSE(store.hasUnsavedEdits());
+    }
+    edits[0](false);
+    store.noteSaved();
+    EXPECT_FALSE(store.hasUnsavedEdits());
+    // The fingerprint goes with its block when one before it is taken out.
+    store.removeBlock(1);
+    EXPECT_FALSE(store.hasUnsavedEdits());
+    store.block(1).step(2, 10).T[1] = -0.0;
+    EXPECT_TRUE(store.hasUnsavedEdits());
+}
+
 TEST(StepWalk, EveryStepOfTheCyclesInUseInOrder)
 {
     OpenDataStore store;

@@ -206,7 +206,10 @@ namespace {
                 {"0", "52", ArrowDirection::Divide, "52"},
                 {"0", "52", ArrowDirection::Multiply, "0"},
                 {"1.01", "1.05", ArrowDirection::Multiply, "1,0605"},
-                {"1.1", "1.05", ArrowDirection::Divide, "0,95455"}};
+                {"1.1", "1.05", ArrowDirection::Divide, "0,95455"},
+                // A step past the largest number leaves the field as it was.
+                {"10", "1,5E308", ArrowDirection::Multiply, "1,5E308"},
+                {"1e-300", "1e308", ArrowDirection::Divide, "1e308"}};
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.factor) + " " + c.value);
             Result<std::string> text = ArrowStep(c.factor, c.value, c.direction, ',');
@@ -215,6 +218,7 @@ namespace {
         }
         EXPECT_FALSE(ArrowStep("1.05", "1-2", ArrowDirection::Multiply, ',').ok());
         EXPECT_EQ(*ArrowStep(1.1, "1.05", ArrowDirection::Divide, '.'), "0.95455");
+        EXPECT_EQ(ArrowValue(10.0, 1e308, ArrowDirection::Multiply), 1e308);
     }
 
 } // namespace

@@ -300,12 +300,19 @@ AnalysisRunResult ApplyAnalysis(
         data::OpenDataStore &store, FitResults &fit, AnalysisComputation &&computation)
 {
     int left = 0;
-    for (AnalysedStep &one : computation.Steps)
+    int hidden = 0;
+    for (AnalysedStep &one : computation.Steps) {
         if (!ApplyStepAnalysis(store, one))
             ++left;
+        else if (store.block(one.Block).step(one.Cycle, one.Step).Shown != 1)
+            ++hidden;
+    }
     fit = std::move(computation.Fit);
     if (left > 0)
         computation.Run.Memo2.push_back(NonFiniteStepsNote(left));
+    if (hidden > 0)
+        computation.Run.Note = "Результат записан в скрытые шаги (" + std::to_string(hidden)
+                + "): он будет нарисован, когда шаг будет показан";
     return std::move(computation.Run);
 }
 

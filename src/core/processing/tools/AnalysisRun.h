@@ -113,6 +113,9 @@ struct AnalysisRunResult
     bool DiagramEnabled = false; ///< BitBtn69 "Диаграмма" enabled by a step with points
     bool XfTypeEnabled = false; ///< RadioButton21 "X (F)" enabled by a result in X(F)
     bool Stopped = false;
+    /// Why the diagram may not show the result: it went into steps that are hidden (empty when
+    /// every step with a result is shown); for the message window.
+    std::string Note;
 };
 
 /// A whole run computed without touching the open data, to be applied in one step.

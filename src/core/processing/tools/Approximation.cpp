@@ -342,6 +342,12 @@ ApproximationResult ComputeApproximation(const data::OpenDataStore &store, const
     r.Fit.Choices.SubtractEnabled = false;
     r.Fit.Choices.SmoothEnabled = false;
 
+    // The polynomials are fitted to E or I over time only: in any other diagram the scope loop
+    // below fits nothing.
+    if ((s.Method == ApproximationMethod::Polynomial || s.Method == ApproximationMethod::Chebyshev)
+            && !showsEorI(s.DcType))
+        r.Message = "Полином строится только в координатах E(t) и I(t): аппроксимация не выполнена";
+
     FitResults &results = r.Fit.Results;
     if (s.Method == ApproximationMethod::Line && dcCount > 0 && s.Mode != DisplayMode::Ac) {
         beginActiveFit(r, 1, "Аппроксимация прямой:");

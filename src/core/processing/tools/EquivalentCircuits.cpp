@@ -159,10 +159,14 @@ SimulationOutcome SimulateEquivalentCircuit(data::OpenDataStore &store, int bloc
     if (settings.Target == CircuitTarget::Impedance) {
         if (data::StepRecord *s = StepWithPoints(store, block, cycle, step, data::PointKind::Ac))
             outcome.SkippedPoints = SimulateIntoImpedance(*s, settings);
+        else
+            outcome.Refusal = "В активном шаге нет точек импеданса: схема не рассчитана";
     } else if (block >= 1 && block <= data::OpenDataStore::MaxBlocks && data::isCycle(cycle)
             && data::isStep(step) && store.Spectra.at(block, cycle, step).PointCount > 0) {
         outcome.SkippedPoints =
                 SimulateIntoSpectrum(store.Spectra.entry(block, cycle, step), settings);
+    } else {
+        outcome.Refusal = "В активном шаге нет данных X(F): схема не рассчитана";
     }
     outcome.Label140 = ResonanceText(settings.Kind, settings.Elements, separator);
     return outcome;

@@ -95,6 +95,9 @@ struct SimulationOutcome
 {
     std::string Label140; ///< the resonance text
     int SkippedPoints = 0; ///< points left as they were: the circuit has no value there
+    /// Why nothing was simulated: the active step has none of the points the target needs;
+    /// empty when the circuit was simulated. For the message window.
+    std::string Refusal;
 };
 
 /// Writes the circuit's response at the step's frequencies into Re and Im (the imaginary part

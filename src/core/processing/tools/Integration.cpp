@@ -78,6 +78,11 @@ IntegrationResult IntegrateCurrent(
 
     const int a = RoundToPoint(settings.FirstTyped, 1, n);
     const int b = RoundToPoint(settings.LastTyped, 1, n);
+    const double lowest = std::nearbyint(std::min(settings.FirstTyped, settings.LastTyped));
+    const double highest = std::nearbyint(std::max(settings.FirstTyped, settings.LastTyped));
+    if (highest < 1.0 || lowest > n)
+        r.Note = "Выбранные точки вне данных активного шага (в нем точек: " + std::to_string(n)
+                + "): площадь равна 0";
     const std::vector<double> &t = step.T;
     const std::vector<double> &current = step.I;
     const IntegrationBaseline base(settings.Baseline, t, current, a, b, level);

@@ -71,6 +71,9 @@ struct IntegrationResult
     std::string PeakPotentialText; ///< Label100, with the potential unit
     std::string FromPotentialText; ///< Label103
     std::string ToPotentialText; ///< Label105
+    /// Why the area is 0 although the step has points: the chosen points all lie beyond them
+    /// (the range is drawn in to one end point). For the message window.
+    std::string Note;
 };
 
 /// Integrates the current of `step` over time between the chosen points (trapezoids) above the

@@ -76,6 +76,11 @@ double LoadNoisePower(const LoadModelParameters &parameters, double omega);
 /// `logarithm` ("Считать в  LOG"). A point without a finite value (lg 0 among them) keeps its
 /// Re; returns how many did.
 int SimulateLoad(data::StepRecord &step, const LoadModelParameters &parameters, bool logarithm);
+
+/// Why the model was not simulated into a step without impedance points (for the message window).
+constexpr const char *LoadModelNoPointsNote =
+        "В активном шаге нет точек импеданса: модель нагрузки не рассчитана";
+
 /// The same on the step (block, cycle, step) of the open data, which is not taken into use
 /// when it holds no impedance points.
 int SimulateLoad(data::OpenDataStore &store, int block, int cycle, int step,

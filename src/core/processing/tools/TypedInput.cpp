@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace ovalis::processing::tools {
 
@@ -36,6 +37,19 @@ namespace {
     {
         constexpr double Limit = 2147483647.0;
         return std::clamp(std::nearbyint(value), -Limit, Limit);
+    }
+
+    // The arrow's new value; none where the step leaves the value: a division by a factor of 0,
+    // or a result past the largest number, which would write "INF" into the field.
+    std::optional<double> arrowStep(double factor, double value, ArrowDirection direction)
+    {
+        if (direction == ArrowDirection::Divide && factor == 0.0)
+            return std::nullopt;
+        const double stepped = common::RoundSignificant5(
+                direction == ArrowDirection::Multiply ? factor * value : value / factor);
+        if (!std::isfinite(stepped))
+            return std::nullopt;
+        return stepped;
     }
 
 } // namespace
@@ -72,11 +86,7 @@ Result<std::string> StepTypedCount(
 
 double ArrowValue(double factor, double value, ArrowDirection direction)
 {
-    if (direction == ArrowDirection::Multiply)
-        return common::RoundSignificant5(factor * value);
-    if (factor == 0.0)
-        return value;
-    return common::RoundSignificant5(value / factor);
+    return arrowStep(factor, value, direction).value_or(value);
 }
 
 Result<std::string> ArrowStep(std::string_view factorText, std::string_view valueText,
@@ -94,7 +104,10 @@ Result<std::string> ArrowStep(
     Result<double> value = convert(valueText, separator);
     if (!value)
         return Error{value.message()};
-    return common::FloatToText(ArrowValue(factor, *value, direction), separator);
+    const std::optional<double> stepped = arrowStep(factor, *value, direction);
+    if (!stepped)
+        return std::string(valueText);
+    return common::FloatToText(*stepped, separator);
 }
 
 double CurrentFromDisplayUnit(double value, int unitIndex)

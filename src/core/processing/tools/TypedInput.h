@@ -35,9 +35,11 @@ enum class ArrowDirection {
 };
 
 /// A parameter arrow of the simulation tabs: the value multiplied or divided by the factor and
-/// kept to five or six significant digits; a factor of 0 leaves the value on division.
+/// kept to five or six significant digits; a factor of 0 leaves the value on division, and so
+/// does a step whose result is no finite number.
 double ArrowValue(double factor, double value, ArrowDirection direction);
-/// The same on the typed texts, giving the edit's new text.
+/// The same on the typed texts, giving the edit's new text: its own text where the step leaves
+/// the value.
 Result<std::string> ArrowStep(std::string_view factorText, std::string_view valueText,
         ArrowDirection direction, char separator);
 /// The same with a fixed factor (the arrows that change the factor itself).

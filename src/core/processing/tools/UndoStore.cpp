@@ -3,6 +3,8 @@
 #include "core/data/StepWalk.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -47,31 +49,48 @@ namespace {
         return std::make_tuple(b, c, s);
     }
 
+    using StepKey = std::tuple<int, int, int>;
+
+    /// The steps that hold points, in walk order: DC or AC points from the blocks, X(F) points
+    /// from the spectra. Both lists are sorted, so one merge gives them.
+    std::vector<StepKey> stepsWithPoints(const OpenDataStore &store)
+    {
+        std::vector<StepKey> steps;
+        data::forEachStep(
+                store,
+                [&steps](int b, int c, int s, const StepRecord &st) {
+                    if (st.DcCount > 0 || st.AcCount > 0)
+                        steps.emplace_back(b, c, s);
+                },
+                data::BlockSlots::All);
+        std::vector<StepKey> spectra;
+        store.Spectra.forEachEntry([&](int b, int c, int s, const data::SpectrumEntry &e) {
+            if (e.PointCount > 0 && b >= 1 && b <= OpenDataStore::MaxBlocks && data::isCycle(c)
+                    && data::isStep(s))
+                spectra.emplace_back(b, c, s);
+        });
+        std::vector<StepKey> all;
+        all.reserve(steps.size() + spectra.size());
+        std::set_union(steps.begin(), steps.end(), spectra.begin(), spectra.end(),
+                std::back_inserter(all));
+        return all;
+    }
+
+    /// Whether `kept` holds, bit for bit, what copyOut would copy out of the series now.
+    bool sameSeries(
+            const std::vector<double> &series, std::int32_t count, const std::vector<double> &kept)
+    {
+        const std::size_t available = series.size() > 1 ? series.size() - 1 : 0;
+        const std::size_t n = std::min(at(std::max(count, 0)), available);
+        return kept.size() == n
+                && (n == 0 || std::memcmp(kept.data(), series.data() + 1, n * sizeof(double)) == 0);
+    }
+
 } // namespace
 
 void UndoStore::TakeUndoSnapshot(const OpenDataStore &store)
 {
-    // The steps that hold points, in walk order: DC or AC points from the blocks, X(F) points
-    // from the spectra. Both lists are sorted, so one merge gives the snapshot's steps.
-    std::vector<std::tuple<int, int, int>> steps;
-    data::forEachStep(
-            store,
-            [&steps](int b, int c, int s, const StepRecord &st) {
-                if (st.DcCount > 0 || st.AcCount > 0)
-                    steps.emplace_back(b, c, s);
-            },
-            data::BlockSlots::All);
-    std::vector<std::tuple<int, int, int>> spectra;
-    store.Spectra.forEachEntry([&](int b, int c, int s, const data::SpectrumEntry &e) {
-        if (e.PointCount > 0 && b >= 1 && b <= OpenDataStore::MaxBlocks && data::isCycle(c)
-                && data::isStep(s))
-            spectra.emplace_back(b, c, s);
-    });
-    std::vector<std::tuple<int, int, int>> all;
-    all.reserve(steps.size() + spectra.size());
-    std::set_union(
-            steps.begin(), steps.end(), spectra.begin(), spectra.end(), std::back_inserter(all));
-
+    const std::vector<StepKey> all = stepsWithPoints(store);
     std::vector<Entry> previous = std::move(m_entries);
     m_entries.clear();
     m_entries.resize(all.size());
@@ -165,6 +184,48 @@ bool UndoStore::RestoreUndoSnapshot(OpenDataStore &store)
         copyBack(e.X, xf.X);
         copyBack(e.XF, xf.F);
         xf.PointCount = static_cast<std::int32_t>(e.X.size());
+    }
+    return true;
+}
+
+UndoStore UndoStore::BeginRun(const OpenDataStore &store, UndoTab tab)
+{
+    UndoStore before;
+    before.m_entries = std::exchange(m_entries, {});
+    before.m_enabled = m_enabled;
+    before.m_taken = m_taken;
+    before.m_generation = m_generation;
+    TakeUndoSnapshot(store);
+    enable(tab);
+    return before;
+}
+
+void UndoStore::EndRun(const OpenDataStore &store, UndoStore &&before)
+{
+    if (holds(store))
+        *this = std::move(before);
+}
+
+bool UndoStore::holds(const OpenDataStore &store) const
+{
+    if (!isValid(store))
+        return false;
+    const std::vector<StepKey> all = stepsWithPoints(store);
+    if (all.size() != m_entries.size())
+        return false;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const Entry &e = m_entries[k];
+        if (key(e.Block, e.Cycle, e.Step) != all[k])
+            return false;
+        const StepRecord &st = store.block(e.Block).step(e.Cycle, e.Step);
+        const data::SpectrumEntry &xf = store.Spectra.at(e.Block, e.Cycle, e.Step);
+        if (e.DcCount != st.DcCount || e.AcCount != st.AcCount || e.XfCount != xf.PointCount)
+            return false;
+        if (!sameSeries(st.T, st.DcCount, e.T) || !sameSeries(st.E, st.DcCount, e.E)
+                || !sameSeries(st.I, st.DcCount, e.I) || !sameSeries(st.F, st.AcCount, e.F)
+                || !sameSeries(st.Re, st.AcCount, e.Re) || !sameSeries(st.Im, st.AcCount, e.Im)
+                || !sameSeries(xf.X, xf.PointCount, e.X) || !sameSeries(xf.F, xf.PointCount, e.XF))
+            return false;
     }
     return true;
 }

@@ -37,6 +37,19 @@ public:
     /// "Отменить". False, with nothing changed, when there is no snapshot or it is stale.
     bool RestoreUndoSnapshot(data::OpenDataStore &store);
 
+    /// Takes the snapshot for a run of `tab` and enables its "Отменить", as TakeUndoSnapshot and
+    /// enable do; returns the snapshot and buttons it replaces, for EndRun.
+    UndoStore BeginRun(const data::OpenDataStore &store, UndoTab tab);
+
+    /// Ends a run begun with BeginRun: when the open data still hold what the snapshot holds, the
+    /// run changed nothing (refused or not), and `before` comes back whole, so what an earlier
+    /// run can undo stays undoable.
+    void EndRun(const data::OpenDataStore &store, UndoStore &&before);
+
+    /// True when a snapshot exists and every step of the open data holds exactly its points,
+    /// bit for bit, X(F) included.
+    bool holds(const data::OpenDataStore &store) const;
+
     /// Enables a tab's "Отменить", as that tab's run does after taking the snapshot.
     void enable(UndoTab tab) { m_enabled[index(tab)] = true; }
 
