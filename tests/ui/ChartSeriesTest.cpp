@@ -408,8 +408,8 @@ private Q_SLOTS:
         };
         QCOMPARE(differences(Kind::Uncovered), QStringList());
         QEXPECT_FAIL("",
-                "with the cover one column of these curves lights one row more than the plain "
-                "curve does (column 490: row 141, plain 142)",
+                "a stroke left out lights the next pixel column with its antialiased edge, in a "
+                "row no kept stroke lights there (column 162: row 106, plain 105)",
                 Continue);
         QCOMPARE(differences(Kind::Covered), QStringList());
     }

@@ -373,13 +373,20 @@ void OrderedSeries::drawCurveLine(QCPPainter *painter, const QVector<QPointF> &l
         QCPCurve::drawCurveLine(painter, kept);
         return;
     }
-    // The line is drawn in runs between the strokes its pixel columns hold already.
+    // The line is drawn in runs between the strokes its pixel columns hold already. An end of a
+    // run where a stroke was left out repeats its point: the chart library's thin pen squares
+    // off only a line's first and last stroke, so half a pixel of cap falls on the zero-length
+    // one, and the run lights what the whole line lights there, no row past the point.
     const LineCover::Pen pen = LineCover::penOf(*painter);
     QVector<QPointF> run;
-    run.reserve(kept.size());
-    const auto drawRun = [&] {
-        if (run.size() >= 2)
+    run.reserve(kept.size() + 2);
+    qsizetype runStart = 0; ///< points of the run before its first own one
+    const auto drawRun = [&](bool leftOut) {
+        if (run.size() - runStart >= 2) {
+            if (leftOut)
+                run.append(run.back());
             QCPCurve::drawCurveLine(painter, run);
+        }
         run.clear();
     };
     for (qsizetype i = 0; i < kept.size(); ++i) {
@@ -392,8 +399,10 @@ void OrderedSeries::drawCurveLine(QCPPainter *painter, const QVector<QPointF> &l
                 const double top = std::min(q.y(), p.y());
                 const double bottom = std::max(q.y(), p.y());
                 if (m_cover->covers(pen, column, top, bottom)) {
-                    drawRun();
+                    drawRun(true);
                     run.append(p);
+                    run.append(p);
+                    runStart = 1;
                     continue;
                 }
                 m_cover->add(pen, column, top, bottom);
@@ -401,7 +410,7 @@ void OrderedSeries::drawCurveLine(QCPPainter *painter, const QVector<QPointF> &l
         }
         run.append(p);
     }
-    drawRun();
+    drawRun(false);
 }
 
 void OrderedSeries::drawScatterPlot(
