@@ -407,10 +407,6 @@ private Q_SLOTS:
             return differing;
         };
         QCOMPARE(differences(Kind::Uncovered), QStringList());
-        QEXPECT_FAIL("",
-                "a stroke left out lights the next pixel column with its antialiased edge, in a "
-                "row no kept stroke lights there (column 162: row 106, plain 105)",
-                Continue);
         QCOMPARE(differences(Kind::Covered), QStringList());
     }
 
