@@ -407,10 +407,6 @@ private Q_SLOTS:
             return differing;
         };
         QCOMPARE(differences(Kind::Uncovered), QStringList());
-        QEXPECT_FAIL("",
-                "with the cover one column of these curves lights one row more than the plain "
-                "curve does (column 490: row 141, plain 142)",
-                Continue);
         QCOMPARE(differences(Kind::Covered), QStringList());
     }
 

@@ -84,6 +84,48 @@ namespace {
         return std::floor(x + HalfPixel);
     }
 
+    /// Rows of one pixel column a stroke lights.
+    struct ColumnRows
+    {
+        double Column = 0.0;
+        double Top = 0.0;
+        double Bottom = 0.0;
+    };
+
+    /// What a stroke inside one pixel column lights of the columns beside it.
+    struct StrokeSides
+    {
+        std::array<ColumnRows, 2> Parts{};
+        std::size_t Count = 0;
+    };
+
+    /// An antialiased stroke steeper than it is wide splits each row between the two columns
+    /// nearest to its x there: the part of a stroke inside `column` left of the column's middle
+    /// lights the column before it too, the part right of the middle the next one. A flatter
+    /// stroke inside one column spreads over rows, not columns.
+    StrokeSides strokeSides(const QPointF &q, const QPointF &p, double column)
+    {
+        StrokeSides sides;
+        if (!(std::abs(p.y() - q.y()) > std::abs(p.x() - q.x())))
+            return sides;
+        for (const double side : {-1.0, 1.0}) {
+            const double beyondQ = side * (q.x() - column);
+            const double beyondP = side * (p.x() - column);
+            if (beyondQ <= 0.0 && beyondP <= 0.0)
+                continue;
+            double from = 0.0;
+            double to = 1.0;
+            if (beyondQ <= 0.0)
+                from = beyondQ / (beyondQ - beyondP);
+            else if (beyondP <= 0.0)
+                to = beyondQ / (beyondQ - beyondP);
+            const double y0 = q.y() + from * (p.y() - q.y());
+            const double y1 = q.y() + to * (p.y() - q.y());
+            sides.Parts[sides.Count++] = {column + side, std::min(y0, y1), std::max(y0, y1)};
+        }
+        return sides;
+    }
+
     /// The chart property that holds its line cover.
     constexpr const char *CoverProperty = "ovalisLineCover";
 
@@ -373,13 +415,20 @@ void OrderedSeries::drawCurveLine(QCPPainter *painter, const QVector<QPointF> &l
         QCPCurve::drawCurveLine(painter, kept);
         return;
     }
-    // The line is drawn in runs between the strokes its pixel columns hold already.
+    // The line is drawn in runs between the strokes its pixel columns hold already. An end of a
+    // run where a stroke was left out repeats its point: the chart library's thin pen squares
+    // off only a line's first and last stroke, so half a pixel of cap falls on the zero-length
+    // one, and the run lights what the whole line lights there, no row past the point.
     const LineCover::Pen pen = LineCover::penOf(*painter);
     QVector<QPointF> run;
-    run.reserve(kept.size());
-    const auto drawRun = [&] {
-        if (run.size() >= 2)
+    run.reserve(kept.size() + 2);
+    qsizetype runStart = 0; ///< points of the run before its first own one
+    const auto drawRun = [&](bool leftOut) {
+        if (run.size() - runStart >= 2) {
+            if (leftOut)
+                run.append(run.back());
             QCPCurve::drawCurveLine(painter, run);
+        }
         run.clear();
     };
     for (qsizetype i = 0; i < kept.size(); ++i) {
@@ -391,17 +440,29 @@ void OrderedSeries::drawCurveLine(QCPPainter *painter, const QVector<QPointF> &l
             if (litColumn(p.x()) == column && std::isfinite(q.y()) && std::isfinite(p.y())) {
                 const double top = std::min(q.y(), p.y());
                 const double bottom = std::max(q.y(), p.y());
-                if (m_cover->covers(pen, column, top, bottom)) {
-                    drawRun();
+                const StrokeSides sides = strokeSides(q, p, column);
+                bool covered = m_cover->covers(pen, column, top, bottom);
+                for (std::size_t s = 0; covered && s < sides.Count; ++s) {
+                    const ColumnRows &side = sides.Parts[s];
+                    covered = m_cover->covers(pen, side.Column, side.Top, side.Bottom);
+                }
+                if (covered) {
+                    drawRun(true);
                     run.append(p);
+                    run.append(p);
+                    runStart = 1;
                     continue;
                 }
                 m_cover->add(pen, column, top, bottom);
+                for (std::size_t s = 0; s < sides.Count; ++s) {
+                    const ColumnRows &side = sides.Parts[s];
+                    m_cover->add(pen, side.Column, side.Top, side.Bottom);
+                }
             }
         }
         run.append(p);
     }
-    drawRun();
+    drawRun(false);
 }
 
 void OrderedSeries::drawScatterPlot(
