@@ -120,7 +120,7 @@ ReportHistogramPanel::ReportHistogramPanel(TDiagramForm2 &form, QFrame *panel15)
     chart.xAxis->setLabel(u"Номер цикла"_s);
     chartTitle(chart).setText(u"---"_s);
 
-    auto redraw = [&form] { form.requestRedraw(); };
+    auto redraw = [&form] { form.requestRedraw(data::RedrawCause::View); };
     QObject::connect(quantities, &QComboBox::activated, panel15, redraw);
     QObject::connect(ComboBox20, &QComboBox::activated, panel15, redraw);
     QObject::connect(CheckBox50, &QCheckBox::toggled, panel15, redraw);
@@ -294,7 +294,7 @@ void ReportHistogramPanel::swapHistogram()
         m_form.RadioButton31->setChecked(true);
     else
         m_form.RadioButton30->setChecked(true);
-    m_form.requestRedraw();
+    m_form.requestRedraw(data::RedrawCause::View);
 }
 
 void ReportHistogramPanel::Chart2TitleClick()
@@ -318,7 +318,7 @@ void ReportHistogramPanel::Chart2TitleClick()
         for (QLineEdit *edit : edits)
             edit->setStyleSheet(QString());
     });
-    m_form.requestRedraw();
+    m_form.requestRedraw(data::RedrawCause::View);
 }
 
 } // namespace ovalis::ui
