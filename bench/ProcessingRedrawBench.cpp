@@ -3,9 +3,13 @@
 // one of 100 cycles x 10 steps of 745 points, each saved as a channel file and read back into
 // the open data with every step ticked shown, while the live store holds the run itself and the
 // measurement window shows it in one diagram. Each round times one pass of each window, the two
-// taking turns to go first:
-// - warm: the windows drawn before; `x_live` is the median of the rounds' ratios of the
-//   processing pass to the live redraw, with its lowest and highest;
+// taking turns to go first; `x_live` is the median of the rounds' ratios of the processing pass
+// to the live redraw, with its lowest and highest:
+// - after a request: the windows drawn before, the processing pass asked for by the window's
+//   own request, as a setting of the view, a tab or a panel makes it;
+// - after an edit: the same, the step of the one-step run edited before each round as a tool
+//   writes it (a moving average of the potential, and back), the pass asked for as the tool
+//   asks for it;
 // - first: a fresh program each round, the first pass of each window after the data arrived.
 // And opening the one-step file with its step shown in the processing window as a person does
 // it (reading it in the navigator, showing the processing window, its first pass and paint),
@@ -27,6 +31,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -39,6 +44,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -177,14 +183,17 @@ struct Scene
         processing.Timer1->stop();
     }
 
-    double processingPass()
+    /// The pass that follows a request of `cause`, the request itself included.
+    double processingPass(data::RedrawCause cause = data::RedrawCause::View)
     {
         ui::TDiagramForm2 &window = *windows.DiagramForm2;
-        core.OpenData.Selection.ProcessingRedrawRequest = 1;
         const auto start = Clock::now();
+        window.requestRedraw(cause);
         window.Timer1Timer();
         const double ms = msSince(start);
         window.Timer1->stop();
+        if (core.OpenData.Selection.ProcessingRedrawRequest != 0)
+            std::abort(); // no pass was drawn
         return ms;
     }
 
@@ -221,17 +230,18 @@ private:
     std::vector<double> m_ratios;
 };
 
-/// One round of both, the order given.
-void round(Scene &scene, Rounds &rounds, bool processingFirst)
+/// One round of both, the order given, the processing pass after a request of `cause`.
+void round(Scene &scene, Rounds &rounds, bool processingFirst,
+        data::RedrawCause cause = data::RedrawCause::View)
 {
-    double processingMs = processingFirst ? scene.processingPass() : 0.0;
+    double processingMs = processingFirst ? scene.processingPass(cause) : 0.0;
     const double liveMs = scene.liveRedraw();
     if (!processingFirst)
-        processingMs = scene.processingPass();
+        processingMs = scene.processingPass(cause);
     rounds.add(processingMs, liveMs);
 }
 
-void BM_RedrawWarm(benchmark::State &state)
+void BM_RedrawAfterRequest(benchmark::State &state)
 {
     auto scene = std::make_unique<Scene>(shapeOf(state));
     scene->processingPass();
@@ -240,6 +250,44 @@ void BM_RedrawWarm(benchmark::State &state)
     bool processingFirst = true;
     for (auto _ : state) {
         round(*scene, rounds, processingFirst);
+        processingFirst = !processingFirst;
+    }
+    rounds.report(state);
+}
+
+/// A centred moving average of `values[1..]` over 2 half + 1 points, shorter at the ends.
+std::vector<double> movingAverage(const std::vector<double> &values, std::size_t half)
+{
+    std::vector<double> out(values.size());
+    const std::size_t n = values.size() - 1;
+    for (std::size_t k = 1; k <= n; ++k) {
+        const std::size_t first = k > half ? k - half : 1;
+        const std::size_t last = std::min(n, k + half);
+        double sum = 0.0;
+        for (std::size_t j = first; j <= last; ++j)
+            sum += values[j];
+        out[k] = sum / static_cast<double>(last - first + 1);
+    }
+    return out;
+}
+
+void BM_RedrawAfterEdit(benchmark::State &state)
+{
+    auto scene = std::make_unique<Scene>(shapeOf(state));
+    scene->processingPass();
+    scene->liveRedraw();
+    // The potential as read and as smoothed, written in turn into the step before each round.
+    const std::vector<double> read = std::as_const(scene->core.OpenData).block(1).step(1, 1).E;
+    const std::vector<double> smoothed = movingAverage(read, 5);
+    Rounds rounds;
+    bool processingFirst = true;
+    bool smooth = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene->core.OpenData.block(1).step(1, 1).E = smooth ? smoothed : read;
+        smooth = !smooth;
+        state.ResumeTiming();
+        round(*scene, rounds, processingFirst, data::RedrawCause::Data);
         processingFirst = !processingFirst;
     }
     rounds.report(state);
@@ -262,10 +310,16 @@ void BM_RedrawFirst(benchmark::State &state)
     rounds.report(state);
 }
 
-BENCHMARK(BM_RedrawWarm)
+BENCHMARK(BM_RedrawAfterRequest)
         ->ArgName("steps")
         ->Arg(1)
         ->Arg(1000)
+        ->Iterations(200)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+BENCHMARK(BM_RedrawAfterEdit)
+        ->ArgName("steps")
+        ->Arg(1)
         ->Iterations(200)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

@@ -213,17 +213,20 @@ def main():
             num("{:.2f}", value(b, "x_short")), "< 50 ms", value(b, "long_ms"))
 
     processing = load(results, "bench_processing_redraw")
+    passes = {"BM_RedrawAfterRequest": ("redraw after its own request", "<= 1.2"),
+              "BM_RedrawAfterEdit": ("redraw after an edit of the step", "<= 1.5"),
+              "BM_RedrawFirst": ("first pass", "-")}
     for name, b in processing.items():
-        if name.startswith(("BM_RedrawWarm", "BM_RedrawFirst")):
+        kind = name.split("/")[0]
+        if kind in passes:
             steps = name.split("/")[1].split(":")[-1]
             run = "one step of 745 000 points" if steps == "1" else "1000 steps of 745 points"
-            warm = name.startswith("BM_RedrawWarm")
-            live = "live redraw" if warm else "live first redraw"
-            row(f"processing {'redraw' if warm else 'first pass'}, {run}",
+            what, target = passes[kind]
+            live = "live first redraw" if kind == "BM_RedrawFirst" else "live redraw"
+            row(f"processing {what}, {run}",
                 num("{:.1f} ms", value(b, "processing_ms")),
                 f"{live} of the same points {num('{:.1f} ms', value(b, 'live_ms'))}, "
-                "alternating", spread(b, "x_live"), "<= 1.2" if warm else "-",
-                value(b, "x_live"))
+                "alternating", spread(b, "x_live"), target, value(b, "x_live"))
         elif name.startswith("BM_OpenToFirstPaint"):
             row("processing window open to first paint, 745 000-point channel file",
                 num("{:.1f} ms", value(b, "open_ms")),

@@ -7,8 +7,12 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -54,7 +58,7 @@ class ProcessingRedrawTest : public QObject
     /// The DC chart's series of the open step: the one past the markers and the overlay.
     QCPCurve *stepSeries()
     {
-        const int node = m_program->open().block(1).step(1, 1).StepNode;
+        const int node = std::as_const(m_program->open()).block(1).step(1, 1).StepNode;
         return ui::orderedSeries(*w().Chart1, node);
     }
 
@@ -110,9 +114,16 @@ private Q_SLOTS:
         QVERIFY(holdsSpike());
     }
 
+    /// Waits for the pass a request asked for.
+    bool passTaken()
+    {
+        return QTest::qWaitFor(
+                [&] { return m_program->open().Selection.ProcessingRedrawRequest == 0; });
+    }
+
     // A pass over unchanged points keeps what it drew; a point written since shows at the next
-    // pass, whether written through the open data or through a step the window held while a
-    // pass ran before its own redraw request.
+    // pass, whether written through the open data or through a step a tool held while a pass
+    // ran before it asked for a redraw after its edit.
     void anEditShowsAtTheNextPass()
     {
         const auto valueAt = [&](int point) -> std::optional<double> {
@@ -132,10 +143,47 @@ private Q_SLOTS:
         data::StepRecord &held = m_program->open().block(1).step(1, 1);
         QVERIFY(m_program->redraw());
         held.E[Spike + 1] = 4.0;
-        w().requestRedraw();
-        QVERIFY(QTest::qWaitFor(
-                [&] { return m_program->open().Selection.ProcessingRedrawRequest == 0; }));
+        w().requestRedraw(data::RedrawCause::Data);
+        QVERIFY(passTaken());
         QCOMPARE(valueAt(Spike), std::optional(4.0));
+
+        // An edit of every point, as a smoothing makes: the chart holds the new points and its
+        // axis spans them.
+        QVERIFY(!w().Chart1->yAxis->range().contains(12.0));
+        std::vector<double> &e = held.E;
+        for (std::size_t k = 1; k < e.size(); ++k)
+            e[k] = 10.0 + 0.5 * e[k];
+        w().requestRedraw(data::RedrawCause::Data);
+        QVERIFY(passTaken());
+        for (const QCPCurveData &d : *stepSeries()->data())
+            QCOMPARE(d.value, double(float(e[static_cast<std::size_t>(d.t) + 1])));
+        QVERIFY(w().Chart1->yAxis->range().contains(12.0)); // the spike's 4 V made 12 V
+    }
+
+    // The window's own requests (its own, a tab change, a setting of the view) are no edits of
+    // the data: the pass after each rebuilds no step, and the step's series keeps the points it
+    // holds.
+    void aViewRequestRebuildsNoStep()
+    {
+        QVERIFY(m_program->redraw());
+        QVERIFY(m_program->redraw());
+        w().Chart1->replot();
+        const std::uint64_t edits = m_program->open().EditGeneration();
+        const QCPCurveData *held = &*stepSeries()->data()->constBegin();
+        QTabWidget *tabs = w().PageControl2;
+        const std::vector<std::pair<const char *, std::function<void()>>> requests{
+                {"own", [&] { w().requestViewRedraw(); }},
+                {"tab", [&] { tabs->setCurrentIndex((tabs->currentIndex() + 1) % tabs->count()); }},
+                {"setting", [&] { w().CheckBox3->toggle(); }},
+        };
+        for (const auto &[name, request] : requests) {
+            request();
+            QVERIFY2(m_program->open().Selection.ProcessingRedrawRequest == 1, name);
+            QVERIFY(passTaken());
+            w().Chart1->replot();
+            QVERIFY2(m_program->open().EditGeneration() == edits, name);
+            QVERIFY2(&*stepSeries()->data()->constBegin() == held, name);
+        }
     }
 
     // A click on a point of the active step reads out that point, though the series holds

@@ -445,8 +445,8 @@ namespace {
 
     void chooseSelection(OpenDataStore &store, const DataFileParser &parser)
     {
+        store.requestProcessingRedraw(RedrawCause::Data);
         DataSelection &sel = store.Selection;
-        sel.ProcessingRedrawRequest = 1;
         if (store.BlockCount() == 0) {
             sel.ActiveBlock = sel.ActiveCycle = sel.ActiveStep = 0;
             sel.ActivePoint = 1;

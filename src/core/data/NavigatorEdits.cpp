@@ -327,7 +327,7 @@ void ApplyDisplayFlag(
             st.Shown = show ? 1 : 0;
         });
     }
-    store.Selection.ProcessingRedrawRequest = 1;
+    store.requestProcessingRedraw(RedrawCause::View);
 }
 
 void ApplyColour(OpenDataStore &store, const NodeTarget &target, int colourIndex)
@@ -337,7 +337,7 @@ void ApplyColour(OpenDataStore &store, const NodeTarget &target, int colourIndex
             st.ColourIndex = static_cast<std::uint8_t>(colourIndex);
         });
     }
-    store.Selection.ProcessingRedrawRequest = 1;
+    store.requestProcessingRedraw(RedrawCause::View);
 }
 
 Result<int> ShowSingleCycle(
@@ -362,7 +362,7 @@ Result<int> ShowSingleCycle(
                 store.block(sel.ActiveBlock).step(n, s).Shown = 1;
         }
     }
-    sel.ProcessingRedrawRequest = 1;
+    store.requestProcessingRedraw(RedrawCause::View);
     return n;
 }
 
@@ -401,7 +401,7 @@ void ApplyDescription(OpenDataStore &store, const NodeTarget &target, const std:
     }
     if (stored && inOpenBlock(store, target))
         store.block(target.Block).Header.Description = text;
-    store.Selection.ProcessingRedrawRequest = 1;
+    store.requestProcessingRedraw(RedrawCause::View);
 }
 
 void RemoveBlock(OpenDataStore &store, int b)
@@ -416,7 +416,7 @@ void RemoveBlock(OpenDataStore &store, int b)
     if (n > 0)
         lowerPositions(store, position, n);
     clampSelection(store);
-    store.Selection.ProcessingRedrawRequest = 1;
+    store.requestProcessingRedraw(RedrawCause::Data);
 }
 
 void RemoveAllBlocks(OpenDataStore &store)
@@ -425,7 +425,7 @@ void RemoveAllBlocks(OpenDataStore &store)
     while (store.BlockCount() > 0)
         store.removeBlock(store.BlockCount());
     clampSelection(store);
-    store.Selection.ProcessingRedrawRequest = 1;
+    store.requestProcessingRedraw(RedrawCause::Data);
 }
 
 bool DeleteNodeData(OpenDataStore &store, const NodeTarget &target)
@@ -442,7 +442,7 @@ bool DeleteNodeData(OpenDataStore &store, const NodeTarget &target)
     }
     store.noteLoad();
     clampSelection(store);
-    store.Selection.ProcessingRedrawRequest = 1;
+    store.requestProcessingRedraw(RedrawCause::Data);
     return true;
 }
 
@@ -460,7 +460,7 @@ bool MergeSteps(OpenDataStore &store, const NodeTarget &target)
     }
     store.noteLoad();
     clampSelection(store);
-    store.Selection.ProcessingRedrawRequest = 1;
+    store.requestProcessingRedraw(RedrawCause::Data);
     return true;
 }
 

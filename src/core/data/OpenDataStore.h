@@ -12,8 +12,16 @@
 
 namespace ovalis::data {
 
+/// Why the processing window is asked to draw again. Only a change of the open data makes it
+/// compute the points of its steps anew; any other request draws the points it holds.
+enum class RedrawCause {
+    View, ///< what is shown or how: a setting, a selection, a panel, a tab, a shown flag
+    Data, ///< the open data changed, perhaps through a step held since an earlier pass
+};
+
 /// What the processing half works on: the active block (0 when none), cycle, step and points,
-/// and the request that asks the processing window to redraw.
+/// and the request that asks the processing window to redraw (set through
+/// OpenDataStore::requestProcessingRedraw).
 struct DataSelection
 {
     std::int32_t ActiveBlock = 0;
@@ -114,6 +122,15 @@ public:
 
     /// A tool's worker may read through a non-const store while the caller does.
     void noteEdit() { m_editGeneration.bump(); }
+
+    /// Asks the processing window for a pass at its next tick. A change of the data also moves
+    /// the edit count: a tool may have written through a step it held while a pass ran.
+    void requestProcessingRedraw(RedrawCause cause)
+    {
+        if (cause == RedrawCause::Data)
+            noteEdit();
+        Selection.ProcessingRedrawRequest = 1;
+    }
 
     NavigatorTree Tree;
     DataSelection Selection;

@@ -180,14 +180,14 @@ void AnalysisTab::BitBtn69Click()
     case tools::AnalysisDiagram::DisplayModeOnly:
         break;
     }
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::View);
 }
 
 void AnalysisTab::CheckBox59Click()
 {
     m_host.ApplyAllDataRanges();
     m_host.fit().apply(tools::FitEvent::AllDataToggled);
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::View);
 }
 
 void AnalysisTab::Edit22KeyUp()

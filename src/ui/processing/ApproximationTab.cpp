@@ -233,12 +233,12 @@ void ApproximationTab::CheckBox57Click()
 {
     m_host.ApplyAllDataRanges();
     m_host.fit().apply(FitEvent::AllDataToggled);
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::View);
 }
 
 void ApproximationTab::CheckBox56Click()
 {
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::View);
 }
 
 void ApproximationTab::RangeKeyUp(const QString &text)
@@ -247,7 +247,7 @@ void ApproximationTab::RangeKeyUp(const QString &text)
     const std::string typed = text.toStdString();
     if (processing::tools::rangeKeyUpRedraws(typed)
             && processing::tools::ReadTypedNumber(typed, regionalDecimalSeparator()))
-        m_host.requestRedraw();
+        m_host.requestRedraw(data::RedrawCause::View);
 }
 
 void ApproximationTab::RangeStep(QLineEdit *edit, int delta)
@@ -255,7 +255,7 @@ void ApproximationTab::RangeStep(QLineEdit *edit, int delta)
     if (!m_host.stepTypedCount(edit, delta))
         return;
     m_host.fit().apply(FitEvent::RangeEdited);
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::View);
 }
 
 } // namespace ovalis::ui

@@ -98,7 +98,7 @@ void ArraysTab::BitBtn93Click()
         m_host.showMessage(fromUtf8(NonFiniteStepsNote(1)));
     m_host.ShowProcessingStatus(QString::number(blocks));
     m_host.repaintStatusBar();
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::Data);
 }
 
 } // namespace ovalis::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/OpenDataStore.h"
 #include "core/processing/views/ChartReadout.h"
 #include "core/processing/views/DiagramTypes.h"
 #include "core/processing/views/ProcessingUnits.h"
@@ -36,7 +37,7 @@ public:
     /// The colour of a step's colour index.
     virtual QColor paletteColour(int index) const = 0;
 
-    virtual void requestRedraw() = 0;
+    virtual void requestRedraw(data::RedrawCause cause) = 0;
     virtual void showMessage(const QString &text) = 0;
     /// A copy or save confirmation in the status bar, emptied after a while.
     virtual void ShowTransientStatus(const QString &text) = 0;

@@ -221,7 +221,7 @@ void DataTable::mousePressEvent(QMouseEvent *event)
 
 void DataTable::StringGrid1SelectCell(int row)
 {
-    if (processing::selectDataRow(m_store.Selection, row, m_panel))
+    if (processing::selectDataRow(m_store, row, m_panel))
         Q_EMIT pointSelected();
 }
 

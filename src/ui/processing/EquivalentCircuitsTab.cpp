@@ -160,7 +160,7 @@ void EquivalentCircuitsTab::SimulateEquivalentCircuit()
         m_host.appendAnalysisLog(
                 fromUtf8(processing::tools::SkippedPointsNote(outcome.SkippedPoints)));
     BitBtn87->setEnabled(true);
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::Data);
 }
 
 void EquivalentCircuitsTab::arrow(QLineEdit *edit, ArrowDirection direction)

@@ -57,7 +57,7 @@ template <typename Write> void GeneratorsTab::generate(Write write)
             return;
         }
     }
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::Data);
 }
 
 void GeneratorsTab::BitBtn84Click()

@@ -63,7 +63,7 @@ IntegrationTab::IntegrationTab(ToolHost &host, QWidget *page) : m_host(host)
         (*baselines[i].first)->resize((*baselines[i].first)->sizeHint().width(), 17);
         connect(*baselines[i].first, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked)
-                m_host.requestRedraw();
+                m_host.requestRedraw(data::RedrawCause::View);
         });
     }
     RadioButton104->setChecked(true);
@@ -123,7 +123,7 @@ void IntegrationTab::step(QLineEdit *edit, int delta)
 void IntegrationTab::keyUp(QLineEdit *edit)
 {
     if (rangeTextAsksRedraw(edit->text()))
-        m_host.requestRedraw();
+        m_host.requestRedraw(data::RedrawCause::View);
 }
 
 void IntegrationTab::Edit28KeyUp()

@@ -235,7 +235,7 @@ void LoadModelTab::SimulateLoad()
             selection.ActiveCycle, selection.ActiveStep, *parameters, CheckBox85->isChecked());
     if (skipped > 0)
         m_host.appendAnalysisLog(fromUtf8(processing::tools::SkippedPointsNote(skipped)));
-    m_host.redrawNow();
+    m_host.redrawNow(data::RedrawCause::Data);
 }
 
 void LoadModelTab::BitBtn89Click()

@@ -242,7 +242,7 @@ void NavigationGrid::moveSilently(int row, int column)
 void NavigationGrid::picked()
 {
     m_panel.showSelection(m_store.Selection);
-    m_store.Selection.ProcessingRedrawRequest = 1;
+    m_store.requestProcessingRedraw(data::RedrawCause::View);
     viewport()->update();
 }
 

@@ -60,7 +60,7 @@ void PointDeletionTab::CheckBox58Click()
 {
     m_host.ApplyAllDataRanges();
     m_host.fit().apply(tools::FitEvent::AllDataToggled);
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::View);
 }
 
 void PointDeletionTab::Edit14KeyUp()

@@ -205,12 +205,12 @@ void ProcessingChartControls::BitBtn27Click()
 
 void ProcessingChartControls::BitBtn25Click()
 {
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::Data);
 }
 
 void ProcessingChartControls::BitBtn31Click()
 {
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::Data);
 }
 
 } // namespace ovalis::ui

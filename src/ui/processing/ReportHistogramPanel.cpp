@@ -124,7 +124,7 @@ ReportHistogramPanel::ReportHistogramPanel(ChartPanelHost &host, const Histogram
     chart.xAxis->setLabel(u"Номер цикла"_s);
     chartTitle(chart).setText(u"---"_s);
 
-    auto redraw = [this] { m_host.requestRedraw(); };
+    auto redraw = [this] { m_host.requestRedraw(data::RedrawCause::View); };
     QObject::connect(quantities, &QComboBox::activated, panel15, redraw);
     QObject::connect(ComboBox20, &QComboBox::activated, panel15, redraw);
     QObject::connect(CheckBox50, &QCheckBox::toggled, panel15, redraw);
@@ -298,7 +298,7 @@ void ReportHistogramPanel::swapHistogram()
         m_parts.RadioButton31->setChecked(true);
     else
         m_parts.RadioButton30->setChecked(true);
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::View);
 }
 
 void ReportHistogramPanel::Chart2TitleClick()

@@ -44,7 +44,7 @@ SmoothingTab::SmoothingTab(ToolHost &host, QWidget *page) : m_host(host)
             {RadioButton53, RadioButton54, RadioButton55, RadioButton83, RadioButton86})
         QObject::connect(method, &QRadioButton::toggled, page, [&host](bool checked) {
             if (checked)
-                host.requestRedraw();
+                host.requestRedraw(data::RedrawCause::View);
         });
 }
 

@@ -534,7 +534,7 @@ void TDiagramForm2::connectHandlers()
     for (QRadioButton *choice : {RadioButton3, RadioButton4, RadioButton5, RadioButton6,
                  RadioButton22, RadioButton23, RadioButton24, RadioButton25, RadioButton26,
                  RadioButton27, RadioButton30, RadioButton31})
-        onSelect(choice, &TDiagramForm2::requestRedraw);
+        onSelect(choice, &TDiagramForm2::requestViewRedraw);
     connect(RadioButton32, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
             DisplayModeClick(processing::DisplayMode::Dc);
@@ -549,16 +549,16 @@ void TDiagramForm2::connectHandlers()
     });
     for (QComboBox *box : {ComboBoxEx1, ComboBoxEx2, ComboBoxEx3, ComboBoxEx4, ComboBoxEx5,
                  ComboBox14, ComboBox15, ComboBox16, ComboBox17, ComboBox18, ComboBox21})
-        connect(box, &QComboBox::activated, this, &TDiagramForm2::requestRedraw);
+        connect(box, &QComboBox::activated, this, &TDiagramForm2::requestViewRedraw);
     for (QCheckBox *box : {CheckBox3, CheckBox17, CheckBox18, CheckBox66, CheckBox67, CheckBox53})
-        connect(box, &QCheckBox::toggled, this, &TDiagramForm2::requestRedraw);
+        connect(box, &QCheckBox::toggled, this, &TDiagramForm2::requestViewRedraw);
     for (QLineEdit *edit : {Edit2, Edit45, Edit46})
-        connect(edit, &QLineEdit::editingFinished, this, &TDiagramForm2::requestRedraw);
+        connect(edit, &QLineEdit::editingFinished, this, &TDiagramForm2::requestViewRedraw);
     // A bound without a digit is put back before anything is drawn with it.
     for (QLineEdit *edit : {Edit3, Edit4, Edit5, Edit6})
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
             if (m_typedFields->accept(edit))
-                requestRedraw();
+                requestRedraw(data::RedrawCause::View);
         });
     connect(BitBtn18, &QPushButton::clicked, this, &TDiagramForm2::BitBtn18Click);
     connect(BitBtn19, &QPushButton::clicked, this, &TDiagramForm2::BitBtn19Click);
@@ -578,23 +578,18 @@ void TDiagramForm2::connectHandlers()
     connect(BitBtn32, &QPushButton::clicked, this, &TDiagramForm2::BitBtn32Click);
     connect(SpeedButton11, &QPushButton::clicked, this, &TDiagramForm2::SpeedButton11Click);
     connect(SpeedButton12, &QPushButton::clicked, this, &TDiagramForm2::SpeedButton12Click);
-    connect(PageControl2, &QTabWidget::currentChanged, this, &TDiagramForm2::requestRedraw);
+    connect(PageControl2, &QTabWidget::currentChanged, this, &TDiagramForm2::requestViewRedraw);
     connect(StringGrid2, &NavigationGrid::activeStepPicked, this,
             &TDiagramForm2::navigationGridPicked);
     connect(StringGrid2, &NavigationGrid::shownFlagsChanged, this,
             &TDiagramForm2::navigationGridPicked);
-    connect(StringGrid1, &DataTable::pointSelected, this, &TDiagramForm2::requestRedraw);
+    connect(StringGrid1, &DataTable::pointSelected, this, &TDiagramForm2::requestViewRedraw);
     connect(StringGrid1, &DataTable::statusMessage, this, &TDiagramForm2::ShowTransientStatus);
 }
 
-void TDiagramForm2::requestRedraw()
+void TDiagramForm2::requestRedraw(data::RedrawCause cause)
 {
-    // The window's requests follow its tools' edits, some written through a step held over a
-    // question's wait: the next pass computes the points again rather than trust the count. What
-    // a pass asks of itself is no edit.
-    if (!m_inPass)
-        m_store.noteEdit();
-    m_store.Selection.ProcessingRedrawRequest = 1;
+    m_store.requestProcessingRedraw(cause);
 }
 
 processing::ProcessingUnits TDiagramForm2::units() const
@@ -612,9 +607,9 @@ void TDiagramForm2::repaintStatusBar()
     StatusBar1->repaint();
 }
 
-void TDiagramForm2::redrawNow()
+void TDiagramForm2::redrawNow(data::RedrawCause cause)
 {
-    requestRedraw();
+    requestRedraw(cause);
     Timer1Timer();
 }
 

@@ -152,9 +152,14 @@ public:
 
     void LayoutProcessingWindow();
     void UpdateTimeWindowControls();
-    /// Sets ProcessingRedrawRequest: the next tick of Timer1 draws.
-    void requestRedraw() override;
-    void redrawNow() override;
+    /// Sets ProcessingRedrawRequest: the next tick of Timer1 draws. Only a change of the data
+    /// makes that pass compute the steps' points anew.
+    void requestRedraw(data::RedrawCause cause) override;
+
+    /// A request for what is shown, the slot of the view's own controls.
+    void requestViewRedraw() { requestRedraw(data::RedrawCause::View); }
+
+    void redrawNow(data::RedrawCause cause) override;
 
     // The histogram's panel, and the read-out, pictures and help around the diagrams.
     std::unique_ptr<ReportHistogramPanel> histogramPanel;
@@ -566,8 +571,6 @@ private:
     TPopupform *m_columnPopup = nullptr;
     NavigatorTree *m_navigatorTree = nullptr;
     std::set<QString> m_passMessages;
-    /// Set while a pass runs: what it asks of itself is no edit of the data.
-    bool m_inPass = false;
     /// The report headers' widths in the font they were measured in: every pass lays the
     /// columns out again, and shaping their texts each time showed in its time.
     QFont m_reportHeaderFont;

@@ -67,7 +67,7 @@ void TDiagramForm2::showReportTimeWindow()
         for (QLineEdit *edit : edits)
             edit->setStyleSheet(QString());
     });
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::showContextHelp(processing::HelpArea area)

@@ -61,7 +61,7 @@ void TDiagramForm2::FormShow()
     const processing::ProcessingUnits units = processing::processingUnits(unitChoice());
     SpecialUnitFactors = {units.Current, units.Potential, units.Time};
 
-    requestRedraw();
+    requestRedraw(data::RedrawCause::Data);
     try {
         ResizeReportColumns();
     } catch (const std::exception &) {

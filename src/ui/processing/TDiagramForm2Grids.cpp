@@ -30,7 +30,7 @@ void TDiagramForm2::navigationGridPicked()
 {
     if (m_navigatorTree)
         m_navigatorTree->repaintTree();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 } // namespace ovalis::ui

@@ -186,7 +186,7 @@ void TDiagramForm2::ArrangePanelsForMode()
             overlay->data()->clear();
     updateApproximationEnabling();
     LayoutProcessingWindow();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::updateApproximationEnabling()
@@ -320,7 +320,7 @@ void TDiagramForm2::DisplayModeClick(DisplayMode mode)
         const int half = std::max(availableWidth(), 0) / 2;
         applyChartWidths({half, Chart2->width(), half});
     }
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::BitBtn18Click()
@@ -328,7 +328,7 @@ void TDiagramForm2::BitBtn18Click()
     Fit.apply(processing::tools::FitEvent::DisplayModeClicked);
     NyquistEqualiseRequest = 1;
     ProcessingDisplayMode = static_cast<std::uint8_t>(DisplayMode::Ac);
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::BitBtn19Click()
@@ -336,7 +336,7 @@ void TDiagramForm2::BitBtn19Click()
     Fit.apply(processing::tools::FitEvent::DisplayModeClicked);
     NyquistEqualiseRequest = 1;
     ProcessingDisplayMode = static_cast<std::uint8_t>(DisplayMode::Dc);
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::CheckBox1Click()
@@ -349,7 +349,7 @@ void TDiagramForm2::CheckBox1Click()
         setPanelWidth(Panel6, 1);
     }
     LayoutProcessingWindow();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::CheckBox4Click()
@@ -362,14 +362,14 @@ void TDiagramForm2::CheckBox4Click()
         setPanelWidth(Panel10, 1);
     }
     LayoutProcessingWindow();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::CheckBox2Click()
 {
     setPanelWidth(Panel7, CheckBox2->isChecked() ? 215 : 1);
     LayoutProcessingWindow();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::BitBtn4Click()
@@ -377,7 +377,7 @@ void TDiagramForm2::BitBtn4Click()
     CheckBox1->setChecked(false);
     setPanelWidth(Panel6, 1);
     LayoutProcessingWindow();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::BitBtn5Click()
@@ -385,7 +385,7 @@ void TDiagramForm2::BitBtn5Click()
     CheckBox4->setChecked(false);
     setPanelWidth(Panel10, 0);
     LayoutProcessingWindow();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::BitBtn6Click()
@@ -393,7 +393,7 @@ void TDiagramForm2::BitBtn6Click()
     CheckBox2->setChecked(false);
     setPanelWidth(Panel7, 1);
     LayoutProcessingWindow();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::BitBtn23Click()
@@ -418,7 +418,7 @@ void TDiagramForm2::BitBtn26Click()
     } else {
         RadioButton30->setChecked(true);
     }
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::BitBtn32Click()
@@ -427,7 +427,7 @@ void TDiagramForm2::BitBtn32Click()
         RadioButton31->setChecked(true);
     else
         RadioButton30->setChecked(true);
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::CheckBox16Click()
@@ -450,7 +450,7 @@ void TDiagramForm2::BitBtn38Click()
     CheckBox54->setChecked(false);
     Panel12->hide();
     LayoutProcessingWindow();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::splitChart(bool pressedOnChart1, QPushButton *button)
@@ -462,7 +462,7 @@ void TDiagramForm2::splitChart(bool pressedOnChart1, QPushButton *button)
         if (after != before) {
             applyChartWidths(after);
             LayoutProcessingWindow();
-            requestRedraw();
+            requestRedraw(data::RedrawCause::View);
         }
     }
     // Repeated clicks keep shifting the split: the pointer follows the moved button.

@@ -8,8 +8,6 @@
 #include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/FormControls.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -26,12 +24,14 @@ namespace {
 
     using Clock = std::chrono::steady_clock;
 
-    /// Hands a series points of `plan`, which the series keeps for as long as it draws them.
+    /// Hands a series the points of `step` of `plan`, which the series keeps for as long as it
+    /// draws them.
     void share(QCPCurve &series, const std::shared_ptr<const processing::DcDiagramPlan> &plan,
-            const processing::PlotPoints &points)
+            const processing::DcStepSeries &step)
     {
+        const processing::PlotPoints &points = step.points();
         if (auto *ordered = dynamic_cast<OrderedSeries *>(&series))
-            ordered->setSharedPoints({plan, {}, {}, points.X, points.Y});
+            ordered->setSharedPoints({plan, {}, {}, points.X, points.Y, step.Rebuilt});
         else
             setSeriesPoints(series, points.X, points.Y);
     }
@@ -64,8 +64,6 @@ void TDiagramForm2::Timer1Timer()
     }
     const bool drawn = runPassStep([this] {
         if (isVisible() && m_shell.startupComplete() == 1) {
-            m_inPass = true;
-            const auto passEnds = qScopeGuard([this] { m_inPass = false; });
             RedrawProcessingDiagram();
             m_passMessages.clear();
         }
@@ -133,7 +131,7 @@ void TDiagramForm2::DcTypeClick()
 {
     Fit.apply(processing::tools::FitEvent::DiagramTypeClicked);
     disableFittedPolynomialChoices();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 processing::UnitChoice TDiagramForm2::unitChoice() const
@@ -436,7 +434,7 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
             pen.setWidth(step.PenWidth);
             series->setPen(pen);
         }
-        share(*series, plan, step.points());
+        share(*series, plan, step);
         give(step.Position);
     }
     m_lastCaptionThinning = plan->CaptionThinning;
@@ -453,7 +451,7 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         QCPScatterStyle allStyle(
                 QCPScatterStyle::ssCircle, colour, colour, markers.Series1PointerSize);
         all.setScatterStyle(allStyle);
-        share(all, plan, plan->Series[markers.StepSeries].points());
+        share(all, plan, plan->Series[markers.StepSeries]);
         give(0);
         QCPCurve &point = *orderedSeries(*Chart1, 1);
         QCPScatterStyle pointStyle(QCPScatterStyle::ssStar, markers.Series2PointerSize);

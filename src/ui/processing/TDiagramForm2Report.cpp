@@ -300,7 +300,7 @@ void TDiagramForm2::RadioButton28Click()
     const int a = cycles ? Panel8Values.Label7 : Panel8Values.Label8;
     const int rowCount = StringGrid3->model().gridRowCount();
     StringGrid3->setCurrentRow(processing::reportRowAfterModeSwitch(a, rowCount));
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::StringGrid3Click(int row)
@@ -313,7 +313,7 @@ void TDiagramForm2::StringGrid3Click(int row)
         m_navigatorTree->repaintTree();
     // The navigation grid's current cell follows the row's block, cycle and step.
     SyncNavigationGrid(true);
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
     FillNavigationAndDataGrids();
     StringGrid2->viewport()->update();
 }
@@ -364,7 +364,7 @@ void TDiagramForm2::Edit25KeyUp()
     if (edit != nullptr
             && processing::typedValueRequestsRedraw(
                     edit->text().toStdString(), regionalDecimalSeparator()))
-        requestRedraw();
+        requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::CheckBox61Click()
@@ -372,14 +372,14 @@ void TDiagramForm2::CheckBox61Click()
     const bool whole = CheckBox61->isChecked();
     Edit25->setEnabled(!whole);
     Edit26->setEnabled(!whole);
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::ComboBox25Change()
 {
     const auto mode = static_cast<processing::ReportValueMode>(ComboBox25->currentIndex());
     ComboBox25->setToolTip(fromUtf8(processing::reportValueModeHint(mode)));
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::Timer3Timer()

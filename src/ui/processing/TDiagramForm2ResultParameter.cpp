@@ -218,16 +218,16 @@ void TDiagramForm2::connectSpecialHandlers()
     Label69->installEventFilter(new EventHook(
             QEvent::MouseButtonRelease, [this] { Label69Click(); }, Label69));
     connect(BitBtn33, &QPushButton::clicked, this, &TDiagramForm2::BitBtn33Click);
-    connect(BitBtn34, &QPushButton::clicked, this, &TDiagramForm2::requestRedraw);
-    connect(ComboBox22, &QComboBox::activated, this, &TDiagramForm2::requestRedraw);
+    connect(BitBtn34, &QPushButton::clicked, this, &TDiagramForm2::requestViewRedraw);
+    connect(ComboBox22, &QComboBox::activated, this, &TDiagramForm2::requestViewRedraw);
     connect(ComboBox23, &QComboBox::activated, this, &TDiagramForm2::ComboBox23Change);
-    connect(ColorBox5, &QComboBox::activated, this, &TDiagramForm2::requestRedraw);
+    connect(ColorBox5, &QComboBox::activated, this, &TDiagramForm2::requestViewRedraw);
     for (QRadioButton *choice : {RadioButton35, RadioButton36, RadioButton45, RadioButton37,
                  RadioButton38, RadioButton39, RadioButton40, RadioButton41, RadioButton42,
                  RadioButton43, RadioButton44})
         connect(choice, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
-                requestRedraw();
+                requestRedraw(data::RedrawCause::View);
         });
     connect(CheckBox53, &QCheckBox::toggled, this, &TDiagramForm2::CheckBox53Click);
     connect(BitBtn35, &QPushButton::clicked, this, [this] { PickButtonClick(1); });
@@ -443,7 +443,7 @@ void TDiagramForm2::ComboBox23Change()
     ComboBox19->addItem(fromUtf8(processing::histogramSpecialItem(
             static_cast<processing::SpecialOperator>(std::max(ComboBox23->currentIndex(), 0)))));
     ComboBox19->setCurrentIndex(item);
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::CheckBox53Click()
@@ -460,7 +460,7 @@ void TDiagramForm2::CheckBox53Click()
             PageControl2->show();
         }
     }
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::Label58Click()
@@ -476,7 +476,7 @@ void TDiagramForm2::Label58Click()
     }
     UpdateTimeWindowControls();
     LayoutProcessingWindow();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::Label69Click()
@@ -488,7 +488,7 @@ void TDiagramForm2::Label69Click()
     Panel3->raise();
     UpdateTimeWindowControls();
     LayoutProcessingWindow();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::PickButtonClick(int mode)
@@ -523,7 +523,7 @@ void TDiagramForm2::Shape1MouseDown(QPoint at)
     edits[static_cast<std::size_t>(PickMode - 1)]->setText(
             fromUtf8(processing::pickedValueText(value, regionalDecimalSeparator())));
     CancelPick();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::CancelPick()
@@ -538,7 +538,7 @@ void TDiagramForm2::Edit8KeyUp(QLineEdit *edit)
 {
     if (processing::typedValueRequestsRedraw(
                 edit->text().toStdString(), regionalDecimalSeparator()))
-        requestRedraw();
+        requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::keyPressEvent(QKeyEvent *event)

@@ -148,7 +148,7 @@ bool TDiagramForm2::runTool(QPushButton *execute, const std::function<void()> &r
         showMessage(fromUtf8(outcome.message()));
         return false;
     }
-    requestRedraw();
+    requestRedraw(data::RedrawCause::Data);
     return true;
 }
 
@@ -220,7 +220,7 @@ void TDiagramForm2::UndoClick()
         return;
     m_undo.RestoreUndoSnapshot(m_store);
     updateUndoButtons();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::Data);
 }
 
 void TDiagramForm2::updateUndoButtons()

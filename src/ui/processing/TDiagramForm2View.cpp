@@ -298,11 +298,11 @@ void TDiagramForm2::connectViewHandlers()
     for (TColorBox *box : {ColorBox2, ColorBox3, ColorBox4})
         connect(box, &QComboBox::activated, this, &TDiagramForm2::ColorBox2Change);
     for (QComboBox *box : {ComboBox6, ComboBox12})
-        connect(box, &QComboBox::activated, this, &TDiagramForm2::requestRedraw);
+        connect(box, &QComboBox::activated, this, &TDiagramForm2::requestViewRedraw);
     for (QCheckBox *box : {CheckBox8, CheckBox12})
-        connect(box, &QCheckBox::toggled, this, &TDiagramForm2::requestRedraw);
+        connect(box, &QCheckBox::toggled, this, &TDiagramForm2::requestViewRedraw);
     for (QPushButton *button : {BitBtn7, BitBtn8, BitBtn9})
-        connect(button, &QPushButton::clicked, this, &TDiagramForm2::requestRedraw);
+        connect(button, &QPushButton::clicked, this, &TDiagramForm2::requestViewRedraw);
     connect(CheckBox3, &QCheckBox::toggled, this, &TDiagramForm2::CheckBox3Click);
     connect(SpeedButton9, &QPushButton::clicked, this, &TDiagramForm2::SpeedButton9Click);
     connect(SpeedButton10, &QPushButton::clicked, this, &TDiagramForm2::SpeedButton10Click);
@@ -422,7 +422,7 @@ void TDiagramForm2::OffsetButtonClick(bool horizontal, bool increase)
 {
     std::int32_t &offset = ProcessingAxisOffsets[horizontal ? 0 : 1];
     offset = increase ? processing::offsetIncrease(offset) : processing::offsetDecrease(offset);
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::rescaleSpecialEdits(processing::UnitBox box, int item)
@@ -448,24 +448,24 @@ void TDiagramForm2::rescaleSpecialEdits(processing::UnitBox box, int item)
 void TDiagramForm2::ComboBox15Change()
 {
     rescaleSpecialEdits(processing::UnitBox::Current, ComboBox15->currentIndex());
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::ComboBox16Change()
 {
     rescaleSpecialEdits(processing::UnitBox::Potential, ComboBox16->currentIndex());
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::ComboBox17Change()
 {
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::ComboBox18Change()
 {
     rescaleSpecialEdits(processing::UnitBox::Time, ComboBox18->currentIndex());
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 void TDiagramForm2::ColorBox2Change()
@@ -479,7 +479,7 @@ void TDiagramForm2::ColorBox2Change()
 void TDiagramForm2::CheckBox3Click()
 {
     Panel8->hide();
-    requestRedraw();
+    requestRedraw(data::RedrawCause::View);
 }
 
 } // namespace ovalis::ui

@@ -180,8 +180,10 @@ TafelTab::TafelTab(ToolHost &host, QWidget *page) : m_host(host), m_page(page)
     for (QLineEdit *last : {Edit33, Edit35})
         connect(last, &QLineEdit::textEdited, this,
                 [this] { m_host.integrationRangeKeyUp(false); });
-    connect(CheckBox65, &QCheckBox::toggled, this, [this] { m_host.requestRedraw(); });
-    connect(BitBtn76, &QPushButton::clicked, this, [this] { m_host.requestRedraw(); });
+    connect(CheckBox65, &QCheckBox::toggled, this,
+            [this] { m_host.requestRedraw(data::RedrawCause::View); });
+    connect(BitBtn76, &QPushButton::clicked, this,
+            [this] { m_host.requestRedraw(data::RedrawCause::View); });
     connect(BitBtn75, &QPushButton::clicked, this, &TafelTab::BitBtn75Click);
     connect(BitBtn77, &QPushButton::clicked, this, &TafelTab::BitBtn77Click);
     connect(BitBtn78, &QPushButton::clicked, this, &TafelTab::BitBtn78Click);
@@ -338,7 +340,7 @@ void TafelTab::BitBtn78Click()
         CheckBox65->setChecked(false);
         m_host.showDcType(DcDiagramType::ELogI);
         m_host.showDisplayMode(DisplayMode::Dc);
-        m_host.requestRedraw();
+        m_host.requestRedraw(data::RedrawCause::View);
     }
     setSearchButtons(false);
     m_searching = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/OpenDataStore.h"
 #include "core/processing/tools/ArithmeticEdits.h"
 #include "core/processing/tools/EditPass.h"
 #include "core/processing/tools/ProcessingScope.h"
@@ -23,10 +24,6 @@ class QLineEdit;
 class QObject;
 class QPushButton;
 class QWidget;
-
-namespace ovalis::data {
-class OpenDataStore;
-} // namespace ovalis::data
 
 namespace ovalis::ui {
 
@@ -64,10 +61,11 @@ public:
 
     // Drawing.
 
-    /// Asks for a pass: the next tick of the poll draws.
-    virtual void requestRedraw() = 0;
+    /// Asks for a pass: the next tick of the poll draws. A tool that wrote the open data says
+    /// so, and the pass computes the points again.
+    virtual void requestRedraw(data::RedrawCause cause) = 0;
     /// Runs a pass at once, as the next tick would.
-    virtual void redrawNow() = 0;
+    virtual void redrawNow(data::RedrawCause cause) = 0;
     /// Draws a tool's trial curve over the DC diagram in the result colour until the next pass.
     virtual void drawToolPreview(const std::vector<double> &x, const std::vector<double> &y) = 0;
     /// Colours the diagram types named (the type buttons' names) red, the others black.

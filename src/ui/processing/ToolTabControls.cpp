@@ -99,7 +99,8 @@ std::pair<QPushButton *, QPushButton *> buildPanelButtons(
     QPushButton *redraw = tabButton(page, redrawName, u"R"_s, 0, 4, 22, 22);
     redraw->setToolTip(u"Принудительно перерисовать диаграмму"_s);
     QObject::connect(close, &QPushButton::clicked, page, [&host] { host.closeToolPanel(); });
-    QObject::connect(redraw, &QPushButton::clicked, page, [&host] { host.requestRedraw(); });
+    QObject::connect(redraw, &QPushButton::clicked, page,
+            [&host] { host.requestRedraw(data::RedrawCause::Data); });
     return {close, redraw};
 }
 
@@ -158,14 +159,14 @@ void stepPointRange(ToolHost &host, QLineEdit *edit, int delta)
     if (!host.stepTypedCount(edit, delta))
         return;
     host.fit().apply(processing::tools::FitEvent::RangeEdited);
-    host.requestRedraw();
+    host.requestRedraw(data::RedrawCause::View);
 }
 
 void pointRangeEdited(ToolHost &host, QLineEdit *edit)
 {
     host.fit().apply(processing::tools::FitEvent::RangeEdited);
     if (processing::tools::PointEditRequestsRedraw(editText(edit)))
-        host.requestRedraw();
+        host.requestRedraw(data::RedrawCause::View);
 }
 
 } // namespace ovalis::ui

@@ -33,7 +33,7 @@ std::pair<QPushButton *, QPushButton *> stepperPair(
 void stepRangeEdit(ToolHost &host, QLineEdit *edit, int delta, int min, int max)
 {
     if (host.stepTypedCount(edit, delta, min, max))
-        host.requestRedraw();
+        host.requestRedraw(data::RedrawCause::View);
 }
 
 bool rangeTextAsksRedraw(const QString &text)

@@ -132,7 +132,8 @@ TransformationsTab::TransformationsTab(ToolHost &host, QWidget *page) : m_host(h
     QObject::connect(CheckBox82, &QCheckBox::toggled, page, [this] { CheckBox82Click(); });
     // The step numbers are read by the impedance diagram while the box is ticked.
     for (QComboBox *box : {ComboBox47, ComboBox48})
-        QObject::connect(box, &QComboBox::activated, page, [&host] { host.requestRedraw(); });
+        QObject::connect(box, &QComboBox::activated, page,
+                [&host] { host.requestRedraw(data::RedrawCause::View); });
 }
 
 tools::Transformation TransformationsTab::selectedMethod() const
@@ -219,7 +220,7 @@ void TransformationsTab::BitBtn82Click()
             m_host.showMessage(u"Ошибка расчета: "_s + QString::fromUtf8(e.what()));
         }
     });
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::Data);
     BitBtn82->setEnabled(true);
     m_host.updateUndoButtons();
     m_host.ShowProcessingStatus(u"Преобразование завершено"_s);
@@ -228,7 +229,7 @@ void TransformationsTab::BitBtn82Click()
 
 void TransformationsTab::CheckBox82Click()
 {
-    m_host.requestRedraw();
+    m_host.requestRedraw(data::RedrawCause::View);
 }
 
 } // namespace ovalis::ui

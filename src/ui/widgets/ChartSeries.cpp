@@ -322,11 +322,15 @@ const std::vector<std::size_t> &OrderedSeries::reducedPicks(
 {
     if (m_lastReduction && m_lastReduction->For == fit) {
         const SharedPoints &last = m_lastReduction->Input;
-        bool same = false;
-        if constexpr (std::is_same_v<T, double>)
-            same = last.SingleX.empty() && samePoints(last.X, x) && samePoints(last.Y, y);
-        else
-            same = last.X.empty() && samePoints(last.SingleX, x) && samePoints(last.SingleY, y);
+        // The very arrays hold the same points; arrays their giver computed anew are not
+        // compared with the last ones.
+        bool same = sameSpans(last, m_shared);
+        if (!same && !m_shared.Changed) {
+            if constexpr (std::is_same_v<T, double>)
+                same = last.SingleX.empty() && samePoints(last.X, x) && samePoints(last.Y, y);
+            else
+                same = last.X.empty() && samePoints(last.SingleX, x) && samePoints(last.SingleY, y);
+        }
         if (same) {
             m_lastReduction->Input = m_shared;
             return m_lastReduction->Kept;

@@ -22,6 +22,11 @@ struct SharedPoints
     std::span<const double> Y;
     std::span<const float> SingleX{};
     std::span<const float> SingleY{};
+    /// The giver computed these points anew from changed data: the series reduces them without
+    /// first comparing them with the points it was handed before, which would cost a walk over
+    /// both to find what the giver knows already. Unset, other arrays are compared, and equal
+    /// points keep the reduction made of the last ones.
+    bool Changed = false;
 };
 
 /// What the lines of one picture of a chart have drawn so far, pen by pen: in each pixel column

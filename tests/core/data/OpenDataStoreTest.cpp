@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <tuple>
@@ -158,6 +159,21 @@ TEST(OpenDataStore, CountFilledStepsCountsImpedanceStepsOfOpenBlocks)
     EXPECT_EQ(store.CountFilledSteps(), 2);
     store.block(4).step(1, 1).appendAcPoint(1.0, 2.0, 3.0); // beyond BlockCount: not open
     EXPECT_EQ(store.CountFilledSteps(), 2);
+}
+
+// A redraw asked for a change of what is shown leaves the points computed from the data valid;
+// one asked for a change of the data does not, whatever wrote it.
+TEST(OpenDataStore, OnlyADataRedrawRequestCountsAsAnEdit)
+{
+    OpenDataStore store;
+    const std::uint64_t before = store.EditGeneration();
+    store.requestProcessingRedraw(RedrawCause::View);
+    EXPECT_EQ(store.Selection.ProcessingRedrawRequest, 1);
+    EXPECT_EQ(store.EditGeneration(), before);
+    store.Selection.ProcessingRedrawRequest = 0;
+    store.requestProcessingRedraw(RedrawCause::Data);
+    EXPECT_EQ(store.Selection.ProcessingRedrawRequest, 1);
+    EXPECT_GT(store.EditGeneration(), before);
 }
 
 TEST(OpenDataStore, AHundredBlocksAtMost)

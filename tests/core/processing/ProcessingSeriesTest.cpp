@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -155,6 +156,48 @@ namespace {
         EXPECT_EQ(p.Y, (std::vector<float>{f(1e-3), f(5e-3), f(9e-3)}));
     }
 
+    // The extent found while the points are made is that of the points made: over several
+    // blocks of points, with NaN among them and the extremes late, thinned or not, for a type
+    // of two quantities and for a charge type; all NaN is no extent.
+    TEST(DcSeries, TheBuilderBoundsThePointsItMakes)
+    {
+        const ProcessingUnits si;
+        data::StepRecord step;
+        constexpr int N = 9'001;
+        for (int k = 0; k < N; ++k) {
+            const double e = k % 97 == 5 ? std::nan("") : std::sin(0.01 * k);
+            step.appendDcPoint(0.5 * k, k == 8'999 ? 3.0 : e, k == 6'001 ? -2.0 : 1e-3 * k);
+        }
+        const auto bounds = [](const std::vector<float> &v) -> std::optional<PlotRange> {
+            std::optional<PlotRange> r;
+            for (float single : v) {
+                const auto x = static_cast<double>(single);
+                if (!std::isnan(x))
+                    r = r ? PlotRange{std::min(r->Minimum, x), std::max(r->Maximum, x)}
+                          : PlotRange{x, x};
+            }
+            return r;
+        };
+        const auto same = [](const std::optional<PlotRange> &a, const std::optional<PlotRange> &b) {
+            return a.has_value() == b.has_value()
+                    && (!a || (a->Minimum == b->Minimum && a->Maximum == b->Maximum));
+        };
+        for (DcDiagramType type : {DcDiagramType::Et, DcDiagramType::EI, DcDiagramType::QE})
+            for (int thinning : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << static_cast<int>(type) << " / " << thinning);
+                PlotPoints p;
+                const PlotExtent extent = buildStepPoints(step, N, type, si, 0.0, thinning, p);
+                EXPECT_TRUE(same(extent.Horizontal, bounds(p.X)));
+                EXPECT_TRUE(same(extent.Vertical, bounds(p.Y)));
+                EXPECT_TRUE(extent.Vertical.has_value());
+            }
+        PlotPoints p;
+        const data::StepRecord nan = makeStep({0, 1}, {std::nan(""), std::nan("")}, {0, 0});
+        const PlotExtent none = buildStepPoints(nan, 2, DcDiagramType::Et, si, 0.0, 1, p);
+        EXPECT_FALSE(none.Vertical.has_value());
+        EXPECT_TRUE(same(none.Horizontal, PlotRange{0, 1}));
+    }
+
     data::OpenDataStore storeOfSteps(int blocks, int cycles, int steps, int points)
     {
         data::OpenDataStore store;
@@ -257,10 +300,13 @@ namespace {
         const auto build = [&](const DcDiagramSettings &settings, const DcDiagramPlan *drawn) {
             return buildDcDiagram(reading, store.Selection, settings, ShownTotal, 0, {}, drawn);
         };
+        // What a plan shares it did not rebuild, and the reverse: a series trusts the mark.
         const auto shared = [](const DcDiagramPlan &plan, const DcDiagramPlan &drawn) {
             std::vector<bool> same;
-            for (std::size_t k = 0; k < plan.Series.size(); ++k)
+            for (std::size_t k = 0; k < plan.Series.size(); ++k) {
                 same.push_back(plan.Series[k].Points == drawn.Series[k].Points);
+                EXPECT_NE(plan.Series[k].Rebuilt, same.back()) << k;
+            }
             return same;
         };
         const auto equalsFresh = [&](const DcDiagramPlan &plan, const DcDiagramSettings &settings) {

@@ -435,7 +435,7 @@ void ApplyApproximation(data::OpenDataStore &store, FitState &fit, Approximation
     for (auto &[a, curve] : result.ChebyshevCurves)
         store.ChebyshevCurves.entry(a.Block, a.Cycle, a.Step).Curve = std::move(curve);
     fit = std::move(result.Fit);
-    store.Selection.ProcessingRedrawRequest = 1;
+    store.requestProcessingRedraw(data::RedrawCause::Data);
 }
 
 ApproximationControlsView UpdateApproximationControls(const ApproximationControlsInput &in)

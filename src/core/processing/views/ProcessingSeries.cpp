@@ -24,72 +24,106 @@ namespace {
         return 0.0F;
     }
 
-    /// Sets `out` to points 1, 1 + k, ... <= n, each point's coordinates given by `at(i)`.
-    template <typename At> void emit(int n, int k, PlotPoints &out, At at)
+    /// Four floats the compiler keeps in one vector register.
+    using Float4 = float __attribute__((vector_size(16)));
+
+    /// The running extent of values added block by block.
+    class Bounds
+    {
+    public:
+        /// Widens the bounds by values[0..size).
+        void add(const float *values, std::size_t size)
+        {
+            // Eight running bounds in two vectors, each kept as a single one would be (`v < low ?
+            // v : low`: a NaN never takes one), so the comparisons neither wait for one another
+            // nor run one value at a time.
+            std::size_t k = 0;
+            for (; k + 8 <= size; k += 8) {
+                for (std::size_t half = 0; half < 2; ++half) {
+                    Float4 x;
+                    std::memcpy(&x, values + k + 4 * half, sizeof x);
+                    m_lows[half] = x < m_lows[half] ? x : m_lows[half];
+                    m_highs[half] = x > m_highs[half] ? x : m_highs[half];
+                }
+            }
+            for (; k < size; ++k) {
+                m_low = values[k] < m_low ? values[k] : m_low;
+                m_high = values[k] > m_high ? values[k] : m_high;
+            }
+        }
+
+        std::optional<PlotRange> range() const
+        {
+            float lo = m_low;
+            float hi = m_high;
+            for (std::size_t half = 0; half < 2; ++half)
+                for (int lane = 0; lane < 4; ++lane) {
+                    lo = m_lows[half][lane] < lo ? m_lows[half][lane] : lo;
+                    hi = m_highs[half][lane] > hi ? m_highs[half][lane] : hi;
+                }
+            if (!(lo <= hi))
+                return std::nullopt; // nothing but NaN, or nothing
+            return PlotRange{static_cast<double>(lo), static_cast<double>(hi)};
+        }
+
+    private:
+        static constexpr float Infinity = std::numeric_limits<float>::infinity();
+
+        Float4 m_lows[2] = {
+                {Infinity, Infinity, Infinity, Infinity}, {Infinity, Infinity, Infinity, Infinity}};
+        Float4 m_highs[2] = {{-Infinity, -Infinity, -Infinity, -Infinity},
+                {-Infinity, -Infinity, -Infinity, -Infinity}};
+        float m_low = Infinity;
+        float m_high = -Infinity;
+    };
+
+    /// Points bounded while they are still in the nearest cache: a multiple of eight, and with
+    /// its doubles read, a few tens of kilobytes.
+    constexpr std::size_t BoundBlock = 2048;
+
+    /// Sets `out` to points 1, 1 + k, ... <= n, each point's coordinates given by `at(i)`, and
+    /// returns their extent: the active step is converted and bounded whole at every pass over
+    /// changed data, in one walk over its points.
+    template <typename At> PlotExtent emit(int n, int k, PlotPoints &out, At at)
     {
         const auto count = static_cast<std::size_t>((n - 1) / k + 1);
         out.X.resize(count);
         out.Y.resize(count);
         float *x = out.X.data();
         float *y = out.Y.data();
-        if (k == 1) {
-            // Every point, in a loop the compiler can widen to vectors: the active step is drawn
-            // whole at every pass.
-            for (std::size_t o = 0; o < count; ++o) {
-                const auto [px, py] = at(o + 1);
-                x[o] = px;
-                y[o] = py;
+        const auto step = static_cast<std::size_t>(k);
+        Bounds horizontal;
+        Bounds vertical;
+        for (std::size_t start = 0; start < count; start += BoundBlock) {
+            const std::size_t end = std::min(count, start + BoundBlock);
+            if (step == 1) {
+                // Every point, in a loop the compiler can widen to vectors.
+                for (std::size_t o = start; o < end; ++o) {
+                    const auto [px, py] = at(o + 1);
+                    x[o] = px;
+                    y[o] = py;
+                }
+            } else {
+                for (std::size_t o = start; o < end; ++o) {
+                    const auto [px, py] = at(1 + o * step);
+                    x[o] = px;
+                    y[o] = py;
+                }
             }
-            return;
+            horizontal.add(x + start, end - start);
+            vertical.add(y + start, end - start);
         }
-        std::size_t o = 0;
-        for (int i = 1; i <= n; i += k, ++o) {
-            const auto [px, py] = at(static_cast<std::size_t>(i));
-            x[o] = px;
-            y[o] = py;
-        }
+        return {horizontal.range(), vertical.range()};
     }
 
-    /// Four floats the compiler keeps in one vector register.
-    using Float4 = float __attribute__((vector_size(16)));
-
-    std::optional<PlotRange> extent(const std::vector<float> &values)
+    /// The extent of points already made.
+    PlotExtent extentOf(const PlotPoints &points)
     {
-        if (values.empty())
-            return std::nullopt;
-        // Eight running bounds in two vectors, each kept as a single one would be (`v < low ?
-        // v : low`: a NaN never takes one), so the comparisons neither wait for one another nor
-        // run one value at a time: the active step is bounded whole at every pass.
-        constexpr float Infinity = std::numeric_limits<float>::infinity();
-        Float4 lows[2] = {
-                {Infinity, Infinity, Infinity, Infinity}, {Infinity, Infinity, Infinity, Infinity}};
-        Float4 highs[2] = {{-Infinity, -Infinity, -Infinity, -Infinity},
-                {-Infinity, -Infinity, -Infinity, -Infinity}};
-        const float *v = values.data();
-        const std::size_t size = values.size();
-        std::size_t k = 0;
-        for (; k + 8 <= size; k += 8) {
-            for (std::size_t half = 0; half < 2; ++half) {
-                Float4 x;
-                std::memcpy(&x, v + k + 4 * half, sizeof x);
-                lows[half] = x < lows[half] ? x : lows[half];
-                highs[half] = x > highs[half] ? x : highs[half];
-            }
-        }
-        float lo = Infinity;
-        float hi = -Infinity;
-        for (std::size_t half = 0; half < 2; ++half)
-            for (int lane = 0; lane < 4; ++lane) {
-                lo = lows[half][lane] < lo ? lows[half][lane] : lo;
-                hi = highs[half][lane] > hi ? highs[half][lane] : hi;
-            }
-        for (; k < size; ++k) {
-            lo = v[k] < lo ? v[k] : lo;
-            hi = v[k] > hi ? v[k] : hi;
-        }
-        if (!(lo <= hi))
-            return std::nullopt; // nothing but NaN
-        return PlotRange{static_cast<double>(lo), static_cast<double>(hi)};
+        Bounds horizontal;
+        Bounds vertical;
+        horizontal.add(points.X.data(), points.X.size());
+        vertical.add(points.Y.data(), points.Y.size());
+        return {horizontal.range(), vertical.range()};
     }
 
     void widen(std::optional<PlotRange> &range, const std::optional<PlotRange> &by)
@@ -129,13 +163,13 @@ AxisTitles dcAxisTitles(DcDiagramType type, const ProcessingUnits &units)
     return {dcAxisTitle(axes.Horizontal, units), dcAxisTitle(axes.Vertical, units)};
 }
 
-void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
+PlotExtent buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
         const ProcessingUnits &units, double offset, int thinning, PlotPoints &out)
 {
     if (n < 1) {
         out.X.clear();
         out.Y.clear();
-        return;
+        return {};
     }
     const int k = std::max(thinning, 1);
     const double *t = step.T.data();
@@ -172,7 +206,7 @@ void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
                 ++o;
             }
         }
-        return;
+        return extentOf(out);
     }
 
     // The float a plot point carries, rounded as the series stores it.
@@ -188,13 +222,15 @@ void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
         else
             return logMagnitude(c[i]);
     };
+    PlotExtent extent;
     withDcAxes(type, [&]<DcQuantity X, DcQuantity Y>() {
         if constexpr (Y != DcQuantity::Charge)
-            emit(n, k, out, [&](std::size_t i) {
+            extent = emit(n, k, out, [&](std::size_t i) {
                 return std::pair{
                         coordinate.template operator()<X>(i), coordinate.template operator()<Y>(i)};
             });
     });
+    return extent;
 }
 
 StepSeriesPositions::StepSeriesPositions(const data::OpenDataStore &store, int fixedCount)
@@ -319,10 +355,11 @@ DcDiagramPlan buildDcDiagram(const data::OpenDataStore &store, const data::DataS
         } else {
             series.Points = nextSpare < spare.size() ? std::move(spare[nextSpare++])
                                                      : std::make_shared<PlotPoints>();
-            buildStepPoints(step, n, settings.Type, settings.Units, offset, series.Thinning,
-                    *series.Points);
-            series.Horizontal = extent(series.Points->X);
-            series.Vertical = extent(series.Points->Y);
+            PlotExtent extent = buildStepPoints(step, n, settings.Type, settings.Units, offset,
+                    series.Thinning, *series.Points);
+            series.Horizontal = extent.Horizontal;
+            series.Vertical = extent.Vertical;
+            series.Rebuilt = true;
         }
         offset += step.T[static_cast<std::size_t>(n)];
         widen(plan.Horizontal, series.Horizontal);

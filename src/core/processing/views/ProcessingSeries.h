@@ -75,12 +75,25 @@ struct PlotPoints
     std::vector<float> Y;
 };
 
+struct PlotRange
+{
+    double Minimum = 0.0;
+    double Maximum = 0.0;
+};
+
+/// The extent of plotted points, NaN left out; a side is empty when all its values are NaN.
+struct PlotExtent
+{
+    std::optional<PlotRange> Horizontal;
+    std::optional<PlotRange> Vertical;
+};
+
 /// Computes the plotted points 1, 1 + thinning, 1 + 2 thinning, ... up to n of a step's first n
 /// DC points, with `offset` seconds added to its times, into `out` (replacing what it held, in
-/// the memory it already has). The charge
+/// the memory it already has), and returns their extent, found in the same walk. The charge
 /// types sum left rectangles over every point, whatever the thinning; the last point repeats
 /// the one before it, and a step of one point shows it at charge 0.
-void buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
+PlotExtent buildStepPoints(const data::StepRecord &step, int n, DcDiagramType type,
         const ProcessingUnits &units, double offset, int thinning, PlotPoints &out);
 
 /// The active step's markers: every point over its curve (Series1, the points of the plan's
@@ -103,12 +116,6 @@ struct ActiveStepMarkers
 /// `lineItem` (0..8); the points are left to the chart that fills them.
 ActiveStepMarkers styleActiveStepMarkers(int lineItem, std::uint8_t colourIndex);
 
-struct PlotRange
-{
-    double Minimum = 0.0;
-    double Maximum = 0.0;
-};
-
 /// One step's series of the DC chart. A step with DC points that is not shown keeps its series
 /// and colour but draws nothing.
 struct DcStepSeries
@@ -124,6 +131,9 @@ struct DcStepSeries
     /// The drawn points; a later plan over unchanged data shares them rather than computing
     /// them again. Null for a step not drawn.
     std::shared_ptr<PlotPoints> Points;
+    /// The points were computed by this plan rather than shared with the one drawn before, so
+    /// they may differ from what a series drew anywhere.
+    bool Rebuilt = false;
     /// What the points were computed from besides the step: its time offset and point count.
     double Offset = 0.0;
     int Count = 0;

@@ -2,14 +2,14 @@
 
 namespace ovalis::processing {
 
-bool selectDataRow(data::DataSelection &selection, int row, SelectionPanel &panel)
+bool selectDataRow(data::OpenDataStore &store, int row, SelectionPanel &panel)
 {
     if (row <= 0)
         return false;
-    selection.ActivePoint = row;
-    selection.ActiveAcPoint = row;
+    store.Selection.ActivePoint = row;
+    store.Selection.ActiveAcPoint = row;
     panel.Label10 = row;
-    selection.ProcessingRedrawRequest = 1;
+    store.requestProcessingRedraw(data::RedrawCause::View);
     return true;
 }
 

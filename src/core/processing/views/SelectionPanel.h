@@ -28,7 +28,7 @@ struct SelectionPanel
 
 /// A data-table row pick: the active DC and AC points both become `row` (from 1), whichever form
 /// the table has, the panel shows it and a redraw is requested. The header row changes nothing.
-bool selectDataRow(data::DataSelection &selection, int row, SelectionPanel &panel);
+bool selectDataRow(data::OpenDataStore &store, int row, SelectionPanel &panel);
 
 /// The confirmation that a copy button leaves in the status bar's transient panel.
 inline constexpr const char *CopiedToClipboard = " Данные скопированы в буфер обмена";
