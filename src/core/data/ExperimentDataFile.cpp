@@ -482,14 +482,7 @@ namespace {
 
 std::optional<std::array<double, 3>> ParseDataLine(std::string_view text)
 {
-    std::array<double, 3> values{};
-    for (double &value : values) {
-        auto number = nextDataNumber(text);
-        if (!number)
-            return std::nullopt;
-        value = *number;
-    }
-    return values;
+    return threeDataNumbers(text);
 }
 
 // The reading itself; ReadDataFile turns a lack of memory anywhere in it into a refusal.
