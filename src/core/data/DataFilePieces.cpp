@@ -132,6 +132,11 @@ std::string_view lineValue(std::string_view line)
     return value;
 }
 
+bool readsInParallel(std::uint64_t size)
+{
+    return helpersFor(size) > 0;
+}
+
 bool readDataFilePieces(
         int descriptor, std::uint64_t size, const std::function<void(const DataFilePiece &)> &take)
 {
