@@ -6,6 +6,7 @@
 #include "core/common/PositionalFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -72,6 +73,76 @@ namespace {
     bool isDigit(char c)
     {
         return c >= '0' && c <= '9';
+    }
+
+    /// Whether the eight bytes are all decimal digits.
+    [[gnu::always_inline]] inline bool eightDigits(std::uint64_t bytes)
+    {
+        return ((bytes & 0xF0F0F0F0F0F0F0F0)
+                       | (((bytes + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4))
+                == 0x3333333333333333;
+    }
+
+    /// The value of eight decimal digits, the first in the lowest byte.
+    [[gnu::always_inline]] inline std::uint64_t eightDigitsValue(std::uint64_t bytes)
+    {
+        bytes -= 0x3030303030303030;
+        bytes = bytes * 10 + (bytes >> 8);
+        return ((bytes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))
+                       + ((bytes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))
+                >> 32;
+    }
+
+    /// Adds the digits from `q` on to `value`, eight at a time while they last, and counts them;
+    /// stops at the first byte that is not a digit or at `end`.
+    [[gnu::always_inline]] inline const char *addDigits(
+            const char *q, const char *end, std::uint64_t &value, int &count)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            while (end - q >= 8 && count <= 11) {
+                std::uint64_t bytes;
+                std::memcpy(&bytes, q, 8);
+                if (!eightDigits(bytes))
+                    break;
+                value = value * 100000000 + eightDigitsValue(bytes);
+                count += 8;
+                q += 8;
+            }
+        }
+        for (; q != end && isDigit(*q) && count <= 19; ++q, ++count)
+            value = value * 10 + static_cast<std::uint64_t>(*q - '0');
+        return q;
+    }
+
+    /// Reads into `value` the number at `p` when it is an optional '-' and at most 19 digits with
+    /// at most one '.', ending at a blank or `end`, and its digits (as an integer) are exact in a
+    /// double: the one division by the power of ten under them then rounds once, correctly, so
+    /// the value is the one a full conversion gives, bit for bit, at a small part of its cost.
+    /// Where the number ends, or null when the full conversion must decide.
+    [[gnu::always_inline]] inline const char *exactFixed(
+            const char *p, const char *end, double &value)
+    {
+        static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+        constexpr std::uint64_t ExactLimit = std::uint64_t{1} << 53;
+        const bool negative = p != end && *p == '-';
+        const char *q = negative ? p + 1 : p;
+        std::uint64_t digits = 0;
+        int count = 0;
+        q = addDigits(q, end, digits, count);
+        const int whole = count;
+        if (q != end && *q == '.')
+            q = addDigits(q + 1, end, digits, count);
+        // More than 19 digits could overflow: the full conversion reads them.
+        if (count == 0 || count > 19 || (q != end && !isBlank(*q)) || digits > ExactLimit)
+            return nullptr;
+        if (digits == 0) {
+            value = 0.0; // -0 reads as 0
+        } else {
+            const double magnitude = static_cast<double>(digits) / Powers[count - whole];
+            value = negative ? -magnitude : magnitude;
+        }
+        return q;
     }
 
     // The forms the writers produce, read without allocating: an optional '-', digits with at
@@ -191,6 +262,11 @@ std::optional<double> nextDataNumber(std::string_view &text)
         text = {};
         return std::nullopt;
     }
+    double exact = 0.0;
+    if (const char *stop = exactFixed(p, end, exact)) {
+        text = std::string_view(stop, static_cast<std::size_t>(end - stop));
+        return exact;
+    }
     // A token that is an optional '-' and digits or '.' first, converted whole and no longer than
     // the plain reader takes, reads as that reader reads it. Anything else (a ',' separator, a
     // '+' sign, a word, an overflow) goes the plain reader's way.
@@ -209,6 +285,33 @@ std::optional<double> nextDataNumber(std::string_view &text)
         ++stop;
     text = std::string_view(stop, static_cast<std::size_t>(end - stop));
     return parseDataNumber(std::string_view(p, static_cast<std::size_t>(stop - p)));
+}
+
+std::optional<std::array<double, 3>> threeDataNumbers(std::string_view text)
+{
+    // The usual point line read in one go; any other goes number by number.
+    std::array<double, 3> values{};
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    bool whole = true;
+    for (double &value : values) {
+        while (p != end && isBlank(*p))
+            ++p;
+        p = p == end ? nullptr : exactFixed(p, end, value);
+        if (!p) {
+            whole = false;
+            break;
+        }
+    }
+    if (whole)
+        return values;
+    for (double &value : values) {
+        auto number = nextDataNumber(text);
+        if (!number)
+            return std::nullopt;
+        value = *number;
+    }
+    return values;
 }
 
 std::string zeroedValuesMessage(std::string_view file, std::size_t count)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,10 @@ std::optional<double> parseDataNumber(std::string_view text);
 /// writers produce are converted where they stand, without copying. Nothing when only blanks
 /// are left or the next token is no number.
 std::optional<double> nextDataNumber(std::string_view &text);
+
+/// The first three numbers of a line of numbers, as three calls of nextDataNumber read them;
+/// nothing when there are fewer.
+std::optional<std::array<double, 3>> threeDataNumbers(std::string_view text);
 
 /// What the message window says after the data file `file` took `count` values that are no
 /// finite number as 0.

@@ -132,19 +132,27 @@ std::string_view lineValue(std::string_view line)
     return value;
 }
 
+bool readsInParallel(std::uint64_t size)
+{
+    return helpersFor(size) > 0;
+}
+
 bool readDataFilePieces(
         int descriptor, std::uint64_t size, const std::function<void(const DataFilePiece &)> &take)
 {
     const unsigned helpers = helpersFor(size);
     // Pieces are numbered in file order and use the slots in turn; a slot is filled again only
-    // once its last piece was taken. One piece a helper, the one being taken and the one being
-    // filled are in flight.
-    const std::size_t slots = helpers == 0 ? 1 : std::size_t{helpers} + 2;
+    // once its last piece was taken and no helper reads it any more. Two pieces a helper, the one
+    // being taken and the one being filled are in flight.
+    const std::size_t slots = helpers == 0 ? 1 : 2 * std::size_t{helpers} + 2;
     std::vector<DataFilePiece> pieces(slots);
     std::vector<char> ready(slots, 0);
+    std::vector<char> busy(slots, 0); // a helper reads the slot's piece
+    // The piece this thread reads itself when the helper that has it is slow to finish.
+    DataFilePiece spare;
     std::mutex mutex;
     std::condition_variable filledOne; // the helpers wait for a piece to read ahead
-    std::condition_variable readOne; // this thread waits for the piece to take
+    std::condition_variable readOne; // this thread waits for a helper to finish a piece
     std::size_t filled = 0;
     std::size_t claimed = 0;
     bool stopping = false;
@@ -155,11 +163,13 @@ bool readDataFilePieces(
             filledOne.wait(lock, [&] { return stopping || claimed < filled; });
             if (stopping)
                 return;
-            const std::size_t k = claimed++;
+            const std::size_t slot = claimed++ % slots;
+            busy[slot] = 1;
             lock.unlock();
-            readAhead(pieces[k % slots]);
+            readAhead(pieces[slot]);
             lock.lock();
-            ready[k % slots] = 1;
+            busy[slot] = 0;
+            ready[slot] = 1;
             readOne.notify_one();
         }
     };
@@ -197,41 +207,67 @@ bool readDataFilePieces(
     // the reading stops at, as when the lines are read one after another.
     bool unreadable = false;
     for (std::size_t next = 0;; ++next) {
-        while (!ended && filled - next < slots) {
-            if (!fill(descriptor, pieces[filled % slots], carried, ended)) {
-                unreadable = ended = true;
+        for (;;) {
+            while (!ended && filled - next < slots) {
+                const std::size_t slot = filled % slots;
+                {
+                    const std::lock_guard lock(mutex);
+                    if (busy[slot])
+                        break;
+                    ready[slot] = 0;
+                }
+                if (!fill(descriptor, pieces[slot], carried, ended)) {
+                    unreadable = ended = true;
+                    break;
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    ++filled;
+                }
+                filledOne.notify_one();
+            }
+            if (next < filled || ended)
                 break;
-            }
-            {
-                const std::lock_guard lock(mutex);
-                ++filled;
-            }
-            filledOne.notify_one();
+            // Every piece filled was taken and the slot to fill next is still read by a helper
+            // (its piece was read here meanwhile): it is filled once the helper lets it go.
+            std::unique_lock lock(mutex);
+            readOne.wait(lock, [&] { return !busy[filled % slots]; });
         }
         if (next == filled)
             return !unreadable;
         const std::size_t slot = next % slots;
+        const DataFilePiece *piece = &pieces[slot];
         {
             // While its next piece is read ahead elsewhere, this thread reads ahead the first
-            // piece nobody has claimed.
+            // piece nobody has claimed; with none left, it reads its next piece itself rather
+            // than wait for a helper that may not be running (on a loaded machine a helper can
+            // lie idle for many pieces' time).
             std::unique_lock lock(mutex);
             while (!ready[slot]) {
                 if (claimed < filled) {
-                    const std::size_t k = claimed++;
+                    const std::size_t k = claimed++ % slots;
                     lock.unlock();
-                    readAhead(pieces[k % slots]);
+                    readAhead(pieces[k]);
                     lock.lock();
-                    ready[k % slots] = 1;
+                    ready[k] = 1;
                 } else {
-                    readOne.wait(lock);
+                    // The helper only reads the text, so it can be copied beside it.
+                    spare.Text.assign(pieces[slot].Text.begin(),
+                            pieces[slot].Text.begin()
+                                    + static_cast<std::ptrdiff_t>(pieces[slot].Size));
+                    spare.Size = pieces[slot].Size;
+                    lock.unlock();
+                    readAhead(spare);
+                    piece = &spare;
+                    lock.lock();
+                    break;
                 }
             }
             ready[slot] = 0;
         }
-        const DataFilePiece &piece = pieces[slot];
-        if (piece.Failure)
-            std::rethrow_exception(piece.Failure);
-        take(piece);
+        if (piece->Failure)
+            std::rethrow_exception(piece->Failure);
+        take(*piece);
     }
 }
 

@@ -8,10 +8,13 @@
 #include "core/data/StepWalk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,6 +45,30 @@ namespace {
         const std::uintptr_t last = end & ~(HugePage - 1);
         if (last > first)
             ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+    }
+
+    /// Series from this size on are made ready on a thread of their own when cores allow.
+    constexpr std::size_t PopulatedSize = std::size_t{1} << 19;
+
+    /// Has the kernel give the series' memory its pages (zeroed, of a huge page when advised) on
+    /// a thread of its own, ahead of the points that fill it on the reading thread: for a long
+    /// step that first touch costs about as much as reading the points. The pages' contents do
+    /// not change, so the points written meanwhile are kept; a refusal changes only the speed.
+    std::jthread populate(const std::array<std::vector<double> *, 3> &series)
+    {
+        constexpr std::uintptr_t Page = 4096;
+        std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges;
+        for (const std::vector<double> *one : series) {
+            const auto begin = reinterpret_cast<std::uintptr_t>(one->data());
+            const std::uintptr_t first = (begin + Page - 1) & ~(Page - 1);
+            const std::uintptr_t last = (begin + one->capacity() * sizeof(double)) & ~(Page - 1);
+            if (last > first)
+                ranges.emplace_back(first, last);
+        }
+        return std::jthread([ranges = std::move(ranges)] {
+            for (const auto &[first, last] : ranges)
+                ::madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+        });
     }
 
     /// The reason a line was refused; the reader adds the file and the line number.
@@ -96,7 +123,8 @@ namespace {
             : m_openBlocks(store.BlockCount()),
               m_firstPosition(store.Tree.count()),
               m_blockName(std::move(blockName)),
-              m_hintBudget(fileSize / ShortestPointLine)
+              m_hintBudget(fileSize / ShortestPointLine),
+              m_populating(readsInParallel(fileSize))
         { }
 
         /// Acts on one line without its line end; true when the line was recognised.
@@ -132,6 +160,10 @@ namespace {
         int m_step = 0;
         bool m_dcEnded = false;
         int m_blockValueIndex = 0;
+        /// Whether long series are made ready on threads of their own.
+        bool m_populating;
+        // Joined before the blocks that hold the series go.
+        std::vector<std::jthread> m_populators;
     };
 
     std::int32_t DataFileParser::addNode(
@@ -261,10 +293,18 @@ namespace {
         auto n = static_cast<std::size_t>(points) + 1;
         StepRecord &st = m_block->step(m_cycle, m_step);
         bool dc = !m_dcEnded && st.DcCount == 0;
-        for (auto *series :
-                dc ? std::array{&st.T, &st.E, &st.I} : std::array{&st.F, &st.Re, &st.Im}) {
-            series->reserve(n);
-            adviseHugePages(*series);
+        const auto series =
+                dc ? std::array{&st.T, &st.E, &st.I} : std::array{&st.F, &st.Re, &st.Im};
+        for (std::vector<double> *one : series) {
+            one->reserve(n);
+            adviseHugePages(*one);
+        }
+        if (m_populating && n * sizeof(double) >= PopulatedSize) {
+            try {
+                m_populators.push_back(populate(series));
+            } catch (const std::system_error &) {
+                // no thread to spare: the pages come as the points reach them
+            }
         }
     }
 
@@ -482,14 +522,7 @@ namespace {
 
 std::optional<std::array<double, 3>> ParseDataLine(std::string_view text)
 {
-    std::array<double, 3> values{};
-    for (double &value : values) {
-        auto number = nextDataNumber(text);
-        if (!number)
-            return std::nullopt;
-        value = *number;
-    }
-    return values;
+    return threeDataNumbers(text);
 }
 
 // The reading itself; ReadDataFile turns a lack of memory anywhere in it into a refusal.

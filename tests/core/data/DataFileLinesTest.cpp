@@ -296,3 +296,42 @@ TEST(DataFilePointLines, WrittenPointsReadBitForBitAsBefore)
     for (const std::string &line : test::splitLines(out))
         expectSameAsTokenByToken(std::string_view(line).substr(3));
 }
+
+// Digits with a point read where they stand must round as the full conversion does, also at the
+// edges of what an integer of digits and a power of ten hold exactly.
+TEST(DataFilePointLines, FixedFormsReadBitForBitAtTheEdgesOfExactness)
+{
+    for (const char *text : {"9007199254740992 9007199254740993 9007199254740991",
+                 "0.9007199254740993 900719925474099.3 -9.007199254740993",
+                 "1234567890123456789 0.1234567890123456789 12345678901234567890",
+                 "0.0000000000000000001 0.00000000000000000001 00000000000000000000001",
+                 "12345678. 1234567.8 .12345678", "-0.000000000000 -0. -.0",
+                 "0.1000000000000000055511151231257827 2.5 3",
+                 "0.001000000047 0.500001013279 -0.000001249990",
+                 "4503599627370497.5 45035996.273704975 1.7976931348623157",
+                 "123456781234567812 1.2345678123456781 12345678.12345678"}) {
+        expectSameAsTokenByToken(text);
+    }
+    // Random digit strings of 1 to 21 digits with the point anywhere or nowhere.
+    std::mt19937_64 random(60);
+    std::uniform_int_distribution<int> digitCount(1, 21);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int k = 0; k < 20000; ++k) {
+        std::string line;
+        for (int n = 0; n < 3; ++n) {
+            const int count = digitCount(random);
+            const int point = std::uniform_int_distribution<int>(-1, count)(random);
+            if (random() % 2)
+                line += '-';
+            for (int d = 0; d < count; ++d) {
+                if (d == point)
+                    line += '.';
+                line += static_cast<char>('0' + digit(random));
+            }
+            if (point == count)
+                line += '.';
+            line += n == 2 ? "" : (random() % 2 ? " " : "\t  ");
+        }
+        expectSameAsTokenByToken(line);
+    }
+}

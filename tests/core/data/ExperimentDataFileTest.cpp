@@ -440,7 +440,10 @@ TEST_F(DataFile, LongFilesKeepEveryValueInItsPlace)
         for (int s = 1; s <= MaxSteps; s += 1 + c % 2) {
             Step &st = steps.emplace_back(Step{c, s, {0.0}, {0.0}, {0.0}, {}});
             const int points = count(random);
-            bytes += "st " + std::to_string(s) + "\npc " + std::to_string(points / 2) + "\r\n";
+            // One hint far beyond its points: memory that long is made ready while the points
+            // are written into it.
+            const int hint = c == 2 && s == 1 ? 100'000 : points / 2;
+            bytes += "st " + std::to_string(s) + "\npc " + std::to_string(hint) + "\r\n";
             ++recognised;
             if (s == 5) {
                 st.comment = std::string(700'000, 'x');
