@@ -18,8 +18,12 @@ std::vector<std::size_t> pixelPicks(std::span<const T> x, std::span<const T> y, 
         const PixelRect &area, const PickStyle &style)
 {
     const std::size_t count = std::min(x.size(), y.size());
-    auto pixel = [&](std::size_t i) {
-        return map(static_cast<double>(x[i]), static_cast<double>(y[i]));
+    // Copies, so that the walks keep them in registers past the stores of their picks.
+    const PixelMap to = map;
+    const T *const xs = x.data();
+    const T *const ys = y.data();
+    auto pixel = [to, xs, ys](std::size_t i) {
+        return to(static_cast<double>(xs[i]), static_cast<double>(ys[i]));
     };
     std::vector<std::size_t> onLine;
     std::vector<std::size_t> asMarkers;

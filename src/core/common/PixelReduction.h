@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -153,15 +154,23 @@ void markerPicks(std::size_t count, PixelOf pixel, const PixelRect &visible, int
     const std::vector<std::size_t> cellColumn = cellsOf(columns);
     const std::vector<std::size_t> cellRow = cellsOf(rows);
     std::vector<unsigned char> taken(columns * rows);
+    // Held apart from `keep`, which may write anywhere as far as the compiler knows, so that
+    // the loop keeps them in registers.
+    const PixelRect area = visible;
+    const std::size_t *const columnOf = cellColumn.data();
+    const std::size_t *const rowOf = cellRow.data();
+    unsigned char *const cells = taken.data();
     for (std::size_t i = 0; i < count; ++i) {
         const Pixel p = pixel(i);
-        if (!visible.contains(p))
+        if (!area.contains(p))
             continue;
-        const auto dx = static_cast<std::size_t>(p.X - visible.Left);
-        const auto dy = static_cast<std::size_t>(p.Y - visible.Top);
-        const std::size_t at = cellRow[dy] * columns + cellColumn[dx];
-        if (taken[at] == 0) {
-            taken[at] = 1;
+        // Both offsets are non-negative inside the area: the signed conversion truncates them
+        // as the unsigned one would, in one instruction.
+        const auto dx = static_cast<std::size_t>(static_cast<std::int64_t>(p.X - area.Left));
+        const auto dy = static_cast<std::size_t>(static_cast<std::int64_t>(p.Y - area.Top));
+        const std::size_t at = rowOf[dy] * columns + columnOf[dx];
+        if (cells[at] == 0) {
+            cells[at] = 1;
             keep(i);
         }
     }
