@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <locale.h>
 #include <optional>
 #include <set>
 
@@ -128,6 +129,30 @@ namespace {
     }
 
     const std::string Gap19(19, ' ');
+
+    /// The "C" locale on the calling thread for as long as it lives. The workbook library prints
+    /// its numbers (cells, column widths, margins) with printf, which follows the locale the
+    /// window library takes from the environment: a Russian one writes "0,5", and no
+    /// spreadsheet opens the file.
+    class CNumbers
+    {
+    public:
+        CNumbers() : m_previous(::uselocale(cLocale())) { }
+
+        ~CNumbers() { ::uselocale(m_previous); }
+
+        CNumbers(const CNumbers &) = delete;
+        CNumbers &operator=(const CNumbers &) = delete;
+
+    private:
+        static locale_t cLocale()
+        {
+            static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
+            return c ? c : LC_GLOBAL_LOCALE;
+        }
+
+        locale_t m_previous;
+    };
 
 } // namespace
 
@@ -364,6 +389,7 @@ Status WriteWorkbook(const fs::path &file, const std::function<void(const Workbo
         failure.message += std::string(": нет библиотеки ") + WorkbookLibrary::fileName();
         return failure;
     }
+    const CNumbers numbers;
     std::string tmpdir = file.has_parent_path() ? file.parent_path().string() : ".";
     lxw_workbook_options settings{};
     settings.constant_memory = LXW_TRUE;

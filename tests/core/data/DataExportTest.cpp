@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -346,6 +348,73 @@ TEST_F(DataExport, WorkbookRowsAreTheLibrarysOwnBytes)
             sink(again, rows[2]);
         }));
         EXPECT_FALSE(fs::exists(refused));
+    }
+}
+
+/// The process's numbers in a locale whose decimal mark is a comma, as the window library sets
+/// it from a Russian environment, for as long as this lives; `active` is false when this
+/// machine has no such locale and cannot make one.
+class CommaLocale
+{
+public:
+    explicit CommaLocale(const fs::path &folder)
+    {
+        if (use())
+            return;
+        // A machine without the locale built can build it from its sources.
+        if (!fs::exists("/usr/share/i18n/locales/ru_RU"))
+            return;
+        std::string command = "localedef -i ru_RU -f UTF-8 '" + (folder / "ru_RU.UTF-8").string()
+                + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            return;
+        ::setenv("LOCPATH", folder.c_str(), 1);
+        m_path = true;
+        use();
+    }
+
+    ~CommaLocale()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        if (m_path)
+            ::unsetenv("LOCPATH");
+    }
+
+    bool active = false;
+
+private:
+    bool use()
+    {
+        active = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")
+                && std::string(std::localeconv()->decimal_point) == ",";
+        return active;
+    }
+
+    bool m_path = false;
+};
+
+TEST_F(DataExport, WorkbookNumbersKeepTheirPointInACommaLocale)
+{
+    CommaLocale comma(dir);
+    if (!comma.active)
+        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    fs::path file = dir / "книга.xlsx";
+    // A row of numbers alone, and one the library writes with its text.
+    ASSERT_TRUE(WriteWorkbook(file, [](const WorkbookSink &sink) {
+        sink(1, {WorkbookCell::number(0.5), WorkbookCell::number(-1.25e-6), ""});
+        sink(2, {"Скорость развертки:", "", WorkbookCell::number(0.05)});
+    }));
+    fs::path sheet = dir / "sheet.xml";
+    std::string command = "/usr/bin/python3 -c \"import sys,zipfile; "
+                          "open(sys.argv[2],'wb').write(zipfile.ZipFile(sys.argv[1])"
+                          ".read('xl/worksheets/sheet1.xml'))\" '"
+            + file.string() + "' '" + sheet.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string xml = readBytes(sheet);
+    for (const char *part : {"<v>0.5</v>", "<v>-1.25E-06</v>", "<v>0.05</v>",
+                 "width=\"22.7109375\"", "left=\"0.7\""}) {
+        SCOPED_TRACE(part);
+        EXPECT_NE(xml.find(part), std::string::npos);
     }
 }
 
