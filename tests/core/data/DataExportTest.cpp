@@ -316,6 +316,7 @@ TEST_F(DataExport, WorkbookRowsAreTheLibrarysOwnBytes)
         }
         rows.push_back(row);
     }
+    rows.push_back({"Частота, Гц", "", ""});
 
     fs::path ours = dir / "ours.xlsx";
     ASSERT_TRUE(WriteWorkbook(ours, [&](const WorkbookSink &sink) {
