@@ -7,7 +7,8 @@
 // cells before its clock starts. `speedup` is the median over the rounds of each round's
 // reference time over ours, with its lowest and highest, since the disk's pace varies. The peak
 // memory of each export is the growth of the process's peak resident size over what it held
-// before, against the size of the text file of the same data.
+// before, against the size of the text file of the same data; the heap memory freed before is
+// handed back to the system first, so that an export reusing it shows it too.
 
 #include "core/common/NumericHelpers.h"
 #include "core/data/DataExport.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -104,8 +106,10 @@ struct Rounds
     {
         const bool referenceFirst = Ours.size() % 2 == 1;
         double referenceMs = referenceFirst ? reference.round() : 0.0;
-        const long before = statusKb("VmRSS:");
+        // Freed heap memory stays resident, and an export that takes it again grows no page.
+        ::malloc_trim(0);
         resetPeak();
+        const long before = statusKb("VmRSS:");
         const double oursMs = ours();
         PeakKb = std::max(PeakKb, statusKb("VmHWM:") - before);
         if (!referenceFirst)

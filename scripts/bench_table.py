@@ -155,7 +155,8 @@ def main():
             row(label, num("{:.1f} ms", value(b, "ours_ms")),
                 f"{reference} {num('{:.1f} ms', value(b, 'reference_ms'))}, alternating",
                 spread(b, "speedup", "{:.1f}x") + " faster", target, value(b, "speedup"))
-            peak = value(b, "peak_x_text")
+            # Memory an export holds may truly be none: zero is a figure here.
+            peak = value(b, "peak_x_text", positive=False)
             row(f"{label}, peak memory", num("{:.2f} x text file", peak), "text file size",
                 num("{:.2f}", peak), "< 2", peak)
 

@@ -7,12 +7,14 @@
 #include "core/data/StepWalk.h"
 #include "core/data/TextFileLines.h"
 #include "core/data/WorkbookLibrary.h"
+#include "core/data/WorkbookNumberRows.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <locale.h>
 #include <optional>
 #include <set>
 
@@ -127,6 +129,30 @@ namespace {
     }
 
     const std::string Gap19(19, ' ');
+
+    /// The "C" locale on the calling thread for as long as it lives. The workbook library prints
+    /// its numbers (cells, column widths, margins) with printf, which follows the locale the
+    /// window library takes from the environment: a Russian one writes "0,5", and no
+    /// spreadsheet opens the file.
+    class CNumbers
+    {
+    public:
+        CNumbers() : m_previous(::uselocale(cLocale())) { }
+
+        ~CNumbers() { ::uselocale(m_previous); }
+
+        CNumbers(const CNumbers &) = delete;
+        CNumbers &operator=(const CNumbers &) = delete;
+
+    private:
+        static locale_t cLocale()
+        {
+            static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
+            return c ? c : LC_GLOBAL_LOCALE;
+        }
+
+        locale_t m_previous;
+    };
 
 } // namespace
 
@@ -363,6 +389,7 @@ Status WriteWorkbook(const fs::path &file, const std::function<void(const Workbo
         failure.message += std::string(": нет библиотеки ") + WorkbookLibrary::fileName();
         return failure;
     }
+    const CNumbers numbers;
     std::string tmpdir = file.has_parent_path() ? file.parent_path().string() : ".";
     lxw_workbook_options settings{};
     settings.constant_memory = LXW_TRUE;
@@ -374,10 +401,30 @@ Status WriteWorkbook(const fs::path &file, const std::function<void(const Workbo
     lxw_worksheet *sheet = xlsx->workbook_add_worksheet(workbook, nullptr);
     lxw_error error = sheet ? xlsx->worksheet_set_column(sheet, 0, 2, 22, nullptr)
                             : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    std::optional<WorkbookNumberRows> numberRows;
+    if (sheet && WorkbookNumberRows::fits(*xlsx))
+        numberRows.emplace(*xlsx, sheet);
+    std::int32_t lastRow = 0;
     fill([&](std::int32_t row, const WorkbookRow &cells) {
+        if (error != LXW_NO_ERROR)
+            return;
+        if (row <= lastRow) {
+            // A row comes once and after the rows before it: the sheet is written as it goes.
+            error = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+            return;
+        }
+        lastRow = row;
+        const auto r = static_cast<lxw_row_t>(row - 1);
+        if (numberRows && WorkbookNumberRows::takes(cells)) {
+            error = numberRows->write(r, cells);
+            return;
+        }
+        if (numberRows) {
+            error = numberRows->flush();
+            numberRows->libraryWroteRow();
+        }
         for (std::size_t col = 0; col < cells.size() && error == LXW_NO_ERROR; ++col) {
             const WorkbookCell &cell = cells[col];
-            const auto r = static_cast<lxw_row_t>(row - 1);
             const auto c = static_cast<lxw_col_t>(col);
             if (cell.isNumber())
                 error = xlsx->worksheet_write_number(sheet, r, c, cell.value(), nullptr);
@@ -385,6 +432,8 @@ Status WriteWorkbook(const fs::path &file, const std::function<void(const Workbo
                 error = xlsx->worksheet_write_string(sheet, r, c, cell.text().c_str(), nullptr);
         }
     });
+    if (numberRows && error == LXW_NO_ERROR)
+        error = numberRows->flush();
     lxw_error closed = xlsx->workbook_close(workbook);
     if (error == LXW_NO_ERROR)
         error = closed;

@@ -26,7 +26,10 @@ namespace {
                 && resolve(library, "worksheet_write_number", entries.worksheet_write_number)
                 && resolve(library, "worksheet_write_string", entries.worksheet_write_string)
                 && resolve(library, "workbook_close", entries.workbook_close)
-                && resolve(library, "lxw_strerror", entries.lxw_strerror);
+                && resolve(library, "lxw_strerror", entries.lxw_strerror)
+                && resolve(library, "lxw_version_id", entries.lxw_version_id)
+                && resolve(library, "lxw_worksheet_write_single_row",
+                        entries.lxw_worksheet_write_single_row);
         return complete ? &entries : nullptr;
     }
 

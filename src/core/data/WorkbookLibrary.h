@@ -17,6 +17,8 @@ struct WorkbookLibrary
     decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
     decltype(&::workbook_close) workbook_close = nullptr;
     decltype(&::lxw_strerror) lxw_strerror = nullptr;
+    decltype(&::lxw_version_id) lxw_version_id = nullptr;
+    decltype(&::lxw_worksheet_write_single_row) lxw_worksheet_write_single_row = nullptr;
 
     /// The library, loaded once for the whole program (from any thread); null when it cannot be
     /// loaded or lacks an entry point.

@@ -1,15 +1,23 @@
 #include "core/data/DataExport.h"
 
 #include "core/common/Cp1251.h"
+#include "core/common/NumericHelpers.h"
 #include "core/data/ChannelCompanionFiles.h"
 #include "core/data/TestFiles.h"
 #include "core/device/LiveDataStore.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <random>
+#include <xlsxwriter.h>
 
 using namespace ovalis;
 using namespace ovalis::data;
@@ -242,6 +250,173 @@ TEST_F(DataExport, WorkbookCellsReadBackByAnIndependentReader)
     // The three columns are 22 characters wide; the reader reports the range they share and
     // adds the cell padding to the width, which it then shows truncated.
     EXPECT_EQ(widths, std::vector<std::string>{"W1-3=22"});
+}
+
+/// The workbook the library writes of `rows` through its own cell calls, with the settings
+/// WriteWorkbook uses: the reference for the rows WriteWorkbook writes itself.
+void writeWithTheLibraryAlone(const fs::path &file, const std::vector<WorkbookRow> &rows)
+{
+    std::string folder = file.parent_path().string();
+    lxw_workbook_options settings{};
+    settings.constant_memory = LXW_TRUE;
+    settings.tmpdir = folder.data();
+    lxw_workbook *workbook = workbook_new_opt(file.string().c_str(), &settings);
+    ASSERT_NE(workbook, nullptr);
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    ASSERT_EQ(worksheet_set_column(sheet, 0, 2, 22, nullptr), LXW_NO_ERROR);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const WorkbookCell &cell = rows[r][c];
+            const auto row = static_cast<lxw_row_t>(r);
+            const auto col = static_cast<lxw_col_t>(c);
+            if (cell.isNumber())
+                worksheet_write_number(sheet, row, col, cell.value(), nullptr);
+            else if (!cell.empty())
+                worksheet_write_string(sheet, row, col, cell.text().c_str(), nullptr);
+        }
+    }
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+}
+
+TEST_F(DataExport, WorkbookRowsAreTheLibrarysOwnBytes)
+{
+    // Numbers where printf's 16 significant digits differ from the shortest form, at the
+    // edges of its fixed and exponent forms, the extremes, and the rounded points of an export;
+    // rows of text, mixed rows, rows that are not finite and empty rows between them.
+    const double edges[] = {0.0, -0.0, 1.0, 0.1, 0.1 + 0.2, 8.1, 1.0 / 3, -2.0 / 3, 9.95, 1e15,
+            1e16, 9999999999999998.0, 123456789012345678.0, 1e-4, 1e-5, 0.00012345, 5e-324,
+            2.2250738585072014e-308, 1.7976931348623157e308, -1.25e-6, 1e21, 0.008999999999999999,
+            58.954, 0.5589499999999999, common::RoundSignificant5(-6.6046e-07)};
+    std::vector<WorkbookRow> rows;
+    rows.push_back({"Время, с.", "Потенциал, В", " Ток, А "});
+    for (std::size_t k = 0; k + 2 < std::size(edges); k += 3)
+        rows.push_back({WorkbookCell::number(edges[k]), WorkbookCell::number(edges[k + 1]),
+                WorkbookCell::number(edges[k + 2])});
+    rows.push_back({});
+    rows.push_back({"", "", WorkbookCell::number(-0.5)});
+    rows.push_back({"Скорость развертки: (В/с.)", "", WorkbookCell::number(0.05)});
+    rows.push_back({WorkbookCell::number(1.0), "", WorkbookCell::number(2.0)});
+    rows.push_back({WorkbookCell::number(std::nan("")),
+            WorkbookCell::number(std::numeric_limits<double>::infinity()),
+            WorkbookCell::number(3.0)});
+    rows.push_back({WorkbookCell::number(4.0), "<&>", ""});
+    std::mt19937_64 bits(20240601);
+    for (int k = 0; k < 3000; ++k) {
+        WorkbookRow row;
+        for (WorkbookCell &cell : row) {
+            double x = 0.0;
+            do {
+                const std::uint64_t pattern = bits();
+                std::memcpy(&x, &pattern, sizeof x);
+            } while (!std::isfinite(x));
+            // Every other number as an export rounds it, from a magnitude a measurement has.
+            cell = WorkbookCell::number(
+                    k % 2 ? x
+                          : common::RoundSignificant5(std::ldexp(x, -std::ilogb(x) + k % 60 - 40)));
+        }
+        rows.push_back(row);
+    }
+    rows.push_back({"Частота, Гц", "", ""});
+
+    fs::path ours = dir / "ours.xlsx";
+    ASSERT_TRUE(WriteWorkbook(ours, [&](const WorkbookSink &sink) {
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            sink(static_cast<std::int32_t>(r + 1), rows[r]);
+    }));
+    fs::path library = dir / "library.xlsx";
+    writeWithTheLibraryAlone(library, rows);
+    // Every part alike but the creation time in the document properties.
+    std::ofstream(dir / "compare.py")
+            << "import sys,zipfile\n"
+               "a,b=(zipfile.ZipFile(f) for f in sys.argv[1:3])\n"
+               "assert a.namelist()==b.namelist(), (a.namelist(), b.namelist())\n"
+               "for n in a.namelist():\n"
+               " if n!='docProps/core.xml' and a.read(n)!=b.read(n):\n"
+               "  x,y=a.read(n),b.read(n)\n"
+               "  i=next(i for i in range(min(len(x),len(y))) if x[i]!=y[i])\n"
+               "  sys.exit('%s differs at %d: %r / %r'%(n,i,x[i-60:i+60],y[i-60:i+60]))\n";
+    std::string command = "/usr/bin/python3 '" + (dir / "compare.py").string() + "' '"
+            + ours.string() + "' '" + library.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+
+    // A row again, or one before the last, is refused: the sheet is written as it goes.
+    for (std::int32_t again : {1, 2}) {
+        SCOPED_TRACE(again);
+        fs::path refused = dir / "refused.xlsx";
+        EXPECT_FALSE(WriteWorkbook(refused, [&](const WorkbookSink &sink) {
+            sink(1, {"a", "", ""});
+            sink(2, rows[1]);
+            sink(again, rows[2]);
+        }));
+        EXPECT_FALSE(fs::exists(refused));
+    }
+}
+
+/// The process's numbers in a locale whose decimal mark is a comma, as the window library sets
+/// it from a Russian environment, for as long as this lives; `active` is false when this
+/// machine has no such locale and cannot make one.
+class CommaLocale
+{
+public:
+    explicit CommaLocale(const fs::path &folder)
+    {
+        if (use())
+            return;
+        // A machine without the locale built can build it from its sources.
+        if (!fs::exists("/usr/share/i18n/locales/ru_RU"))
+            return;
+        std::string command = "localedef -i ru_RU -f UTF-8 '" + (folder / "ru_RU.UTF-8").string()
+                + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            return;
+        ::setenv("LOCPATH", folder.c_str(), 1);
+        m_path = true;
+        use();
+    }
+
+    ~CommaLocale()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        if (m_path)
+            ::unsetenv("LOCPATH");
+    }
+
+    bool active = false;
+
+private:
+    bool use()
+    {
+        active = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")
+                && std::string(std::localeconv()->decimal_point) == ",";
+        return active;
+    }
+
+    bool m_path = false;
+};
+
+TEST_F(DataExport, WorkbookNumbersKeepTheirPointInACommaLocale)
+{
+    CommaLocale comma(dir);
+    if (!comma.active)
+        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    fs::path file = dir / "книга.xlsx";
+    // A row of numbers alone, and one the library writes with its text.
+    ASSERT_TRUE(WriteWorkbook(file, [](const WorkbookSink &sink) {
+        sink(1, {WorkbookCell::number(0.5), WorkbookCell::number(-1.25e-6), ""});
+        sink(2, {"Скорость развертки:", "", WorkbookCell::number(0.05)});
+    }));
+    fs::path sheet = dir / "sheet.xml";
+    std::string command = "/usr/bin/python3 -c \"import sys,zipfile; "
+                          "open(sys.argv[2],'wb').write(zipfile.ZipFile(sys.argv[1])"
+                          ".read('xl/worksheets/sheet1.xml'))\" '"
+            + file.string() + "' '" + sheet.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string xml = readBytes(sheet);
+    for (const char *part : {"<v>0.5</v>", "<v>-1.25E-06</v>", "<v>0.05</v>",
+                 "width=\"22.7109375\"", "left=\"0.7\""}) {
+        SCOPED_TRACE(part);
+        EXPECT_NE(xml.find(part), std::string::npos);
+    }
 }
 
 TEST_F(DataExport, WorkbookBeyondItsRowBudgetIsRefusedUnwritten)
