@@ -63,6 +63,88 @@ namespace detail {
 
 } // namespace detail
 
+namespace detail {
+
+    /// linePicks over the points first..count-1 alone, `first` being where a run starts.
+    template <typename PixelOf, typename Keep>
+    void linePicksFrom(std::size_t first, std::size_t count, PixelOf pixel,
+            const PixelRect &visible, Keep keep)
+    {
+        while (first < count) {
+            const Pixel start = pixel(first);
+            if (!isFinite(start)) {
+                keep(first);
+                ++first;
+                continue;
+            }
+            std::size_t last = first + 1;
+            if (unsigned sides = beyond(start, visible); sides != 0) {
+                for (; last < count; ++last) {
+                    const Pixel p = pixel(last);
+                    const unsigned common = sides & beyond(p, visible);
+                    if (common == 0 || !isFinite(p))
+                        break;
+                    sides = common;
+                }
+                keep(first);
+                if (last - 1 > first)
+                    keep(last - 1);
+                first = last;
+                continue;
+            }
+            // A finite x lies in the column exactly when its floor is the column's.
+            const double column = std::floor(start.X);
+            const double next = column + 1.0;
+            std::size_t low = first;
+            std::size_t high = first;
+            double lowY = start.Y;
+            double highY = start.Y;
+            for (; last < count; ++last) {
+                const Pixel p = pixel(last);
+                if (!(p.X >= column && p.X < next) || !visible.contains(p) || !std::isfinite(p.Y))
+                    break;
+                if (p.Y < lowY) {
+                    low = last;
+                    lowY = p.Y;
+                }
+                if (p.Y > highY) {
+                    high = last;
+                    highY = p.Y;
+                }
+            }
+            std::array<std::size_t, 4> picks{first, low, high, last - 1};
+            std::sort(picks.begin(), picks.end());
+            for (std::size_t k = 0; k < picks.size(); ++k)
+                if (k == 0 || picks[k] != picks[k - 1])
+                    keep(picks[k]);
+            first = last;
+        }
+    }
+
+    /// The first index from `i` on where a run of linePicks starts whichever earlier point its
+    /// walk started from, or `count`: beside a point off the numbers, the first point inside
+    /// `visible` after one beyond it or in another column, and the first beyond it after one
+    /// inside. A run of points beyond it may start elsewhere too, as where the walk entered it
+    /// decides; such starts are passed over.
+    template <typename PixelOf>
+    std::size_t nextSureRunStart(
+            std::size_t i, std::size_t count, PixelOf pixel, const PixelRect &visible)
+    {
+        for (i = std::max<std::size_t>(i, 1); i < count; ++i) {
+            const Pixel p = pixel(i);
+            const Pixel q = pixel(i - 1);
+            if (!isFinite(p) || !isFinite(q))
+                return i;
+            const bool pInside = beyond(p, visible) == 0;
+            const bool qInside = beyond(q, visible) == 0;
+            if (pInside != qInside || (pInside && std::floor(p.X) != std::floor(q.X)))
+                return i;
+        }
+        return count;
+    }
+
+} // namespace detail
+
 /// Calls `keep` in ascending order with the indices of the points that draw the polyline
 /// through pixel(0..count-1) inside `visible` as the whole polyline draws there:
 /// - of every run of points inside `visible` and in one pixel column, its first, lowest, highest
@@ -73,56 +155,7 @@ namespace detail {
 template <typename PixelOf, typename Keep>
 void linePicks(std::size_t count, PixelOf pixel, const PixelRect &visible, Keep keep)
 {
-    std::size_t first = 0;
-    while (first < count) {
-        const Pixel start = pixel(first);
-        if (!detail::isFinite(start)) {
-            keep(first);
-            ++first;
-            continue;
-        }
-        std::size_t last = first + 1;
-        if (unsigned sides = detail::beyond(start, visible); sides != 0) {
-            for (; last < count; ++last) {
-                const Pixel p = pixel(last);
-                const unsigned common = sides & detail::beyond(p, visible);
-                if (common == 0 || !detail::isFinite(p))
-                    break;
-                sides = common;
-            }
-            keep(first);
-            if (last - 1 > first)
-                keep(last - 1);
-            first = last;
-            continue;
-        }
-        // A finite x lies in the column exactly when its floor is the column's.
-        const double column = std::floor(start.X);
-        const double next = column + 1.0;
-        std::size_t low = first;
-        std::size_t high = first;
-        double lowY = start.Y;
-        double highY = start.Y;
-        for (; last < count; ++last) {
-            const Pixel p = pixel(last);
-            if (!(p.X >= column && p.X < next) || !visible.contains(p) || !std::isfinite(p.Y))
-                break;
-            if (p.Y < lowY) {
-                low = last;
-                lowY = p.Y;
-            }
-            if (p.Y > highY) {
-                high = last;
-                highY = p.Y;
-            }
-        }
-        std::array<std::size_t, 4> picks{first, low, high, last - 1};
-        std::sort(picks.begin(), picks.end());
-        for (std::size_t k = 0; k < picks.size(); ++k)
-            if (k == 0 || picks[k] != picks[k - 1])
-                keep(picks[k]);
-        first = last;
-    }
+    detail::linePicksFrom(0, count, pixel, visible, keep);
 }
 
 /// The side of the cells markers of `size` pixels share: closer than half their size they
@@ -132,48 +165,60 @@ inline int markerCell(double size)
     return std::max(2, static_cast<int>(std::ceil(size / 2.0)));
 }
 
+/// The cells of `cell` pixels from the top left corner of `visible` that a marker took: closer
+/// than half their size, markers cover one another, so the first in a cell draws for all.
+class MarkerCells
+{
+public:
+    MarkerCells(const PixelRect &visible, int cell);
+
+    /// Calls `keep` in ascending order with those of 0..count-1 whose marker at pixel(i) takes
+    /// a cell no marker took before. A marker beyond `visible` (which must hold the reach of a
+    /// marker's half size) draws nothing there and is left out.
+    template <typename PixelOf, typename Keep>
+    void take(std::size_t count, PixelOf pixel, Keep keep)
+    {
+        if (m_taken.empty())
+            return;
+        // Held apart from `keep`, which may write anywhere as far as the compiler knows, so that
+        // the loop keeps them in registers.
+        const PixelRect area = m_area;
+        const std::size_t columns = m_columns;
+        const std::size_t *const columnOf = m_columnOf.data();
+        const std::size_t *const rowOf = m_rowOf.data();
+        unsigned char *const cells = m_taken.data();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Pixel p = pixel(i);
+            if (!area.contains(p))
+                continue;
+            // Both offsets are non-negative inside the area: the signed conversion truncates
+            // them as the unsigned one would, in one instruction.
+            const auto dx = static_cast<std::size_t>(static_cast<std::int64_t>(p.X - area.Left));
+            const auto dy = static_cast<std::size_t>(static_cast<std::int64_t>(p.Y - area.Top));
+            const std::size_t at = rowOf[dy] * columns + columnOf[dx];
+            if (cells[at] == 0) {
+                cells[at] = 1;
+                keep(i);
+            }
+        }
+    }
+
+private:
+    PixelRect m_area;
+    std::size_t m_columns = 0;
+    // The cell of each pixel offset, looked up rather than divided for every marker.
+    std::vector<std::size_t> m_columnOf;
+    std::vector<std::size_t> m_rowOf;
+    std::vector<unsigned char> m_taken;
+};
+
 /// Calls `keep` in ascending order with the indices of the markers at pixel(0..count-1) that
 /// draw what all of them draw inside `visible`: the first in each cell of `cell` pixels from
-/// its top left corner. A marker beyond `visible` (which must hold the reach of a marker's
-/// half size) draws nothing there and is left out.
+/// its top left corner (MarkerCells).
 template <typename PixelOf, typename Keep>
 void markerPicks(std::size_t count, PixelOf pixel, const PixelRect &visible, int cell, Keep keep)
 {
-    if (!(visible.Right >= visible.Left && visible.Bottom >= visible.Top))
-        return;
-    const auto columns = static_cast<std::size_t>((visible.Right - visible.Left) / cell) + 1;
-    const auto rows = static_cast<std::size_t>((visible.Bottom - visible.Top) / cell) + 1;
-    const auto side = static_cast<std::size_t>(cell);
-    // The cell of each pixel offset, looked up rather than divided for every marker.
-    auto cellsOf = [side](std::size_t cells) {
-        std::vector<std::size_t> of(cells * side + 1);
-        for (std::size_t k = 0; k < of.size(); ++k)
-            of[k] = k / side;
-        return of;
-    };
-    const std::vector<std::size_t> cellColumn = cellsOf(columns);
-    const std::vector<std::size_t> cellRow = cellsOf(rows);
-    std::vector<unsigned char> taken(columns * rows);
-    // Held apart from `keep`, which may write anywhere as far as the compiler knows, so that
-    // the loop keeps them in registers.
-    const PixelRect area = visible;
-    const std::size_t *const columnOf = cellColumn.data();
-    const std::size_t *const rowOf = cellRow.data();
-    unsigned char *const cells = taken.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        const Pixel p = pixel(i);
-        if (!area.contains(p))
-            continue;
-        // Both offsets are non-negative inside the area: the signed conversion truncates them
-        // as the unsigned one would, in one instruction.
-        const auto dx = static_cast<std::size_t>(static_cast<std::int64_t>(p.X - area.Left));
-        const auto dy = static_cast<std::size_t>(static_cast<std::int64_t>(p.Y - area.Top));
-        const std::size_t at = rowOf[dy] * columns + columnOf[dx];
-        if (cells[at] == 0) {
-            cells[at] = 1;
-            keep(i);
-        }
-    }
+    MarkerCells(visible, cell).take(count, pixel, keep);
 }
 
 /// How a series draws its points.
