@@ -2,9 +2,23 @@
 
 #include "core/common/Parallel.h"
 
+#include <immintrin.h>
 #include <iterator>
+#include <type_traits>
 
 namespace ovalis::common {
+
+namespace {
+
+    struct CellTable
+    {
+        std::vector<unsigned char> Cells; ///< all clear while not lent
+        bool Lent = false;
+    };
+
+    thread_local CellTable threadCells;
+
+} // namespace
 
 MarkerCells::MarkerCells(const PixelRect &visible, int cell) : m_area(visible)
 {
@@ -21,8 +35,200 @@ MarkerCells::MarkerCells(const PixelRect &visible, int cell) : m_area(visible)
     };
     m_columnOf = cellsOf(m_columns);
     m_rowOf = cellsOf(rows);
-    m_taken.assign(m_columns * rows, 0);
+    const std::size_t cells = m_columns * rows;
+    if (threadCells.Lent) {
+        m_own.assign(cells, 0);
+        m_cells = m_own.data();
+        return;
+    }
+    if (threadCells.Cells.size() < cells)
+        threadCells.Cells.assign(cells, 0);
+    threadCells.Lent = true;
+    m_lent = true;
+    m_cells = threadCells.Cells.data();
 }
+
+MarkerCells::~MarkerCells()
+{
+    if (!m_lent)
+        return;
+    for (std::size_t at : m_taken)
+        m_cells[at] = 0;
+    threadCells.Lent = false;
+}
+
+namespace {
+
+    /// Whether the processor runs the four-point walks below.
+    bool wideWalks()
+    {
+        static const bool wide = __builtin_cpu_supports("avx2");
+        return wide;
+    }
+
+    // The walks below compute each pixel as PixelMap does, a product and then a sum, each
+    // rounded (no fused multiply-add), so that they pick exactly what the one-point walks do.
+
+    template <typename T> __attribute__((target("avx2"))) __m256d fourWide(const T *values)
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return _mm256_cvtps_pd(_mm_loadu_ps(values));
+        else
+            return _mm256_loadu_pd(values);
+    }
+
+    /// extendColumnRun over the points (xs[i], ys[i]) of `map`, four at a time while all four
+    /// stay in the run; the point that leaves it is found one by one.
+    template <typename T>
+    __attribute__((target("avx2"))) std::size_t extendColumnRunWide(const T *xs, const T *ys,
+            const PixelMap &map, std::size_t last, std::size_t count, const PixelRect &visible,
+            detail::ColumnRun &run)
+    {
+        if (last + 4 <= count) {
+            const __m256d x0 = _mm256_set1_pd(map.X0);
+            const __m256d xScale = _mm256_set1_pd(map.XScale);
+            const __m256d y0 = _mm256_set1_pd(map.Y0);
+            const __m256d yScale = _mm256_set1_pd(map.YScale);
+            const __m256d column = _mm256_set1_pd(run.Column);
+            const __m256d next = _mm256_set1_pd(run.Next);
+            const __m256d left = _mm256_set1_pd(visible.Left);
+            const __m256d right = _mm256_set1_pd(visible.Right);
+            const __m256d top = _mm256_set1_pd(visible.Top);
+            const __m256d bottom = _mm256_set1_pd(visible.Bottom);
+            // Each lane keeps the first of its lowest and highest, as the one-point walk does.
+            __m256d lowY = _mm256_set1_pd(run.LowY);
+            __m256d highY = _mm256_set1_pd(run.HighY);
+            __m256i low = _mm256_set1_epi64x(static_cast<long long>(run.Low));
+            __m256i high = _mm256_set1_epi64x(static_cast<long long>(run.High));
+            const auto at = static_cast<long long>(last);
+            __m256i index = _mm256_setr_epi64x(at, at + 1, at + 2, at + 3);
+            const __m256i four = _mm256_set1_epi64x(4);
+            for (; last + 4 <= count; last += 4) {
+                const __m256d px = _mm256_add_pd(x0, _mm256_mul_pd(fourWide(xs + last), xScale));
+                const __m256d py = _mm256_add_pd(y0, _mm256_mul_pd(fourWide(ys + last), yScale));
+                // Every comparison with NaN is false: a point off the numbers leaves the run.
+                __m256d in = _mm256_and_pd(
+                        _mm256_cmp_pd(px, column, _CMP_GE_OQ), _mm256_cmp_pd(px, next, _CMP_LT_OQ));
+                in = _mm256_and_pd(in,
+                        _mm256_and_pd(_mm256_cmp_pd(px, left, _CMP_GE_OQ),
+                                _mm256_cmp_pd(px, right, _CMP_LE_OQ)));
+                in = _mm256_and_pd(in,
+                        _mm256_and_pd(_mm256_cmp_pd(py, top, _CMP_GE_OQ),
+                                _mm256_cmp_pd(py, bottom, _CMP_LE_OQ)));
+                if (_mm256_movemask_pd(in) != 0xF)
+                    break;
+                const __m256d lower = _mm256_cmp_pd(py, lowY, _CMP_LT_OQ);
+                lowY = _mm256_blendv_pd(lowY, py, lower);
+                low = _mm256_blendv_epi8(low, index, _mm256_castpd_si256(lower));
+                const __m256d higher = _mm256_cmp_pd(py, highY, _CMP_GT_OQ);
+                highY = _mm256_blendv_pd(highY, py, higher);
+                high = _mm256_blendv_epi8(high, index, _mm256_castpd_si256(higher));
+                index = _mm256_add_epi64(index, four);
+            }
+            alignas(32) double lowYs[4];
+            alignas(32) double highYs[4];
+            alignas(32) long long lows[4];
+            alignas(32) long long highs[4];
+            _mm256_store_pd(lowYs, lowY);
+            _mm256_store_pd(highYs, highY);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(lows), low);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(highs), high);
+            // Of equal lowest or highest values the earliest is the first.
+            for (int lane = 0; lane < 4; ++lane) {
+                const auto l = static_cast<std::size_t>(lows[lane]);
+                if (lowYs[lane] < run.LowY || (lowYs[lane] == run.LowY && l < run.Low)) {
+                    run.LowY = lowYs[lane];
+                    run.Low = l;
+                }
+                const auto h = static_cast<std::size_t>(highs[lane]);
+                if (highYs[lane] > run.HighY || (highYs[lane] == run.HighY && h < run.High)) {
+                    run.HighY = highYs[lane];
+                    run.High = h;
+                }
+            }
+        }
+        const PixelMap to = map;
+        return detail::extendColumnRun(
+                last, count,
+                [to, xs, ys](std::size_t i) {
+                    return to(static_cast<double>(xs[i]), static_cast<double>(ys[i]));
+                },
+                visible, run);
+    }
+
+    /// MarkerCells::take over the points (xs[i], ys[i]) of `map`, mapped four at a time.
+    template <typename T>
+    __attribute__((target("avx2"))) std::size_t takePointsWide(const T *xs, const T *ys,
+            const PixelMap &map, std::size_t i, std::size_t end, const PixelRect &area,
+            std::size_t columns, const std::size_t *columnOf, const std::size_t *rowOf,
+            unsigned char *cells, std::vector<std::size_t> &taken, std::vector<std::size_t> &kept)
+    {
+        const __m256d x0 = _mm256_set1_pd(map.X0);
+        const __m256d xScale = _mm256_set1_pd(map.XScale);
+        const __m256d y0 = _mm256_set1_pd(map.Y0);
+        const __m256d yScale = _mm256_set1_pd(map.YScale);
+        const __m256d left = _mm256_set1_pd(area.Left);
+        const __m256d right = _mm256_set1_pd(area.Right);
+        const __m256d top = _mm256_set1_pd(area.Top);
+        const __m256d bottom = _mm256_set1_pd(area.Bottom);
+        for (; i + 4 <= end; i += 4) {
+            const __m256d px = _mm256_add_pd(x0, _mm256_mul_pd(fourWide(xs + i), xScale));
+            const __m256d py = _mm256_add_pd(y0, _mm256_mul_pd(fourWide(ys + i), yScale));
+            const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, left, _CMP_GE_OQ),
+                                                     _mm256_cmp_pd(px, right, _CMP_LE_OQ)),
+                    _mm256_and_pd(_mm256_cmp_pd(py, top, _CMP_GE_OQ),
+                            _mm256_cmp_pd(py, bottom, _CMP_LE_OQ)));
+            const int inside = _mm256_movemask_pd(in);
+            if (inside == 0)
+                continue;
+            // Inside the area both offsets are non-negative and small: truncated to 32 bits as
+            // the one-point walk truncates them to 64.
+            alignas(16) int dx[4];
+            alignas(16) int dy[4];
+            _mm_store_si128(
+                    reinterpret_cast<__m128i *>(dx), _mm256_cvttpd_epi32(_mm256_sub_pd(px, left)));
+            _mm_store_si128(
+                    reinterpret_cast<__m128i *>(dy), _mm256_cvttpd_epi32(_mm256_sub_pd(py, top)));
+            for (int lane = 0; lane < 4; ++lane) {
+                if ((inside >> lane & 1) == 0)
+                    continue;
+                const std::size_t at = rowOf[static_cast<std::size_t>(dy[lane])] * columns
+                        + columnOf[static_cast<std::size_t>(dx[lane])];
+                if (cells[at] == 0) {
+                    cells[at] = 1;
+                    taken.push_back(at);
+                    kept.push_back(i + static_cast<std::size_t>(lane));
+                }
+            }
+        }
+        return i;
+    }
+
+} // namespace
+
+template <typename T>
+void MarkerCells::takePoints(const T *xs, const T *ys, const PixelMap &map, std::size_t begin,
+        std::size_t end, std::vector<std::size_t> &kept)
+{
+    if (m_cells == nullptr)
+        return;
+    std::size_t from = begin;
+    if (wideWalks())
+        from = takePointsWide(xs, ys, map, begin, end, m_area, m_columns, m_columnOf.data(),
+                m_rowOf.data(), m_cells, m_taken, kept);
+    const PixelMap to = map;
+    take(
+            end - from,
+            [to, xs, ys, from](std::size_t i) {
+                return to(static_cast<double>(xs[from + i]), static_cast<double>(ys[from + i]));
+            },
+            [&kept, from](std::size_t i) { kept.push_back(from + i); });
+}
+
+template void MarkerCells::takePoints<float>(const float *, const float *, const PixelMap &,
+        std::size_t, std::size_t, std::vector<std::size_t> &);
+template void MarkerCells::takePoints<double>(const double *, const double *, const PixelMap &,
+        std::size_t, std::size_t, std::vector<std::size_t> &);
 
 namespace {
 
@@ -52,6 +258,7 @@ std::vector<std::size_t> pixelPicks(std::span<const T> x, std::span<const T> y, 
     auto pixel = [to, xs, ys](std::size_t i) {
         return to(static_cast<double>(xs[i]), static_cast<double>(ys[i]));
     };
+    const bool wide = wideWalks();
     const PixelRect lineArea = widened(area, style.LineReach);
     const PixelRect markerArea = widened(area, style.MarkerReach);
     const std::size_t pieces = std::clamp<std::size_t>(
@@ -64,18 +271,24 @@ std::vector<std::size_t> pixelPicks(std::span<const T> x, std::span<const T> y, 
         const std::size_t end = count * (piece + 1) / pieces;
         if (style.Line) {
             std::vector<std::size_t> &kept = onLine[piece];
-            detail::linePicksFrom(
-                    piece == 0 ? 0 : detail::nextSureRunStart(begin, count, pixel, lineArea),
-                    piece + 1 == pieces ? count
-                                        : detail::nextSureRunStart(end, count, pixel, lineArea),
-                    pixel, lineArea, [&kept](std::size_t i) { kept.push_back(i); });
+            // A piece without a sure run start is walked by the piece before, which walks on
+            // to the first sure run start past its own end.
+            const std::size_t from =
+                    piece == 0 ? 0 : detail::nextSureRunStart(begin, end, pixel, lineArea);
+            if (from < end)
+                detail::linePicksFrom(
+                        from, count, pixel, lineArea, [&kept](std::size_t i) { kept.push_back(i); },
+                        [&](std::size_t last, std::size_t stop, detail::ColumnRun &run) {
+                            return wide ? extendColumnRunWide(xs, ys, to, last, stop, lineArea, run)
+                                        : detail::extendColumnRun(last, stop, pixel, lineArea, run);
+                        },
+                        [&](std::size_t start) {
+                            return start >= end && detail::sureRunStart(start, pixel, lineArea);
+                        });
         }
         if (style.Markers) {
-            std::vector<std::size_t> &kept = asMarkers[piece];
             MarkerCells(markerArea, style.MarkerCell)
-                    .take(
-                            end - begin, [&](std::size_t i) { return pixel(begin + i); },
-                            [&kept, begin](std::size_t i) { kept.push_back(begin + i); });
+                    .takePoints(xs, ys, to, begin, end, asMarkers[piece]);
         }
     });
     std::vector<std::size_t> line;

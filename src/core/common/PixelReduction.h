@@ -61,16 +61,49 @@ namespace detail {
                 | (p.Y < visible.Top ? 4U : 0U) | (p.Y > visible.Bottom ? 8U : 0U);
     }
 
-} // namespace detail
-
-namespace detail {
-
-    /// linePicks over the points first..count-1 alone, `first` being where a run starts.
-    template <typename PixelOf, typename Keep>
-    void linePicksFrom(std::size_t first, std::size_t count, PixelOf pixel,
-            const PixelRect &visible, Keep keep)
+    /// A run of points inside `visible` and in the pixel column [Column, Next): the first of
+    /// its lowest and of its highest points so far.
+    struct ColumnRun
     {
-        while (first < count) {
+        double Column = 0.0;
+        double Next = 0.0;
+        std::size_t Low = 0;
+        std::size_t High = 0;
+        double LowY = 0.0;
+        double HighY = 0.0;
+    };
+
+    /// Extends `run` over the points from `last` on that stay in it, and returns the first
+    /// that does not, or `count`.
+    template <typename PixelOf>
+    std::size_t extendColumnRun(std::size_t last, std::size_t count, PixelOf pixel,
+            const PixelRect &visible, ColumnRun &run)
+    {
+        for (; last < count; ++last) {
+            const Pixel p = pixel(last);
+            if (!(p.X >= run.Column && p.X < run.Next) || !visible.contains(p)
+                    || !std::isfinite(p.Y))
+                break;
+            if (p.Y < run.LowY) {
+                run.Low = last;
+                run.LowY = p.Y;
+            }
+            if (p.Y > run.HighY) {
+                run.High = last;
+                run.HighY = p.Y;
+            }
+        }
+        return last;
+    }
+
+    /// linePicks over the points from `first`, where a run starts, up to the first run start
+    /// `stop` accepts or to count-1; the runs in one column are extended by `extend`, as
+    /// extendColumnRun does.
+    template <typename PixelOf, typename Keep, typename Extend, typename Stop>
+    void linePicksFrom(std::size_t first, std::size_t count, PixelOf pixel,
+            const PixelRect &visible, Keep keep, Extend extend, Stop stop)
+    {
+        while (first < count && !stop(first)) {
             const Pixel start = pixel(first);
             if (!isFinite(start)) {
                 keep(first);
@@ -94,25 +127,9 @@ namespace detail {
             }
             // A finite x lies in the column exactly when its floor is the column's.
             const double column = std::floor(start.X);
-            const double next = column + 1.0;
-            std::size_t low = first;
-            std::size_t high = first;
-            double lowY = start.Y;
-            double highY = start.Y;
-            for (; last < count; ++last) {
-                const Pixel p = pixel(last);
-                if (!(p.X >= column && p.X < next) || !visible.contains(p) || !std::isfinite(p.Y))
-                    break;
-                if (p.Y < lowY) {
-                    low = last;
-                    lowY = p.Y;
-                }
-                if (p.Y > highY) {
-                    high = last;
-                    highY = p.Y;
-                }
-            }
-            std::array<std::size_t, 4> picks{first, low, high, last - 1};
+            ColumnRun run{column, column + 1.0, first, first, start.Y, start.Y};
+            last = extend(last, count, run);
+            std::array<std::size_t, 4> picks{first, run.Low, run.High, last - 1};
             std::sort(picks.begin(), picks.end());
             for (std::size_t k = 0; k < picks.size(); ++k)
                 if (k == 0 || picks[k] != picks[k - 1])
@@ -121,26 +138,32 @@ namespace detail {
         }
     }
 
-    /// The first index from `i` on where a run of linePicks starts whichever earlier point its
-    /// walk started from, or `count`: beside a point off the numbers, the first point inside
-    /// `visible` after one beyond it or in another column, and the first beyond it after one
-    /// inside. A run of points beyond it may start elsewhere too, as where the walk entered it
-    /// decides; such starts are passed over.
+    /// Whether a run of linePicks starts at point i > 0 whichever earlier point its walk
+    /// started from: beside a point off the numbers, at a point inside `visible` after one
+    /// beyond it or in another column, and at one beyond it after one inside. A run of points
+    /// beyond it may start elsewhere too, as where the walk entered it decides; such starts are
+    /// not sure.
+    template <typename PixelOf>
+    bool sureRunStart(std::size_t i, PixelOf pixel, const PixelRect &visible)
+    {
+        const Pixel p = pixel(i);
+        const Pixel q = pixel(i - 1);
+        if (!isFinite(p) || !isFinite(q))
+            return true;
+        const bool pInside = beyond(p, visible) == 0;
+        const bool qInside = beyond(q, visible) == 0;
+        return pInside != qInside || (pInside && std::floor(p.X) != std::floor(q.X));
+    }
+
+    /// The first sure run start in [max(i, 1), end), or `end`.
     template <typename PixelOf>
     std::size_t nextSureRunStart(
-            std::size_t i, std::size_t count, PixelOf pixel, const PixelRect &visible)
+            std::size_t i, std::size_t end, PixelOf pixel, const PixelRect &visible)
     {
-        for (i = std::max<std::size_t>(i, 1); i < count; ++i) {
-            const Pixel p = pixel(i);
-            const Pixel q = pixel(i - 1);
-            if (!isFinite(p) || !isFinite(q))
+        for (i = std::max<std::size_t>(i, 1); i < end; ++i)
+            if (sureRunStart(i, pixel, visible))
                 return i;
-            const bool pInside = beyond(p, visible) == 0;
-            const bool qInside = beyond(q, visible) == 0;
-            if (pInside != qInside || (pInside && std::floor(p.X) != std::floor(q.X)))
-                return i;
-        }
-        return count;
+        return end;
     }
 
 } // namespace detail
@@ -155,7 +178,12 @@ namespace detail {
 template <typename PixelOf, typename Keep>
 void linePicks(std::size_t count, PixelOf pixel, const PixelRect &visible, Keep keep)
 {
-    detail::linePicksFrom(0, count, pixel, visible, keep);
+    detail::linePicksFrom(
+            0, count, pixel, visible, keep,
+            [&](std::size_t last, std::size_t end, detail::ColumnRun &run) {
+                return detail::extendColumnRun(last, end, pixel, visible, run);
+            },
+            [](std::size_t) { return false; });
 }
 
 /// The side of the cells markers of `size` pixels share: closer than half their size they
@@ -171,6 +199,9 @@ class MarkerCells
 {
 public:
     MarkerCells(const PixelRect &visible, int cell);
+    ~MarkerCells();
+    MarkerCells(const MarkerCells &) = delete;
+    MarkerCells &operator=(const MarkerCells &) = delete;
 
     /// Calls `keep` in ascending order with those of 0..count-1 whose marker at pixel(i) takes
     /// a cell no marker took before. A marker beyond `visible` (which must hold the reach of a
@@ -178,7 +209,7 @@ public:
     template <typename PixelOf, typename Keep>
     void take(std::size_t count, PixelOf pixel, Keep keep)
     {
-        if (m_taken.empty())
+        if (m_cells == nullptr)
             return;
         // Held apart from `keep`, which may write anywhere as far as the compiler knows, so that
         // the loop keeps them in registers.
@@ -186,7 +217,7 @@ public:
         const std::size_t columns = m_columns;
         const std::size_t *const columnOf = m_columnOf.data();
         const std::size_t *const rowOf = m_rowOf.data();
-        unsigned char *const cells = m_taken.data();
+        unsigned char *const cells = m_cells;
         for (std::size_t i = 0; i < count; ++i) {
             const Pixel p = pixel(i);
             if (!area.contains(p))
@@ -198,10 +229,17 @@ public:
             const std::size_t at = rowOf[dy] * columns + columnOf[dx];
             if (cells[at] == 0) {
                 cells[at] = 1;
+                m_taken.push_back(at);
                 keep(i);
             }
         }
     }
+
+    /// take() over the points (xs[i], ys[i]) a chart of `map` shows, for i in begin..end-1,
+    /// appending the indices kept to `kept`: four points at once where the processor can.
+    template <typename T>
+    void takePoints(const T *xs, const T *ys, const PixelMap &map, std::size_t begin,
+            std::size_t end, std::vector<std::size_t> &kept);
 
 private:
     PixelRect m_area;
@@ -209,7 +247,14 @@ private:
     // The cell of each pixel offset, looked up rather than divided for every marker.
     std::vector<std::size_t> m_columnOf;
     std::vector<std::size_t> m_rowOf;
-    std::vector<unsigned char> m_taken;
+    /// A flag for each cell: the thread's own table, cleared, when no other MarkerCells of the
+    /// thread holds it, else m_own. The pieces of a long series each need a table of the
+    /// chart's cells, many times a second; clearing only the cells taken costs less than
+    /// clearing a new table, or mapping its memory.
+    unsigned char *m_cells = nullptr;
+    std::vector<unsigned char> m_own;
+    bool m_lent = false;
+    std::vector<std::size_t> m_taken; ///< the cells taken, to clear again
 };
 
 /// Calls `keep` in ascending order with the indices of the markers at pixel(0..count-1) that

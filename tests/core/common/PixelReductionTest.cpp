@@ -55,8 +55,8 @@ Series sweeps(int n)
 }
 
 /// A random walk over a field several charts wide, back and forth across the chart and past
-/// every side and corner of it, with a gap now and then.
-Series wander(int n, unsigned seed)
+/// every side and corner of it, with a gap now and then if `gaps`.
+Series wander(int n, unsigned seed, bool gaps)
 {
     std::mt19937 random(seed);
     std::normal_distribution<double> step(0.0, 1.0);
@@ -71,8 +71,8 @@ Series wander(int n, unsigned seed)
         x += drift * std::abs(step(random)) + 1e-3 * step(random);
         y = 0.999 * y + 0.05 * step(random);
         s.X.push_back(static_cast<float>(x));
-        s.Y.push_back(
-                gap(random) == 0 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(y));
+        s.Y.push_back(gaps && gap(random) == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                               : static_cast<float>(y));
     }
     return s;
 }
@@ -244,40 +244,43 @@ TEST(PixelReduction, ZoomKeepsTheFinerColumnsExtremes)
 // is near the chart at all.
 TEST(PixelReduction, LongSeriesPickWhatOneWalkPicks)
 {
-    const Series s = wander(600'000, 11);
-    const auto pixel = [&](const PixelMap &map) {
-        return [&s, map](std::size_t i) { return pixelOf(s, map, i); };
-    };
-    const std::pair<const char *, PixelMap> views[] = {
-            {"the whole walk", view(-3.5, 3.5, -6.0, 6.0)},
-            {"a third of it", view(-1.0, 1.0, -1.5, 1.5)},
-            {"a narrow band", view(-0.1, 0.1, -0.2, 0.2)},
-            {"away from it", view(100.0, 101.0, 100.0, 101.0)},
-    };
-    const PickStyle styles[] = {{true, false, 0.0, 2, 1.0},
-            {false, true, 4.5, markerCell(6.0), 1.0}, {true, true, 3.0, markerCell(5.0), 2.0}};
-    for (const auto &[name, map] : views)
-        for (const PickStyle &style : styles) {
-            SCOPED_TRACE(name);
-            std::vector<std::size_t> onLine;
-            std::vector<std::size_t> asMarkers;
-            const double reach = style.LineReach;
-            if (style.Line)
-                linePicks(s.X.size(), pixel(map),
-                        {Area.Left - reach, Area.Top - reach, Area.Right + reach,
-                                Area.Bottom + reach},
-                        [&](std::size_t i) { onLine.push_back(i); });
-            const double markerReach = style.MarkerReach;
-            if (style.Markers)
-                markerPicks(s.X.size(), pixel(map),
-                        {Area.Left - markerReach, Area.Top - markerReach, Area.Right + markerReach,
-                                Area.Bottom + markerReach},
-                        style.MarkerCell, [&](std::size_t i) { asMarkers.push_back(i); });
-            std::vector<std::size_t> expected;
-            std::set_union(onLine.begin(), onLine.end(), asMarkers.begin(), asMarkers.end(),
-                    std::back_inserter(expected));
-            EXPECT_EQ(pixelPicks<float>(s.X, s.Y, map, Area, style), expected);
-        }
+    for (const bool gaps : {true, false}) {
+        SCOPED_TRACE(gaps ? "with gaps" : "without gaps");
+        const Series s = wander(600'000, 11, gaps);
+        const auto pixel = [&](const PixelMap &map) {
+            return [&s, map](std::size_t i) { return pixelOf(s, map, i); };
+        };
+        const std::pair<const char *, PixelMap> views[] = {
+                {"the whole walk", view(-3.5, 3.5, -6.0, 6.0)},
+                {"a third of it", view(-1.0, 1.0, -1.5, 1.5)},
+                {"a narrow band", view(-0.1, 0.1, -0.2, 0.2)},
+                {"away from it", view(100.0, 101.0, 100.0, 101.0)},
+        };
+        const PickStyle styles[] = {{true, false, 0.0, 2, 1.0},
+                {false, true, 4.5, markerCell(6.0), 1.0}, {true, true, 3.0, markerCell(5.0), 2.0}};
+        for (const auto &[name, map] : views)
+            for (const PickStyle &style : styles) {
+                SCOPED_TRACE(name);
+                std::vector<std::size_t> onLine;
+                std::vector<std::size_t> asMarkers;
+                const double reach = style.LineReach;
+                if (style.Line)
+                    linePicks(s.X.size(), pixel(map),
+                            {Area.Left - reach, Area.Top - reach, Area.Right + reach,
+                                    Area.Bottom + reach},
+                            [&](std::size_t i) { onLine.push_back(i); });
+                const double markerReach = style.MarkerReach;
+                if (style.Markers)
+                    markerPicks(s.X.size(), pixel(map),
+                            {Area.Left - markerReach, Area.Top - markerReach,
+                                    Area.Right + markerReach, Area.Bottom + markerReach},
+                            style.MarkerCell, [&](std::size_t i) { asMarkers.push_back(i); });
+                std::vector<std::size_t> expected;
+                std::set_union(onLine.begin(), onLine.end(), asMarkers.begin(), asMarkers.end(),
+                        std::back_inserter(expected));
+                EXPECT_EQ(pixelPicks<float>(s.X, s.Y, map, Area, style), expected);
+            }
+    }
 }
 
 // Markers: one in each cell of half their size, the first there, and none beyond their reach.
