@@ -77,6 +77,41 @@ namespace {
             return _mm256_loadu_pd(values);
     }
 
+    /// A pixel map and a rectangle of pixels, each value in all four lanes.
+    struct WideMapping
+    {
+        __m256d X0;
+        __m256d XScale;
+        __m256d Y0;
+        __m256d YScale;
+        __m256d Left;
+        __m256d Top;
+        __m256d Right;
+        __m256d Bottom;
+    };
+
+    __attribute__((target("avx2"))) WideMapping wideMapping(
+            const PixelMap &map, const PixelRect &rect)
+    {
+        return {_mm256_set1_pd(map.X0), _mm256_set1_pd(map.XScale), _mm256_set1_pd(map.Y0),
+                _mm256_set1_pd(map.YScale), _mm256_set1_pd(rect.Left), _mm256_set1_pd(rect.Top),
+                _mm256_set1_pd(rect.Right), _mm256_set1_pd(rect.Bottom)};
+    }
+
+    /// The pixels of points i..i+3, and which of them the rectangle holds (a lane of all ones):
+    /// every comparison with NaN is false, so a point off the numbers is held by none.
+    template <typename T>
+    __attribute__((target("avx2"))) __m256d fourPixels(const WideMapping &to, const T *xs,
+            const T *ys, std::size_t i, __m256d &px, __m256d &py)
+    {
+        px = _mm256_add_pd(to.X0, _mm256_mul_pd(fourWide(xs + i), to.XScale));
+        py = _mm256_add_pd(to.Y0, _mm256_mul_pd(fourWide(ys + i), to.YScale));
+        return _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, to.Left, _CMP_GE_OQ),
+                                     _mm256_cmp_pd(px, to.Right, _CMP_LE_OQ)),
+                _mm256_and_pd(_mm256_cmp_pd(py, to.Top, _CMP_GE_OQ),
+                        _mm256_cmp_pd(py, to.Bottom, _CMP_LE_OQ)));
+    }
+
     /// extendColumnRun over the points (xs[i], ys[i]) of `map`, four at a time while all four
     /// stay in the run; the point that leaves it is found one by one.
     template <typename T>
@@ -85,16 +120,9 @@ namespace {
             detail::ColumnRun &run)
     {
         if (last + 4 <= count) {
-            const __m256d x0 = _mm256_set1_pd(map.X0);
-            const __m256d xScale = _mm256_set1_pd(map.XScale);
-            const __m256d y0 = _mm256_set1_pd(map.Y0);
-            const __m256d yScale = _mm256_set1_pd(map.YScale);
+            const WideMapping to = wideMapping(map, visible);
             const __m256d column = _mm256_set1_pd(run.Column);
             const __m256d next = _mm256_set1_pd(run.Next);
-            const __m256d left = _mm256_set1_pd(visible.Left);
-            const __m256d right = _mm256_set1_pd(visible.Right);
-            const __m256d top = _mm256_set1_pd(visible.Top);
-            const __m256d bottom = _mm256_set1_pd(visible.Bottom);
             // Each lane keeps the first of its lowest and highest, as the one-point walk does.
             __m256d lowY = _mm256_set1_pd(run.LowY);
             __m256d highY = _mm256_set1_pd(run.HighY);
@@ -104,17 +132,12 @@ namespace {
             __m256i index = _mm256_setr_epi64x(at, at + 1, at + 2, at + 3);
             const __m256i four = _mm256_set1_epi64x(4);
             for (; last + 4 <= count; last += 4) {
-                const __m256d px = _mm256_add_pd(x0, _mm256_mul_pd(fourWide(xs + last), xScale));
-                const __m256d py = _mm256_add_pd(y0, _mm256_mul_pd(fourWide(ys + last), yScale));
-                // Every comparison with NaN is false: a point off the numbers leaves the run.
-                __m256d in = _mm256_and_pd(
-                        _mm256_cmp_pd(px, column, _CMP_GE_OQ), _mm256_cmp_pd(px, next, _CMP_LT_OQ));
+                __m256d px;
+                __m256d py;
+                __m256d in = fourPixels(to, xs, ys, last, px, py);
                 in = _mm256_and_pd(in,
-                        _mm256_and_pd(_mm256_cmp_pd(px, left, _CMP_GE_OQ),
-                                _mm256_cmp_pd(px, right, _CMP_LE_OQ)));
-                in = _mm256_and_pd(in,
-                        _mm256_and_pd(_mm256_cmp_pd(py, top, _CMP_GE_OQ),
-                                _mm256_cmp_pd(py, bottom, _CMP_LE_OQ)));
+                        _mm256_and_pd(_mm256_cmp_pd(px, column, _CMP_GE_OQ),
+                                _mm256_cmp_pd(px, next, _CMP_LT_OQ)));
                 if (_mm256_movemask_pd(in) != 0xF)
                     break;
                 const __m256d lower = _mm256_cmp_pd(py, lowY, _CMP_LT_OQ);
@@ -163,21 +186,11 @@ namespace {
             std::size_t columns, const std::size_t *columnOf, const std::size_t *rowOf,
             unsigned char *cells, std::vector<std::size_t> &taken, std::vector<std::size_t> &kept)
     {
-        const __m256d x0 = _mm256_set1_pd(map.X0);
-        const __m256d xScale = _mm256_set1_pd(map.XScale);
-        const __m256d y0 = _mm256_set1_pd(map.Y0);
-        const __m256d yScale = _mm256_set1_pd(map.YScale);
-        const __m256d left = _mm256_set1_pd(area.Left);
-        const __m256d right = _mm256_set1_pd(area.Right);
-        const __m256d top = _mm256_set1_pd(area.Top);
-        const __m256d bottom = _mm256_set1_pd(area.Bottom);
+        const WideMapping to = wideMapping(map, area);
         for (; i + 4 <= end; i += 4) {
-            const __m256d px = _mm256_add_pd(x0, _mm256_mul_pd(fourWide(xs + i), xScale));
-            const __m256d py = _mm256_add_pd(y0, _mm256_mul_pd(fourWide(ys + i), yScale));
-            const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, left, _CMP_GE_OQ),
-                                                     _mm256_cmp_pd(px, right, _CMP_LE_OQ)),
-                    _mm256_and_pd(_mm256_cmp_pd(py, top, _CMP_GE_OQ),
-                            _mm256_cmp_pd(py, bottom, _CMP_LE_OQ)));
+            __m256d px;
+            __m256d py;
+            const __m256d in = fourPixels(to, xs, ys, i, px, py);
             const int inside = _mm256_movemask_pd(in);
             if (inside == 0)
                 continue;
@@ -185,10 +198,10 @@ namespace {
             // the one-point walk truncates them to 64.
             alignas(16) int dx[4];
             alignas(16) int dy[4];
-            _mm_store_si128(
-                    reinterpret_cast<__m128i *>(dx), _mm256_cvttpd_epi32(_mm256_sub_pd(px, left)));
-            _mm_store_si128(
-                    reinterpret_cast<__m128i *>(dy), _mm256_cvttpd_epi32(_mm256_sub_pd(py, top)));
+            _mm_store_si128(reinterpret_cast<__m128i *>(dx),
+                    _mm256_cvttpd_epi32(_mm256_sub_pd(px, to.Left)));
+            _mm_store_si128(reinterpret_cast<__m128i *>(dy),
+                    _mm256_cvttpd_epi32(_mm256_sub_pd(py, to.Top)));
             for (int lane = 0; lane < 4; ++lane) {
                 if ((inside >> lane & 1) == 0)
                     continue;
