@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace ovalis::common;
@@ -55,8 +56,9 @@ Series sweeps(int n)
 }
 
 /// A random walk over a field several charts wide, back and forth across the chart and past
-/// every side and corner of it, with a gap now and then if `gaps`.
-Series wander(int n, unsigned seed, bool gaps)
+/// every side and corner of it, with a gap now and then if `gaps`, the values in steps of
+/// `quantum` if it is above 0, as a converter gives them.
+Series wander(int n, unsigned seed, bool gaps, double quantum)
 {
     std::mt19937 random(seed);
     std::normal_distribution<double> step(0.0, 1.0);
@@ -64,12 +66,14 @@ Series wander(int n, unsigned seed, bool gaps)
     Series s{"wander", {}, {}};
     double x = 0.0;
     double y = 0.0;
-    double drift = 0.02;
+    double drift = 5e-4;
     for (int k = 0; k < n; ++k) {
         if (std::abs(x) > 3.0)
-            drift = x > 0 ? -0.02 : 0.02;
-        x += drift * std::abs(step(random)) + 1e-3 * step(random);
+            drift = x > 0 ? -5e-4 : 5e-4;
+        x += drift * std::abs(step(random)) + 1e-5 * step(random);
         y = 0.999 * y + 0.05 * step(random);
+        if (quantum > 0.0)
+            y = quantum * std::round(y / quantum);
         s.X.push_back(static_cast<float>(x));
         s.Y.push_back(gaps && gap(random) == 0 ? std::numeric_limits<float>::quiet_NaN()
                                                : static_cast<float>(y));
@@ -244,9 +248,11 @@ TEST(PixelReduction, ZoomKeepsTheFinerColumnsExtremes)
 // is near the chart at all.
 TEST(PixelReduction, LongSeriesPickWhatOneWalkPicks)
 {
-    for (const bool gaps : {true, false}) {
-        SCOPED_TRACE(gaps ? "with gaps" : "without gaps");
-        const Series s = wander(600'000, 11, gaps);
+    const std::tuple<const char *, bool, double> walks[] = {
+            {"with gaps", true, 0.0}, {"without gaps", false, 0.0}, {"in steps", true, 0.01}};
+    for (const auto &[walk, gaps, quantum] : walks) {
+        SCOPED_TRACE(walk);
+        const Series s = wander(600'000, 11, gaps, quantum);
         const auto pixel = [&](const PixelMap &map) {
             return [&s, map](std::size_t i) { return pixelOf(s, map, i); };
         };
