@@ -16,7 +16,9 @@ int ResolveThreadCount(int requested)
 {
     if (requested > 0)
         return requested;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // Asked many times a redraw; the library reads it from the system each time.
+    static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return cores;
 }
 
 namespace {
