@@ -259,9 +259,10 @@ namespace {
 // A long series is reduced in pieces side by side, with the same picks as in one walk: each
 // piece's line starts and ends where a run starts whatever came before, and of the markers each
 // piece picks the first in each cell it meets, from which the pieces in order pick the first.
+// Each piece serves every request while its points are in the cache.
 template <typename T>
-std::vector<std::size_t> pixelPicks(std::span<const T> x, std::span<const T> y, const PixelMap &map,
-        const PixelRect &area, const PickStyle &style)
+std::vector<std::vector<std::size_t>> pixelPicks(std::span<const T> x, std::span<const T> y,
+        const PixelMap &map, std::span<const PickRequest> requests)
 {
     const std::size_t count = std::min(x.size(), y.size());
     // Copies, so that the walks keep them in registers past the stores of their picks.
@@ -272,65 +273,98 @@ std::vector<std::size_t> pixelPicks(std::span<const T> x, std::span<const T> y, 
         return to(static_cast<double>(xs[i]), static_cast<double>(ys[i]));
     };
     const bool wide = wideWalks();
-    const PixelRect lineArea = widened(area, style.LineReach);
-    const PixelRect markerArea = widened(area, style.MarkerReach);
+
+    struct Areas
+    {
+        PixelRect Line;
+        PixelRect Markers;
+    };
+
+    std::vector<Areas> areas;
+    for (const PickRequest &request : requests)
+        areas.push_back({widened(request.Area, request.Style.LineReach),
+                widened(request.Area, request.Style.MarkerReach)});
     const std::size_t pieces = std::clamp<std::size_t>(
             count / PiecePoints, 1, 2 * static_cast<std::size_t>(ResolveThreadCount(0)));
-    std::vector<std::vector<std::size_t>> onLine(pieces);
-    std::vector<std::vector<std::size_t>> asMarkers(pieces);
+    // Of each request, each piece's picks.
+    std::vector<std::vector<std::vector<std::size_t>>> onLine(
+            requests.size(), std::vector<std::vector<std::size_t>>(pieces));
+    std::vector<std::vector<std::vector<std::size_t>>> asMarkers = onLine;
     ParallelFor(static_cast<int>(pieces), 0, [&](int k) {
         const auto piece = static_cast<std::size_t>(k);
         const std::size_t begin = count * piece / pieces;
         const std::size_t end = count * (piece + 1) / pieces;
-        if (style.Line) {
-            std::vector<std::size_t> &kept = onLine[piece];
-            // A piece without a sure run start is walked by the piece before, which walks on
-            // to the first sure run start past its own end.
-            const std::size_t from =
-                    piece == 0 ? 0 : detail::nextSureRunStart(begin, end, pixel, lineArea);
-            if (from < end)
-                detail::linePicksFrom(
-                        from, count, pixel, lineArea, [&kept](std::size_t i) { kept.push_back(i); },
-                        [&](std::size_t last, std::size_t stop, detail::ColumnRun &run) {
-                            return wide ? extendColumnRunWide(xs, ys, to, last, stop, lineArea, run)
+        for (std::size_t r = 0; r < requests.size(); ++r) {
+            const PickStyle &style = requests[r].Style;
+            const PixelRect &lineArea = areas[r].Line;
+            if (style.Line) {
+                std::vector<std::size_t> &kept = onLine[r][piece];
+                // A piece without a sure run start is walked by the piece before, which walks
+                // on to the first sure run start past its own end.
+                const std::size_t from =
+                        piece == 0 ? 0 : detail::nextSureRunStart(begin, end, pixel, lineArea);
+                if (from < end)
+                    detail::linePicksFrom(
+                            from, count, pixel, lineArea,
+                            [&kept](std::size_t i) { kept.push_back(i); },
+                            [&](std::size_t last, std::size_t stop, detail::ColumnRun &run) {
+                                return wide
+                                        ? extendColumnRunWide(xs, ys, to, last, stop, lineArea, run)
                                         : detail::extendColumnRun(last, stop, pixel, lineArea, run);
-                        },
-                        [&](std::size_t start) {
-                            return start >= end && detail::sureRunStart(start, pixel, lineArea);
-                        });
-        }
-        if (style.Markers) {
-            MarkerCells(markerArea, style.MarkerCell)
-                    .takePoints(xs, ys, to, begin, end, asMarkers[piece]);
+                            },
+                            [&](std::size_t start) {
+                                return start >= end && detail::sureRunStart(start, pixel, lineArea);
+                            });
+            }
+            if (style.Markers)
+                MarkerCells(areas[r].Markers, style.MarkerCell)
+                        .takePoints(xs, ys, to, begin, end, asMarkers[r][piece]);
         }
     });
-    std::vector<std::size_t> line;
-    std::vector<std::size_t> markers;
-    if (pieces == 1) {
-        line = std::move(onLine.front());
-        markers = std::move(asMarkers.front());
-    } else {
-        for (const std::vector<std::size_t> &kept : onLine)
-            line.insert(line.end(), kept.begin(), kept.end());
+    std::vector<std::vector<std::size_t>> picks(requests.size());
+    for (std::size_t r = 0; r < requests.size(); ++r) {
+        const PickStyle &style = requests[r].Style;
+        std::vector<std::size_t> line;
+        std::vector<std::size_t> markers;
+        if (pieces == 1) {
+            line = std::move(onLine[r].front());
+            markers = std::move(asMarkers[r].front());
+        } else {
+            for (const std::vector<std::size_t> &kept : onLine[r])
+                line.insert(line.end(), kept.begin(), kept.end());
+            if (style.Markers) {
+                MarkerCells cells(areas[r].Markers, style.MarkerCell);
+                for (const std::vector<std::size_t> &kept : asMarkers[r])
+                    cells.take(
+                            kept.size(), [&](std::size_t j) { return pixel(kept[j]); },
+                            [&](std::size_t j) { markers.push_back(kept[j]); });
+            }
+        }
+        if (line.empty()) {
+            picks[r] = std::move(markers);
+        } else if (markers.empty()) {
+            picks[r] = std::move(line);
+        } else {
+            picks[r].reserve(line.size() + markers.size());
+            std::set_union(line.begin(), line.end(), markers.begin(), markers.end(),
+                    std::back_inserter(picks[r]));
+        }
     }
-    if (pieces > 1 && style.Markers) {
-        MarkerCells cells(markerArea, style.MarkerCell);
-        for (const std::vector<std::size_t> &kept : asMarkers)
-            cells.take(
-                    kept.size(), [&](std::size_t j) { return pixel(kept[j]); },
-                    [&](std::size_t j) { markers.push_back(kept[j]); });
-    }
-    if (line.empty())
-        return markers;
-    if (markers.empty())
-        return line;
-    std::vector<std::size_t> kept;
-    kept.reserve(line.size() + markers.size());
-    std::set_union(
-            line.begin(), line.end(), markers.begin(), markers.end(), std::back_inserter(kept));
-    return kept;
+    return picks;
 }
 
+template <typename T>
+std::vector<std::size_t> pixelPicks(std::span<const T> x, std::span<const T> y, const PixelMap &map,
+        const PixelRect &area, const PickStyle &style)
+{
+    const PickRequest request{area, style};
+    return std::move(pixelPicks(x, y, map, std::span(&request, 1)).front());
+}
+
+template std::vector<std::vector<std::size_t>> pixelPicks<float>(std::span<const float>,
+        std::span<const float>, const PixelMap &, std::span<const PickRequest>);
+template std::vector<std::vector<std::size_t>> pixelPicks<double>(std::span<const double>,
+        std::span<const double>, const PixelMap &, std::span<const PickRequest>);
 template std::vector<std::size_t> pixelPicks<float>(std::span<const float>, std::span<const float>,
         const PixelMap &, const PixelRect &, const PickStyle &);
 template std::vector<std::size_t> pixelPicks<double>(std::span<const double>,

@@ -292,4 +292,22 @@ extern template std::vector<std::size_t> pixelPicks<float>(std::span<const float
 extern template std::vector<std::size_t> pixelPicks<double>(std::span<const double>,
         std::span<const double>, const PixelMap &, const PixelRect &, const PickStyle &);
 
+/// What one series drawing a set of points asks of them.
+struct PickRequest
+{
+    PixelRect Area;
+    PickStyle Style;
+};
+
+/// pixelPicks for each request, as several series drawing the same points of one chart ask,
+/// in one walk over them.
+template <typename T>
+std::vector<std::vector<std::size_t>> pixelPicks(std::span<const T> x, std::span<const T> y,
+        const PixelMap &map, std::span<const PickRequest> requests);
+
+extern template std::vector<std::vector<std::size_t>> pixelPicks<float>(std::span<const float>,
+        std::span<const float>, const PixelMap &, std::span<const PickRequest>);
+extern template std::vector<std::vector<std::size_t>> pixelPicks<double>(std::span<const double>,
+        std::span<const double>, const PixelMap &, std::span<const PickRequest>);
+
 } // namespace ovalis::common

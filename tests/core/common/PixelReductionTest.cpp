@@ -264,9 +264,11 @@ TEST(PixelReduction, LongSeriesPickWhatOneWalkPicks)
         };
         const PickStyle styles[] = {{true, false, 0.0, 2, 1.0},
                 {false, true, 4.5, markerCell(6.0), 1.0}, {true, true, 3.0, markerCell(5.0), 2.0}};
-        for (const auto &[name, map] : views)
+        for (const auto &[name, map] : views) {
+            SCOPED_TRACE(name);
+            std::vector<PickRequest> together;
+            std::vector<std::vector<std::size_t>> expectedOf;
             for (const PickStyle &style : styles) {
-                SCOPED_TRACE(name);
                 std::vector<std::size_t> onLine;
                 std::vector<std::size_t> asMarkers;
                 const double reach = style.LineReach;
@@ -285,7 +287,12 @@ TEST(PixelReduction, LongSeriesPickWhatOneWalkPicks)
                 std::set_union(onLine.begin(), onLine.end(), asMarkers.begin(), asMarkers.end(),
                         std::back_inserter(expected));
                 EXPECT_EQ(pixelPicks<float>(s.X, s.Y, map, Area, style), expected);
+                together.push_back({Area, style});
+                expectedOf.push_back(std::move(expected));
             }
+            // Asked together, as series drawing the same points ask, each gets its own.
+            EXPECT_EQ(pixelPicks<float>(s.X, s.Y, map, together), expectedOf);
+        }
     }
 }
 
