@@ -207,6 +207,40 @@ private Q_SLOTS:
         }
     }
 
+    // A line and markers handed the same points together, as the active step's are, keep what
+    // each keeps and draw what each draws when handed them alone.
+    void seriesHandedThePointsTogetherDrawAsAlone()
+    {
+        const auto owner = std::make_shared<const Points>(sweeps(300'000));
+        QCustomPlot alone;
+        QCustomPlot together;
+        for (QCustomPlot *chart : {&alone, &together}) {
+            chart->resize(640, 420);
+            chart->setViewport(chart->rect());
+            ui::setSeriesColour(*ui::addOrderedSeries(*chart, u"Line"_s, true), Qt::red);
+            ui::setSeriesColour(
+                    *ui::addOrderedSeries(*chart, u"Markers"_s, false, QCPScatterStyle::ssCircle),
+                    Qt::blue);
+            chart->xAxis->setRange(-0.6, 1.1);
+            chart->yAxis->setRange(-1.2, 1.2);
+            ui::layOutChart(*chart);
+        }
+        const ui::SharedPoints points{owner, owner->X, owner->Y};
+        for (int k = 0; k < 2; ++k)
+            ui::orderedSeries(alone, k)->setSharedPoints(points);
+        ui::OrderedSeries *const both[] = {
+                ui::orderedSeries(together, 0), ui::orderedSeries(together, 1)};
+        ui::OrderedSeries::setSharedPointsTogether(both, points);
+        for (int k = 0; k < 2; ++k) {
+            QCOMPARE(ui::orderedSeries(together, k)->dataCount(),
+                    ui::orderedSeries(alone, k)->dataCount());
+            QVERIFY(ui::orderedSeries(together, k)->dataCount() < 300'000 / 20);
+        }
+        const QImage a = alone.toPixmap().toImage();
+        const QImage b = together.toPixmap().toImage();
+        QVERIFY2(a == b, qPrintable(firstDifference(a, b)));
+    }
+
     // A redraw hands over new points at the same view: equal ones, then ones of the same count
     // with a spike that only a new reduction keeps. Each draws the picture of the whole series.
     void pointsHandedOverAgainDrawWhatTheyAre()

@@ -24,16 +24,22 @@ namespace {
 
     using Clock = std::chrono::steady_clock;
 
-    /// Hands a series the points of `step` of `plan`, which the series keeps for as long as it
-    /// draws them.
-    void share(QCPCurve &series, const std::shared_ptr<const processing::DcDiagramPlan> &plan,
+    /// Hands each series the points of `step` of `plan`, which the series keeps for as long
+    /// as it draws them.
+    void share(std::initializer_list<QCPCurve *> series,
+            const std::shared_ptr<const processing::DcDiagramPlan> &plan,
             const processing::DcStepSeries &step)
     {
         const processing::PlotPoints &points = step.points();
-        if (auto *ordered = dynamic_cast<OrderedSeries *>(&series))
-            ordered->setSharedPoints({plan, {}, {}, points.X, points.Y, step.Rebuilt});
-        else
-            setSeriesPoints(series, points.X, points.Y);
+        std::vector<OrderedSeries *> ordered;
+        for (QCPCurve *one : series) {
+            if (auto *sharing = dynamic_cast<OrderedSeries *>(one))
+                ordered.push_back(sharing);
+            else if (one != nullptr)
+                setSeriesPoints(*one, points.X, points.Y);
+        }
+        OrderedSeries::setSharedPointsTogether(
+                ordered, {plan, {}, {}, points.X, points.Y, step.Rebuilt});
     }
 
     // An axis whose range is a single value still shows that value in the middle.
@@ -421,6 +427,10 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
     };
     give(2);
     give(3);
+    // The active step's line and its markers draw the same points, handed to both at once.
+    const processing::DcStepSeries *marked =
+            plan->Markers ? &plan->Series[plan->Markers->StepSeries] : nullptr;
+    QCPCurve *markedLine = nullptr;
     for (const processing::DcStepSeries &step : plan->Series) {
         QCPCurve *series = orderedSeries(*Chart1, step.Position);
         if (series == nullptr)
@@ -434,7 +444,10 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
             pen.setWidth(step.PenWidth);
             series->setPen(pen);
         }
-        share(*series, plan, step);
+        if (&step == marked)
+            markedLine = series;
+        else
+            share({series}, plan, step);
         give(step.Position);
     }
     m_lastCaptionThinning = plan->CaptionThinning;
@@ -451,7 +464,7 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         QCPScatterStyle allStyle(
                 QCPScatterStyle::ssCircle, colour, colour, markers.Series1PointerSize);
         all.setScatterStyle(allStyle);
-        share(all, plan, plan->Series[markers.StepSeries]);
+        share({markedLine, &all}, plan, *marked);
         give(0);
         QCPCurve &point = *orderedSeries(*Chart1, 1);
         QCPScatterStyle pointStyle(QCPScatterStyle::ssStar, markers.Series2PointerSize);

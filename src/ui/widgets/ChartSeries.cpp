@@ -217,12 +217,58 @@ OrderedSeries::OrderedSeries(QCustomPlot &chart)
       m_cover(&LineCover::of(chart))
 { }
 
+bool OrderedSeries::holds(const SharedPoints &points, const Fit &fit) const
+{
+    return m_shared.Owner && m_filledFor && sameSpans(m_shared, points)
+            && mDataContainer->size() == m_filledSize && *m_filledFor == fit;
+}
+
+void OrderedSeries::setSharedPointsTogether(
+        std::span<OrderedSeries *const> series, const SharedPoints &points)
+{
+    if (series.size() < 2) {
+        for (OrderedSeries *one : series)
+            one->setSharedPoints(points);
+        return;
+    }
+    // The series that reduce these points anew, each with its fit, when they are long and
+    // the series share the chart's pixels.
+    std::vector<std::pair<OrderedSeries *, Fit>> fresh;
+    const std::size_t count = points.X.empty()
+            ? std::min(points.SingleX.size(), points.SingleY.size())
+            : std::min(points.X.size(), points.Y.size());
+    for (OrderedSeries *one : series) {
+        const Fit fit = one->currentFit();
+        if (fit.Quick && count >= static_cast<std::size_t>(QuickPathPoints)
+                && !one->holds(points, fit)
+                && (fresh.empty() || fresh.front().second.Map == fit.Map))
+            fresh.emplace_back(one, fit);
+    }
+    if (fresh.size() > 1) {
+        std::vector<common::PickRequest> requests;
+        for (auto &[one, fit] : fresh) {
+            // The points they were given before are let go before the new ones are reduced.
+            one->m_lastReduction.reset();
+            requests.push_back({fit.Area, fit.Style});
+        }
+        const common::PixelMap &map = fresh.front().second.Map;
+        std::vector<std::vector<std::size_t>> picks = points.X.empty()
+                ? common::pixelPicks(points.SingleX, points.SingleY, map, requests)
+                : common::pixelPicks(points.X, points.Y, map, requests);
+        for (std::size_t k = 0; k < fresh.size(); ++k)
+            fresh[k].first->m_lastReduction =
+                    Reduction{points, fresh[k].second, std::move(picks[k])};
+    }
+    // Each finds its reduction made, for the very points and fit.
+    for (OrderedSeries *one : series)
+        one->setSharedPoints(points);
+}
+
 void OrderedSeries::setSharedPoints(SharedPoints points)
 {
     // The very points again, as a redraw over unchanged data hands them over: the data hold
     // what the pixels show of them already, and the new owner keeps them alive from now on.
-    if (m_shared.Owner && m_filledFor && sameSpans(m_shared, points)
-            && mDataContainer->size() == m_filledSize && *m_filledFor == currentFit()) {
+    if (holds(points, currentFit())) {
         m_shared = std::move(points);
         if (m_lastReduction && sameSpans(m_lastReduction->Input, m_shared))
             m_lastReduction->Input = m_shared;

@@ -107,6 +107,11 @@ public:
     /// a picture of another size shows exactly what the whole series would. Each datum's `t`
     /// is the index of its point among `points`.
     void setSharedPoints(SharedPoints points);
+    /// setSharedPoints for each of several series of one chart handed the same points, as a
+    /// step's line and its markers are: the pixels of a long series are then picked for all
+    /// of them in one walk over the points.
+    static void setSharedPointsTogether(
+            std::span<OrderedSeries *const> series, const SharedPoints &points);
     /// Forgets the shared points; data set directly are drawn as they are.
     void dropSharedPoints();
 
@@ -133,6 +138,8 @@ private:
     };
 
     Fit currentFit() const;
+    /// Whether handing `points` over for `fit` again changes nothing.
+    bool holds(const SharedPoints &points, const Fit &fit) const;
     /// A picture of a vector painter: the shared points reduced at VectorPictureDetail times
     /// its resolution, or the data as they are, drawn by the chart library's own path.
     void drawVectorPicture(QCPPainter *painter);

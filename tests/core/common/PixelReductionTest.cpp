@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace ovalis::common;
@@ -50,6 +52,32 @@ Series sweeps(int n)
                 std::sin(9.0 * e) * (phase < 1.0 ? 1.0 : -0.8) + 1e-3 * (k % 17)));
     }
     s.Y[static_cast<std::size_t>(n / 2)] = std::numeric_limits<float>::quiet_NaN();
+    return s;
+}
+
+/// A random walk over a field several charts wide, back and forth across the chart and past
+/// every side and corner of it, with a gap now and then if `gaps`, the values in steps of
+/// `quantum` if it is above 0, as a converter gives them.
+Series wander(int n, unsigned seed, bool gaps, double quantum)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> step(0.0, 1.0);
+    std::uniform_int_distribution<int> gap(0, 20'000);
+    Series s{"wander", {}, {}};
+    double x = 0.0;
+    double y = 0.0;
+    double drift = 5e-4;
+    for (int k = 0; k < n; ++k) {
+        if (std::abs(x) > 3.0)
+            drift = x > 0 ? -5e-4 : 5e-4;
+        x += drift * std::abs(step(random)) + 1e-5 * step(random);
+        y = 0.999 * y + 0.05 * step(random);
+        if (quantum > 0.0)
+            y = quantum * std::round(y / quantum);
+        s.X.push_back(static_cast<float>(x));
+        s.Y.push_back(gaps && gap(random) == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                               : static_cast<float>(y));
+    }
     return s;
 }
 
@@ -213,6 +241,59 @@ TEST(PixelReduction, ZoomKeepsTheFinerColumnsExtremes)
     EXPECT_LT(std::count_if(fine.begin(), fine.end(),
                       [&](std::size_t i) { return s.X[i] < 1199.0F || s.X[i] > 1301.0F; }),
             8);
+}
+
+// A long series is reduced in pieces side by side, and picks what one walk over it picks,
+// wherever the pieces meet: in a column, beyond a side or a corner, at a gap, or where nothing
+// is near the chart at all.
+TEST(PixelReduction, LongSeriesPickWhatOneWalkPicks)
+{
+    const std::tuple<const char *, bool, double> walks[] = {
+            {"with gaps", true, 0.0}, {"without gaps", false, 0.0}, {"in steps", true, 0.01}};
+    for (const auto &[walk, gaps, quantum] : walks) {
+        SCOPED_TRACE(walk);
+        const Series s = wander(600'000, 11, gaps, quantum);
+        const auto pixel = [&](const PixelMap &map) {
+            return [&s, map](std::size_t i) { return pixelOf(s, map, i); };
+        };
+        const std::pair<const char *, PixelMap> views[] = {
+                {"the whole walk", view(-3.5, 3.5, -6.0, 6.0)},
+                {"a third of it", view(-1.0, 1.0, -1.5, 1.5)},
+                {"a narrow band", view(-0.1, 0.1, -0.2, 0.2)},
+                {"away from it", view(100.0, 101.0, 100.0, 101.0)},
+        };
+        const PickStyle styles[] = {{true, false, 0.0, 2, 1.0},
+                {false, true, 4.5, markerCell(6.0), 1.0}, {true, true, 3.0, markerCell(5.0), 2.0}};
+        for (const auto &[name, map] : views) {
+            SCOPED_TRACE(name);
+            std::vector<PickRequest> together;
+            std::vector<std::vector<std::size_t>> expectedOf;
+            for (const PickStyle &style : styles) {
+                std::vector<std::size_t> onLine;
+                std::vector<std::size_t> asMarkers;
+                const double reach = style.LineReach;
+                if (style.Line)
+                    linePicks(s.X.size(), pixel(map),
+                            {Area.Left - reach, Area.Top - reach, Area.Right + reach,
+                                    Area.Bottom + reach},
+                            [&](std::size_t i) { onLine.push_back(i); });
+                const double markerReach = style.MarkerReach;
+                if (style.Markers)
+                    markerPicks(s.X.size(), pixel(map),
+                            {Area.Left - markerReach, Area.Top - markerReach,
+                                    Area.Right + markerReach, Area.Bottom + markerReach},
+                            style.MarkerCell, [&](std::size_t i) { asMarkers.push_back(i); });
+                std::vector<std::size_t> expected;
+                std::set_union(onLine.begin(), onLine.end(), asMarkers.begin(), asMarkers.end(),
+                        std::back_inserter(expected));
+                EXPECT_EQ(pixelPicks<float>(s.X, s.Y, map, Area, style), expected);
+                together.push_back({Area, style});
+                expectedOf.push_back(std::move(expected));
+            }
+            // Asked together, as series drawing the same points ask, each gets its own.
+            EXPECT_EQ(pixelPicks<float>(s.X, s.Y, map, together), expectedOf);
+        }
+    }
 }
 
 // Markers: one in each cell of half their size, the first there, and none beyond their reach.

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstddef>
 #include <immintrin.h>
 #include <limits>
 #include <numbers>
-#include <thread>
 
 // The C library's vector cosine and sine of four doubles (its vector maths library); each picks
 // the best code the processor runs when it is first called. They are its AVX2 variants and take
@@ -376,37 +374,6 @@ namespace {
         if (request.Y != nullptr)
             transformSums(request.Y, request, bins, onBins, result.Cy, result.Sy);
     }
-
-} // namespace
-
-int ResolveThreadCount(int requested)
-{
-    if (requested > 0)
-        return requested;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-void ParallelFor(int count, int threads, const std::function<void(int)> &body)
-{
-    const int workers = std::min(ResolveThreadCount(threads), count);
-    if (workers <= 1) {
-        for (int i = 0; i < count; ++i)
-            body(i);
-        return;
-    }
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
-            body(i);
-    };
-    std::vector<std::jthread> pool;
-    pool.reserve(at(workers - 1));
-    for (int w = 1; w < workers; ++w)
-        pool.emplace_back(work);
-    work();
-}
-
-namespace {
 
     /// The sums of every frequency of the request, frequency by frequency; result sized already.
     bool sumDirectly(const FourierSumsRequest &request, bool uniform, FourierSumsResult &result,

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "core/common/Parallel.h"
+
 #include <functional>
 #include <vector>
 
 namespace ovalis::processing::tools {
 
-/// The number of threads a run of `requested` threads uses: 0 means every core, at least 1.
-int ResolveThreadCount(int requested);
-
-/// Calls body(i) once for every i in [0, count), spread over up to `threads` threads of which the
-/// calling thread is one. Each body must write only what belongs to its own i.
-void ParallelFor(int count, int threads, const std::function<void(int)> &body);
+using common::ParallelFor;
+using common::ResolveThreadCount;
 
 /// The sums C(f) = sum x[k] cos(2 pi f t[k]) and S(f) = sum x[k] sin(2 pi f t[k]) of one or two
 /// signals at each frequency, over the leading Lengths[j] points of the segment (all of them

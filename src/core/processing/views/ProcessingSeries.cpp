@@ -1,5 +1,6 @@
 #include "core/processing/views/ProcessingSeries.h"
 
+#include "core/common/Parallel.h"
 #include "core/data/StepWalk.h"
 #include "core/processing/views/ProcessingPass.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace ovalis::processing {
 
@@ -84,48 +86,6 @@ namespace {
     /// Sets `out` to points 1, 1 + k, ... <= n, each point's coordinates given by `at(i)`, and
     /// returns their extent: the active step is converted and bounded whole at every pass over
     /// changed data, in one walk over its points.
-    template <typename At> PlotExtent emit(int n, int k, PlotPoints &out, At at)
-    {
-        const auto count = static_cast<std::size_t>((n - 1) / k + 1);
-        out.X.resize(count);
-        out.Y.resize(count);
-        float *x = out.X.data();
-        float *y = out.Y.data();
-        const auto step = static_cast<std::size_t>(k);
-        Bounds horizontal;
-        Bounds vertical;
-        for (std::size_t start = 0; start < count; start += BoundBlock) {
-            const std::size_t end = std::min(count, start + BoundBlock);
-            if (step == 1) {
-                // Every point, in a loop the compiler can widen to vectors.
-                for (std::size_t o = start; o < end; ++o) {
-                    const auto [px, py] = at(o + 1);
-                    x[o] = px;
-                    y[o] = py;
-                }
-            } else {
-                for (std::size_t o = start; o < end; ++o) {
-                    const auto [px, py] = at(1 + o * step);
-                    x[o] = px;
-                    y[o] = py;
-                }
-            }
-            horizontal.add(x + start, end - start);
-            vertical.add(y + start, end - start);
-        }
-        return {horizontal.range(), vertical.range()};
-    }
-
-    /// The extent of points already made.
-    PlotExtent extentOf(const PlotPoints &points)
-    {
-        Bounds horizontal;
-        Bounds vertical;
-        horizontal.add(points.X.data(), points.X.size());
-        vertical.add(points.Y.data(), points.Y.size());
-        return {horizontal.range(), vertical.range()};
-    }
-
     void widen(std::optional<PlotRange> &range, const std::optional<PlotRange> &by)
     {
         if (!by)
@@ -136,6 +96,66 @@ namespace {
             range->Minimum = std::min(range->Minimum, by->Minimum);
             range->Maximum = std::max(range->Maximum, by->Maximum);
         }
+    }
+
+    /// Blocks a piece of a long step has at least when its points are made side by side: fewer,
+    /// and handing them to a helper thread costs more than it saves.
+    constexpr std::size_t PieceBlocks = 16;
+
+    template <typename At> PlotExtent emit(int n, int k, PlotPoints &out, At at)
+    {
+        const auto count = static_cast<std::size_t>((n - 1) / k + 1);
+        out.X.resize(count);
+        out.Y.resize(count);
+        float *x = out.X.data();
+        float *y = out.Y.data();
+        const auto step = static_cast<std::size_t>(k);
+        const std::size_t blocks = (count + BoundBlock - 1) / BoundBlock;
+        const std::size_t pieces = std::clamp<std::size_t>(blocks / PieceBlocks, 1,
+                2 * static_cast<std::size_t>(common::ResolveThreadCount(0)));
+        std::vector<PlotExtent> extents(pieces);
+        common::ParallelFor(static_cast<int>(pieces), 0, [&](int piece) {
+            const auto p = static_cast<std::size_t>(piece);
+            Bounds horizontal;
+            Bounds vertical;
+            for (std::size_t b = blocks * p / pieces; b < blocks * (p + 1) / pieces; ++b) {
+                const std::size_t start = b * BoundBlock;
+                const std::size_t end = std::min(count, start + BoundBlock);
+                if (step == 1) {
+                    // Every point, in a loop the compiler can widen to vectors.
+                    for (std::size_t o = start; o < end; ++o) {
+                        const auto [px, py] = at(o + 1);
+                        x[o] = px;
+                        y[o] = py;
+                    }
+                } else {
+                    for (std::size_t o = start; o < end; ++o) {
+                        const auto [px, py] = at(1 + o * step);
+                        x[o] = px;
+                        y[o] = py;
+                    }
+                }
+                horizontal.add(x + start, end - start);
+                vertical.add(y + start, end - start);
+            }
+            extents[p] = {horizontal.range(), vertical.range()};
+        });
+        PlotExtent extent;
+        for (const PlotExtent &e : extents) {
+            widen(extent.Horizontal, e.Horizontal);
+            widen(extent.Vertical, e.Vertical);
+        }
+        return extent;
+    }
+
+    /// The extent of points already made.
+    PlotExtent extentOf(const PlotPoints &points)
+    {
+        Bounds horizontal;
+        Bounds vertical;
+        horizontal.add(points.X.data(), points.X.size());
+        vertical.add(points.Y.data(), points.Y.size());
+        return {horizontal.range(), vertical.range()};
     }
 
     /// `drawn`'s series `k` when its points are those of `series` computed again; else null.
