@@ -213,11 +213,20 @@ void NavigatorFormTest::popupFollowsTheRightClick()
 void NavigatorFormTest::showsTheLastLineCount()
 {
     test::Program program;
+    QVERIFY(program.start());
     ui::TNavigatorForm &navigator = openNavigator(program);
     writeDataFile(navigator.WorkFolder / "c.vdf", "Опыт В", 2500);
     QTest::mouseClick(navigator.BitBtn16, Qt::LeftButton);
     addFile(navigator, u"c"_s, false);
     QCOMPARE(program.core.OpenData.block(1).step(3, 1).DcCount, 2504);
+    QCOMPARE(navigator.StatusBar1->panelText(0), u"Загружено строк: 2000"_s);
+    QCOMPARE(navigator.Label40->text(), u"Загружено строк: 2000"_s);
+
+    // A file gone from the folder since it was listed is not read at all: the count stays.
+    std::filesystem::remove(navigator.WorkFolder / "a.vdf");
+    addFile(navigator, u"a"_s, false);
+    QCOMPARE(int(program.core.OpenData.BlockCount()), 1);
+    QVERIFY(program.windows.MessageForm->Memo1->toPlainText().contains(u"a.vdf"_s));
     QCOMPARE(navigator.StatusBar1->panelText(0), u"Загружено строк: 2000"_s);
     QCOMPARE(navigator.Label40->text(), u"Загружено строк: 2000"_s);
 }

@@ -443,7 +443,8 @@ void TNavigatorForm::ReadDataFile()
     // read, so a count is seen only when painted: the labels take it then, and the last count
     // once the reading ends (setting a label's text costs about as much as painting it).
     QElapsedTimer sincePaint;
-    std::int32_t counted = 0;
+    // A file that cannot be opened is given no count at all.
+    std::int32_t counted = -1;
     std::int32_t shown = -1;
     auto show = [&] {
         if (counted == shown)
