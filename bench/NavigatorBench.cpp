@@ -83,7 +83,7 @@ double elapsedMs(std::chrono::steady_clock::time_point since)
             .count();
 }
 
-/// One file read once by the reader alone and once by the navigator, in either order.
+/// A file's fastest readings of one round, by the reader alone and by the navigator.
 struct Pair
 {
     double readerMs = 0.0;
@@ -169,11 +169,11 @@ void BM_NavigatorReadsLargeFile(benchmark::State &state)
     std::string failed = reading.pair(LargeName, true, large);
     if (failed.empty())
         failed = reading.pair(SmallName, true, small);
+    if (!failed.empty())
+        state.SkipWithError(failed.c_str());
     std::vector<double> readerMs, navigatorMs, smallReaderMs, smallNavigatorMs;
     std::vector<double> fixedMs, largeExtraMs, perPointShares, windowShares;
     for (auto _ : state) {
-        if (!failed.empty())
-            break;
         // Every other round runs the same steps backwards: the navigator first, the small file
         // first.
         const bool forwards = readerMs.size() % 2 == 0;
@@ -183,8 +183,10 @@ void BM_NavigatorReadsLargeFile(benchmark::State &state)
             failed = reading.pair(SmallName, forwards, small);
         if (failed.empty() && !forwards)
             failed = reading.pair(LargeName, false, large);
-        if (!failed.empty())
+        if (!failed.empty()) {
+            state.SkipWithError(failed.c_str());
             break;
+        }
         state.SetIterationTime(large.navigatorMs / 1e3);
         readerMs.push_back(large.readerMs);
         navigatorMs.push_back(large.navigatorMs);
@@ -196,10 +198,8 @@ void BM_NavigatorReadsLargeFile(benchmark::State &state)
         windowShares.push_back(large.extraMs() / large.navigatorMs);
     }
     fs::remove_all(folder);
-    if (!failed.empty()) {
-        state.SkipWithError(failed.c_str());
+    if (!failed.empty())
         return;
-    }
     state.counters["reader_ms"] = bench::median(readerMs);
     state.counters["navigator_ms"] = bench::median(navigatorMs);
     state.counters["small_reader_ms"] = bench::median(smallReaderMs);
