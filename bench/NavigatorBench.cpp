@@ -8,7 +8,10 @@
 // - `per_point_share`: what the navigator adds on the large file beyond what it adds on the
 //   small one, as a share of the reader's time on the large file (median of the rounds, with
 //   the lowest and highest). It is the navigator's own work that grows with the file, as a
-//   count label set every thousand lines did; it should stay below 5 % of the reading.
+//   count label set every thousand lines did. It measures about 3.5 % here, with a spread of
+//   several per cent between rounds on a loaded machine, since the reader's own time varies by
+//   a fifth there; it should stay below 10 % of the reading, while a label painted every
+//   thousand lines makes it 0.9.
 // - `fixed_ms`: what the navigator adds on the small file (median of the rounds, with the
 //   lowest and highest), the wait beyond the reading whatever the file: listing the folder with
 //   its "too many files" message, choosing the list item, painting the wait panel, filling the

@@ -147,7 +147,7 @@ def main():
         row("navigator read, 745 000 vs 1 000 points", num("{:.1f} ms", value(b, "navigator_ms")),
             f"reader alone {reader}, alternating",
             spread(b, "per_point_share", "{:.3f}", positive=False) + " share growing with points",
-            "< 0.05", value(b, "per_point_share", positive=False))
+            "< 0.10", value(b, "per_point_share", positive=False))
         fixed = value(b, "fixed_ms", positive=False)
         row("navigator read, 1 000 points", num("{:.1f} ms", value(b, "small_navigator_ms")),
             f"reader alone {num('{:.1f} ms', value(b, 'small_reader_ms'))}, alternating",
