@@ -138,12 +138,24 @@ def main():
                 f"plain write {num('{:.1f} ms', value(b, 'plain_write_ms'))}",
                 spread(b, "x_plain_write"), target, value(b, "x_plain_write"))
 
+    # The navigator is judged by what it adds to the reader in the same round: beyond a small
+    # file the fixed wait, and on the large file only what grows with the points; the whole
+    # addition's share of the large read is printed without a target.
     navigator = load(results, "bench_navigator")
     for b in navigator.values():
-        share = value(b, "window_share", positive=False)
+        reader = num("{:.1f} ms", value(b, "reader_ms"))
+        row("navigator read, 745 000 vs 1 000 points", num("{:.1f} ms", value(b, "navigator_ms")),
+            f"reader alone {reader}, alternating",
+            spread(b, "per_point_share", "{:.3f}", positive=False) + " share growing with points",
+            "< 0.10", value(b, "per_point_share", positive=False))
+        fixed = value(b, "fixed_ms", positive=False)
+        row("navigator read, 1 000 points", num("{:.1f} ms", value(b, "small_navigator_ms")),
+            f"reader alone {num('{:.1f} ms', value(b, 'small_reader_ms'))}, alternating",
+            spread(b, "fixed_ms", "{:.1f} ms", positive=False) + " beyond", "< 10 ms", fixed,
+            fixed)
         row("navigator read, 745 000 points", num("{:.1f} ms", value(b, "navigator_ms")),
-            f"reader alone {num('{:.1f} ms', value(b, 'reader_ms'))}",
-            num("{:.3f} share", share), "< 0.10", share)
+            f"reader alone {reader}, alternating",
+            spread(b, "window_share", "{:.3f}", positive=False) + " share")
 
     export = load(results, "bench_export")
     for name, label, reference, target in (

@@ -16,8 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// A data file of one block named `name`: cycle 1 with steps 1 and 2, cycle 3 with step 1.
-void writeDataFile(const std::filesystem::path &path, const std::string &name)
+/// A data file of one block named `name`: cycle 1 with steps 1 and 2, cycle 3 with step 1,
+/// the last step's 4 points followed by `morePoints` more.
+void writeDataFile(const std::filesystem::path &path, const std::string &name, int morePoints = 0)
 {
     std::vector<std::string> lines = {"bn 1", "bi " + name, "da 01.02.2024", "ti 10:00:00",
             "us описание " + name, "is P-8", "cn 2"};
@@ -33,7 +34,7 @@ void writeDataFile(const std::filesystem::path &path, const std::string &name)
     };
     step(1, 1, 3, "0.25");
     step(1, 2, 2, "-1.5");
-    step(3, 1, 4, "0");
+    step(3, 1, 4 + morePoints, "0");
     std::string bytes;
     for (const std::string &line : lines)
         bytes += common::utf8ToCp1251(line) + "\r\n";
@@ -62,6 +63,7 @@ class NavigatorFormTest : public QObject
 private Q_SLOTS:
     void listsAddsSelectsAndRemoves();
     void popupFollowsTheRightClick();
+    void showsTheLastLineCount();
     void failedReadLeavesTheWindowUsable();
     void closingWithEditedDataAsksToSaveThem();
 
@@ -204,6 +206,29 @@ void NavigatorFormTest::popupFollowsTheRightClick()
     // Any navigator button closes it.
     QTest::mouseClick(navigator.BitBtn16, Qt::LeftButton);
     QVERIFY(!popup.isVisible());
+}
+
+// The count is painted only now and then while a long file is read; what stays shown after it
+// is the last count reached, in the status bar and on the wait panel alike.
+void NavigatorFormTest::showsTheLastLineCount()
+{
+    test::Program program;
+    QVERIFY(program.start());
+    ui::TNavigatorForm &navigator = openNavigator(program);
+    writeDataFile(navigator.WorkFolder / "c.vdf", "Опыт В", 2500);
+    QTest::mouseClick(navigator.BitBtn16, Qt::LeftButton);
+    addFile(navigator, u"c"_s, false);
+    QCOMPARE(program.core.OpenData.block(1).step(3, 1).DcCount, 2504);
+    QCOMPARE(navigator.StatusBar1->panelText(0), u"Загружено строк: 2000"_s);
+    QCOMPARE(navigator.Label40->text(), u"Загружено строк: 2000"_s);
+
+    // A file gone from the folder since it was listed is not read at all: the count stays.
+    std::filesystem::remove(navigator.WorkFolder / "a.vdf");
+    addFile(navigator, u"a"_s, false);
+    QCOMPARE(int(program.core.OpenData.BlockCount()), 1);
+    QVERIFY(program.windows.MessageForm->Memo1->toPlainText().contains(u"a.vdf"_s));
+    QCOMPARE(navigator.StatusBar1->panelText(0), u"Загружено строк: 2000"_s);
+    QCOMPARE(navigator.Label40->text(), u"Загружено строк: 2000"_s);
 }
 
 void NavigatorFormTest::failedReadLeavesTheWindowUsable()

@@ -439,20 +439,33 @@ void TNavigatorForm::ReadDataFile()
     Panel4->show();
     Panel4->repaint();
     // The count changes every 1000 lines; painting it that often would cost the reading a
-    // third of its time, so it is painted at most every 50 ms.
+    // third of its time, so it is painted at most every 50 ms. No events run while the file is
+    // read, so a count is seen only when painted: the labels take it then, and the last count
+    // once the reading ends (setting a label's text costs about as much as painting it).
     QElapsedTimer sincePaint;
-    auto progress = [&](std::int32_t lines) {
-        QString text = u"Загружено строк: "_s + QString::number(lines);
+    // A file that cannot be opened is given no count at all.
+    std::int32_t counted = -1;
+    std::int32_t shown = -1;
+    auto show = [&] {
+        if (counted == shown)
+            return;
+        QString text = u"Загружено строк: "_s + QString::number(counted);
         StatusBar1->setPanelText(0, text);
         Label40->setText(text);
+        shown = counted;
+    };
+    auto progress = [&](std::int32_t lines) {
+        counted = lines;
         if (sincePaint.isValid() && sincePaint.elapsed() < 50)
             return;
+        show();
         StatusBar1->repaint();
         Label40->repaint();
         sincePaint.start();
     };
     std::filesystem::path file(item->data(Qt::UserRole).toString().toStdString());
     auto read = data::ReadDataFile(m_core.OpenData, file, progress);
+    show();
     if (read)
         m_model->appendedNodes();
     QCoreApplication::processEvents();
