@@ -7,19 +7,33 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define OVALIS_STAMPS_AVX2 1
 #endif
 
 namespace ovalis::ui {
 
 namespace {
+
+    /// Whether this processor blends a stamp's row of 8 pixels in one step: blended a few
+    /// pixels at a time, the stamps cost no less than the painter's own drawing.
+    bool wideBlending()
+    {
+#ifdef OVALIS_STAMPS_AVX2
+        static const bool wide = __builtin_cpu_supports("avx2");
+        return wide;
+#else
+        return false;
+#endif
+    }
 
     /// Where stamps are blended straight into a raster picture's pixels.
     struct RasterTarget
@@ -36,7 +50,7 @@ namespace {
     std::optional<RasterTarget> rasterTarget(QPainter &painter, const QImage &stamp)
     {
         QPaintEngine *engine = painter.paintEngine();
-        if (engine == nullptr || engine->type() != QPaintEngine::Raster
+        if (!wideBlending() || engine == nullptr || engine->type() != QPaintEngine::Raster
                 || !engine->systemClip().isEmpty())
             return std::nullopt;
         // A raster pixmap is painted through the image it holds, which the engine names.
@@ -85,45 +99,90 @@ namespace {
         return result;
     }
 
-#ifdef __SSE2__
-    /// Each 16-bit channel of `channels` times its `alpha`, rounded as the engine rounds.
-    __m128i mulAlpha(__m128i channels, __m128i alpha)
-    {
-        const __m128i t = _mm_mullo_epi16(channels, alpha);
-        return _mm_srli_epi16(
-                _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
-    }
-#endif
-
     /// One row of `count` stamp pixels over `dst`, source-over.
     void blendRow(std::uint32_t *dst, const std::uint32_t *src, int count)
     {
-        int k = 0;
-#ifdef __SSE2__
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i full = _mm_set1_epi16(0xff);
-        // Four pixels at a time, each channel widened to 16 bits: c * (255 - a) plus the stamp.
-        // A transparent stamp pixel leaves the pixel as it was, an opaque one replaces it.
-        for (; k + 4 <= count; k += 4) {
-            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + k));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + k));
-            __m128i alpha = _mm_srli_epi32(s, 24);
-            alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
-            const __m128i low = mulAlpha(_mm_unpacklo_epi8(d, zero),
-                    _mm_sub_epi16(full, _mm_unpacklo_epi32(alpha, alpha)));
-            const __m128i high = mulAlpha(_mm_unpackhi_epi8(d, zero),
-                    _mm_sub_epi16(full, _mm_unpackhi_epi32(alpha, alpha)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + k),
-                    _mm_add_epi8(_mm_packus_epi16(low, high), s));
-        }
-#endif
-        for (; k < count; ++k) {
+        for (int k = 0; k < count; ++k) {
             const std::uint32_t s = src[k];
             if (s >= 0xff000000U)
                 dst[k] = s;
             else if (s != 0)
                 dst[k] = s + byteMul(dst[k], 255U - (s >> 24));
         }
+    }
+
+    /// The widest and highest stamp blended a row at a time.
+    constexpr int WideRowPixels = 8;
+
+    /// A row of a stamp that is not wholly transparent, widened with transparent pixels.
+    struct WideRow
+    {
+        int Row = 0;
+        std::array<std::uint32_t, WideRowPixels> Pixels{};
+    };
+
+#ifdef OVALIS_STAMPS_AVX2
+    __attribute__((target("avx2"))) __m256i mulAlphaWide(__m256i channels, __m256i alpha)
+    {
+        const __m256i t = _mm256_mullo_epi16(channels, alpha);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)),
+                                         _mm256_set1_epi16(0x80)),
+                8);
+    }
+
+    /// Stamps whose rows are wholly inside the clip and reach 8 pixels into the picture, each
+    /// row blended as eight pixels at once in the arithmetic of blendRow(); the pixels past the
+    /// stamp's own are transparent and stay as they were.
+    __attribute__((target("avx2"))) void blendWideStamps(
+            const std::vector<std::uint32_t *> &corners, const std::vector<WideRow> &rows,
+            qsizetype stride)
+    {
+        struct Prepared
+        {
+            qsizetype Offset;
+            __m256i Pixels;
+            __m256i InverseLow;
+            __m256i InverseHigh;
+        };
+
+        std::array<Prepared, WideRowPixels> prepared;
+        std::size_t count = 0;
+        const __m256i full = _mm256_set1_epi16(0xff);
+        for (const WideRow &row : rows) {
+            const __m256i s =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row.Pixels.data()));
+            __m256i alpha = _mm256_srli_epi32(s, 24);
+            alpha = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16));
+            prepared[count++] = {row.Row * (stride / 4), s,
+                    _mm256_sub_epi16(full, _mm256_unpacklo_epi32(alpha, alpha)),
+                    _mm256_sub_epi16(full, _mm256_unpackhi_epi32(alpha, alpha))};
+        }
+        const __m256i zero = _mm256_setzero_si256();
+        for (std::uint32_t *corner : corners) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const Prepared &row = prepared[k];
+                auto *at = reinterpret_cast<__m256i *>(corner + row.Offset);
+                const __m256i d = _mm256_loadu_si256(at);
+                const __m256i low = mulAlphaWide(_mm256_unpacklo_epi8(d, zero), row.InverseLow);
+                const __m256i high = mulAlphaWide(_mm256_unpackhi_epi8(d, zero), row.InverseHigh);
+                _mm256_storeu_si256(
+                        at, _mm256_add_epi8(_mm256_packus_epi16(low, high), row.Pixels));
+            }
+        }
+    }
+#endif
+
+    /// Stamps whose rows are wholly inside the clip, in order.
+    void blendWholeStamps(const std::vector<std::uint32_t *> &corners,
+            const std::vector<WideRow> &rows, qsizetype stride)
+    {
+#ifdef OVALIS_STAMPS_AVX2
+        blendWideStamps(corners, rows, stride);
+#else
+        for (std::uint32_t *corner : corners)
+            for (const WideRow &row : rows)
+                blendRow(corner + row.Row * (stride / 4), row.Pixels.data(), WideRowPixels);
+#endif
     }
 
     void blendStamps(const RasterTarget &target, const QImage &stamp, const QPointF &centre,
@@ -148,6 +207,24 @@ namespace {
         if (clip.isEmpty())
             return;
         const int clipRight = clip.left() + clip.width();
+        const int pictureWidth = picture.width();
+        // Runs of stamps wholly inside the clip are blended together, in their order among the
+        // others. A widened row may reach past the clip on the right, where its transparent
+        // pixels store what they load.
+        std::vector<WideRow> wideRows;
+        if (width <= WideRowPixels && height <= WideRowPixels) {
+            for (const int r : rows) {
+                WideRow row{r, {}};
+                std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(r) * width, width,
+                        row.Pixels.begin());
+                wideRows.push_back(row);
+            }
+        }
+        std::vector<std::uint32_t *> whole;
+        const auto blendWhole = [&] {
+            blendWholeStamps(whole, wideRows, stride);
+            whole.clear();
+        };
         for (const QPointF &place : places) {
             // The position the engine takes: the stamp's corner moved by the painter, rounded.
             const QPointF corner = place - centre;
@@ -162,6 +239,13 @@ namespace {
             const int to = std::min(x + width, clipRight);
             if (to <= from)
                 continue;
+            if (!wideRows.empty() && from == x && x + WideRowPixels <= pictureWidth
+                    && x + width <= clipRight && y >= clip.top()
+                    && y + height - 1 <= clip.bottom()) {
+                whole.push_back(reinterpret_cast<std::uint32_t *>(bits + y * stride) + x);
+                continue;
+            }
+            blendWhole();
             for (const int r : rows) {
                 const int line = y + r;
                 if (line < clip.top() || line > clip.bottom())
@@ -171,6 +255,7 @@ namespace {
                         to - from);
             }
         }
+        blendWhole();
     }
 
 } // namespace
