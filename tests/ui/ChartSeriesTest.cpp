@@ -1,6 +1,7 @@
 #include "ui/widgets/ChartSeries.h"
 
 #include "ui/widgets/ChartPictures.h"
+#include "ui/widgets/MarkerStamps.h"
 
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -442,6 +443,118 @@ private Q_SLOTS:
         };
         QCOMPARE(differences(Kind::Uncovered), QStringList());
         QCOMPARE(differences(Kind::Covered), QStringList());
+    }
+
+    // Stamps blended straight into a picture's pixels are the pixels the painter's own pixmap
+    // drawing makes: every shape and colour of marker, at positions in every twentieth of a
+    // pixel, half off the picture and across its clip, over a background of every opacity, on
+    // raster pixmaps and images with and without a clip or a translation, and on painters the
+    // direct blend leaves to the painter.
+    void stampsDrawWhatThePainterDraws()
+    {
+        struct Target
+        {
+            const char *name;
+            QImage::Format format; ///< QImage::Format_Invalid for a pixmap
+            std::function<void(QPainter &)> set;
+        };
+
+        const std::vector<Target> targets{
+                {"a pixmap", QImage::Format_Invalid, [](QPainter &) {}},
+                {"a clipped pixmap", QImage::Format_Invalid,
+                        [](QPainter &p) { p.setClipRect(QRect(9, 7, 41, 30)); }},
+                {"a pixmap clipped, then moved half a pixel", QImage::Format_Invalid,
+                        [](QPainter &p) {
+                            p.setClipRect(QRect(4, 6, 45, 33));
+                            p.translate(0.5, 0.5);
+                        }},
+                {"a premultiplied image, clipped", QImage::Format_ARGB32_Premultiplied,
+                        [](QPainter &p) { p.setClipRect(QRect(3, 11, 50, 22)); }},
+                {"an opaque image, translated", QImage::Format_RGB32,
+                        [](QPainter &p) {
+                            p.translate(3.0, -2.0);
+                            p.setClipRect(QRect(0, 5, 40, 30));
+                        }},
+                {"a fractional translation", QImage::Format_ARGB32_Premultiplied,
+                        [](QPainter &p) { p.translate(0.35, 0.7); }},
+                {"an image with straight alpha", QImage::Format_ARGB32, [](QPainter &) {}},
+                {"half opacity", QImage::Format_Invalid, [](QPainter &p) { p.setOpacity(0.5); }},
+                {"smooth pixmaps", QImage::Format_ARGB32_Premultiplied,
+                        [](QPainter &p) { p.setRenderHint(QPainter::SmoothPixmapTransform); }},
+                {"a clip of two rectangles", QImage::Format_Invalid,
+                        [](QPainter &p) {
+                            p.setClipRegion(QRegion(5, 5, 20, 20) + QRegion(30, 20, 20, 20));
+                        }},
+        };
+        const QColor colours[] = {Qt::red, QColor(10, 200, 90), QColor(30, 60, 250, 128)};
+        const QCPScatterStyle::ScatterShape shapes[] = {
+                QCPScatterStyle::ssCircle, QCPScatterStyle::ssCross, QCPScatterStyle::ssDisc};
+
+        std::mt19937 random(5);
+        std::uniform_int_distribution<int> byte(0, 255);
+        QImage background(60, 44, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < background.height(); ++y) {
+            for (int x = 0; x < background.width(); ++x) {
+                const int alpha = (x + y) % 5 == 0 ? 255 : byte(random);
+                background.setPixel(x, y,
+                        qRgba(byte(random) * alpha / 255, byte(random) * alpha / 255,
+                                byte(random) * alpha / 255, alpha));
+            }
+        }
+        // Positions across the whole picture and beyond its edges, in twentieths of a pixel.
+        QVector<QPointF> places;
+        for (int k = 0; k < 1200; ++k)
+            places.append(
+                    QPointF(-6.0 + 0.05 * ((k * 37) % 1440), -6.0 + 0.05 * ((k * 53) % 1120)));
+
+        for (const Target &target : targets) {
+            for (const QColor &colour : colours) {
+                for (const QCPScatterStyle::ScatterShape shape : shapes) {
+                    const QCPScatterStyle style(shape, colour, colour, 5);
+                    QPixmap stamp(8, 8);
+                    stamp.fill(Qt::transparent);
+                    {
+                        QCPPainter stampPainter(&stamp);
+                        stampPainter.setRenderHint(QPainter::Antialiasing, true);
+                        style.applyTo(&stampPainter, QPen(colour));
+                        style.drawShape(&stampPainter, 4.0, 4.0);
+                    }
+                    const QPointF centre(4.0, 4.0);
+                    const auto picture = [&](bool direct) {
+                        const QImage start = target.format == QImage::Format_RGB32
+                                ? background.convertToFormat(QImage::Format_RGB32)
+                                : background;
+                        QPixmap pixmap;
+                        QImage image;
+                        if (target.format == QImage::Format_Invalid)
+                            pixmap = QPixmap::fromImage(start);
+                        else
+                            image = start.convertToFormat(target.format);
+                        {
+                            QPainter painter;
+                            if (target.format == QImage::Format_Invalid)
+                                painter.begin(&pixmap);
+                            else
+                                painter.begin(&image);
+                            target.set(painter);
+                            if (direct) {
+                                ui::drawStamps(painter, stamp, centre, places);
+                            } else {
+                                for (const QPointF &p : places)
+                                    painter.drawPixmap(p - centre, stamp);
+                            }
+                        }
+                        return target.format == QImage::Format_Invalid ? pixmap.toImage() : image;
+                    };
+                    const QImage drawn = picture(true);
+                    const QImage expected = picture(false);
+                    QVERIFY2(drawn == expected,
+                            qPrintable(QString::fromLatin1(target.name) + u", "_s + colour.name()
+                                    + u", shape "_s + QString::number(shape) + u": "_s
+                                    + firstDifference(drawn, expected)));
+                }
+            }
+        }
     }
 
     // Setting points directly after sharing draws those points, not the shared ones.

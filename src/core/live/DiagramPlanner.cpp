@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 
 namespace ovalis::live {
 
@@ -279,9 +280,19 @@ namespace {
     /// holds no number.
     template <typename Pass, typename SameAsFirst>
     DiagramPlan passOverChannels(device::LiveDataStore &store, const PassInputs &inputs,
-            DiagramCounters &counters, Pass pass, SameAsFirst sameAsFirst)
+            DiagramCounters &counters, DiagramPlan spent, Pass pass, SameAsFirst sameAsFirst)
     {
+        // Only the spent plan's storage is taken: every field of the new one starts empty.
         DiagramPlan plan;
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+            for (auto [from, to] : {std::pair{&spent.Curves[ch], &plan.Curves[ch]},
+                         std::pair{&spent.Markers[ch], &plan.Markers[ch]}}) {
+                to->X.swap(from->X);
+                to->Y.swap(from->Y);
+                to->X.clear();
+                to->Y.clear();
+            }
+        }
         const std::optional<SelectedPlace> selected = selectedPlace(inputs.View);
         if (!selected)
             return plan;
@@ -306,11 +317,11 @@ namespace {
 
 } // namespace
 
-DiagramPlan planFirstDiagram(
-        device::LiveDataStore &store, const PassInputs &inputs, DiagramCounters &counters)
+DiagramPlan planFirstDiagram(device::LiveDataStore &store, const PassInputs &inputs,
+        DiagramCounters &counters, DiagramPlan spent)
 {
     return passOverChannels(
-            store, inputs, counters,
+            store, inputs, counters, std::move(spent),
             [&](int ch, const device::ChannelData &data, const SelectedPlace &selected,
                     const std::vector<StepPlace> &steps, DiagramPlan &plan) {
                 const StepPlace place = selected.Place;
@@ -335,14 +346,14 @@ DiagramPlan planFirstDiagram(
 }
 
 DiagramPlan planSecondDiagram(device::LiveDataStore &store, const PassInputs &inputs,
-        DiagramCounters &counters, const FirstPass *first)
+        DiagramCounters &counters, const FirstPass *first, DiagramPlan spent)
 {
     // Diagram 2 keeps the skip counts and the thinning of the last diagram 1 pass, so a
     // channel's points are diagram 1's where that pass plotted it with the same thinning.
     const bool sameView =
             first && first->Inputs.View == inputs.View && first->Inputs.Units == inputs.Units;
     return passOverChannels(
-            store, inputs, counters,
+            store, inputs, counters, std::move(spent),
             [](int, const device::ChannelData &, const SelectedPlace &,
                     const std::vector<StepPlace> &, DiagramPlan &) {},
             [&](int ch) {

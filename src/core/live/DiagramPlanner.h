@@ -137,8 +137,10 @@ struct PassInputs
 /// Diagram 1: per drawn channel sets the depth, the view's total, the skip count, the point
 /// counter and the decimation, then plots the view on one running time axis. Each channel is
 /// read under its lock and only the points drawn are taken.
-DiagramPlan planFirstDiagram(
-        device::LiveDataStore &store, const PassInputs &inputs, DiagramCounters &counters);
+/// `spent` is a plan no longer drawn: the new plan fills its point storage, so that a redraw
+/// writes into memory it holds already instead of memory the system maps anew page by page.
+DiagramPlan planFirstDiagram(device::LiveDataStore &store, const PassInputs &inputs,
+        DiagramCounters &counters, DiagramPlan spent = {});
 
 /// Diagram 1's pass of the same redraw, which diagram 2 can take its channels from.
 struct FirstPass
@@ -151,9 +153,9 @@ struct FirstPass
 /// left; neither memo lines nor caption. A channel that `first` plotted from the same view in
 /// the same units and with the same thinning is not plotted again: it is marked SameAsFirst,
 /// and only what the pass leaves besides the points (counters, latest point, titles) is
-/// taken.
+/// taken. `spent` as for diagram 1.
 DiagramPlan planSecondDiagram(device::LiveDataStore &store, const PassInputs &inputs,
-        DiagramCounters &counters, const FirstPass *first = nullptr);
+        DiagramCounters &counters, const FirstPass *first = nullptr, DiagramPlan spent = {});
 
 /// The axis titles of a diagram type: left (Y) and bottom (X).
 std::pair<std::string, std::string> diagramTitles(DiagramType type, const LiveUnits &units);

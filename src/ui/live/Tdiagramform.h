@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QCustomPlot;
 
@@ -364,6 +365,11 @@ private:
     /// 1's are drawn from `first`.
     void drawPlan(QCustomPlot &chart, const std::shared_ptr<const live::DiagramPlan> &plan,
             const std::shared_ptr<const live::DiagramPlan> &first);
+    /// A new plan held for the charts: once no chart draws it, its storage waits for a plan
+    /// of a later redraw.
+    std::shared_ptr<const live::DiagramPlan> held(live::DiagramPlan plan);
+    /// A plan no chart draws any more, or an empty one.
+    live::DiagramPlan spentPlan();
     void sendHelp(const QStringList &lines);
     void channelBoxClicked();
     void rowsChoiceClicked(bool cycles);
@@ -376,6 +382,10 @@ private:
     LiveWindowPeers m_peers;
     int m_panel101Width = 100;
     std::map<QObject *, QStringList> m_help;
+    /// Plans no chart draws any more, a few at most; the charts' plans outlive the window's
+    /// members, so they hand theirs back only while this is alive.
+    std::shared_ptr<std::vector<live::DiagramPlan>> m_spentPlans =
+            std::make_shared<std::vector<live::DiagramPlan>>();
 };
 
 } // namespace ovalis::ui

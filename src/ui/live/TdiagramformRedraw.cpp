@@ -157,6 +157,27 @@ void Tdiagramform::drawPlan(QCustomPlot &chart,
     chart.replot();
 }
 
+std::shared_ptr<const live::DiagramPlan> Tdiagramform::held(live::DiagramPlan plan)
+{
+    // Two plans are drawn at a time at most, diagram 1's and diagram 2's.
+    constexpr std::size_t Kept = 2;
+    const std::weak_ptr<std::vector<live::DiagramPlan>> spent = m_spentPlans;
+    return {new live::DiagramPlan(std::move(plan)), [spent](live::DiagramPlan *done) {
+                const std::unique_ptr<live::DiagramPlan> owned(done);
+                if (const auto plans = spent.lock(); plans && plans->size() < Kept)
+                    plans->push_back(std::move(*done));
+            }};
+}
+
+live::DiagramPlan Tdiagramform::spentPlan()
+{
+    if (m_spentPlans->empty())
+        return {};
+    live::DiagramPlan plan = std::move(m_spentPlans->back());
+    m_spentPlans->pop_back();
+    return plan;
+}
+
 void Tdiagramform::RedrawDiagram()
 {
     MainWindowView &main = *m_peers.Main;
@@ -186,8 +207,7 @@ void Tdiagramform::RedrawDiagram()
     if (Chart1->isVisible()) {
         if (Chart1->width() > 10) {
             firstInputs = passInputs(firstView());
-            first = std::make_shared<const live::DiagramPlan>(
-                    live::planFirstDiagram(m_core.Live, firstInputs, Counters));
+            first = held(live::planFirstDiagram(m_core.Live, firstInputs, Counters, spentPlan()));
             QStringList lines;
             for (const std::string &line : first->MemoLines)
                 lines.append(QString::fromStdString(line));
@@ -208,11 +228,11 @@ void Tdiagramform::RedrawDiagram()
         std::shared_ptr<const live::DiagramPlan> second;
         if (first) {
             const live::FirstPass pass{firstInputs, *first};
-            second = std::make_shared<const live::DiagramPlan>(
-                    live::planSecondDiagram(m_core.Live, inputs, Counters, &pass));
+            second = held(
+                    live::planSecondDiagram(m_core.Live, inputs, Counters, &pass, spentPlan()));
         } else {
-            second = std::make_shared<const live::DiagramPlan>(
-                    live::planSecondDiagram(m_core.Live, inputs, Counters));
+            second = held(
+                    live::planSecondDiagram(m_core.Live, inputs, Counters, nullptr, spentPlan()));
         }
         drawPlan(*Chart4, second, first);
     }

@@ -1,5 +1,7 @@
 #include "ui/widgets/ChartSeries.h"
 
+#include "ui/widgets/MarkerStamps.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -540,9 +542,7 @@ void OrderedSeries::drawScatterPlot(
         style.applyTo(&stampPainter, mPen);
         style.drawShape(&stampPainter, side / 2.0, side / 2.0);
     }
-    const QPointF centre(side / 2.0, side / 2.0);
-    for (const QPointF &p : kept)
-        painter->drawPixmap(p - centre, stamp);
+    drawStamps(*painter, stamp, QPointF(side / 2.0, side / 2.0), kept);
 }
 
 QCPCurve *addOrderedSeries(

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace ovalis::live {
 namespace {
@@ -110,6 +111,44 @@ namespace {
         ASSERT_TRUE(plan.LeftTitle.has_value());
         EXPECT_EQ(*plan.LeftTitle, "Потенциал, В");
         EXPECT_EQ(*plan.BottomTitle, "Время, с.");
+    }
+
+    // A plan made in a spent plan's storage holds the points of its own view and nothing of
+    // the spent one's, for either diagram.
+    TEST(DiagramPlanner, PlansInASpentPlansStorageHoldOnlyTheirOwnPoints)
+    {
+        device::LiveDataStore store;
+        fillStep(store, 1, 1, 1, 40, 1.0);
+        fillStep(store, 2, 1, 1, 30, 0.5);
+        PassInputs wide = inputsFor("1", "1", false, false);
+        wide.ChannelTicked[2] = true;
+        wide.RequestAction[1] = 2;
+        PassInputs narrow = inputsFor("1", "1", false, false);
+        narrow.View.Type = DiagramType::CurrentTime;
+        const auto same = [](const DiagramPlan &a, const DiagramPlan &b) {
+            for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+                SCOPED_TRACE(ch);
+                EXPECT_EQ(a.Curves[ch].X, b.Curves[ch].X);
+                EXPECT_EQ(a.Curves[ch].Y, b.Curves[ch].Y);
+                EXPECT_EQ(a.Markers[ch].X, b.Markers[ch].X);
+                EXPECT_EQ(a.Markers[ch].Y, b.Markers[ch].Y);
+                EXPECT_EQ(a.Thinning[ch], b.Thinning[ch]);
+                EXPECT_EQ(a.SameAsFirst[ch], b.SameAsFirst[ch]);
+            }
+            EXPECT_EQ(a.Latest, b.Latest);
+            EXPECT_EQ(a.LeftTitle, b.LeftTitle);
+            EXPECT_EQ(a.BottomTitle, b.BottomTitle);
+            EXPECT_EQ(a.MemoLines, b.MemoLines);
+            EXPECT_EQ(a.Caption, b.Caption);
+        };
+        DiagramCounters counters;
+        DiagramPlan spent = planFirstDiagram(store, wide, counters);
+        ASSERT_GT(spent.Curves[2].size(), 0U);
+        const DiagramPlan fresh = planFirstDiagram(store, narrow, counters);
+        same(planFirstDiagram(store, narrow, counters, std::move(spent)), fresh);
+        spent = planFirstDiagram(store, wide, counters);
+        const DiagramPlan second = planSecondDiagram(store, narrow, counters);
+        same(planSecondDiagram(store, narrow, counters, nullptr, std::move(spent)), second);
     }
 
     TEST(DiagramPlanner, ThinningLeavesOutTheFirstPointOfEveryStep)
