@@ -23,7 +23,7 @@ namespace {
     constexpr std::uint64_t ParallelSize = 8 * PieceSize;
     /// Beyond this many helpers the calling thread, which reads the file and takes every piece,
     /// cannot keep them busy.
-    constexpr unsigned MaxHelpers = 3;
+    constexpr unsigned MaxHelpers = 5;
 
     unsigned usableCores()
     {
