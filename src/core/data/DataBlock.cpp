@@ -126,11 +126,13 @@ namespace {
     class Fingerprint
     {
     public:
-        void add(std::uint64_t word)
+        static std::uint64_t mix(std::uint64_t hash, std::uint64_t word)
         {
-            m_hash = (m_hash ^ word) * 0x9E3779B97F4A7C15ULL;
-            m_hash ^= m_hash >> 31;
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+            return hash ^ (hash >> 31);
         }
+
+        void add(std::uint64_t word) { m_hash = mix(m_hash, word); }
 
         void add(double value) { add(std::bit_cast<std::uint64_t>(value)); }
 
@@ -152,7 +154,16 @@ namespace {
             const std::size_t held = series.empty() ? 0 : series.size() - 1;
             const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), held);
             add(static_cast<std::uint64_t>(n));
-            for (std::size_t k = 1; k <= n; ++k)
+            // Four mixes side by side, joined at the end: one mix waits for the last word's
+            // multiply at every word, and a channel file's block holds millions of them.
+            std::uint64_t lanes[4] = {m_hash, m_hash + 1, m_hash + 2, m_hash + 3};
+            std::size_t k = 1;
+            for (; k + 3 <= n; k += 4)
+                for (std::size_t l = 0; l < 4; ++l)
+                    lanes[l] = mix(lanes[l], std::bit_cast<std::uint64_t>(series[k + l]));
+            for (const std::uint64_t lane : lanes)
+                add(lane);
+            for (; k <= n; ++k)
                 add(series[k]);
         }
 

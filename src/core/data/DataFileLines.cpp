@@ -93,8 +93,22 @@ namespace {
                 >> 32;
     }
 
-    /// Adds the digits from `q` on to `value`, eight at a time while they last, and counts them;
-    /// stops at the first byte that is not a digit or at `end`.
+    /// Whether the four bytes are all decimal digits.
+    [[gnu::always_inline]] inline bool fourDigits(std::uint32_t bytes)
+    {
+        return ((bytes & 0xF0F0F0F0) | (((bytes + 0x06060606) & 0xF0F0F0F0) >> 4)) == 0x33333333;
+    }
+
+    /// The value of four decimal digits, the first in the lowest byte.
+    [[gnu::always_inline]] inline std::uint32_t fourDigitsValue(std::uint32_t bytes)
+    {
+        bytes -= 0x30303030;
+        bytes = bytes * 10 + (bytes >> 8);
+        return (bytes & 0xFF) * 100 + ((bytes >> 16) & 0xFF);
+    }
+
+    /// Adds the digits from `q` on to `value`, eight and then four at a time while they last, and
+    /// counts them; stops at the first byte that is not a digit or at `end`.
     [[gnu::always_inline]] inline const char *addDigits(
             const char *q, const char *end, std::uint64_t &value, int &count)
     {
@@ -107,6 +121,16 @@ namespace {
                 value = value * 100000000 + eightDigitsValue(bytes);
                 count += 8;
                 q += 8;
+            }
+            // The twelve decimals the writers give a number end in four.
+            if (end - q >= 4 && count <= 15) {
+                std::uint32_t bytes;
+                std::memcpy(&bytes, q, 4);
+                if (fourDigits(bytes)) {
+                    value = value * 10000 + fourDigitsValue(bytes);
+                    count += 4;
+                    q += 4;
+                }
             }
         }
         for (; q != end && isDigit(*q) && count <= 19; ++q, ++count)

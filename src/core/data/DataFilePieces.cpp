@@ -22,8 +22,9 @@ namespace {
     /// Files shorter than this are read on the calling thread alone.
     constexpr std::uint64_t ParallelSize = 8 * PieceSize;
     /// Beyond this many helpers the calling thread, which reads the file and takes every piece,
-    /// cannot keep them busy.
-    constexpr unsigned MaxHelpers = 3;
+    /// cannot keep them busy; and every helper keeps two pieces in flight beside the series, so
+    /// more would take memory a read must not.
+    constexpr unsigned MaxHelpers = 5;
 
     unsigned usableCores()
     {

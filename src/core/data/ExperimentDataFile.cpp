@@ -52,11 +52,16 @@ namespace {
 
     /// Has the kernel give the series' memory its pages (zeroed, of a huge page when advised) on
     /// a thread of its own, ahead of the points that fill it on the reading thread: for a long
-    /// step that first touch costs about as much as reading the points. The pages' contents do
-    /// not change, so the points written meanwhile are kept; a refusal changes only the speed.
+    /// step that first touch costs about as much as reading the points. The reader fills the
+    /// three series side by side, so they are made ready side by side, a stretch of each in
+    /// turn: made one after another, the second and third would be reached by the reader first,
+    /// and it would fault their pages in itself. The pages' contents do not change, so the
+    /// points written meanwhile are kept; a refusal changes only the speed.
     std::jthread populate(const std::array<std::vector<double> *, 3> &series)
     {
         constexpr std::uintptr_t Page = 4096;
+        // A huge page of each series in turn, so that a stretch is given whole.
+        constexpr std::uintptr_t Stretch = std::uintptr_t{1} << 21;
         std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges;
         for (const std::vector<double> *one : series) {
             const auto begin = reinterpret_cast<std::uintptr_t>(one->data());
@@ -65,9 +70,18 @@ namespace {
             if (last > first)
                 ranges.emplace_back(first, last);
         }
-        return std::jthread([ranges = std::move(ranges)] {
-            for (const auto &[first, last] : ranges)
-                ::madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+        return std::jthread([ranges = std::move(ranges)]() mutable {
+            for (bool left = true; left;) {
+                left = false;
+                for (auto &[first, last] : ranges) {
+                    if (first == last)
+                        continue;
+                    const std::uintptr_t stop = std::min(last, (first + Stretch) & ~(Stretch - 1));
+                    ::madvise(reinterpret_cast<void *>(first), stop - first, MADV_POPULATE_WRITE);
+                    first = stop;
+                    left = left || first != last;
+                }
+            }
         });
     }
 

@@ -228,6 +228,36 @@ TEST(OpenDataStore, OnlyChangedDataAreUnsavedEdits)
     EXPECT_TRUE(store.hasUnsavedEdits());
 }
 
+// The points of a long series are taken several at a time: a change to any one of them, or two
+// of them trading places, still counts.
+TEST(OpenDataStore, AnyPointOfALongSeriesChangedIsAnUnsavedEdit)
+{
+    OpenDataStore store;
+    DataBlock block;
+    StepRecord &made = block.cycle(1).step(1);
+    made.DcCount = 11;
+    for (std::vector<double> *series : {&made.T, &made.E, &made.I})
+        for (int k = 0; k <= made.DcCount; ++k)
+            series->push_back(0.5 * k);
+    ASSERT_TRUE(store.appendBlock(std::move(block)));
+    StepRecord &st = store.block(1).step(1, 1);
+    for (std::size_t k = 1; k <= 11; ++k) {
+        SCOPED_TRACE(k);
+        const double was = st.I[k];
+        st.I[k] = -1.0;
+        EXPECT_TRUE(store.hasUnsavedEdits());
+        st.I[k] = was;
+        EXPECT_FALSE(store.hasUnsavedEdits());
+    }
+    for (std::size_t k = 1; k < 11; ++k) {
+        SCOPED_TRACE(k);
+        std::swap(st.E[k], st.E[k + 1]);
+        EXPECT_TRUE(store.hasUnsavedEdits());
+        std::swap(st.E[k], st.E[k + 1]);
+    }
+    EXPECT_FALSE(store.hasUnsavedEdits());
+}
+
 TEST(StepWalk, EveryStepOfTheCyclesInUseInOrder)
 {
     OpenDataStore store;
