@@ -35,17 +35,21 @@ MarkerCells::MarkerCells(const PixelRect &visible, int cell) : m_area(visible)
     };
     m_columnOf = cellsOf(m_columns);
     m_rowOf = cellsOf(rows);
-    const std::size_t cells = m_columns * rows;
+    m_side = side;
+    // One more cell, always taken, where the four-point walk sends points outside the area.
+    m_outside = m_columns * rows;
+    const std::size_t cells = m_outside + 1;
     if (threadCells.Lent) {
         m_own.assign(cells, 0);
         m_cells = m_own.data();
-        return;
+    } else {
+        if (threadCells.Cells.size() < cells)
+            threadCells.Cells.assign(cells, 0);
+        threadCells.Lent = true;
+        m_lent = true;
+        m_cells = threadCells.Cells.data();
     }
-    if (threadCells.Cells.size() < cells)
-        threadCells.Cells.assign(cells, 0);
-    threadCells.Lent = true;
-    m_lent = true;
-    m_cells = threadCells.Cells.data();
+    m_cells[m_outside] = 1;
 }
 
 MarkerCells::~MarkerCells()
@@ -54,6 +58,7 @@ MarkerCells::~MarkerCells()
         return;
     for (std::size_t at : m_taken)
         m_cells[at] = 0;
+    m_cells[m_outside] = 0;
     threadCells.Lent = false;
 }
 
@@ -179,39 +184,60 @@ namespace {
                 visible, run);
     }
 
-    /// MarkerCells::take over the points (xs[i], ys[i]) of `map`, mapped four at a time.
+    /// The quotients n / divisor of four offsets below 2^16, for a divisor in 2..2^16-1: each
+    /// offset times 2^32 / divisor rounded up, of which the high half. The product overshoots
+    /// n / divisor by less than 2^-16, too little to reach the next whole number.
+    __attribute__((target("avx2"))) __m128i fourQuotients(__m128i n, __m128i reciprocal)
+    {
+        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(n, reciprocal), 32);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(n, 32), reciprocal);
+        return _mm_blend_epi16(even, odd, 0xCC);
+    }
+
+    /// MarkerCells::take over the points (xs[i], ys[i]) of `map`, mapped four at a time. The
+    /// cells of four points are reckoned side by side, and their flags read at once: most points
+    /// of a long series fall into cells taken already, and only a group with a free cell is
+    /// taken point by point.
     template <typename T>
     __attribute__((target("avx2"))) std::size_t takePointsWide(const T *xs, const T *ys,
             const PixelMap &map, std::size_t i, std::size_t end, const PixelRect &area,
-            std::size_t columns, const std::size_t *columnOf, const std::size_t *rowOf,
-            unsigned char *cells, std::vector<std::size_t> &taken, std::vector<std::size_t> &kept)
+            std::size_t columns, std::size_t side, std::size_t outside, unsigned char *cells,
+            std::vector<std::size_t> &taken, std::vector<std::size_t> &kept)
     {
         const WideMapping to = wideMapping(map, area);
+        const __m128i reciprocal =
+                _mm_set1_epi32(static_cast<int>((std::uint64_t{1} << 32) / side + 1));
+        const __m128i width = _mm_set1_epi32(static_cast<int>(columns));
+        const __m128i nowhere = _mm_set1_epi32(static_cast<int>(outside));
+        // The low half of each 64-bit lane: a lane's mask as four 32-bit ones.
+        const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
         for (; i + 4 <= end; i += 4) {
             __m256d px;
             __m256d py;
             const __m256d in = fourPixels(to, xs, ys, i, px, py);
-            const int inside = _mm256_movemask_pd(in);
-            if (inside == 0)
+            if (_mm256_testz_pd(in, in))
                 continue;
+            const __m128i inside = _mm256_castsi256_si128(
+                    _mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), lowHalves));
             // Inside the area both offsets are non-negative and small: truncated to 32 bits as
             // the one-point walk truncates them to 64.
-            alignas(16) int dx[4];
-            alignas(16) int dy[4];
-            _mm_store_si128(reinterpret_cast<__m128i *>(dx),
-                    _mm256_cvttpd_epi32(_mm256_sub_pd(px, to.Left)));
-            _mm_store_si128(reinterpret_cast<__m128i *>(dy),
-                    _mm256_cvttpd_epi32(_mm256_sub_pd(py, to.Top)));
+            const __m128i dx = _mm256_cvttpd_epi32(_mm256_sub_pd(px, to.Left));
+            const __m128i dy = _mm256_cvttpd_epi32(_mm256_sub_pd(py, to.Top));
+            const __m128i at = _mm_blendv_epi8(nowhere,
+                    _mm_add_epi32(_mm_mullo_epi32(fourQuotients(dy, reciprocal), width),
+                            fourQuotients(dx, reciprocal)),
+                    inside);
+            alignas(16) std::uint32_t cell[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(cell), at);
+            if ((cells[cell[0]] & cells[cell[1]] & cells[cell[2]] & cells[cell[3]]) != 0)
+                continue;
+            // In order: two points of the group may share a cell.
             for (int lane = 0; lane < 4; ++lane) {
-                if ((inside >> lane & 1) == 0)
+                if (cells[cell[lane]] != 0)
                     continue;
-                const std::size_t at = rowOf[static_cast<std::size_t>(dy[lane])] * columns
-                        + columnOf[static_cast<std::size_t>(dx[lane])];
-                if (cells[at] == 0) {
-                    cells[at] = 1;
-                    taken.push_back(at);
-                    kept.push_back(i + static_cast<std::size_t>(lane));
-                }
+                cells[cell[lane]] = 1;
+                taken.push_back(cell[lane]);
+                kept.push_back(i + static_cast<std::size_t>(lane));
             }
         }
         return i;
@@ -226,9 +252,12 @@ void MarkerCells::takePoints(const T *xs, const T *ys, const PixelMap &map, std:
     if (m_cells == nullptr)
         return;
     std::size_t from = begin;
-    if (wideWalks())
-        from = takePointsWide(xs, ys, map, begin, end, m_area, m_columns, m_columnOf.data(),
-                m_rowOf.data(), m_cells, m_taken, kept);
+    // The four-point walk divides offsets below 2^16 and numbers cells in 32 bits.
+    constexpr std::size_t Offsets = std::size_t{1} << 16;
+    if (wideWalks() && m_side >= 2 && m_side < Offsets && m_columnOf.size() <= Offsets
+            && m_rowOf.size() <= Offsets && m_outside < std::size_t{1} << 31)
+        from = takePointsWide(xs, ys, map, begin, end, m_area, m_columns, m_side, m_outside,
+                m_cells, m_taken, kept);
     const PixelMap to = map;
     take(
             end - from,
@@ -297,8 +326,11 @@ std::vector<std::vector<std::size_t>> pixelPicks(std::span<const T> x, std::span
         for (std::size_t r = 0; r < requests.size(); ++r) {
             const PickStyle &style = requests[r].Style;
             const PixelRect &lineArea = areas[r].Line;
+            // The picks grow in the piece's own vectors: the slots of the pieces lie side by
+            // side, and a slot's end moving with every pick would be a cache line the helpers
+            // take from one another.
             if (style.Line) {
-                std::vector<std::size_t> &kept = onLine[r][piece];
+                std::vector<std::size_t> kept;
                 // A piece without a sure run start is walked by the piece before, which walks
                 // on to the first sure run start past its own end.
                 const std::size_t from =
@@ -315,10 +347,14 @@ std::vector<std::vector<std::size_t>> pixelPicks(std::span<const T> x, std::span
                             [&](std::size_t start) {
                                 return start >= end && detail::sureRunStart(start, pixel, lineArea);
                             });
+                onLine[r][piece] = std::move(kept);
             }
-            if (style.Markers)
+            if (style.Markers) {
+                std::vector<std::size_t> kept;
                 MarkerCells(areas[r].Markers, style.MarkerCell)
-                        .takePoints(xs, ys, to, begin, end, asMarkers[r][piece]);
+                        .takePoints(xs, ys, to, begin, end, kept);
+                asMarkers[r][piece] = std::move(kept);
+            }
         }
     });
     std::vector<std::vector<std::size_t>> picks(requests.size());

@@ -247,6 +247,8 @@ private:
     // The cell of each pixel offset, looked up rather than divided for every marker.
     std::vector<std::size_t> m_columnOf;
     std::vector<std::size_t> m_rowOf;
+    std::size_t m_side = 1;
+    std::size_t m_outside = 0; ///< the cell that stays taken
     /// A flag for each cell: the thread's own table, cleared, when no other MarkerCells of the
     /// thread holds it, else m_own. The pieces of a long series each need a table of the
     /// chart's cells, many times a second; clearing only the cells taken costs less than

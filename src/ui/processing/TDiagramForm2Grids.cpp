@@ -10,6 +10,10 @@ void TDiagramForm2::FillNavigationAndDataGrids()
     if (!isVisible())
         return;
     StringGrid2->fill();
+    // A data table folded away is filled when "Таблица данных" shows it again, which asks for a
+    // pass; a step of a million points is not listed at every pass for nobody.
+    if (!CheckBox2->isChecked())
+        return;
     // Neither chart wide enough to show: the table keeps what it listed last.
     if (const auto form = processing::dataTableForm(
                 Chart1->width(), Chart3->width(), ProcessingDisplayMode))

@@ -486,17 +486,20 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
 void TDiagramForm2::writeAutomaticRanges()
 {
     const char separator = regionalDecimalSeparator();
+    // A field is rewritten only when its range moved: every pass writes them, and a field set
+    // even to its own text lays its text out again.
+    const auto write = [separator](QLineEdit *field, double value) {
+        const QString text = fromUtf8(processing::axisRangeText(value, separator));
+        if (field->text() != text)
+            field->setText(text);
+    };
     if (CheckBox17->isChecked()) {
-        Edit3->setText(
-                fromUtf8(processing::axisRangeText(Chart1->xAxis->range().upper, separator)));
-        Edit4->setText(
-                fromUtf8(processing::axisRangeText(Chart1->xAxis->range().lower, separator)));
+        write(Edit3, Chart1->xAxis->range().upper);
+        write(Edit4, Chart1->xAxis->range().lower);
     }
     if (CheckBox18->isChecked()) {
-        Edit5->setText(
-                fromUtf8(processing::axisRangeText(Chart1->yAxis->range().upper, separator)));
-        Edit6->setText(
-                fromUtf8(processing::axisRangeText(Chart1->yAxis->range().lower, separator)));
+        write(Edit5, Chart1->yAxis->range().upper);
+        write(Edit6, Chart1->yAxis->range().lower);
     }
 }
 

@@ -25,6 +25,17 @@ std::string cellText(const QTableWidget *grid, int row, int column)
 
 void setTextColour(QWidget *widget, const QColor &colour)
 {
+    // The processing window sets its captions' colours at every pass; a widget's palette is
+    // resolved anew each time it is set, even to what it holds.
+    const QPalette &held = widget->palette();
+    const auto holds = [&held, &colour](QPalette::ColorRole role) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            if (!held.isBrushSet(group, role) || held.color(group, role) != colour)
+                return false;
+        return true;
+    };
+    if (holds(QPalette::WindowText) && holds(QPalette::ButtonText))
+        return;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::ButtonText, colour);
