@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -184,6 +185,35 @@ private Q_SLOTS:
             QVERIFY2(m_program->open().EditGeneration() == edits, name);
             QVERIFY2(&*stepSeries()->data()->constBegin() == held, name);
         }
+    }
+
+    // A pass draws the chart once, and the view settings it applies again, unchanged, draw no
+    // chart again after it; a changed setting draws the charts that show it.
+    void aPassDrawsEachChartOnce()
+    {
+        QVERIFY(m_program->redraw());
+        QVERIFY(m_program->redraw());
+        std::map<QCustomPlot *, int> drawn;
+        for (QCustomPlot *chart : {w().Chart1, w().Chart2, w().Chart3})
+            connect(chart, &QCustomPlot::afterReplot, this, [&drawn, chart] { ++drawn[chart]; });
+        const auto settle = [] {
+            // Replots a pass queued run at the next turn of the event loop.
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+        };
+        settle();
+        drawn.clear();
+        w().requestViewRedraw();
+        QVERIFY(passTaken());
+        settle();
+        QCOMPARE(drawn[w().Chart1], 1);
+        QCOMPARE(drawn[w().Chart2], 0);
+
+        drawn.clear();
+        w().CheckBox10->toggle(); // the horizontal grid
+        settle();
+        QVERIFY(drawn[w().Chart1] >= 1);
+        QCOMPARE(w().Chart1->xAxis->grid()->visible(), w().CheckBox10->isChecked());
     }
 
     // A click on a point of the active step reads out that point, though the series holds

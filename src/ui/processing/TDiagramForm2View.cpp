@@ -360,17 +360,28 @@ void TDiagramForm2::ApplyChartSettings()
     UpdateTimeWindowControls();
     const processing::AppliedChartSettings applied =
             processing::ApplyChartSettings(chartViewControls(), regionalDecimalSeparator());
-    applyChart(*Chart1, applied.Chart1);
-    applyChart(*Chart2, applied.Chart2);
-    applyChart(*Chart3, applied.Chart3);
+    // Every pass applies the settings again. A chart whose look they leave as it is keeps it and
+    // is not drawn again: the pass draws its charts itself, and drawing them once more after it
+    // doubled the work of every pass.
+    const std::array<std::pair<QCustomPlot *, const processing::ChartAppearance *>, 3> charts{
+            {{Chart1, &applied.Chart1}, {Chart2, &applied.Chart2}, {Chart3, &applied.Chart3}}};
+    for (std::size_t c = 0; c < charts.size(); ++c) {
+        auto [chart, appearance] = charts[c];
+        if (m_chartAppearances[c] == *appearance) {
+            // What reads the plot area before the next replot sees it as the chart now is.
+            layOutChart(*chart);
+            continue;
+        }
+        applyChart(*chart, *appearance);
+        m_chartAppearances[c] = *appearance;
+        chart->replot(QCustomPlot::rpQueuedReplot);
+    }
     if (applied.MarginMessage.empty())
         m_marginMessages.clear();
     else if (m_marginMessages.insert(applied.MarginMessage).second)
         m_shell.ShowMessageWindow(fromUtf8(applied.MarginMessage));
     m_tafelTab->BitBtn77->setVisible(applied.TafelButtonsVisible);
     m_tafelTab->BitBtn75->setVisible(applied.TafelButtonsVisible);
-    for (QCustomPlot *chart : {Chart1, Chart2, Chart3})
-        chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TDiagramForm2::padAxisOffsets(QCustomPlot *chart)

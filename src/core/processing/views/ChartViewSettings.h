@@ -64,6 +64,8 @@ struct AxisAppearance
     std::optional<int> TickWidth;
     std::optional<int> TickLength;
     std::optional<int> Offset; ///< both ends, px
+
+    friend bool operator==(const AxisAppearance &, const AxisAppearance &) = default;
 };
 
 struct Margins
@@ -73,6 +75,8 @@ struct Margins
     int Right = 0;
     int Bottom = 0;
     bool KeepTop = false; ///< Chart2 keeps its top margin
+
+    friend bool operator==(const Margins &, const Margins &) = default;
 };
 
 /// One chart after ApplyChartSettings.
@@ -88,6 +92,8 @@ struct ChartAppearance
     int TitleFontSize = 10;
     std::optional<bool> TitleVisible;
     std::optional<Margins> Margin; ///< none while Edit1 is no integer: the margins stay
+
+    friend bool operator==(const ChartAppearance &, const ChartAppearance &) = default;
 };
 
 /// The settings for one chart, and the Tafel buttons' visibility.
