@@ -31,6 +31,7 @@ namespace {
         std::atomic<int> Next{0}; ///< the next item not yet taken
         int HelpersWanted = 0; ///< helpers that may still join
         int Helping = 0; ///< helpers working on it now
+        bool OthersWoken = false; ///< a helper woke the sleeping ones for it
         std::exception_ptr Failure; ///< the first error of an item, for the caller
     };
 
@@ -68,7 +69,10 @@ namespace {
                 job.HelpersWanted = std::min(job.HelpersWanted, static_cast<int>(m_threads.size()));
                 m_jobs.push_back(&job);
             }
-            m_wake.notify_all();
+            // Waking the helpers costs the waker a system call per helper, which on a virtual
+            // machine adds up to a share of a redraw: the caller wakes one and gets to work, and
+            // that one wakes the others.
+            m_wake.notify_one();
             work(job);
             // Every item is taken: no helper joins any more, and those working end theirs
             // before the job, which they share, is gone.
@@ -114,6 +118,15 @@ namespace {
                 if (m_stopping)
                     return;
                 Job &job = **wanting();
+                // The others are woken before this one joins: a helper that joined keeps the
+                // caller waiting until it ends, and must not spend that on waking.
+                if (!job.OthersWoken && job.HelpersWanted > 1) {
+                    job.OthersWoken = true;
+                    lock.unlock();
+                    m_wake.notify_all();
+                    lock.lock();
+                    continue; // the job may have ended meanwhile
+                }
                 --job.HelpersWanted;
                 ++job.Helping;
                 lock.unlock();

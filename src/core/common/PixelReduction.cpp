@@ -4,7 +4,9 @@
 
 #include <immintrin.h>
 #include <iterator>
+#include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace ovalis::common {
 
@@ -117,6 +119,83 @@ namespace {
                         _mm256_cmp_pd(py, to.Bottom, _CMP_LE_OQ)));
     }
 
+    /// The lowest and highest of a block's values, NaN left out: a block of nothing but NaN
+    /// has lowest +inf and highest -inf.
+    struct BlockBounds
+    {
+        double Low;
+        double High;
+    };
+
+    template <std::size_t Count, typename T>
+    __attribute__((target("avx2"))) BlockBounds blockBounds(const T *values)
+    {
+        // A comparison with NaN gives the second operand, the bound so far.
+        if constexpr (std::is_same_v<T, float>) {
+            static_assert(Count % 8 == 0);
+            __m256 low = _mm256_set1_ps(HUGE_VALF);
+            __m256 high = _mm256_set1_ps(-HUGE_VALF);
+            for (std::size_t k = 0; k < Count; k += 8) {
+                const __m256 v = _mm256_loadu_ps(values + k);
+                low = _mm256_min_ps(v, low);
+                high = _mm256_max_ps(v, high);
+            }
+            alignas(32) float lows[8];
+            alignas(32) float highs[8];
+            _mm256_store_ps(lows, low);
+            _mm256_store_ps(highs, high);
+            return {static_cast<double>(*std::min_element(lows, lows + 8)),
+                    static_cast<double>(*std::max_element(highs, highs + 8))};
+        } else {
+            static_assert(Count % 4 == 0);
+            __m256d low = _mm256_set1_pd(HUGE_VAL);
+            __m256d high = _mm256_set1_pd(-HUGE_VAL);
+            for (std::size_t k = 0; k < Count; k += 4) {
+                const __m256d v = _mm256_loadu_pd(values + k);
+                low = _mm256_min_pd(v, low);
+                high = _mm256_max_pd(v, high);
+            }
+            alignas(32) double lows[4];
+            alignas(32) double highs[4];
+            _mm256_store_pd(lows, low);
+            _mm256_store_pd(highs, high);
+            return {*std::min_element(lows, lows + 4), *std::max_element(highs, highs + 4)};
+        }
+    }
+
+    /// The pixels `map` gives the extremes of a block's x and y, each the lesser first; none for
+    /// a coordinate where either is NaN (infinities on a degenerate map). A map is monotonic,
+    /// its rounding too, so every point of the block maps between.
+    struct BlockPixels
+    {
+        std::optional<std::pair<double, double>> X;
+        std::optional<std::pair<double, double>> Y;
+    };
+
+    BlockPixels blockPixels(const PixelMap &map, const BlockBounds &x, const BlockBounds &y)
+    {
+        const Pixel low = map(x.Low, y.Low);
+        const Pixel high = map(x.High, y.High);
+        const auto ordered = [](double a, double b) -> std::optional<std::pair<double, double>> {
+            if (std::isnan(a) || std::isnan(b))
+                return std::nullopt;
+            return std::pair{std::min(a, b), std::max(a, b)};
+        };
+        return {ordered(low.X, high.X), ordered(low.Y, high.Y)};
+    }
+
+    /// Of `span`, the part within [first, last]; none when it misses them, and all of them when
+    /// the span is not known.
+    std::optional<std::pair<double, double>> within(
+            const std::optional<std::pair<double, double>> &span, double first, double last)
+    {
+        if (!span)
+            return std::pair{first, last};
+        if (!(span->first <= last && span->second >= first))
+            return std::nullopt;
+        return std::pair{std::max(span->first, first), std::min(span->second, last)};
+    }
+
     /// extendColumnRun over the points (xs[i], ys[i]) of `map`, four at a time while all four
     /// stay in the run; the point that leaves it is found one by one.
     template <typename T>
@@ -194,6 +273,9 @@ namespace {
         return _mm_blend_epi16(even, odd, 0xCC);
     }
 
+    /// Points a block has whose marker cells are looked at together before its points are.
+    constexpr std::size_t MarkerBlock = 64;
+
     /// MarkerCells::take over the points (xs[i], ys[i]) of `map`, mapped four at a time. The
     /// cells of four points are reckoned side by side, and their flags read at once: most points
     /// of a long series fall into cells taken already, and only a group with a free cell is
@@ -211,7 +293,36 @@ namespace {
         const __m128i nowhere = _mm_set1_epi32(static_cast<int>(outside));
         // The low half of each 64-bit lane: a lane's mask as four 32-bit ones.
         const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-        for (; i + 4 <= end; i += 4) {
+        // Whether no point of the block from `at` can take a cell: each lies in a cell of the
+        // rectangle its extremes span, and every cell there is taken. Along a dense line most
+        // blocks fall where the block before took the cells already.
+        const auto blockTaken = [&](std::size_t at) {
+            const BlockPixels block = blockPixels(
+                    map, blockBounds<MarkerBlock>(xs + at), blockBounds<MarkerBlock>(ys + at));
+            const auto across = within(block.X, area.Left, area.Right);
+            const auto down = within(block.Y, area.Top, area.Bottom);
+            if (!across || !down)
+                return true; // no point inside the area
+            const auto firstColumn = static_cast<std::size_t>(across->first - area.Left) / side;
+            const auto lastColumn = static_cast<std::size_t>(across->second - area.Left) / side;
+            const auto firstRow = static_cast<std::size_t>(down->first - area.Top) / side;
+            const auto lastRow = static_cast<std::size_t>(down->second - area.Top) / side;
+            if ((lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) > 16)
+                return false; // too many to look at
+            for (std::size_t r = firstRow; r <= lastRow; ++r)
+                for (std::size_t c = firstColumn; c <= lastColumn; ++c)
+                    if (cells[r * columns + c] == 0)
+                        return false;
+            return true;
+        };
+        for (std::size_t blockEnd = i; i + 4 <= end; i += 4) {
+            if (i == blockEnd && i + MarkerBlock <= end) {
+                blockEnd = i + MarkerBlock;
+                if (blockTaken(i)) {
+                    i = blockEnd - 4;
+                    continue;
+                }
+            }
             __m256d px;
             __m256d py;
             const __m256d in = fourPixels(to, xs, ys, i, px, py);
@@ -319,6 +430,7 @@ std::vector<std::vector<std::size_t>> pixelPicks(std::span<const T> x, std::span
     std::vector<std::vector<std::vector<std::size_t>>> onLine(
             requests.size(), std::vector<std::vector<std::size_t>>(pieces));
     std::vector<std::vector<std::vector<std::size_t>>> asMarkers = onLine;
+    std::vector<std::vector<std::vector<std::size_t>>> markerCells = onLine; ///< of asMarkers
     ParallelFor(static_cast<int>(pieces), 0, [&](int k) {
         const auto piece = static_cast<std::size_t>(k);
         const std::size_t begin = count * piece / pieces;
@@ -351,9 +463,10 @@ std::vector<std::vector<std::size_t>> pixelPicks(std::span<const T> x, std::span
             }
             if (style.Markers) {
                 std::vector<std::size_t> kept;
-                MarkerCells(areas[r].Markers, style.MarkerCell)
-                        .takePoints(xs, ys, to, begin, end, kept);
+                MarkerCells cells(areas[r].Markers, style.MarkerCell);
+                cells.takePoints(xs, ys, to, begin, end, kept);
                 asMarkers[r][piece] = std::move(kept);
+                markerCells[r][piece] = cells.takenCells();
             }
         }
     });
@@ -369,11 +482,15 @@ std::vector<std::vector<std::size_t>> pixelPicks(std::span<const T> x, std::span
             for (const std::vector<std::size_t> &kept : onLine[r])
                 line.insert(line.end(), kept.begin(), kept.end());
             if (style.Markers) {
+                // By the cells the pieces found them in: their points are not read again.
                 MarkerCells cells(areas[r].Markers, style.MarkerCell);
-                for (const std::vector<std::size_t> &kept : asMarkers[r])
-                    cells.take(
-                            kept.size(), [&](std::size_t j) { return pixel(kept[j]); },
-                            [&](std::size_t j) { markers.push_back(kept[j]); });
+                for (std::size_t piece = 0; piece < pieces; ++piece) {
+                    const std::vector<std::size_t> &kept = asMarkers[r][piece];
+                    const std::vector<std::size_t> &in = markerCells[r][piece];
+                    for (std::size_t j = 0; j < kept.size(); ++j)
+                        if (cells.takeCell(in[j]))
+                            markers.push_back(kept[j]);
+                }
             }
         }
         if (line.empty()) {

@@ -241,6 +241,20 @@ public:
     void takePoints(const T *xs, const T *ys, const PixelMap &map, std::size_t begin,
             std::size_t end, std::vector<std::size_t> &kept);
 
+    /// The cells taken so far, in the order their markers were kept.
+    const std::vector<std::size_t> &takenCells() const { return m_taken; }
+
+    /// Takes `cell` of a MarkerCells of the same rectangle and cell size, unless a marker took
+    /// it before; whether it did.
+    bool takeCell(std::size_t cell)
+    {
+        if (m_cells == nullptr || m_cells[cell] != 0)
+            return false;
+        m_cells[cell] = 1;
+        m_taken.push_back(cell);
+        return true;
+    }
+
 private:
     PixelRect m_area;
     std::size_t m_columns = 0;
