@@ -128,6 +128,9 @@ namespace {
         return sides;
     }
 
+    /// Rows a covered stroke spans at least to be left out of a line.
+    constexpr double ShortestLeftOut = 8.0;
+
     /// The chart property that holds its line cover.
     constexpr const char *CoverProperty = "ovalisLineCover";
 
@@ -493,7 +496,10 @@ void OrderedSeries::drawCurveLine(QCPPainter *painter, const QVector<QPointF> &l
                 const double top = std::min(q.y(), p.y());
                 const double bottom = std::max(q.y(), p.y());
                 const StrokeSides sides = strokeSides(q, p, column);
-                bool covered = m_cover->covers(pen, column, top, bottom);
+                // A short stroke is drawn in its run even where it is covered: leaving it out
+                // starts another run, and a painter call costs more than a few pixels.
+                bool covered = bottom - top >= ShortestLeftOut
+                        && m_cover->covers(pen, column, top, bottom);
                 for (std::size_t s = 0; covered && s < sides.Count; ++s) {
                     const ColumnRows &side = sides.Parts[s];
                     covered = m_cover->covers(pen, side.Column, side.Top, side.Bottom);
