@@ -2,6 +2,7 @@
 #include "ui/processing/ProcessingChartControls.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/widgets/ChartSeries.h"
+#include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/StatusBar.h"
 
 #include <QTest>
@@ -208,6 +209,9 @@ private Q_SLOTS:
         settle();
         QCOMPARE(drawn[w().Chart1], 1);
         QCOMPARE(drawn[w().Chart2], 0);
+        // The title the first pass made has the settings' size, though they did not change.
+        QCOMPARE(ui::chartTitle(*w().Chart1).font().pointSize(),
+                w().ComboBox13->currentText().toInt());
 
         drawn.clear();
         w().CheckBox10->toggle(); // the horizontal grid

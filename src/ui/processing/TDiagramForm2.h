@@ -565,8 +565,9 @@ private:
     bool m_boundsMessageShown = false; ///< the bounds' conversion message, told once
     std::set<std::string> m_marginMessages; ///< Edit1's conversion messages, one per cause
     std::map<QCPAxis *, QCPRange> m_paddedRanges; ///< the range an offset last gave an axis
-    /// What ApplyChartSettings last gave Chart1, Chart2 and Chart3.
-    std::array<std::optional<processing::ChartAppearance>, 3> m_chartAppearances;
+    /// What ApplyChartSettings last gave Chart1, Chart2 and Chart3, and whether the chart had
+    /// its title then (the first pass makes it).
+    std::array<std::optional<std::pair<processing::ChartAppearance, bool>>, 3> m_chartAppearances;
 
     data::OpenDataStore &m_store;
     ProgramShell &m_shell;

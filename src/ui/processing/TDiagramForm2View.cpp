@@ -367,13 +367,14 @@ void TDiagramForm2::ApplyChartSettings()
             {{Chart1, &applied.Chart1}, {Chart2, &applied.Chart2}, {Chart3, &applied.Chart3}}};
     for (std::size_t c = 0; c < charts.size(); ++c) {
         auto [chart, appearance] = charts[c];
-        if (m_chartAppearances[c] == *appearance) {
+        const std::pair given{*appearance, hasChartTitle(*chart)};
+        if (m_chartAppearances[c] == given) {
             // What reads the plot area before the next replot sees it as the chart now is.
             layOutChart(*chart);
             continue;
         }
         applyChart(*chart, *appearance);
-        m_chartAppearances[c] = *appearance;
+        m_chartAppearances[c] = given;
         chart->replot(QCustomPlot::rpQueuedReplot);
     }
     if (applied.MarginMessage.empty())

@@ -16,6 +16,11 @@ QCPTextElement &chartTitle(QCustomPlot &chart)
     return *title;
 }
 
+bool hasChartTitle(QCustomPlot &chart)
+{
+    return qobject_cast<QCPTextElement *>(chart.plotLayout()->element(0, 0)) != nullptr;
+}
+
 void setFirstTitleLine(QCustomPlot &chart, const QString &text)
 {
     QCPTextElement &title = chartTitle(chart);
