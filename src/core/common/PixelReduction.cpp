@@ -147,19 +147,14 @@ namespace {
             return {static_cast<double>(*std::min_element(lows, lows + 8)),
                     static_cast<double>(*std::max_element(highs, highs + 8))};
         } else {
-            static_assert(Count % 4 == 0);
-            __m256d low = _mm256_set1_pd(HUGE_VAL);
-            __m256d high = _mm256_set1_pd(-HUGE_VAL);
-            for (std::size_t k = 0; k < Count; k += 4) {
-                const __m256d v = _mm256_loadu_pd(values + k);
-                low = _mm256_min_pd(v, low);
-                high = _mm256_max_pd(v, high);
+            // A NaN fails both comparisons and is left out.
+            double low = HUGE_VAL;
+            double high = -HUGE_VAL;
+            for (std::size_t k = 0; k < Count; ++k) {
+                low = values[k] < low ? values[k] : low;
+                high = values[k] > high ? values[k] : high;
             }
-            alignas(32) double lows[4];
-            alignas(32) double highs[4];
-            _mm256_store_pd(lows, low);
-            _mm256_store_pd(highs, high);
-            return {*std::min_element(lows, lows + 4), *std::max_element(highs, highs + 4)};
+            return {low, high};
         }
     }
 

@@ -183,8 +183,7 @@ namespace {
                 side->setBasePen(QPen(axisColour, c.FrameWidth.value_or(0)));
             }
         }
-        auto *title = qobject_cast<QCPTextElement *>(chart.plotLayout()->element(0, 0));
-        if (title != nullptr) {
+        if (QCPTextElement *title = existingChartTitle(chart)) {
             QFont font = title->font();
             font.setPointSize(c.TitleFontSize);
             title->setFont(font);
@@ -367,7 +366,7 @@ void TDiagramForm2::ApplyChartSettings()
             {{Chart1, &applied.Chart1}, {Chart2, &applied.Chart2}, {Chart3, &applied.Chart3}}};
     for (std::size_t c = 0; c < charts.size(); ++c) {
         auto [chart, appearance] = charts[c];
-        const std::pair given{*appearance, hasChartTitle(*chart)};
+        const std::pair given{*appearance, existingChartTitle(*chart) != nullptr};
         if (m_chartAppearances[c] == given) {
             // What reads the plot area before the next replot sees it as the chart now is.
             layOutChart(*chart);

@@ -4,21 +4,21 @@
 
 namespace ovalis::ui {
 
+QCPTextElement *existingChartTitle(QCustomPlot &chart)
+{
+    return qobject_cast<QCPTextElement *>(chart.plotLayout()->element(0, 0));
+}
+
 QCPTextElement &chartTitle(QCustomPlot &chart)
 {
     QCPLayoutGrid *layout = chart.plotLayout();
-    auto *title = qobject_cast<QCPTextElement *>(layout->element(0, 0));
+    QCPTextElement *title = existingChartTitle(chart);
     if (title == nullptr) {
         layout->insertRow(0);
         title = new QCPTextElement(&chart);
         layout->addElement(0, 0, title);
     }
     return *title;
-}
-
-bool hasChartTitle(QCustomPlot &chart)
-{
-    return qobject_cast<QCPTextElement *>(chart.plotLayout()->element(0, 0)) != nullptr;
 }
 
 void setFirstTitleLine(QCustomPlot &chart, const QString &text)
