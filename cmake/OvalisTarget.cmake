@@ -24,7 +24,7 @@ endfunction()
 # A core folder: one static library named ovalis_<folder>, headers included as "core/<folder>/X.h".
 function(ovalis_core_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_library(ovalis_${name} STATIC ${ARG_SOURCES})
+  add_library(ovalis_${name} ${ARG_SOURCES})
   target_include_directories(ovalis_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(ovalis_${name} PUBLIC ${ARG_DEPENDS})
   ovalis_target_options(ovalis_${name})
