@@ -52,6 +52,37 @@ Points sweeps(int n)
     return p;
 }
 
+/// Curves of one pen for the line cover: sweeps over one another, or steps one after another
+/// in time, about a pixel column and a half each, as a file of a thousand steps shows on one
+/// time axis, so that neighbours share a column.
+std::vector<std::shared_ptr<const Points>> coverCurves(bool sideBySide)
+{
+    std::vector<std::shared_ptr<const Points>> curves;
+    if (!sideBySide) {
+        for (int c = 0; c < 60; ++c) {
+            auto p = std::make_shared<Points>(sweeps(3'000));
+            for (double &y : p->Y)
+                y *= 1.0 + 0.004 * c;
+            curves.push_back(p);
+        }
+        return curves;
+    }
+    constexpr int Steps = 400;
+    constexpr int PerStep = 500;
+    for (int s = 0; s < Steps; ++s) {
+        auto p = std::make_shared<Points>();
+        for (int k = 0; k < PerStep; ++k) {
+            const double t = (s + static_cast<double>(k) / PerStep) / Steps;
+            p->X.push_back(-0.6 + 1.2 * t);
+            p->Y.push_back(
+                    (0.5 + 0.5 * std::sin(0.05 * s)) * std::sin(2.0 * M_PI * 3.0 * k / PerStep + s)
+                    + 1e-3 * (k % 7));
+        }
+        curves.push_back(p);
+    }
+    return curves;
+}
+
 /// Two charts alike: one handed the whole series as before, one sharing the points.
 struct Pair
 {
@@ -143,6 +174,21 @@ std::vector<std::pair<int, int>> litExtents(const QImage &picture, const QRect &
         extents.emplace_back(top, bottom);
     }
     return extents;
+}
+
+/// The pixel columns whose lit extents differ from those expected, for the failure message.
+QStringList extentDifferences(const std::vector<std::pair<int, int>> &lit,
+        const std::vector<std::pair<int, int>> &expected)
+{
+    QStringList differing;
+    for (std::size_t x = 0; x < lit.size() && x < expected.size(); ++x)
+        if (lit[x] != expected[x])
+            differing << u"column %1: %2..%3, plain %4..%5"_s.arg(x)
+                                 .arg(lit[x].first)
+                                 .arg(lit[x].second)
+                                 .arg(expected[x].first)
+                                 .arg(expected[x].second);
+    return differing;
 }
 
 /// The first pixel where two pictures differ, for the failure message.
@@ -387,18 +433,24 @@ private Q_SLOTS:
         QVERIFY(spans > 40);
     }
 
-    // Many steps' curves of one pen over the same columns, drawn with the cover that leaves out
-    // the strokes a column holds already and without it, light in every pixel column the rows
-    // the chart library's own curve of all their points lights.
+    void theLineCoverLightsWhatThePlainCurveLights_data()
+    {
+        QTest::addColumn<bool>("sideBySide");
+        QTest::addColumn<int>("otherPenEvery");
+        QTest::newRow("sweeps over one another") << false << 0;
+        QTest::newRow("steps side by side") << true << 0;
+        QTest::newRow("steps side by side, some of another pen") << true << 7;
+    }
+
+    // Many steps' curves of one pen over the same columns or side by side, drawn with the cover
+    // that leaves out the strokes a column holds already and without it, light in every pixel
+    // column the rows the chart library's own curve of all their points lights. Where another
+    // pen's step comes between, the strokes left for later are drawn before it.
     void theLineCoverLightsWhatThePlainCurveLights()
     {
-        std::vector<std::shared_ptr<const Points>> curves;
-        for (int c = 0; c < 60; ++c) {
-            auto p = std::make_shared<Points>(sweeps(3'000));
-            for (double &y : p->Y)
-                y *= 1.0 + 0.004 * c;
-            curves.push_back(p);
-        }
+        QFETCH(bool, sideBySide);
+        QFETCH(int, otherPenEvery);
+        const std::vector<std::shared_ptr<const Points>> curves = coverCurves(sideBySide);
         enum class Kind { Covered, Uncovered, Plain };
         const auto picture = [&](Kind kind, QRect &area) {
             QCustomPlot chart;
@@ -411,11 +463,14 @@ private Q_SLOTS:
             ui::layOutChart(chart);
             if (kind == Kind::Uncovered)
                 ui::LineCover::of(chart).setLayer(u"background"_s);
-            for (const auto &p : curves) {
+            for (std::size_t c = 0; c < curves.size(); ++c) {
+                const auto &p = curves[c];
                 QCPCurve *series = kind == Kind::Plain
                         ? new QCPCurve(chart.xAxis, chart.yAxis)
                         : ui::addOrderedSeries(chart, u"Series"_s, true);
-                ui::setSeriesColour(*series, Qt::red);
+                const bool other =
+                        otherPenEvery > 0 && c % static_cast<std::size_t>(otherPenEvery) == 3;
+                ui::setSeriesColour(*series, other ? Qt::blue : Qt::red);
                 if (kind == Kind::Plain)
                     ui::setSeriesPoints(*series, p->X, p->Y);
                 else
@@ -427,22 +482,28 @@ private Q_SLOTS:
         };
         QRect area;
         const QImage plain = picture(Kind::Plain, area);
+        const QImage uncovered = picture(Kind::Uncovered, area);
+        const QImage covered = picture(Kind::Covered, area);
         const auto expected = litExtents(plain, area);
         QVERIFY(std::count(expected.begin(), expected.end(), std::pair{-1, -1}) < 100);
-        const auto differences = [&](Kind kind) {
-            const auto lit = litExtents(picture(kind, area), area);
-            QStringList differing;
-            for (std::size_t x = 0; x < lit.size() && x < expected.size(); ++x)
-                if (lit[x] != expected[x])
-                    differing << u"column %1: %2..%3, plain %4..%5"_s.arg(x)
-                                         .arg(lit[x].first)
-                                         .arg(lit[x].second)
-                                         .arg(expected[x].first)
-                                         .arg(expected[x].second);
-            return differing;
-        };
-        QCOMPARE(differences(Kind::Uncovered), QStringList());
-        QCOMPARE(differences(Kind::Covered), QStringList());
+        // Over one another, the reduced curves light the plain curve's rows; side by side, steep
+        // and dense, they may miss a row at a peak, which is the reduction's, not the cover's.
+        if (!sideBySide) {
+            QCOMPARE(extentDifferences(litExtents(uncovered, area), expected), QStringList());
+            QCOMPARE(extentDifferences(litExtents(covered, area), expected), QStringList());
+        }
+        // The strokes left out light nothing the others leave unlit, pixel for pixel.
+        int unlit = 0;
+        int extra = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const bool was = uncovered.pixel(x, y) != qRgb(255, 255, 255);
+                const bool is = covered.pixel(x, y) != qRgb(255, 255, 255);
+                unlit += was && !is;
+                extra += is && !was;
+            }
+        QCOMPARE(unlit, 0);
+        QCOMPARE(extra, 0);
     }
 
     // Stamps blended straight into a picture's pixels are the pixels the painter's own pixmap

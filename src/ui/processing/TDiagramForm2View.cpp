@@ -170,8 +170,12 @@ namespace {
         const QColor axisColour = colourOf(c.AxisColour);
         applyAxis(chart.xAxis, c.Horizontal, axisColour);
         applyAxis(chart.yAxis, c.Vertical, axisColour);
-        chart.setBackground(colourOf(c.Background));
-        chart.axisRect()->setBackground(colourOf(c.Background));
+        const QColor background = colourOf(c.Background);
+        chart.setBackground(background);
+        // The chart's background fills the plot area already: an opaque colour painted over it
+        // again changes no pixel and costs a fill of the whole area at every replot.
+        chart.axisRect()->setBackground(
+                background.alpha() == 255 ? QBrush(Qt::NoBrush) : QBrush(background));
         for (QCPAxis *axis : {chart.xAxis, chart.yAxis})
             axis->grid()->setPen(QPen(colourOf(c.GridColour), 0, Qt::DotLine));
         if (c.FrameVisible) {
