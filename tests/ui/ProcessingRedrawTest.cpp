@@ -220,6 +220,17 @@ private Q_SLOTS:
         QCOMPARE(w().Chart1->xAxis->grid()->visible(), w().CheckBox10->isChecked());
     }
 
+    // The pass that makes the chart's title gives it the settings' size at once, not only the
+    // pass after it.
+    void theFirstPassTitlesTheChartAtTheSettingsSize()
+    {
+        QVERIFY(ui::existingChartTitle(*w().Chart1) == nullptr);
+        QVERIFY(m_program->redraw());
+        QVERIFY(ui::existingChartTitle(*w().Chart1) != nullptr);
+        QCOMPARE(ui::existingChartTitle(*w().Chart1)->font().pointSize(),
+                w().ComboBox13->currentText().toInt());
+    }
+
     // A click on a point of the active step reads out that point, though the series holds
     // only some of the step's points.
     void clickReadsTheStepsOwnPoint()

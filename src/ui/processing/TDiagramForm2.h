@@ -559,6 +559,8 @@ private:
     DcTypeButtons dcTypeButtons() const;
     AcTypeButtons acTypeButtons() const;
     void padAxisOffsets(QCustomPlot *chart);
+    /// Sets a chart's title, made by the first pass that has one, in the look the settings give.
+    void setChartTitle(QCustomPlot &chart, const QString &text);
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

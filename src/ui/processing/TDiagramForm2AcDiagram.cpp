@@ -6,7 +6,6 @@
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/processing/TransformationsTab.h"
 #include "ui/widgets/ChartSeries.h"
-#include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/FormControls.h"
 
 #include <QComboBox>
@@ -190,7 +189,7 @@ void TDiagramForm2::RedrawAcDiagram()
     if (!plan.KeepHorizontalTitle)
         Chart3->xAxis->setLabel(fromUtf8(plan.Titles.Horizontal));
     Chart3->yAxis->setLabel(fromUtf8(plan.Titles.Vertical));
-    chartTitle(*Chart3).setText(
+    setChartTitle(*Chart3,
             plan.ProcessedResult ? fromUtf8(processing::ProcessedResultTitle) : lines.join(u'\n'));
     // The aspect point needs the plotting area these titles and ranges leave.
     Chart3->rescaleAxes();

@@ -5,7 +5,6 @@
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/ChartSeries.h"
-#include "ui/widgets/ChartTitle.h"
 #include "ui/widgets/FormControls.h"
 
 #include <algorithm>
@@ -404,7 +403,7 @@ void TDiagramForm2::drawDcDiagram(const processing::ProcessingUnits &units, std:
         QStringList lines;
         for (const std::string &line : plan->Title->Lines)
             lines << fromUtf8(line);
-        chartTitle(*Chart1).setText(lines.join(u'\n'));
+        setChartTitle(*Chart1, lines.join(u'\n'));
         Edit2->setText(fromUtf8(plan->Title->Edit2Text));
     }
     for (auto [axis, manual, automatic] :

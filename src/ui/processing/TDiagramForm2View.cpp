@@ -388,6 +388,16 @@ void TDiagramForm2::ApplyChartSettings()
     m_tafelTab->BitBtn75->setVisible(applied.TafelButtonsVisible);
 }
 
+void TDiagramForm2::setChartTitle(QCustomPlot &chart, const QString &text)
+{
+    const bool made = existingChartTitle(chart) == nullptr;
+    chartTitle(chart).setText(text);
+    // The pass applied the settings before it made the title: the title takes them now, or it
+    // would keep the chart library's font until some later pass.
+    if (made)
+        ApplyChartSettings();
+}
+
 void TDiagramForm2::padAxisOffsets(QCustomPlot *chart)
 {
     for (QCPAxis *axis : {chart->xAxis, chart->yAxis}) {
