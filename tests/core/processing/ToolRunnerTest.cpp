@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,21 +46,20 @@ namespace {
     {
         const std::vector<double> input = ramp(200000);
         const std::vector<double> here = runningSums(input, ToolControl{});
-        int pumps = 0;
-        std::string lastStatus;
+        std::vector<std::string> statuses;
         const std::vector<double> there = runWhilePumping<std::vector<double>>(
                 [input](const ToolControl &control) { return runningSums(input, control); },
                 [&](ToolRunner<std::vector<double>> &runner) {
-                    ++pumps;
                     if (auto status = runner.takeStatus())
-                        lastStatus = *status;
+                        statuses.push_back(*status);
                 },
                 std::chrono::milliseconds(1));
         ASSERT_EQ(there.size(), here.size());
         EXPECT_EQ(0, std::memcmp(there.data(), here.data(), here.size() * sizeof(double)));
-        if (pumps > 0) {
-            EXPECT_EQ(lastStatus.rfind("Точка ", 0), 0u) << lastStatus;
-        }
+        // A pump may come before the first report, or every report after the last pump: what
+        // the pumps do take is the run's own progress.
+        for (const std::string &status : statuses)
+            EXPECT_EQ(status.rfind("Точка ", 0), 0u) << status;
     }
 
     TEST(ToolRunner, TheStopButtonEndsTheRunEarly)
