@@ -231,6 +231,41 @@ private Q_SLOTS:
                 w().ComboBox13->currentText().toInt());
     }
 
+    // The data keep the offset's pixels of space from the ends of the axis, and keep them when
+    // the chart changes size: the range padded for the old size is padded again for the new.
+    void theAxisOffsetHoldsWhenTheChartChangesSize()
+    {
+        w().ProcessingAxisOffsets = {0, 20};
+        QVERIFY(m_program->redraw());
+        double low = HUGE_VAL;
+        double high = -HUGE_VAL;
+        for (const QCPCurveData &d : *stepSeries()->data()) {
+            low = std::min(low, d.value);
+            high = std::max(high, d.value);
+        }
+        QCOMPARE(high, 2.0);
+        // The pixels between the data's ends and the axis's, as the range gives them.
+        const auto spaces = [&] {
+            const QCPRange range = w().Chart1->yAxis->range();
+            const double perPixel = range.size() / w().Chart1->axisRect()->height();
+            return std::pair{(range.upper - high) / perPixel, (low - range.lower) / perPixel};
+        };
+        w().Chart1->replot();
+        QCOMPARE(std::lround(spaces().first), 20L);
+        QCOMPARE(std::lround(spaces().second), 20L);
+
+        const int before = w().Chart1->axisRect()->height();
+        w().resize(w().width(), w().height() - 150);
+        QVERIFY(QTest::qWaitFor([&] { return w().Chart1->axisRect()->height() != before; }));
+        w().Chart1->replot();
+        QCOMPARE(std::lround(spaces().first), 20L);
+        QCOMPARE(std::lround(spaces().second), 20L);
+        // The automatic range fields show the range now drawn.
+        const double upper = w().Chart1->yAxis->range().upper;
+        QVERIFY2(std::abs(w().Edit5->text().replace(u',', u'.').toDouble() - upper) < 1e-4 * upper,
+                qPrintable(w().Edit5->text()));
+    }
+
     // A click on a point of the active step reads out that point, though the series holds
     // only some of the step's points.
     void clickReadsTheStepsOwnPoint()

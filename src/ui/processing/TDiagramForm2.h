@@ -566,7 +566,16 @@ private:
 
     bool m_boundsMessageShown = false; ///< the bounds' conversion message, told once
     std::set<std::string> m_marginMessages; ///< Edit1's conversion messages, one per cause
-    std::map<QCPAxis *, QCPRange> m_paddedRanges; ///< the range an offset last gave an axis
+
+    /// What an offset last made of an axis's range.
+    struct PaddedRange
+    {
+        QCPRange Given; ///< the range before the offset
+        int Pixels = 0; ///< the plot area's pixels along the axis then
+        QCPRange Padded; ///< the range drawn
+    };
+
+    std::map<QCPAxis *, PaddedRange> m_paddedRanges;
     /// What ApplyChartSettings last gave Chart1, Chart2 and Chart3, and whether the chart had
     /// its title then (the first pass makes it).
     std::array<std::optional<std::pair<processing::ChartAppearance, bool>>, 3> m_chartAppearances;

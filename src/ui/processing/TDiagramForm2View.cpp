@@ -400,23 +400,34 @@ void TDiagramForm2::setChartTitle(QCustomPlot &chart, const QString &text)
 
 void TDiagramForm2::padAxisOffsets(QCustomPlot *chart)
 {
+    bool padAgain = false;
     for (QCPAxis *axis : {chart->xAxis, chart->yAxis}) {
         const bool horizontal = axis == chart->xAxis;
         const int offset = ProcessingAxisOffsets[horizontal ? 0 : 1];
-        const QCPRange range = axis->range();
-        const auto padded = m_paddedRanges.find(axis);
-        if (padded != m_paddedRanges.end() && padded->second == range)
-            continue;
-        m_paddedRanges.erase(axis);
         const int pixels = horizontal ? chart->axisRect()->width() : chart->axisRect()->height();
+        QCPRange range = axis->range();
+        const auto padded = m_paddedRanges.find(axis);
+        if (padded != m_paddedRanges.end() && padded->second.Padded == range) {
+            if (padded->second.Pixels == pixels)
+                continue;
+            // The plot area changed size since (the window's first pass runs before its layout
+            // settles): the space is reckoned again, in pixels of the new size.
+            range = padded->second.Given;
+            axis->setRange(range);
+            padAgain = true;
+        }
+        m_paddedRanges.erase(axis);
         if (offset <= 0 || pixels <= 2 * offset + 1)
             continue;
         // The data keep `offset` pixels of empty space from either end of the axis.
         const double perPixel = range.size() / (pixels - 2 * offset);
         const QCPRange wider(range.lower - offset * perPixel, range.upper + offset * perPixel);
         axis->setRange(wider);
-        m_paddedRanges[axis] = axis->range();
+        m_paddedRanges[axis] = {range, pixels, axis->range()};
     }
+    // The automatic range fields show the range drawn, between passes too.
+    if (padAgain && chart == Chart1)
+        writeAutomaticRanges();
 }
 
 void TDiagramForm2::SpeedButton9Click()
