@@ -21,7 +21,8 @@ function(ovalis_target_options target)
   endif()
 endfunction()
 
-# A core folder: one static library named ovalis_<folder>, headers included as "core/<folder>/X.h".
+# A core folder: one library named ovalis_<folder>, headers included as "core/<folder>/X.h";
+# static unless BUILD_SHARED_LIBS asks otherwise.
 function(ovalis_core_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(ovalis_${name} ${ARG_SOURCES})

@@ -443,9 +443,9 @@ private Q_SLOTS:
     }
 
     // Many steps' curves of one pen over the same columns or side by side, drawn with the cover
-    // that leaves out the strokes a column holds already and without it, light in every pixel
-    // column the rows the chart library's own curve of all their points lights. Where another
-    // pen's step comes between, the strokes left for later are drawn before it.
+    // that leaves out the strokes a column holds already and without it, light the same pixels;
+    // over one another, those the chart library's own curve of all their points lights. A step
+    // of another pen between them covers nothing of theirs.
     void theLineCoverLightsWhatThePlainCurveLights()
     {
         QFETCH(bool, sideBySide);
