@@ -181,6 +181,13 @@ struct Scene
         for (int pass = 0; pass < 10; ++pass)
             QApplication::processEvents();
         processing.Timer1->stop();
+        // At other sizes than these two the passes would not be the same work, nor the work
+        // this benchmark says it times.
+        if (processing.size() != QSize(1600, 1000) || live.size() != QSize(1600, 1000)) {
+            std::fprintf(stderr, "the windows are %dx%d and %dx%d, not 1600x1000\n",
+                    processing.width(), processing.height(), live.width(), live.height());
+            std::abort();
+        }
     }
 
     /// The pass that follows a request of `cause`, the request itself included.
@@ -474,8 +481,22 @@ BENCHMARK(BM_OpenToFirstPaint)->UseManualTime()->Iterations(9)->Unit(benchmark::
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's own screen is 800 x 600, and the windows fit themselves to it,
+    // each down to its least size: the two windows came out 1000 x 796 and 850 x 796. On a
+    // screen of 1680 x 1050 both are the 1600 x 1000 they are given. The children inherit it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        fs::create_directories(benchFolder());
+        const fs::path screens = benchFolder() / "screen.json";
+        std::FILE *out = std::fopen(screens.c_str(), "w");
+        if (out == nullptr)
+            return 1;
+        std::fputs(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1680, )"
+                   R"("height": 1050, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})",
+                out);
+        if (std::fclose(out) != 0)
+            return 1;
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str());
+    }
     if (argc == 5 && std::strcmp(argv[1], "--open") == 0)
         return openInChild(argv[2], std::atoi(argv[3]), std::strcmp(argv[4], "1") == 0);
     selfPath = fs::canonical("/proc/self/exe").string();
