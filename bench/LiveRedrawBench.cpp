@@ -21,9 +21,12 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace ovalis;
@@ -172,6 +175,8 @@ static void BM_RedrawEightChannels(benchmark::State &state)
     }
     state.counters["ms"] = bench::median(times);
     state.counters["target_ms"] = state.range(0) == 2 ? 25.0 : 15.0;
+    state.counters["width"] = window.width();
+    state.counters["height"] = window.height();
 }
 
 BENCHMARK(BM_RedrawEightChannels)
@@ -226,5 +231,14 @@ BENCHMARK(BM_DecodeBesideRedraws)->Unit(benchmark::kMillisecond)->Iterations(1)-
 
 int main(int argc, char **argv)
 {
-    return ovalis::bench::runQtBenchmarks(argc, argv, [] { theScene.reset(); });
+    // The window at the size it opens at, which the offscreen platform's own screen is too
+    // small for.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+            / ("ovalis-live-redraw-bench-" + std::to_string(::getpid()));
+    if (!bench::useDesktopScreen(folder))
+        return 1;
+    const int result = bench::runQtBenchmarks(argc, argv, [] { theScene.reset(); });
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return result;
 }

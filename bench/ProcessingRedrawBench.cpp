@@ -481,22 +481,10 @@ BENCHMARK(BM_OpenToFirstPaint)->UseManualTime()->Iterations(9)->Unit(benchmark::
 
 int main(int argc, char **argv)
 {
-    // The offscreen platform's own screen is 800 x 600, and the windows fit themselves to it,
-    // each down to its least size: the two windows came out 1000 x 796 and 850 x 796. On a
-    // screen of 1680 x 1050 both are the 1600 x 1000 they are given. The children inherit it.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        fs::create_directories(benchFolder());
-        const fs::path screens = benchFolder() / "screen.json";
-        std::FILE *out = std::fopen(screens.c_str(), "w");
-        if (out == nullptr)
-            return 1;
-        std::fputs(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1680, )"
-                   R"("height": 1050, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})",
-                out);
-        if (std::fclose(out) != 0)
-            return 1;
-        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str());
-    }
+    // Both windows at the 1600 x 1000 they are given, which the offscreen platform's own
+    // screen is too small for. The children inherit the screen.
+    if (!ovalis::bench::useDesktopScreen(benchFolder()))
+        return 1;
     if (argc == 5 && std::strcmp(argv[1], "--open") == 0)
         return openInChild(argv[2], std::atoi(argv[3]), std::strcmp(argv[4], "1") == 0);
     selfPath = fs::canonical("/proc/self/exe").string();

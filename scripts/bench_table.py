@@ -177,7 +177,8 @@ def main():
         if name.startswith("BM_RedrawEightChannels"):
             diagrams = name.split("/")[1].split(":")[-1]
             redraw_ms = value(b, "ms")
-            row(f"live redraw, 8 x 745 000 points, {diagrams} diagram(s)",
+            size = f"{value(b, 'width') or 0:.0f} x {value(b, 'height') or 0:.0f}"
+            row(f"live redraw, 8 x 745 000 points, {diagrams} diagram(s), window {size}",
                 num("{:.1f} ms", redraw_ms), "poll period 633 ms",
                 num("{:.3f} of a poll", redraw_ms / 633 if redraw_ms else None),
                 f"< {value(b, 'target_ms') or (25 if diagrams == '2' else 15):.0f} ms",

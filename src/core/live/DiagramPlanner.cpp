@@ -1,12 +1,14 @@
 #include "core/live/DiagramPlanner.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/common/Parallel.h"
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 #include <utility>
 
 namespace ovalis::live {
@@ -65,9 +67,13 @@ namespace {
             }
         }
 
+        /// Whether a step was plotted, which sets the latest point anew.
+        bool plotted() const { return m_plotted; }
+
     private:
         void plot(int cycle, double offset, int stepNumber)
         {
+            m_plotted = true;
             m_plan.Latest.reset();
             cycle = std::min(cycle, m_data.CurrentCycle);
             if (!m_data.CycleUsed(cycle))
@@ -183,6 +189,7 @@ namespace {
         DiagramCounters &m_counters;
         DiagramPlan &m_plan;
         bool m_collect;
+        bool m_plotted = false;
     };
 
 } // namespace
@@ -274,10 +281,23 @@ std::pair<std::string, std::string> diagramTitles(DiagramType type, const LiveUn
 
 namespace {
 
-    /// Runs `pass(ch, data, selected, steps)` for each drawn channel, under the channel's lock:
-    /// a ticked channel that holds a recorded cycle, then plots it, or only counts it where
-    /// `sameAsFirst(ch)` says diagram 1's plan holds its points. Nothing is drawn when a field
-    /// holds no number.
+    /// One channel's share of a pass, made apart from the others.
+    struct ChannelPass
+    {
+        int Channel = 0;
+        bool Drawn = false;
+        bool Plotted = false;
+        DiagramCounters Counters;
+        DiagramPlan Plan;
+    };
+
+    /// Runs `pass(ch, data, selected, steps, plan, counters)` for each drawn channel, under the
+    /// channel's lock: a ticked channel that holds a recorded cycle, then plots it, or only
+    /// counts it where `sameAsFirst(ch, counters)` says diagram 1's plan holds its points.
+    /// Nothing is drawn when a field holds no number.
+    /// A channel's pass reads only its own data, the inputs and the counters it came with, so
+    /// the channels are planned side by side, each locked on its own, and then joined in
+    /// channel order, as one pass after another leaves the plan and the counters.
     template <typename Pass, typename SameAsFirst>
     DiagramPlan passOverChannels(device::LiveDataStore &store, const PassInputs &inputs,
             DiagramCounters &counters, DiagramPlan spent, Pass pass, SameAsFirst sameAsFirst)
@@ -296,21 +316,59 @@ namespace {
         const std::optional<SelectedPlace> selected = selectedPlace(inputs.View);
         if (!selected)
             return plan;
+        std::vector<ChannelPass> parts;
         for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
             if (!inputs.ChannelTicked[ch])
                 continue;
+            ChannelPass &part = parts.emplace_back();
+            part.Channel = ch;
+            part.Counters = counters;
+            part.Plan.Curves[ch] = std::move(plan.Curves[ch]);
+            part.Plan.Markers[ch] = std::move(plan.Markers[ch]);
+        }
+        common::ParallelFor(static_cast<int>(parts.size()), 0, [&](int k) {
+            ChannelPass &part = parts[static_cast<std::size_t>(k)];
+            const int ch = part.Channel;
             auto channel = store.channel(ch);
             const device::ChannelData &data = *channel;
             if (data.CurrentCycle < 1)
-                continue;
+                return;
+            part.Drawn = true;
             const std::vector<StepPlace> steps = viewSteps(selected->Place, inputs.View.AllSteps,
                     inputs.View.AllCycles, data.CurrentCycle);
-            pass(ch, data, *selected, steps, plan);
-            counters.DiagramPointCounter[ch] = 0;
-            plan.Thinning[ch] = counters.DiagramDecimation;
-            plan.SameAsFirst[ch] = sameAsFirst(ch);
-            StepPlotter(data, ch, inputs, *selected, counters, plan, !plan.SameAsFirst[ch])
-                    .plotView(steps);
+            pass(ch, data, *selected, steps, part.Plan, part.Counters);
+            part.Counters.DiagramPointCounter[ch] = 0;
+            part.Plan.Thinning[ch] = part.Counters.DiagramDecimation;
+            part.Plan.SameAsFirst[ch] = sameAsFirst(ch, part.Counters);
+            StepPlotter plotter(data, ch, inputs, *selected, part.Counters, part.Plan,
+                    !part.Plan.SameAsFirst[ch]);
+            plotter.plotView(steps);
+            part.Plotted = plotter.plotted();
+        });
+        for (ChannelPass &part : parts) {
+            const int ch = part.Channel;
+            plan.Curves[ch] = std::move(part.Plan.Curves[ch]);
+            plan.Markers[ch] = std::move(part.Plan.Markers[ch]);
+            if (!part.Drawn)
+                continue;
+            const DiagramCounters &own = part.Counters;
+            counters.DiagramDepth = own.DiagramDepth;
+            counters.DiagramDecimation = own.DiagramDecimation;
+            counters.DiagramSkipCount[ch] = own.DiagramSkipCount[ch];
+            counters.DiagramPointCounter[ch] = own.DiagramPointCounter[ch];
+            counters.ViewPointTotal[ch] = own.ViewPointTotal[ch];
+            for (std::string &line : part.Plan.MemoLines)
+                plan.MemoLines.push_back(std::move(line));
+            if (part.Plan.Caption)
+                plan.Caption = std::move(part.Plan.Caption);
+            if (part.Plan.LeftTitle)
+                plan.LeftTitle = std::move(part.Plan.LeftTitle);
+            if (part.Plan.BottomTitle)
+                plan.BottomTitle = std::move(part.Plan.BottomTitle);
+            if (part.Plotted)
+                plan.Latest = part.Plan.Latest;
+            plan.Thinning[ch] = part.Plan.Thinning[ch];
+            plan.SameAsFirst[ch] = part.Plan.SameAsFirst[ch];
         }
         return plan;
     }
@@ -322,27 +380,28 @@ DiagramPlan planFirstDiagram(device::LiveDataStore &store, const PassInputs &inp
 {
     return passOverChannels(
             store, inputs, counters, std::move(spent),
-            [&](int ch, const device::ChannelData &data, const SelectedPlace &selected,
-                    const std::vector<StepPlace> &steps, DiagramPlan &plan) {
+            [&inputs](int ch, const device::ChannelData &data, const SelectedPlace &selected,
+                    const std::vector<StepPlace> &steps, DiagramPlan &plan,
+                    DiagramCounters &own) {
                 const StepPlace place = selected.Place;
                 const device::StepData *chosen = data.findStep(place.Cycle, place.Step);
                 plan.MemoLines.push_back("Канал " + std::to_string(ch) + ": "
                         + (chosen ? chosen->StepEndText : std::string()) + ", фактический цикл "
                         + std::to_string(chosen ? chosen->PhysicalCycleNumber : 0));
-                counters.DiagramDepth = drawingDepth(
+                own.DiagramDepth = drawingDepth(
                         inputs.RequestAction[ch], inputs.DepthItem, inputs.ChannelCount);
                 std::int64_t total = 0;
                 for (const StepPlace step : steps)
                     total += pointCount(data, step);
-                counters.ViewPointTotal[ch] = static_cast<std::int32_t>(
+                own.ViewPointTotal[ch] = static_cast<std::int32_t>(
                         std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
-                counters.DiagramSkipCount[ch] = skipCount(counters.ViewPointTotal[ch],
-                        pointCount(data, place), counters.DiagramDepth);
-                counters.DiagramDecimation =
-                        decimationFor(counters.ViewPointTotal[ch], inputs.ChannelCount);
-                plan.Caption = diagramCaption(counters.DiagramDecimation);
+                own.DiagramSkipCount[ch] = skipCount(own.ViewPointTotal[ch],
+                        pointCount(data, place), own.DiagramDepth);
+                own.DiagramDecimation =
+                        decimationFor(own.ViewPointTotal[ch], inputs.ChannelCount);
+                plan.Caption = diagramCaption(own.DiagramDecimation);
             },
-            [](int) { return false; });
+            [](int, const DiagramCounters &) { return false; });
 }
 
 DiagramPlan planSecondDiagram(device::LiveDataStore &store, const PassInputs &inputs,
@@ -355,9 +414,9 @@ DiagramPlan planSecondDiagram(device::LiveDataStore &store, const PassInputs &in
     return passOverChannels(
             store, inputs, counters, std::move(spent),
             [](int, const device::ChannelData &, const SelectedPlace &,
-                    const std::vector<StepPlace> &, DiagramPlan &) {},
-            [&](int ch) {
-                return sameView && first->Plan.Thinning[ch] == counters.DiagramDecimation
+                    const std::vector<StepPlace> &, DiagramPlan &, DiagramCounters &) {},
+            [&](int ch, const DiagramCounters &own) {
+                return sameView && first->Plan.Thinning[ch] == own.DiagramDecimation
                         && !first->Plan.SameAsFirst[ch];
             });
 }

@@ -1,3 +1,4 @@
+#include "core/common/Parallel.h"
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -92,10 +95,23 @@ namespace {
         chart.yAxis->setRange(range(minY, maxY));
     }
 
-    void share(QCustomPlot &chart, int series, const std::shared_ptr<const live::DiagramPlan> &plan,
-            const live::SeriesPoints &points)
+    /// Hands each channel's curve and markers to their series. Each series reduces its own
+    /// points to what the pixels show, touching nothing of another, so the sixteen do it side
+    /// by side.
+    void shareChannels(QCustomPlot &chart, const Holders &holders)
     {
-        orderedSeries(chart, series)->setSharedPoints({plan, points.X, points.Y});
+        std::vector<std::pair<OrderedSeries *, SharedPoints>> handed;
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+            const live::DiagramPlan &plan = *holders[ch];
+            handed.emplace_back(orderedSeries(chart, ch - 1),
+                    SharedPoints{holders[ch], plan.Curves[ch].X, plan.Curves[ch].Y});
+            handed.emplace_back(orderedSeries(chart, MarkerSeries + ch - 1),
+                    SharedPoints{holders[ch], plan.Markers[ch].X, plan.Markers[ch].Y});
+        }
+        common::ParallelFor(static_cast<int>(handed.size()), 0, [&handed](int k) {
+            auto &[series, points] = handed[static_cast<std::size_t>(k)];
+            series->setSharedPoints(std::move(points));
+        });
     }
 
 } // namespace
@@ -150,10 +166,7 @@ void Tdiagramform::drawPlan(QCustomPlot &chart,
     scaleToPoints(chart, holders, plan->Latest);
     // The series keep only what the pixels of this layout show, so it is made first.
     layOutChart(chart);
-    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
-        share(chart, ch - 1, holders[ch], holders[ch]->Curves[ch]);
-        share(chart, MarkerSeries + ch - 1, holders[ch], holders[ch]->Markers[ch]);
-    }
+    shareChannels(chart, holders);
     chart.replot();
 }
 
