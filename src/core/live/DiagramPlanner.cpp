@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace ovalis::live {
 
@@ -381,8 +381,7 @@ DiagramPlan planFirstDiagram(device::LiveDataStore &store, const PassInputs &inp
     return passOverChannels(
             store, inputs, counters, std::move(spent),
             [&inputs](int ch, const device::ChannelData &data, const SelectedPlace &selected,
-                    const std::vector<StepPlace> &steps, DiagramPlan &plan,
-                    DiagramCounters &own) {
+                    const std::vector<StepPlace> &steps, DiagramPlan &plan, DiagramCounters &own) {
                 const StepPlace place = selected.Place;
                 const device::StepData *chosen = data.findStep(place.Cycle, place.Step);
                 plan.MemoLines.push_back("Канал " + std::to_string(ch) + ": "
@@ -395,10 +394,9 @@ DiagramPlan planFirstDiagram(device::LiveDataStore &store, const PassInputs &inp
                     total += pointCount(data, step);
                 own.ViewPointTotal[ch] = static_cast<std::int32_t>(
                         std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
-                own.DiagramSkipCount[ch] = skipCount(own.ViewPointTotal[ch],
-                        pointCount(data, place), own.DiagramDepth);
-                own.DiagramDecimation =
-                        decimationFor(own.ViewPointTotal[ch], inputs.ChannelCount);
+                own.DiagramSkipCount[ch] = skipCount(
+                        own.ViewPointTotal[ch], pointCount(data, place), own.DiagramDepth);
+                own.DiagramDecimation = decimationFor(own.ViewPointTotal[ch], inputs.ChannelCount);
                 plan.Caption = diagramCaption(own.DiagramDecimation);
             },
             [](int, const DiagramCounters &) { return false; });

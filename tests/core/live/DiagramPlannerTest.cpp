@@ -214,6 +214,48 @@ namespace {
         EXPECT_DOUBLE_EQ(alone.Latest->first, 5.0);
     }
 
+    // The channels are planned side by side; the plan and the counters are those of one
+    // channel after another: each channel thinned by its own total, the pass-wide counters and
+    // the caption of the last channel drawn, the memo lines in channel order.
+    TEST(DiagramPlanner, ChannelsJoinInChannelOrder)
+    {
+        device::LiveDataStore store;
+        fillStep(store, 1, 1, 1, 70000, 0.01);
+        fillStep(store, 2, 1, 1, 40000, 0.01); // not ticked
+        fillStep(store, 3, 1, 1, 20000, 0.01);
+        fillStep(store, 5, 1, 1, 12000, 0.01);
+        PassInputs inputs = inputsFor("1", "1", false, false);
+        inputs.ChannelCount = 8;
+        for (const int ch : {3, 4, 5}) // channel 4 holds no cycle
+            inputs.ChannelTicked[ch] = true;
+        DiagramCounters counters;
+        const DiagramPlan plan = planFirstDiagram(store, inputs, counters);
+
+        struct Drawn
+        {
+            int ch;
+            std::int32_t points, thinning;
+        };
+
+        const Drawn drawn[] = {{1, 70000, 14}, {3, 20000, 4}, {5, 12000, 2}};
+        ASSERT_EQ(plan.MemoLines.size(), 3U);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto [ch, points, thinning] = drawn[k];
+            SCOPED_TRACE(ch);
+            EXPECT_EQ(plan.MemoLines[k].rfind("Канал " + std::to_string(ch) + ": ", 0), 0U);
+            EXPECT_EQ(plan.Thinning[ch], thinning);
+            EXPECT_EQ(counters.ViewPointTotal[ch], points);
+            EXPECT_EQ(plan.Curves[ch].size(), static_cast<std::size_t>(points / (thinning + 1)));
+        }
+        for (const int ch : {2, 4}) {
+            EXPECT_FALSE(plan.Thinning[ch].has_value());
+            EXPECT_EQ(counters.ViewPointTotal[ch], 0);
+            EXPECT_EQ(plan.Curves[ch].size(), 0U);
+        }
+        EXPECT_EQ(counters.DiagramDecimation, 2);
+        EXPECT_EQ(plan.Caption, diagramCaption(2));
+    }
+
     TEST(DiagramPlanner, SecondDiagramUsesTheFirstDiagramsSkipCount)
     {
         device::LiveDataStore store;
