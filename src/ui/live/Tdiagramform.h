@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QCustomPlot;
@@ -382,10 +383,18 @@ private:
     LiveWindowPeers m_peers;
     int m_panel101Width = 100;
     std::map<QObject *, QStringList> m_help;
+
     /// Plans no chart draws any more, a few at most; the charts' plans outlive the window's
-    /// members, so they hand theirs back only while this is alive.
-    std::shared_ptr<std::vector<live::DiagramPlan>> m_spentPlans =
-            std::make_shared<std::vector<live::DiagramPlan>>();
+    /// members, so they hand theirs back only while this is alive. A plan goes back from
+    /// whichever thread lets go of it last, and the series take their new points on several
+    /// threads at once, so the plans are kept under a lock.
+    struct SpentPlans
+    {
+        std::mutex Lock;
+        std::vector<live::DiagramPlan> Plans;
+    };
+
+    std::shared_ptr<SpentPlans> m_spentPlans = std::make_shared<SpentPlans>();
 };
 
 } // namespace ovalis::ui

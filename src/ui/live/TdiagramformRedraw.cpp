@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -174,20 +175,24 @@ std::shared_ptr<const live::DiagramPlan> Tdiagramform::held(live::DiagramPlan pl
 {
     // Two plans are drawn at a time at most, diagram 1's and diagram 2's.
     constexpr std::size_t Kept = 2;
-    const std::weak_ptr<std::vector<live::DiagramPlan>> spent = m_spentPlans;
+    const std::weak_ptr<SpentPlans> spent = m_spentPlans;
     return {new live::DiagramPlan(std::move(plan)), [spent](live::DiagramPlan *done) {
                 const std::unique_ptr<live::DiagramPlan> owned(done);
-                if (const auto plans = spent.lock(); plans && plans->size() < Kept)
-                    plans->push_back(std::move(*done));
+                if (const auto plans = spent.lock()) {
+                    const std::lock_guard lock(plans->Lock);
+                    if (plans->Plans.size() < Kept)
+                        plans->Plans.push_back(std::move(*done));
+                }
             }};
 }
 
 live::DiagramPlan Tdiagramform::spentPlan()
 {
-    if (m_spentPlans->empty())
+    const std::lock_guard lock(m_spentPlans->Lock);
+    if (m_spentPlans->Plans.empty())
         return {};
-    live::DiagramPlan plan = std::move(m_spentPlans->back());
-    m_spentPlans->pop_back();
+    live::DiagramPlan plan = std::move(m_spentPlans->Plans.back());
+    m_spentPlans->Plans.pop_back();
     return plan;
 }
 
