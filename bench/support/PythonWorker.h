@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,9 +86,16 @@ public:
         std::filesystem::remove(m_timed, ignored);
     }
 
-    /// One run of the timed statement, in milliseconds; negative when it failed.
+    /// One run of the timed statement, in milliseconds; negative when it failed. It runs on
+    /// the processor the caller is on, and the caller wakes on it again: on a virtual machine
+    /// the same work can take half as long again on one processor as on another (numpy and
+    /// our code alike, which processors are slow changing from minute to minute), so with the
+    /// two processes where the scheduler put them the ratio measured the processors as much
+    /// as the programs. The caller's own processors come back before it returns, so threads
+    /// it starts later are not held to one; threads the interpreter starts itself keep theirs.
     double round()
     {
+        const HeldTogether held(m_pid);
         if (!m_requests || !m_replies || std::fputs("go\n", m_requests) < 0
                 || std::fflush(m_requests) != 0)
             return -1.0;
@@ -97,6 +106,37 @@ public:
     }
 
 private:
+    /// The interpreter's main thread and the calling thread held to the processor the caller
+    /// is on, the caller's own set given back at the end of the scope.
+    class HeldTogether
+    {
+    public:
+        explicit HeldTogether(pid_t worker)
+        {
+            const int cpu = ::sched_getcpu();
+            if (worker <= 0 || cpu < 0 || ::sched_getaffinity(0, sizeof m_own, &m_own) != 0)
+                return;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(static_cast<std::size_t>(cpu), &one);
+            if (::sched_setaffinity(worker, sizeof one, &one) == 0)
+                m_held = ::sched_setaffinity(0, sizeof one, &one) == 0;
+        }
+
+        HeldTogether(const HeldTogether &) = delete;
+        HeldTogether &operator=(const HeldTogether &) = delete;
+
+        ~HeldTogether()
+        {
+            if (m_held)
+                ::sched_setaffinity(0, sizeof m_own, &m_own);
+        }
+
+    private:
+        cpu_set_t m_own{};
+        bool m_held = false;
+    };
+
     std::filesystem::path m_script;
     std::filesystem::path m_timed;
     pid_t m_pid = -1;
