@@ -261,14 +261,15 @@ void TDiagramForm2::buildSidePanels()
     auto *general = new QWidget;
     general->setObjectName(u"TabSheet1"_s);
     PageControl1->addTab(general, u"Общее"_s);
+    // As wide as the page holds: the longest caption needs all of it in the program's font.
     RadioButton3 = control<QRadioButton>(
-            general, u"RadioButton3", u"Все данные по времени с нуля"_s, 4, 4, 230);
+            general, u"RadioButton3", u"Все данные по времени с нуля"_s, 4, 4, 236);
     RadioButton4 = control<QRadioButton>(
-            general, u"RadioButton4", u"Разобрать по времени шаги"_s, 4, 22, 230);
+            general, u"RadioButton4", u"Разобрать по времени шаги"_s, 4, 22, 236);
     RadioButton5 = control<QRadioButton>(
-            general, u"RadioButton5", u"Разобрать по времени шаги и циклы"_s, 4, 40, 230);
+            general, u"RadioButton5", u"Разобрать по времени шаги и циклы"_s, 4, 40, 236);
     RadioButton6 = control<QRadioButton>(
-            general, u"RadioButton6", u"Разобрать по времени все данные"_s, 4, 58, 230);
+            general, u"RadioButton6", u"Разобрать по времени все данные"_s, 4, 58, 236);
     RadioButton3->setChecked(true);
     caption(general, u"Толщина линий"_s, 4, 82, 110);
     ComboBoxEx1 = listBox(general, u"ComboBoxEx1", widthItems(), 0, QRect(120, 80, 60, 20));
