@@ -9,6 +9,7 @@
 #include "app/ProgramWindows.h"
 #include "core/device/DecoderRig.h"
 #include "core/device/RecordDecoder.h"
+#include "support/DesktopScreen.h"
 #include "support/QtBenchmarkMain.h"
 #include "support/Samples.h"
 #include "ui/live/Tdiagramform.h"

@@ -21,6 +21,7 @@
 #include "core/data/ExperimentDataFile.h"
 #include "core/settings/SetupFile.h"
 #include "support/ChannelFile.h"
+#include "support/DesktopScreen.h"
 #include "support/FirstPaintWatch.h"
 #include "support/QtBenchmarkMain.h"
 #include "support/Samples.h"

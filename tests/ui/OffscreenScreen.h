@@ -3,17 +3,17 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 
 namespace ovalis::test {
 
 /// Gives the offscreen platform one screen of `width` x `height` pixels: its screen list is
-/// written into `folder` and QT_QPA_PLATFORM names it. Called before the application is made;
-/// false when the list cannot be written.
+/// written into `folder`, which must outlive the run, and QT_QPA_PLATFORM names it (a program
+/// started from this one inherits it). Called before the application is made; false when the
+/// list cannot be written.
 inline bool useOffscreenScreen(
-        const QTemporaryDir &folder, const QByteArray &width, const QByteArray &height)
+        const QString &folder, const QByteArray &width, const QByteArray &height)
 {
-    const QString config = folder.filePath(QStringLiteral("screens.json"));
+    const QString config = folder + QStringLiteral("/screens.json");
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -400,7 +400,7 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     QTemporaryDir folder;
-    if (!ovalis::test::useOffscreenScreen(folder, "1920", "1200"))
+    if (!ovalis::test::useOffscreenScreen(folder.path(), "1920", "1200"))
         return 1;
     QApplication app(argc, argv);
     ovalis::test::ProcessingWindowTest test;

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -252,7 +253,7 @@ int main(int argc, char **argv)
         size = "1366x768";
     const QList<QByteArray> sides = size.split('x');
     QTemporaryDir folder;
-    if (sides.size() != 2 || !ovalis::test::useOffscreenScreen(folder, sides[0], sides[1]))
+    if (sides.size() != 2 || !ovalis::test::useOffscreenScreen(folder.path(), sides[0], sides[1]))
         return 1;
     QApplication app(argc, argv);
     SmallScreenTest test;
