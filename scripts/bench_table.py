@@ -401,6 +401,7 @@ TOOL_NOTES = {
 
 
 def tool_note(name):
+    name = name.split("::")[-1]  # a benchmark inside a namespace is named with it
     return next((note for start, note in TOOL_NOTES.items() if name.startswith(start)), "tool")
 
 
@@ -417,7 +418,8 @@ def tool_rows(t, results):
             continue
         for name, b in entries.items():
             if b.get("error") or "|" not in b.get("label", ""):
-                t.row(name, NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, ">= 1x", note="tool")
+                t.row(name, NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, ">= 1x",
+                      note=tool_note(name))
                 continue
             hot, reference, target = b["label"].split("|", 2)
             ours = value(b, "ours_ms")
