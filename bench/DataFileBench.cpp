@@ -1,8 +1,10 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/FixedNotation.h"
+#include "core/data/DataFilePieces.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/device/LiveDataStore.h"
 #include "support/ChannelFile.h"
+#include "support/HeldToProcessor.h"
 #include "support/PythonWorker.h"
 
 #include <algorithm>
@@ -28,7 +30,8 @@
 // reference's, with its lowest and highest (`_min`, `_max`), since the disk's pace varies from
 // round to round; `<reference>_ms` is the reference's median time. Bytes per second is the file's
 // size; `peak_x_points` is the most memory the operation held at once, as a multiple of its points
-// stored as doubles (three per point), `peak_x_file` the same as a multiple of the file's size.
+// stored as doubles (three per point), `peak_x_file` the same for a read as a multiple of the
+// file's size, the highest round's with the lowest and highest (`_min`, `_max`).
 
 namespace {
 
@@ -133,18 +136,19 @@ void fillLive(device::LiveDataStore &live, int cycles)
     }
 }
 
-/// The most memory held since `baseline` was taken, as a multiple of the points in doubles.
-double peakMultiple(std::size_t baseline, int cycles)
+/// `held` bytes as a multiple of the points in doubles.
+double peakMultiple(std::size_t held, int cycles)
 {
     const double points = cycles == 1 ? SingleStepPoints : cycles * data::MaxSteps * StepPoints;
-    return static_cast<double>(peakBytes - baseline) / (points * 3 * sizeof(double));
+    return static_cast<double>(held) / (points * 3 * sizeof(double));
 }
 
-void report(benchmark::State &state, const fs::path &file, std::size_t baseline, int cycles)
+/// `held` is the most memory the operation held at once.
+void report(benchmark::State &state, const fs::path &file, std::size_t held, int cycles)
 {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
             * static_cast<std::int64_t>(fs::file_size(file)));
-    state.counters["peak_x_points"] = peakMultiple(baseline, cycles);
+    state.counters["peak_x_points"] = peakMultiple(held, cycles);
 }
 
 /// Seconds since `start`.
@@ -243,7 +247,7 @@ void writeAgainstPlain(benchmark::State &state, const fs::path &file, int cycles
         oursFirst = !oursFirst;
         state.ResumeTiming();
     }
-    report(state, file, baseline, cycles);
+    report(state, file, peakBytes - baseline, cycles);
     rounds.report(state, "plain_write");
     fs::remove(plainFile);
 }
@@ -263,10 +267,10 @@ void BM_WriteOpenData(benchmark::State &state)
 void readFile(benchmark::State &state, const fs::path &file, int cycles,
         bench::PythonWorker *numpy = nullptr)
 {
-    const std::size_t baseline = liveBytes;
-    peakBytes = baseline;
     Rounds plain;
     Rounds reference;
+    // The most memory each of our reads held at once, from what was held before it.
+    std::vector<double> held;
     // The references' memory is not ours: the peak is kept as our reads leave it.
     auto plainRead = [&] {
         const std::size_t peak = peakBytes;
@@ -274,10 +278,19 @@ void readFile(benchmark::State &state, const fs::path &file, int cycles,
         peakBytes = peak;
         return ms;
     };
+    auto numpyRead = [&] {
+        const double ms = numpy->round();
+        if (ms < 0)
+            state.SkipWithError("python3-numpy did not read the file");
+        return ms;
+    };
     bool oursFirst = true;
     for (auto _ : state) {
         state.PauseTiming();
-        double plainMs = oursFirst ? 0.0 : plainRead();
+        const double plainMs = oursFirst ? 0.0 : plainRead();
+        const double numpyMs = oursFirst || !numpy ? 0.0 : numpyRead();
+        const std::size_t before = liveBytes;
+        peakBytes = before;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         data::OpenDataStore store;
@@ -286,21 +299,23 @@ void readFile(benchmark::State &state, const fs::path &file, int cycles,
         benchmark::DoNotOptimize(store.BlockCount());
         const double oursMs = since(start) * 1e3;
         state.PauseTiming();
-        if (oursFirst)
-            plainMs = plainRead();
-        plain.add(oursMs, plainMs);
-        if (numpy) {
-            const double numpyMs = numpy->round();
-            if (numpyMs < 0)
-                state.SkipWithError("python3-numpy did not read the file");
-            reference.add(oursMs, numpyMs);
-        }
+        held.push_back(static_cast<double>(peakBytes - before));
+        plain.add(oursMs, oursFirst ? plainRead() : plainMs);
+        if (numpy)
+            reference.add(oursMs, oursFirst ? numpyRead() : numpyMs);
         oursFirst = !oursFirst;
         state.ResumeTiming();
     }
-    report(state, file, baseline, cycles);
-    state.counters["peak_x_file"] =
-            static_cast<double>(peakBytes - baseline) / static_cast<double>(fs::file_size(file));
+    if (held.empty())
+        return;
+    const double size = static_cast<double>(fs::file_size(file));
+    report(state, file, static_cast<std::size_t>(*std::max_element(held.begin(), held.end())),
+            cycles);
+    // A memory figure is the highest round's, with the lowest and highest.
+    for (double &bytes : held)
+        bytes /= size;
+    bench::reportSpread(state, "peak_x_file", held);
+    state.counters["peak_x_file"] = state.counters["peak_x_file_max"];
     plain.report(state, "plain_read");
     if (numpy)
         reference.report(state, "numpy");
@@ -329,9 +344,8 @@ void BM_WriteChannelFile(benchmark::State &state)
 /// The navigator opening what the autosave wrote, and for the one-step run numpy.loadtxt
 /// reading the same points in the same rounds. With OVALIS_BENCH_CHANNEL_FILE set, the file of
 /// the one-step run is written there and kept.
-void BM_ReadChannelFile(benchmark::State &state)
+void readChannelFile(benchmark::State &state, int cycles)
 {
-    const int cycles = static_cast<int>(state.range(0));
     const char *keep = cycles == 1 ? std::getenv("OVALIS_BENCH_CHANNEL_FILE") : nullptr;
     const fs::path file = keep ? fs::path(keep) : benchFile("channel-read");
     {
@@ -340,6 +354,9 @@ void BM_ReadChannelFile(benchmark::State &state)
         if (!bench::saveChannelFile(file, *live))
             state.SkipWithError("write failed");
     }
+    std::error_code error;
+    state.counters["reading_threads"] =
+            static_cast<double>(data::readingThreads(fs::file_size(file, error)));
     if (cycles == 1) {
         // The point lines ("dp") are read by numpy as the columns of a table.
         bench::PythonWorker numpy("skip = rows = 0\n"
@@ -362,6 +379,26 @@ void BM_ReadChannelFile(benchmark::State &state)
         fs::remove(file);
 }
 
+/// The reader on every core this process may run on: its helper threads read the point lines
+/// beside the calling thread (up to six threads in all), against numpy.loadtxt on one.
+void BM_ReadChannelFile(benchmark::State &state)
+{
+    readChannelFile(state, static_cast<int>(state.range(0)));
+}
+
+/// The same with the benchmark held to one processor for the whole run, ours, the plain read
+/// and numpy's rounds alike: the reader then reads on its calling thread alone, thread for
+/// thread against numpy.loadtxt, as on a machine with no core to spare.
+void BM_ReadChannelFileOneCore(benchmark::State &state)
+{
+    const bench::HeldToProcessor held;
+    if (!held.held()) {
+        state.SkipWithError("the benchmark could not be held to one processor");
+        return;
+    }
+    readChannelFile(state, static_cast<int>(state.range(0)));
+}
+
 /// The values of the one-step run's file as its lines hold them: single-precision readings
 /// widened to double.
 std::vector<double> channelFileValues()
@@ -378,38 +415,43 @@ std::vector<double> channelFileValues()
 }
 
 /// Formats every value of the one-step run's file with 12 decimals, as a point line does,
-/// round by round against std::to_chars formatting the same values into the same buffer;
-/// `x_to_chars` is the median of to_chars' time over ours.
+/// round by round against std::to_chars formatting the same values into the same buffer, the
+/// two taking turns to go first; `x_to_chars` is the median over the rounds of our time over
+/// to_chars', with its lowest and highest, as every `x_` of this file.
 void BM_FormatChannelFileNumbers(benchmark::State &state)
 {
     const std::vector<double> values = channelFileValues();
     std::vector<char> text(values.size() * 24);
-    std::vector<double> ours;
-    std::vector<double> standard;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+    auto timed = [&](auto format) {
+        const auto start = std::chrono::steady_clock::now();
         char *p = text.data();
         for (double x : values)
-            p = common::toFixedChars(p, x, 12);
+            p = format(p, x);
         benchmark::DoNotOptimize(p);
-        const double oursMs = since(start) * 1e3;
-        state.PauseTiming();
-        start = std::chrono::steady_clock::now();
-        p = text.data();
-        for (double x : values)
-            p = std::to_chars(p, p + 64, x, std::chars_format::fixed, 12).ptr;
-        benchmark::DoNotOptimize(p);
-        const double standardMs = since(start) * 1e3;
-        ours.push_back(oursMs);
-        standard.push_back(standardMs);
-        ratios.push_back(standardMs / oursMs);
-        state.ResumeTiming();
+        return since(start) * 1e3;
+    };
+    auto ours = [&] {
+        return timed([](char *p, double x) { return common::toFixedChars(p, x, 12); });
+    };
+    auto standard = [&] {
+        return timed([](char *p, double x) {
+            return std::to_chars(p, p + 64, x, std::chars_format::fixed, 12).ptr;
+        });
+    };
+    Rounds rounds;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const double firstMs = oursFirst ? ours() : standard();
+        const double secondMs = oursFirst ? standard() : ours();
+        const double oursMs = oursFirst ? firstMs : secondMs;
+        rounds.add(oursMs, oursFirst ? secondMs : firstMs);
+        state.SetIterationTime(oursMs / 1e3);
+        oursFirst = !oursFirst;
     }
+    rounds.report(state, "to_chars");
     const double n = static_cast<double>(values.size());
-    state.counters["ns_per_number"] = bench::median(ours) * 1e6 / n;
-    state.counters["to_chars_ns_per_number"] = bench::median(standard) * 1e6 / n;
-    state.counters["x_to_chars"] = bench::median(ratios);
+    state.counters["ns_per_number"] = state.counters["ours_ms"] * 1e6 / n;
+    state.counters["to_chars_ns_per_number"] = state.counters["to_chars_ms"] * 1e6 / n;
 }
 
 } // namespace
@@ -439,4 +481,12 @@ BENCHMARK(BM_ReadChannelFile)
         ->Iterations(9)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormatChannelFileNumbers)->Iterations(9)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadChannelFileOneCore)
+        ->Arg(1)
+        ->Iterations(9)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatChannelFileNumbers)
+        ->Iterations(9)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);

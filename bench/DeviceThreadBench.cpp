@@ -107,7 +107,7 @@ bool waitPasses(ThreadRig &rig, std::uint64_t from, std::uint64_t passes)
 /// whole passes over the channels each, from one pass's start to another's, so that every
 /// sample gives each channel its turns alike. The simulator sends at the baud rate of the
 /// benchmark's argument (0: as fast as the terminal goes). The figures are the medians over
-/// the samples, with the lowest and highest ratio to the ceiling.
+/// the samples, the ratios to the line and to the ceiling with their lowest and highest sample.
 void streamRun(benchmark::State &state, const sim::InstrumentSetup &setup, double speed,
         double ceiling, double ceilingPassMs, int samples, std::uint64_t passesPerSample)
 {
@@ -150,12 +150,16 @@ void streamRun(benchmark::State &state, const sim::InstrumentSetup &setup, doubl
         const double rate = bench::median(rates);
         state.counters["pass_ms"] = bench::median(passMs);
         state.counters["points_per_s"] = rate;
-        state.counters["link_ratio"] = rate / LinkRecordsPerSecond;
         state.counters["ceiling_points_per_s"] = ceiling;
         state.counters["ceiling_pass_ms"] = ceilingPassMs;
-        for (double &r : rates)
-            r /= ceiling;
-        bench::reportSpread(state, "ceiling_ratio", rates);
+        std::vector<double> ratios;
+        for (double r : rates)
+            ratios.push_back(r / LinkRecordsPerSecond);
+        bench::reportSpread(state, "link_ratio", ratios);
+        ratios.clear();
+        for (double r : rates)
+            ratios.push_back(r / ceiling);
+        bench::reportSpread(state, "ceiling_ratio", ratios);
         state.counters["samples"] = static_cast<double>(samples);
         state.counters["thread_cpu_per_s"] = (deviceThreadCpuSeconds() - cpu) / seconds;
     }

@@ -6,9 +6,10 @@
 // same way, on the writing only: the reference inside its own process, which has its arrays or
 // cells before its clock starts. `speedup` is the median over the rounds of each round's
 // reference time over ours, with its lowest and highest, since the disk's pace varies. The peak
-// memory of each export is the growth of the process's peak resident size over what it held
-// before, against the size of the text file of the same data; the heap memory freed before is
-// handed back to the system first, so that an export reusing it shows it too.
+// memory of each export (the highest round's, with the lowest) is the growth of the process's
+// peak resident size over what it held before, against the size of the text file of the same
+// data; the heap memory freed before is handed back to the system first, so that an export
+// reusing it shows it too.
 
 #include "core/common/NumericHelpers.h"
 #include "core/data/DataExport.h"
@@ -98,7 +99,7 @@ struct Rounds
     std::vector<double> Ours;
     std::vector<double> Reference;
     std::vector<double> Speedups;
-    long PeakKb = 0;
+    std::vector<double> PeakKb; ///< each round's
 
     /// One round of each, the reference first every other round; `ours` returns its time.
     template <typename Export>
@@ -111,7 +112,7 @@ struct Rounds
         resetPeak();
         const long before = statusKb("VmRSS:");
         const double oursMs = ours();
-        PeakKb = std::max(PeakKb, statusKb("VmHWM:") - before);
+        PeakKb.push_back(static_cast<double>(statusKb("VmHWM:") - before));
         if (!referenceFirst)
             referenceMs = reference.round();
         if (referenceMs < 0)
@@ -129,8 +130,12 @@ struct Rounds
         state.counters["reference_ms"] = bench::median(Reference);
         bench::reportSpread(state, "speedup", Speedups);
         state.counters["rounds"] = static_cast<double>(Speedups.size());
-        state.counters["peak_x_text"] =
-                static_cast<double>(PeakKb) * 1024.0 / static_cast<double>(textBytes);
+        // A memory figure is the highest round's, with the lowest and highest.
+        std::vector<double> peaks = PeakKb;
+        for (double &kb : peaks)
+            kb *= 1024.0 / static_cast<double>(textBytes);
+        bench::reportSpread(state, "peak_x_text", peaks);
+        state.counters["peak_x_text"] = state.counters["peak_x_text_max"];
     }
 };
 

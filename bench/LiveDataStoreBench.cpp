@@ -1,10 +1,13 @@
 #include "core/device/LiveDataStore.h"
+#include "support/Samples.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <vector>
 
 using ovalis::device::DcPoint;
 using ovalis::device::LiveDataStore;
+namespace bench = ovalis::bench;
 
 // The link delivers at most 921600 baud / 10 bits / 5 bytes = 18 432 records a second; filing
 // the points of one channel must stay far ahead of that. Only the filing is timed; `link_ratio`
@@ -14,7 +17,7 @@ static void BM_AppendPoints(benchmark::State &state)
     constexpr double LinkRecordsPerSecond = 921600.0 / 10.0 / 5.0;
     constexpr int BlockRecords = 90;
     const auto points = static_cast<int>(state.range(0));
-    double seconds = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         auto store = std::make_unique<LiveDataStore>();
         const auto start = std::chrono::steady_clock::now();
@@ -33,10 +36,10 @@ static void BM_AppendPoints(benchmark::State &state)
         const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        seconds += elapsed;
+        ratios.push_back(static_cast<double>(points) / elapsed / LinkRecordsPerSecond);
     }
-    state.counters["link_ratio"] = static_cast<double>(points)
-            * static_cast<double>(state.iterations()) / seconds / LinkRecordsPerSecond;
+    // The median of the rounds, with the lowest and highest.
+    bench::reportSpread(state, "link_ratio", ratios);
 }
 
 BENCHMARK(BM_AppendPoints)

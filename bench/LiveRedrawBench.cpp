@@ -160,7 +160,7 @@ double decodeRate(bool redraw)
 } // namespace
 
 // Diagram 1 alone (one replot), or with diagram 2 showing the same view (two); `ms` is the
-// median redraw.
+// median redraw, with the fastest and slowest (`ms_min`, `ms_max`).
 static void BM_RedrawEightChannels(benchmark::State &state)
 {
     ui::Tdiagramform &window = *scene().windows.diagramform;
@@ -174,7 +174,7 @@ static void BM_RedrawEightChannels(benchmark::State &state)
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                         .count());
     }
-    state.counters["ms"] = bench::median(times);
+    bench::reportSpread(state, "ms", times);
     state.counters["target_ms"] = state.range(0) == 2 ? 25.0 : 15.0;
     state.counters["width"] = window.width();
     state.counters["height"] = window.height();

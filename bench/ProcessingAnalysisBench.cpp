@@ -1,9 +1,10 @@
 // The analysis tab's heavy methods and the convolution high-pass, each against what a user
 // would compute the same result with in Python, on the same arrays, rounds of the two
-// alternating in one run: numpy.fft where the frequencies are the transform's own (evenly
-// spaced stamps, the harmonic grid of the segment), numpy's direct sums where they are not
-// (jittered stamps, the impedance's whole periods), a real transform of n + M points for the
-// lagged sums and scipy.signal's overlap-add convolution for the high-pass.
+// alternating in one run: the faster of numpy.fft and scipy.fft in each round where the
+// frequencies are the transform's own (evenly spaced stamps, the harmonic grid of the segment),
+// numpy's direct sums where they are not (jittered stamps, the impedance's whole periods), a
+// real transform of n + M points for the lagged sums and scipy.signal's overlap-add
+// convolution for the high-pass.
 #include "core/processing/tools/FrequencyAnalysis.h"
 #include "core/processing/tools/StatisticalAnalysis.h"
 #include "core/processing/tools/Transformations.h"
@@ -145,11 +146,19 @@ def impedance():
     return (ce * cd + se * sd) / den, (se * cd - ce * sd) / den
 )";
 
-/// numpy.fft: one transform a segment, the last point folded onto the first so that the
-/// transform's bins are the harmonics of the segment's duration.
-const char *const TransformPower = R"(
+/// One transform a segment, the last point folded onto the first so that the transform's bins
+/// are the harmonics of the segment's duration: numpy.fft, or scipy.fft, which is much faster
+/// where the length has a large prime factor (99 999 = 9 x 41 x 271) and a little slower at
+/// smaller lengths here, so each row takes whichever is faster round by round.
+const char *const NumpyTransformPower = R"(
 def power(v, tt):
     return np.abs(np.fft.rfft(folded(v))[bins]) ** 2
+)";
+
+const char *const ScipyTransformPower = R"(
+import scipy.fft
+def power(v, tt):
+    return np.abs(scipy.fft.rfft(folded(v))[bins]) ** 2
 )";
 
 const char *const DirectPower = R"(
@@ -197,14 +206,24 @@ void spectrum(benchmark::State &state, Method method, int n, bool jittered, int 
     // whose sums run over each frequency's whole periods.
     const bool byTransform = !jittered && method != Method::Impedance;
     const bench::ReplicaArrays arrays({{"t", s.t}, {"e", s.e}, {"i", s.i}, {"S", {double(S)}}});
-    bench::PythonWorker replica(arrays.load() + GridSetup + SpectraReplica
-                    + (byTransform ? TransformPower : DirectPower),
-            bench::repeated(methodText(method).second, repeat));
+    const std::string setup = arrays.load() + GridSetup + SpectraReplica;
+    const std::string call = bench::repeated(methodText(method).second, repeat);
+    bench::FastestReplica replica;
+    if (byTransform) {
+        replica.add("numpy.fft",
+                std::make_unique<bench::PythonWorker>(setup + NumpyTransformPower, call));
+        replica.add("scipy.fft",
+                std::make_unique<bench::PythonWorker>(setup + ScipyTransformPower, call));
+    } else {
+        replica.add("numpy direct sums",
+                std::make_unique<bench::PythonWorker>(setup + DirectPower, call));
+    }
     const std::string where = jittered ? "jittered stamps" : "evenly spaced stamps";
-    bench::alternateWithReplica(state, replica, timed(repeat, run), repeat,
-            std::string(methodText(method).first) + ", " + points(n) + ", S " + std::to_string(S)
-                    + ", " + where + ", " + (cores == 1 ? "one core" : "every core"),
-            byTransform ? "numpy.fft, DFT frequencies" : "numpy direct sums", ">= 1x");
+    const std::string hotPath = std::string(methodText(method).first) + ", " + points(n) + ", S "
+            + std::to_string(S) + ", " + where + ", " + (cores == 1 ? "one core" : "every core");
+    bench::alternateWithReplica(state, replica, timed(repeat, run), repeat, hotPath, "", ">= 1x");
+    bench::labelRow(
+            state, hotPath, replica.name() + (byTransform ? ", DFT frequencies" : ""), ">= 1x");
 }
 
 void BM_AmplitudeByTransform(benchmark::State &state)

@@ -143,12 +143,11 @@ data::OpenDataStore &threeBlocks()
 }
 
 /// The same bytes as an undo snapshot and its restore, copied out and back by plain copies into
-/// buffers that already exist; a round's time is doubled, so that ours within twice the plain
-/// copies' time (half their speed) makes 1x.
-class HalfSpeedCopy
+/// buffers that already exist: the least a snapshot and its restore can cost.
+class PlainCopy
 {
 public:
-    explicit HalfSpeedCopy(data::OpenDataStore &store) : m_store(store)
+    explicit PlainCopy(data::OpenDataStore &store) : m_store(store)
     {
         for (int b = 1; b <= 3; ++b) {
             const data::StepRecord &st = store.block(b).step(1, 1);
@@ -174,7 +173,7 @@ public:
                 ++k;
             }
         }
-        return 2.0 * elapsedMs(start);
+        return elapsedMs(start);
     }
 
 private:
@@ -187,7 +186,7 @@ void BM_UndoSnapshotAndRestore(benchmark::State &state)
     data::OpenDataStore &store = threeBlocks();
     processing::tools::UndoStore undo;
     undo.TakeUndoSnapshot(store); // the first editing run of a session pays the allocation
-    HalfSpeedCopy copy(store);
+    PlainCopy copy(store);
     bool restored = true;
     auto ours = [&] {
         const auto start = Clock::now();
@@ -196,8 +195,8 @@ void BM_UndoSnapshotAndRestore(benchmark::State &state)
         return elapsedMs(start);
     };
     bench::alternateWithReplica(state, copy, ours, 1,
-            "undo snapshot and restore, 3 blocks of 1 000 000 points",
-            "half-speed plain copy out and back", ">= 1x");
+            "undo snapshot and restore, 3 blocks of 1 000 000 points", "plain copy out and back",
+            "< 100 ms");
     if (!restored)
         state.SkipWithError("the snapshot was not restored");
 }

@@ -4,6 +4,7 @@
 // rows cost.
 
 #include "core/data/OpenDataStore.h"
+#include "support/Samples.h"
 #include "ui/processing/DataTable.h"
 #include "ui/widgets/TPopupform.h"
 
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 using namespace ovalis;
 
@@ -71,18 +73,24 @@ struct Scene
 static void BM_DataTableFirstPaint(benchmark::State &state)
 {
     Scene scene;
-    double longMs = 0.0;
-    double shortMs = 0.0;
+    std::vector<double> longMs;
+    std::vector<double> shortMs;
+    std::vector<double> ratios;
     for (auto _ : state) {
+        // The two steps take turns to go first.
+        const bool longFirst = longMs.size() % 2 == 0;
+        const double shortFirstMs = longFirst ? 0.0 : scene.firstPaintMs(2, ShortStep);
         const double ms = scene.firstPaintMs(1, LongStep);
+        const double shortOneMs = longFirst ? scene.firstPaintMs(2, ShortStep) : shortFirstMs;
         state.SetIterationTime(ms / 1e3);
-        longMs += ms;
-        shortMs += scene.firstPaintMs(2, ShortStep);
+        longMs.push_back(ms);
+        shortMs.push_back(shortOneMs);
+        ratios.push_back(ms / shortOneMs);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["long_ms"] = longMs / n;
-    state.counters["short_ms"] = shortMs / n;
-    state.counters["x_short"] = shortMs > 0.0 ? longMs / shortMs : 0.0;
+    // Medians of the rounds, with the lowest and highest.
+    ovalis::bench::reportSpread(state, "long_ms", longMs);
+    state.counters["short_ms"] = ovalis::bench::median(shortMs);
+    ovalis::bench::reportSpread(state, "x_short", ratios);
 }
 
 BENCHMARK(BM_DataTableFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime();

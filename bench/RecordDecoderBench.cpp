@@ -1,13 +1,16 @@
 #include "core/device/DecoderRig.h"
+#include "support/Samples.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
 #include <span>
+#include <vector>
 
 using ovalis::test::DecoderRig;
 using ovalis::test::RecordStream;
+namespace bench = ovalis::bench;
 
 namespace {
 
@@ -47,14 +50,14 @@ RecordStream programmerRun(int &records)
 // Decoding must stay far ahead of the link: at most 921600 baud / 10 bits / 5 bytes = 18 432
 // records a second. The run is handed over in streamed blocks of 90 records; only the decoding
 // is timed. `records_per_s` are the records decoded a second on one core, `link_ratio` the plain
-// ratio of that to the link's rate.
+// ratio of that to the link's rate: medians of the rounds, the ratio with its lowest and highest.
 static void BM_DecodeProgrammerRun(benchmark::State &state)
 {
     int records = 0;
     const RecordStream run = programmerRun(records);
     const std::span<const std::uint8_t> bytes(run.bytes());
     constexpr std::size_t Block = 450;
-    double seconds = 0;
+    std::vector<double> rates;
     for (auto _ : state) {
         auto rig = std::make_unique<DecoderRig>();
         const auto start = std::chrono::steady_clock::now();
@@ -65,12 +68,12 @@ static void BM_DecodeProgrammerRun(benchmark::State &state)
         const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        seconds += elapsed;
+        rates.push_back(static_cast<double>(records) / elapsed);
     }
-    const double perSecond =
-            static_cast<double>(records) * static_cast<double>(state.iterations()) / seconds;
-    state.counters["records_per_s"] = perSecond;
-    state.counters["link_ratio"] = perSecond / LinkRecordsPerSecond;
+    state.counters["records_per_s"] = bench::median(rates);
+    for (double &rate : rates)
+        rate /= LinkRecordsPerSecond;
+    bench::reportSpread(state, "link_ratio", rates);
 }
 
 BENCHMARK(BM_DecodeProgrammerRun)->UseManualTime()->Unit(benchmark::kMillisecond);

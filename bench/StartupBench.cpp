@@ -160,16 +160,17 @@ void FirstPaint(benchmark::State &state)
         reference.push_back(referenceMs);
         ratios.push_back(programMs / referenceMs);
     }
-    state.counters["ms"] = ovalis::bench::median(program);
+    ovalis::bench::reportSpread(state, "ms", program);
     state.counters["reference_ms"] = ovalis::bench::median(reference);
     ovalis::bench::reportSpread(state, "x_reference", ratios);
 }
 
 /// The time to StartupComplete; `required_pauses_ms` are the pauses above, `beyond_pauses_ms`
-/// what the sequence costs besides them.
+/// what the sequence costs besides them: medians of the rounds, with the lowest and highest.
 void ToStartupComplete(benchmark::State &state)
 {
-    double total = 0;
+    std::vector<double> times;
+    std::vector<double> beyond;
     for (auto _ : state) {
         double ms = startChild(selfPath, {"--startup"}, "offscreen");
         if (ms < 0) {
@@ -177,12 +178,12 @@ void ToStartupComplete(benchmark::State &state)
             return;
         }
         state.SetIterationTime(ms / 1e3);
-        total += ms;
+        times.push_back(ms);
+        beyond.push_back(ms - RequiredPausesMs);
     }
-    const double ms = total / static_cast<double>(state.iterations());
-    state.counters["ms"] = ms;
+    ovalis::bench::reportSpread(state, "ms", times);
     state.counters["required_pauses_ms"] = RequiredPausesMs;
-    state.counters["beyond_pauses_ms"] = ms - RequiredPausesMs;
+    ovalis::bench::reportSpread(state, "beyond_pauses_ms", beyond);
 }
 
 BENCHMARK(FirstPaint)

@@ -1,9 +1,13 @@
 """Prints the closing table of scripts/bench from the benchmarks' JSON output: each hot path once,
-with its reference measured in the same run, the ratio, the target and whether it is met. A ratio
-that varies from round to round prints the median with the lowest and highest round in brackets,
-and the verdict is taken on the median. A figure a benchmark did not measure (it failed, was
-skipped, or left a counter out) prints as "not measured". The exit status is 1 when a target is
-missed."""
+with its reference measured in the same run, the ratio, the target and whether it is met, then
+the notes that say what each target is derived from. A figure that varies from round to round
+prints the median with the lowest and highest round in brackets (a memory figure the highest
+round, with the lowest and highest), and the verdict is taken on the figure printed. A figure a
+benchmark did not measure (it failed, was skipped, left a counter out, or its program wrote no
+output) prints as "not measured". The exit status is 0 only when every row is measured and
+every target met.
+
+A row is one call of row(); its target names its note in NOTES, one entry a note."""
 
 import json
 import math
@@ -15,21 +19,111 @@ import sys
 COMPARE = {">=": operator.ge, "<=": operator.le, "<": operator.lt, ">": operator.gt}
 NOT_MEASURED = "not measured"
 
+# What each target is derived from, by the key a row gives; printed under the table, numbered in
+# the order the rows first use them.
+NOTES = {
+    "ceiling": "the protocol ceiling is what the protocol lets through with an instrument that "
+    "answers every request at once: its own pauses plus the reply bytes on the line "
+    "(bench/DeviceThreadBench.cpp), a bound no run can pass; 0.85 leaves 15 % of it to the "
+    "simulator's replies and the sleeps' overshoot, so a pass that waits longer than the "
+    "protocol asks (a lost poll, a round trip too many) misses it. Set with the first table, "
+    "not measured against anything since.",
+    "read every core": "numpy.loadtxt is what a user would read the points with. 5x was set "
+    "when the reader took helper threads (it then measured 9.9x and 13.4x): about half of "
+    "that, so that a reader that loses its helpers (4.4-4.7x on one core) misses it. It is "
+    "not derived from a user's wait: numpy's 0.3-0.4 s is no hardship for opening the "
+    "largest run; it holds the reading threads to their gain.",
+    "read one core": "the project's rule for what a user waits for: beat what a user would "
+    "pick for the same result, here thread for thread (our reader held to one processor, "
+    "numpy.loadtxt on one thread). It is a floor that a reader slower than numpy misses, not a "
+    "goal: the reader measured 4.4-4.7x on one core.",
+    "read memory": "the points as doubles are about 0.37 of the file's size; a reader that "
+    "held the file's text whole, or a copy of the points, would pass 1. 0.5 leaves the rest "
+    "to the pieces in flight (two per helper thread) and bounds them.",
+    "format": "the issue that found 60 % of the channel-file write in std::to_chars (the "
+    "write then 3.3x a plain write) asked for formatting 3x faster, byte for byte the same, "
+    "which brings the write within its 1.5 below.",
+    "write": "a plain write of the same bytes with the same care (temporary file, fsync, "
+    "rename) is the least a save can cost; 1.5 was set by the issue that found the write at "
+    "3.3x it, so that a save costs what the disk costs and no more than half again for "
+    "formatting.",
+    "navigator share": "what the navigator adds that grows with the points, as a share of the "
+    "reader's own time: a count label painted every thousand lines makes it 0.9 and the "
+    "navigator's own work measures about 0.04 with a spread of several per cent under load; "
+    "0.10 sits above that spread. It replaced the share of the whole wait (< 0.05), which a "
+    "fixed 3 ms of listing and painting came to fill as the reader got faster, and was raised "
+    "from 0.05 to 0.10 after that residual missed.",
+    "navigator fixed": "a tenth of the 100 ms within which a click feels answered at once, "
+    "so a slower machine stays inside it, while a folder read per file or a wait panel "
+    "painted per line passes it.",
+    "workbook": "openpyxl is what a user would write a workbook with; 5x was set when the "
+    "export was first measured against it (4.2x), not derived from a user's wait; beating it "
+    "at all is the project's rule.",
+    "export memory": "an export streams its rows; 2 is two copies of the whole text in "
+    "memory, which an export that builds the file in memory and copies it reaches.",
+    "live redraw": "eight channels of 745 000 points redrawn at every poll of 633 ms: the "
+    "first goal, 50 ms for both diagrams, was tightened to 15 and 25 ms (2.4 % and 4 % of a "
+    "poll) once the redraw reduced its points to the pixels, so that the redraw leaves the "
+    "user-interface thread to the user between polls.",
+    "decode beside": "the redraws at each poll must not slow the device thread's decoding "
+    "into the store they read: 5 % is the spread of decoding alone between samples.",
+    "link": "the line carries at most 18 432 records a second at 921 600 baud; 10x keeps "
+    "the filing and decoding far ahead of it on a loaded machine.",
+    "start-up": "a program of its own that shows a window of the main window's size with the "
+    "same kinds of widgets and none of the logic: what Qt alone costs for such a window; 1.3 "
+    "is what the program may add for its own start, set when that reference replaced an "
+    "empty window (which no window of this size can approach).",
+    "data table": "a long step should cost what its visible rows cost: 50 ms keeps the table's "
+    "first paint of 800 000 points within a click answered at once (100 ms) with room for "
+    "the rest of the pass.",
+    "processing request": "the measurement window's redraw of the same points is what the "
+    "program already draws them in; a pass after the window's own request (a view setting, "
+    "a tab) may cost a fifth more for the processing window's own bookkeeping (captions, "
+    "tables, markers).",
+    "processing edit": "the same reference; after an edit the step's points are planned "
+    "again, so half again the live redraw.",
+    "processing open": "opening a file in the processing window is the read plus what the "
+    "window adds; 300 ms beyond the read keeps the first picture within a third of a second "
+    "of the data being there.",
+    "tool": "the project's rule for a tool a user waits for: beat, in the same run, what a "
+    "user would pick for the same result (numpy, scipy), here the fastest such replica.",
+    "redraw data": "the series and the report records are made again at every pass that "
+    "follows a change of the data: 50 ms for a block of 745 000 points is half of the 100 ms "
+    "in which a click feels answered at once, the other half left to drawing; 2x numpy was "
+    "set with these rows, beating numpy at all being the project's rule.",
+    "tafel short": "the replica is the same search rules in plain Python, which a compiled "
+    "search passes by two orders of magnitude; 100x was set with the row, on the short window "
+    "whose search is over in a fraction of a millisecond.",
+    "tafel wait": "the search runs on a worker with its progress shown; a second is the wait "
+    "within which the user's train of thought holds, on the longer windows that try every pair "
+    "of lines.",
+    "undo": "the undo snapshot every editing run takes first and the restore of "
+    "\"Отменить\", together within the 100 ms in which a click feels answered at once, on 3 "
+    "000 000 points (four runs of 745 000 open at once); the ratio to a plain copy of the "
+    "same bytes out and back, the least either can cost, is printed beside it.",
+}
+
 
 def load(results, program):
-    """Benchmark name -> its entry, from one program's JSON output; empty when it did not run.
-    An entry that ended in an error keeps only its name, so its figures read as not measured."""
+    """Benchmark name -> its entry, from one program's JSON output; None when it did not run or
+    its output is not whole.
+    An entry that ended in an error keeps only its name and the mark, so its figures read as not
+    measured."""
     path = results / f"{program}.json"
-    if not path.exists():
-        return {}
+    try:
+        benchmarks = json.loads(path.read_text())["benchmarks"]
+    except (OSError, ValueError, KeyError):
+        return None  # absent, or cut short by a program that ended before writing it whole
     entries = {}
-    for b in json.loads(path.read_text())["benchmarks"]:
-        entries[b["name"]] = {"name": b["name"]} if b.get("error_occurred") else b
+    for b in benchmarks:
+        entries[b["name"]] = {"name": b["name"], "error": True} if b.get("error_occurred") else b
     return entries
 
 
 def first(entries, prefix):
-    return next((v for k, v in entries.items() if k.startswith(prefix)), None)
+    """The entry whose name begins with `prefix`; None when the program or the entry is absent,
+    so that every figure of its rows reads as not measured."""
+    return next((v for k, v in (entries or {}).items() if k.startswith(prefix)), None)
 
 
 def value(entry, name, positive=True):
@@ -48,21 +142,22 @@ def num(fmt, v):
     return NOT_MEASURED if v is None else fmt.format(v)
 
 
-def ms(entry):
-    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry["time_unit"]]
-    return entry["real_time"] * scale
-
-
 def spread(entry, name, fmt="{:.2f}", invert=False, positive=True):
-    """The median of a counter with its lowest and highest round."""
+    """The figure of a counter with its lowest and highest round, and the figure itself (None
+    when not measured) for the verdict, so that a row is judged on what it prints. A figure
+    without its range is not measured."""
     v, low, high = (value(entry, f"{name}{suffix}", positive) for suffix in ("", "_min", "_max"))
-    if v is None:
-        return NOT_MEASURED
+    if v is None or low is None or high is None:
+        return NOT_MEASURED, None
     if invert:
-        v, low, high = 1 / v, 1 / high if high else None, 1 / low if low else None
-    if low is None or high is None:
-        return fmt.format(v)
-    return f"{fmt.format(v)} ({fmt.format(low)}-{fmt.format(high)})"
+        v, low, high = 1 / v, 1 / high, 1 / low
+    return f"{fmt.format(v)} ({fmt.format(low)}-{fmt.format(high)})", v
+
+
+def said(shown, words):
+    """A spread() pair with words after its text when it was measured."""
+    text, figure = shown
+    return (text if figure is None else f"{text} {words}", figure)
 
 
 def verdict(target, v, ms_value=None):
@@ -84,195 +179,263 @@ def verdict(target, v, ms_value=None):
     return result
 
 
-def main():
-    results = pathlib.Path(sys.argv[1])
-    rows = []
+class Table:
+    def __init__(self):
+        self.rows = []
+        self.notes = []
 
-    def row(path, figure, reference, ratio, target="-", value=None, ms_value=None):
-        """`target` is "-" or clauses of an operator and a number ("<= 1.5", ">= 2x, < 50 ms"),
-        checked against `value`, and a clause in ms against `ms_value` when given."""
-        rows.append((path, figure, reference, ratio, target, verdict(target, value, ms_value)))
+    def row(self, path, figure, reference, ratio, target="-", value=None, ms_value=None,
+            note=None):
+        """`ratio` is the text printed and its figure, as spread() gives them, or text alone for
+        a row without a target. `target` is "-" or clauses of an operator and a number
+        ("<= 1.5", ">= 2x, < 50 ms"), checked against `value` (the ratio's figure when not
+        given), and a clause in ms against `ms_value` when given; `note` is its key in NOTES."""
+        if isinstance(ratio, tuple):
+            ratio, printed = ratio
+            value = printed if value is None else value
+        if target != "-":
+            if note not in NOTES:
+                raise ValueError(f"target {target!r} of {path!r} without a note")
+            if note not in self.notes:
+                self.notes.append(note)
+            target = f"{target} [{self.notes.index(note) + 1}]"
+        self.rows.append((path, figure, reference, ratio, target, verdict(target, value,
+                                                                         ms_value)))
 
+    def print(self):
+        header = ("hot path", "figure", "reference", "ratio", "target", "met")
+        widths = [max(len(str(r[i])) for r in self.rows + [header]) for i in range(len(header))]
+        print()
+        for r in [header, tuple("-" * w for w in widths)] + self.rows:
+            print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
+        print("\nWhat each target is derived from:")
+        for k, note in enumerate(self.notes, 1):
+            print(f"[{k}] {NOTES[note]}")
+        missed = [r[0] for r in self.rows if r[5] == "missed"]
+        unmeasured = [r[0] for r in self.rows if r[5] == NOT_MEASURED
+                      or any(NOT_MEASURED in str(c) for c in r[1:4])]
+        met = sum(r[5] == "met" for r in self.rows)
+        print(f"\n{met} targets met, {len(missed)} missed, {len(unmeasured)} rows not measured")
+        return 1 if missed or unmeasured else 0
+
+
+def device_rows(t, results):
     device = load(results, "bench_device_thread")
     for name, label in (("BM_OneChannelRun", "device thread, one channel, 921 600 baud"),
                         ("BM_EightChannelRun", "device thread, eight channels, 921 600 baud")):
         b = first(device, name)
-        if b:
-            rate = num("{:.0f} points/s", value(b, "points_per_s"))
-            row(label, rate,
-                f"protocol ceiling {num('{:.0f}', value(b, 'ceiling_points_per_s'))} points/s "
-                f"(pass of {num('{:.1f}', value(b, 'ceiling_pass_ms'))} ms, replies without "
-                "delay)", spread(b, "ceiling_ratio", "{:.3f}"), ">= 0.85",
-                value(b, "ceiling_ratio"))
-            row(label, rate, "line 18 432 records/s", num("{:.3f}", value(b, "link_ratio")))
+        rate = num("{:.0f} points/s", value(b, "points_per_s"))
+        samples = "medians of 7 samples of whole passes"
+        t.row(f"{label}, {samples}", rate,
+              f"protocol ceiling {num('{:.0f}', value(b, 'ceiling_points_per_s'))} points/s "
+              f"(pass of {num('{:.1f}', value(b, 'ceiling_pass_ms'))} ms, replies without "
+              "delay)", spread(b, "ceiling_ratio", "{:.3f}"), ">= 0.85", note="ceiling")
+        t.row(f"{label}, {samples}", rate, "line 18 432 records/s",
+              spread(b, "link_ratio", "{:.3f}")[0])
 
+
+def datafile_rows(t, results):
     data = load(results, "bench_datafile")
-    read = data.get("BM_ReadChannelFile/1/iterations:9/real_time")
-    if read:
+    for name, cores, target, note in (
+            ("BM_ReadChannelFile/1/", "every core", ">= 5x", "read every core"),
+            ("BM_ReadChannelFileOneCore/1/", "one core", ">= 1x", "read one core")):
+        read = first(data, name)
+        threads = value(read, "reading_threads")
+        label = f"channel file read, 745 000 points, {cores} " + (
+            f"({threads:.0f} reading thread{'s' if threads != 1 else ''})" if threads else
+            f"(reading threads {NOT_MEASURED})")
         ours = num("{:.1f} ms", value(read, "ours_ms"))
-        x_numpy = value(read, "x_numpy")
-        row("channel file read, 745 000 points", ours,
-            f"numpy.loadtxt {num('{:.1f} ms', value(read, 'numpy_ms'))}, alternating",
-            spread(read, "x_numpy", "{:.2f}x", invert=True) + " faster", ">= 5x",
-            1 / x_numpy if x_numpy else None)
-        peak = value(read, "peak_x_file")
-        row("channel file read, peak memory", num("{:.2f} x file size", peak), "file size",
-            num("{:.2f}", peak), "<= 0.5", peak)
-        row("channel file read", ours,
-            f"plain read through one reused buffer "
-            f"{num('{:.1f} ms', value(read, 'plain_read_ms'))}, alternating",
-            spread(read, "x_plain_read"))
+        t.row(label, ours,
+              f"numpy.loadtxt, one thread, {num('{:.1f} ms', value(read, 'numpy_ms'))}, "
+              "alternating", said(spread(read, "x_numpy", "{:.2f}x", invert=True), "faster"),
+              target, note=note)
+        peak = spread(read, "peak_x_file", "{:.2f}")
+        t.row(f"{label}, peak memory", said(peak, "x file size")[0], "file size", peak, "<= 0.5",
+              note="read memory")
+        t.row(label, ours,
+              f"plain read through one reused buffer "
+              f"{num('{:.1f} ms', value(read, 'plain_read_ms'))}, alternating",
+              spread(read, "x_plain_read")[0])
     fmt = first(data, "BM_FormatChannelFileNumbers")
-    if fmt:
-        row("channel file numbers, 12 decimals",
-            num("{:.1f} ns a number", value(fmt, "ns_per_number")),
-            f"std::to_chars {num('{:.1f} ns', value(fmt, 'to_chars_ns_per_number'))}",
-            num("{:.2f}x faster", value(fmt, "x_to_chars")), ">= 3x", value(fmt, "x_to_chars"))
+    t.row("channel file numbers, 12 decimals",
+          num("{:.1f} ns a number", value(fmt, "ns_per_number")),
+          f"std::to_chars {num('{:.1f} ns', value(fmt, 'to_chars_ns_per_number'))}, alternating",
+          said(spread(fmt, "x_to_chars", "{:.2f}x", invert=True), "faster"), ">= 3x",
+          note="format")
     for name, label, target in (
             ("BM_WriteChannelFile/1/", "channel file write, 745 000 points", "<= 1.5"),
             ("BM_WriteChannelFile/100/", "channel file write, 100 cycles", "-"),
             ("BM_WriteOpenData/1/", "open-data write, 745 000 points", "-")):
         b = first(data, name)
-        if b:
-            row(label, num("{:.1f} ms", value(b, "ours_ms")),
-                f"plain write {num('{:.1f} ms', value(b, 'plain_write_ms'))}",
-                spread(b, "x_plain_write"), target, value(b, "x_plain_write"))
+        ratio = spread(b, "x_plain_write")
+        t.row(label, num("{:.1f} ms", value(b, "ours_ms")),
+              f"plain write {num('{:.1f} ms', value(b, 'plain_write_ms'))}, alternating",
+              ratio if target != "-" else ratio[0], target, note="write")
 
+
+def navigator_rows(t, results):
     # The navigator is judged by what it adds to the reader in the same round: beyond a small
     # file the fixed wait, and on the large file only what grows with the points; the whole
     # addition's share of the large read is printed without a target.
-    navigator = load(results, "bench_navigator")
-    for b in navigator.values():
-        reader = num("{:.1f} ms", value(b, "reader_ms"))
-        row("navigator read, 745 000 vs 1 000 points", num("{:.1f} ms", value(b, "navigator_ms")),
-            f"reader alone {reader}, alternating",
-            spread(b, "per_point_share", "{:.3f}", positive=False) + " share growing with points",
-            "< 0.10", value(b, "per_point_share", positive=False))
-        fixed = value(b, "fixed_ms", positive=False)
-        row("navigator read, 1 000 points", num("{:.1f} ms", value(b, "small_navigator_ms")),
-            f"reader alone {num('{:.1f} ms', value(b, 'small_reader_ms'))}, alternating",
-            spread(b, "fixed_ms", "{:.1f} ms", positive=False) + " beyond", "< 10 ms", fixed,
-            fixed)
-        row("navigator read, 745 000 points", num("{:.1f} ms", value(b, "navigator_ms")),
-            f"reader alone {reader}, alternating",
-            spread(b, "window_share", "{:.3f}", positive=False) + " share")
+    b = first(load(results, "bench_navigator"), "BM_NavigatorReadsLargeFile")
+    reader = num("{:.1f} ms", value(b, "reader_ms"))
+    t.row("navigator read, 745 000 vs 1 000 points", num("{:.1f} ms", value(b, "navigator_ms")),
+          f"reader alone {reader}, alternating",
+          said(spread(b, "per_point_share", "{:.3f}", positive=False),
+               "share growing with points"), "< 0.10", note="navigator share")
+    fixed = said(spread(b, "fixed_ms", "{:.1f} ms", positive=False), "beyond")
+    t.row("navigator read, 1 000 points", num("{:.1f} ms", value(b, "small_navigator_ms")),
+          f"reader alone {num('{:.1f} ms', value(b, 'small_reader_ms'))}, alternating", fixed,
+          "< 10 ms", ms_value=fixed[1], note="navigator fixed")
+    t.row("navigator read, 745 000 points", num("{:.1f} ms", value(b, "navigator_ms")),
+          f"reader alone {reader}, alternating",
+          said(spread(b, "window_share", "{:.3f}", positive=False), "share")[0])
 
+
+def export_rows(t, results):
     export = load(results, "bench_export")
     for name, label, reference, target in (
             ("BM_ExportTextLargeBlock", "text export, 745 000 points", "numpy.savetxt", "-"),
             ("BM_ExportWorkbookAtRowBudget", "workbook export, row budget", "openpyxl",
              ">= 5x")):
         b = first(export, name)
-        if b:
-            row(label, num("{:.1f} ms", value(b, "ours_ms")),
-                f"{reference} {num('{:.1f} ms', value(b, 'reference_ms'))}, alternating",
-                spread(b, "speedup", "{:.1f}x") + " faster", target, value(b, "speedup"))
-            # Memory an export holds may truly be none: zero is a figure here.
-            peak = value(b, "peak_x_text", positive=False)
-            row(f"{label}, peak memory", num("{:.2f} x text file", peak), "text file size",
-                num("{:.2f}", peak), "< 2", peak)
+        shown = said(spread(b, "speedup", "{:.1f}x"), "faster")
+        t.row(label, num("{:.1f} ms", value(b, "ours_ms")),
+              f"{reference} {num('{:.1f} ms', value(b, 'reference_ms'))}, alternating",
+              shown if target != "-" else shown[0], target, note="workbook")
+        # Memory an export holds may truly be none: zero is a figure here.
+        peak = spread(b, "peak_x_text", "{:.2f}", positive=False)
+        t.row(f"{label}, peak memory", said(peak, "x text file")[0], "text file size", peak,
+              "< 2", note="export memory")
 
+
+def live_rows(t, results):
     redraw = load(results, "bench_live_redraw")
-    for name, b in redraw.items():
-        if name.startswith("BM_RedrawEightChannels"):
-            diagrams = name.split("/")[1].split(":")[-1]
-            redraw_ms = value(b, "ms")
-            size = f"{value(b, 'width') or 0:.0f} x {value(b, 'height') or 0:.0f}"
-            row(f"live redraw, 8 x 745 000 points, {diagrams} diagram(s), window {size}",
-                num("{:.1f} ms", redraw_ms), "poll period 633 ms",
-                num("{:.3f} of a poll", redraw_ms / 633 if redraw_ms else None),
-                f"< {value(b, 'target_ms') or (25 if diagrams == '2' else 15):.0f} ms",
-                redraw_ms)
-        elif name.startswith("BM_DecodeBesideRedraws"):
-            redrawing = value(b, "records_per_s_redrawing")
-            alone = value(b, "records_per_s_alone")
-            row("record decoding beside live redraws",
-                num("{:.2f} M records/s", redrawing / 1e6 if redrawing else None),
-                f"alone {num('{:.2f} M records/s', alone / 1e6 if alone else None)}, "
-                "alternating", spread(b, "slowdown") + " slowdown", "<= 1.05",
-                value(b, "slowdown"))
+    for diagrams, target in (("1", 15), ("2", 25)):
+        b = first(redraw, f"BM_RedrawEightChannels/diagrams:{diagrams}/")
+        shown, redraw_ms = spread(b, "ms", "{:.1f} ms")
+        size = f"{value(b, 'width') or 0:.0f} x {value(b, 'height') or 0:.0f}"
+        t.row(f"live redraw, 8 x 745 000 points, {diagrams} diagram(s), window {size}", shown,
+              "poll period 633 ms",
+              num("{:.3f} of a poll", redraw_ms / 633 if redraw_ms else None),
+              f"< {target} ms", redraw_ms, redraw_ms, note="live redraw")
+    b = first(redraw, "BM_DecodeBesideRedraws")
+    redrawing = value(b, "records_per_s_redrawing")
+    alone = value(b, "records_per_s_alone")
+    t.row("record decoding beside live redraws",
+          num("{:.2f} M records/s", redrawing / 1e6 if redrawing else None),
+          f"alone {num('{:.2f} M records/s', alone / 1e6 if alone else None)}, alternating",
+          said(spread(b, "slowdown"), "slowdown"), "<= 1.05", note="decode beside")
 
-    decoder = load(results, "bench_record_decoder")
-    for b in decoder.values():
-        rate = value(b, "records_per_s")
-        row("record decoding", num("{:.2f} M records/s", rate / 1e6 if rate else None),
-            "line 18 432 records/s", num("{:.0f}", value(b, "link_ratio")), ">= 10",
-            value(b, "link_ratio"))
+    b = first(load(results, "bench_record_decoder"), "BM_DecodeProgrammerRun")
+    rate = value(b, "records_per_s")
+    t.row("record decoding", num("{:.2f} M records/s", rate / 1e6 if rate else None),
+          "line 18 432 records/s", spread(b, "link_ratio", "{:.0f}"), ">= 10", note="link")
     store = load(results, "bench_live_store")
-    for name, b in store.items():
-        row(f"live store, {name.split('/')[1]} points",
-            num("{:.1f} ms", ms(b) if "real_time" in b else None), "line 18 432 records/s",
-            num("{:.0f}", value(b, "link_ratio")), ">= 10", value(b, "link_ratio"))
+    for points in ("100000", "820000"):
+        b = first(store, f"BM_AppendPoints/{points}/")
+        t.row(f"live store, {points} points",
+              num("{:.1f} ms", b["real_time"] if b and "real_time" in b else None),
+              "line 18 432 records/s", spread(b, "link_ratio", "{:.0f}"), ">= 10", note="link")
 
+
+def startup_rows(t, results):
     startup = load(results, "bench_startup")
-    for name, b in startup.items():
-        if name.startswith("FirstPaint"):
-            where = name.split("/")[1].split(":")[-1] if "/" in name else "offscreen"
-            where = {"0": "offscreen", "1": "Xvfb"}.get(where, where)
-            row(f"start-up to first paint, {where}", num("{:.1f} ms", value(b, "ms")),
-                "a window of the main window's size with its kinds of widgets "
-                f"{num('{:.1f} ms', value(b, 'reference_ms'))}, alternating",
-                spread(b, "x_reference"), "<= 1.3", value(b, "x_reference"))
-        elif name.startswith("ToStartupComplete"):
-            beyond = value(b, "beyond_pauses_ms", positive=False)
-            row("start-up to StartupComplete", num("{:.1f} ms", value(b, "ms")),
-                f"required pauses {num('{:.0f} ms', value(b, 'required_pauses_ms'))}",
-                num("{:.1f} ms beyond", beyond))
+    for arg, where in (("0", "offscreen"), ("1", "Xvfb")):
+        b = first(startup, f"FirstPaint/xvfb:{arg}/")
+        t.row(f"start-up to first paint, {where}", spread(b, "ms", "{:.1f} ms")[0],
+              "a window of the main window's size with its kinds of widgets "
+              f"{num('{:.1f} ms', value(b, 'reference_ms'))}, alternating",
+              spread(b, "x_reference"), "<= 1.3", note="start-up")
+    b = first(startup, "ToStartupComplete")
+    t.row("start-up to StartupComplete", spread(b, "ms", "{:.1f} ms")[0],
+          f"required pauses {num('{:.0f} ms', value(b, 'required_pauses_ms'))}",
+          said(spread(b, "beyond_pauses_ms", "{:.1f} ms", positive=False), "beyond")[0])
 
-    grid = load(results, "bench_processing_grid")
-    b = next((v for k, v in grid.items() if k.startswith("BM_DataTableFirstPaint")), None)
-    if b:
-        row("data table first paint, 800 000 points", num("{:.1f} ms", value(b, "long_ms")),
-            f"20-point step {num('{:.1f} ms', value(b, 'short_ms'))}",
-            num("{:.2f}", value(b, "x_short")), "< 50 ms", value(b, "long_ms"))
+
+def processing_window_rows(t, results):
+    b = first(load(results, "bench_processing_grid"), "BM_DataTableFirstPaint")
+    shown, long_ms = spread(b, "long_ms", "{:.1f} ms")
+    t.row("data table first paint, 800 000 points", shown,
+          f"20-point step {num('{:.1f} ms', value(b, 'short_ms'))}, alternating",
+          spread(b, "x_short")[0], "< 50 ms", long_ms, long_ms, note="data table")
 
     processing = load(results, "bench_processing_redraw")
-    passes = {"BM_RedrawAfterRequest": ("redraw after its own request", "<= 1.2"),
-              "BM_RedrawAfterEdit": ("redraw after an edit of the step", "<= 1.5"),
-              "BM_RedrawFirst": ("first pass", "-")}
-    for name, b in processing.items():
-        kind = name.split("/")[0]
-        if kind in passes:
-            steps = name.split("/")[1].split(":")[-1]
-            run = "one step of 745 000 points" if steps == "1" else "1000 steps of 745 points"
-            what, target = passes[kind]
-            live = "live first redraw" if kind == "BM_RedrawFirst" else "live redraw"
-            row(f"processing {what}, {run}",
-                num("{:.1f} ms", value(b, "processing_ms")),
-                f"{live} of the same points {num('{:.1f} ms', value(b, 'live_ms'))}, "
-                "alternating", spread(b, "x_live"), target, value(b, "x_live"))
-        elif name.startswith("BM_OpenToFirstPaint"):
-            row("processing window open to first paint, 745 000-point channel file",
-                num("{:.1f} ms", value(b, "open_ms")),
-                f"reading the file alone {num('{:.1f} ms', value(b, 'read_ms'))}, alternating",
-                spread(b, "beyond_ms", "{:.0f} ms", positive=False) + " beyond", "<= 300 ms",
-                value(b, "beyond_ms", positive=False))
+    # Each pass: its benchmark, the run, what it is, its target and the target's note.
+    passes = (
+        ("BM_RedrawAfterRequest/steps:1/", "one step of 745 000 points",
+         "redraw after its own request", "<= 1.2", "processing request"),
+        ("BM_RedrawAfterRequest/steps:1000/", "1000 steps of 745 points",
+         "redraw after its own request", "<= 1.2", "processing request"),
+        ("BM_RedrawAfterEdit/steps:1/", "one step of 745 000 points",
+         "redraw after an edit of the step", "<= 1.5", "processing edit"),
+        ("BM_RedrawFirst/steps:1/", "one step of 745 000 points", "first pass", "-", None),
+        ("BM_RedrawFirst/steps:1000/", "1000 steps of 745 points", "first pass", "-", None),
+    )
+    for name, run, what, target, note in passes:
+        b = first(processing, name)
+        live = "live first redraw" if what == "first pass" else "live redraw"
+        ratio = spread(b, "x_live")
+        t.row(f"processing {what}, {run}", num("{:.1f} ms", value(b, "processing_ms")),
+              f"{live} of the same points {num('{:.1f} ms', value(b, 'live_ms'))}, "
+              "alternating", ratio if target != "-" else ratio[0], target, note=note)
+    b = first(processing, "BM_OpenToFirstPaint")
+    beyond = said(spread(b, "beyond_ms", "{:.0f} ms", positive=False), "beyond")
+    t.row("processing window open to first paint, 745 000-point channel file",
+          num("{:.1f} ms", value(b, "open_ms")),
+          f"reading the file alone {num('{:.1f} ms', value(b, 'read_ms'))}, alternating",
+          beyond, "<= 300 ms", ms_value=beyond[1], note="processing open")
 
-    # The processing tools' benchmarks time their Python replica in the same run and say how
-    # to print themselves: label "hot path|reference|target", counters ours_ms and replica_ms
-    # (medians, with x_replica_min and x_replica_max when they alternate rounds). A target in
-    # ms holds our time, any other the ratio.
-    for path in sorted(results.glob("bench_processing*.json")):
-        for b in load(results, path.stem).values():
-            if "|" not in b.get("label", "") or "replica_ms" not in b:
+
+# The processing tools' programs, each timing its Python replicas in the same run.
+TOOL_PROGRAMS = ("analysis", "fitting", "report", "series", "smoothing", "tafel")
+# The note of a tool's target by the start of its benchmark's name; "tool" for the others.
+TOOL_NOTES = {
+    "BM_UndoSnapshotAndRestore": "undo",
+    "BM_ChargeSeries": "redraw data",
+    "BM_PotentialSeries": "redraw data",
+    "BM_BlockReports": "redraw data",
+    "BM_TafelSearch/0/": "tafel short",
+    "BM_TafelSearch": "tafel wait",
+}
+
+
+def tool_note(name):
+    name = name.split("::")[-1]  # a benchmark inside a namespace is named with it
+    return next((note for start, note in TOOL_NOTES.items() if name.startswith(start)), "tool")
+
+
+def tool_rows(t, results):
+    # A tool's benchmark says how to print itself: label "hot path|reference|target", counters
+    # ours_ms and replica_ms (medians) and x_replica, the median of the rounds' ratios of the
+    # replica's time to ours, with x_replica_min and x_replica_max. A target in ms holds our
+    # time, any other the ratio printed.
+    for area in TOOL_PROGRAMS:
+        program = f"bench_processing_{area}"
+        entries = load(results, program)
+        if entries is None:
+            t.row(program, NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, ">= 1x", note="tool")
+            continue
+        for name, b in entries.items():
+            if b.get("error") or "|" not in b.get("label", ""):
+                t.row(name, NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, ">= 1x",
+                      note=tool_note(name))
                 continue
             hot, reference, target = b["label"].split("|", 2)
-            ours, replica = value(b, "ours_ms"), value(b, "replica_ms")
-            ratio = replica / ours if ours and replica else None
-            shown = spread(b, "x_replica", "{:.2f}x") if ratio else NOT_MEASURED
-            row(hot, num("{:.1f} ms", ours), f"{reference} {num('{:.1f} ms', replica)}", shown,
-                target, ratio, ours)
+            ours = value(b, "ours_ms")
+            t.row(hot, num("{:.1f} ms", ours),
+                  f"{reference} {num('{:.1f} ms', value(b, 'replica_ms'))}, alternating",
+                  spread(b, "x_replica", "{:.2f}x"), target, ms_value=ours,
+                  note=tool_note(name))
 
-    header = ("hot path", "figure", "reference", "ratio", "target", "met")
-    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
-    print()
-    for r in [header, tuple("-" * w for w in widths)] + rows:
-        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
-    missed = [r[0] for r in rows if r[5] == "missed"]
-    unmeasured = [r[0] for r in rows if r[5] == NOT_MEASURED]
-    print(f"\n{sum(r[5] == 'met' for r in rows)} targets met, {len(missed)} missed, "
-          f"{len(unmeasured)} not measured")
-    return 1 if missed else 0
+
+def main():
+    results = pathlib.Path(sys.argv[1])
+    t = Table()
+    for rows in (device_rows, datafile_rows, navigator_rows, export_rows, live_rows,
+                 startup_rows, processing_window_rows, tool_rows):
+        rows(t, results)
+    return t.print()
 
 
 if __name__ == "__main__":

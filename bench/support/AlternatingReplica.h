@@ -3,10 +3,12 @@
 #include "support/PythonWorker.h"
 #include "support/Samples.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +67,77 @@ inline std::string repeated(const std::string &timed, int repeat)
     return body;
 }
 
+/// Python replicas of one computation that a user could pick between (numpy.fft and scipy.fft,
+/// say), each run once a round, the one to go first changing every round, the fastest of the
+/// round counting: the reference is what a user who tried each would keep, and which that is
+/// can change with the size. The first round warms them all and is not counted.
+class FastestReplica
+{
+public:
+    void add(const std::string &name, std::unique_ptr<PythonWorker> replica)
+    {
+        m_names.push_back(name);
+        m_replicas.push_back(std::move(replica));
+        m_fastest.push_back(0);
+    }
+
+    /// One round of each; the fastest one's milliseconds, negative when any failed.
+    double round()
+    {
+        const std::size_t n = m_replicas.size();
+        double best = -1.0;
+        std::size_t fastest = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t which = (k + m_rounds) % n;
+            const double ms = m_replicas[which]->round();
+            if (ms < 0.0)
+                return -1.0;
+            if (best < 0.0 || ms < best) {
+                best = ms;
+                fastest = which;
+            }
+        }
+        if (m_rounds++ > 0)
+            ++m_fastest[fastest];
+        return best;
+    }
+
+    /// The replicas' names, each with the rounds it was fastest in, the most first:
+    /// "scipy.fft fastest in 9 of 9 rounds, numpy.fft in 0".
+    std::string name() const
+    {
+        std::vector<std::size_t> order(m_names.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                [&](std::size_t a, std::size_t b) { return m_fastest[a] > m_fastest[b]; });
+        if (order.size() == 1)
+            return m_names[order[0]];
+        const std::size_t counted = m_rounds > 0 ? m_rounds - 1 : 0;
+        std::string text;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const std::size_t which = order[k];
+            text += k == 0 ? m_names[which] + " fastest in " + std::to_string(m_fastest[which])
+                            + " of " + std::to_string(counted) + " rounds"
+                           : ", " + m_names[which] + " in " + std::to_string(m_fastest[which]);
+        }
+        return text;
+    }
+
+private:
+    std::vector<std::string> m_names;
+    std::vector<std::unique_ptr<PythonWorker>> m_replicas;
+    std::vector<int> m_fastest;
+    std::size_t m_rounds = 0;
+};
+
+/// The label the closing table of scripts/bench reads a processing tool's row from.
+inline void labelRow(benchmark::State &state, const std::string &hotPath,
+        const std::string &reference, const std::string &target)
+{
+    state.SetLabel(hotPath + "|" + reference + "|" + target);
+}
+
 /// Rounds of ours and of the Python replica one after the other, the replica first every other
 /// round, after one round of each that warms caches and plans and is not counted. `ours()` runs
 /// our computation `repeat` times and returns its own milliseconds (what it prepares is outside
@@ -102,7 +175,7 @@ void alternateWithReplica(benchmark::State &state, Replica &replica, Ours ours, 
     state.counters["replica_ms"] = median(replicaMs);
     reportSpread(state, "x_replica", ratios);
     state.counters["rounds"] = static_cast<double>(ratios.size());
-    state.SetLabel(hotPath + "|" + reference + "|" + target);
+    labelRow(state, hotPath, reference, target);
 }
 
 } // namespace ovalis::bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/HeldToProcessor.h"
 #include "support/Samples.h"
 
 #include <algorithm>
@@ -7,10 +8,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,7 +48,9 @@ public:
         std::signal(SIGPIPE, SIG_IGN);
         int toChild[2];
         int fromChild[2];
-        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+        // Closed on exec, so that a worker started later does not hold this one's pipes open:
+        // its interpreter would keep this one from seeing the end of its requests.
+        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
             return;
         m_pid = ::fork();
         if (m_pid == 0) {
@@ -95,7 +98,9 @@ public:
     /// it starts later are not held to one; threads the interpreter starts itself keep theirs.
     double round()
     {
-        const HeldTogether held(m_pid);
+        if (m_pid <= 0)
+            return -1.0;
+        const HeldToProcessor held(m_pid);
         if (!m_requests || !m_replies || std::fputs("go\n", m_requests) < 0
                 || std::fflush(m_requests) != 0)
             return -1.0;
@@ -106,37 +111,6 @@ public:
     }
 
 private:
-    /// The interpreter's main thread and the calling thread held to the processor the caller
-    /// is on, the caller's own set given back at the end of the scope.
-    class HeldTogether
-    {
-    public:
-        explicit HeldTogether(pid_t worker)
-        {
-            const int cpu = ::sched_getcpu();
-            if (worker <= 0 || cpu < 0 || ::sched_getaffinity(0, sizeof m_own, &m_own) != 0)
-                return;
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(static_cast<std::size_t>(cpu), &one);
-            if (::sched_setaffinity(worker, sizeof one, &one) == 0)
-                m_held = ::sched_setaffinity(0, sizeof one, &one) == 0;
-        }
-
-        HeldTogether(const HeldTogether &) = delete;
-        HeldTogether &operator=(const HeldTogether &) = delete;
-
-        ~HeldTogether()
-        {
-            if (m_held)
-                ::sched_setaffinity(0, sizeof m_own, &m_own);
-        }
-
-    private:
-        cpu_set_t m_own{};
-        bool m_held = false;
-    };
-
     std::filesystem::path m_script;
     std::filesystem::path m_timed;
     pid_t m_pid = -1;

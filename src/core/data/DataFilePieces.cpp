@@ -138,6 +138,11 @@ bool readsInParallel(std::uint64_t size)
     return helpersFor(size) > 0;
 }
 
+unsigned readingThreads(std::uint64_t size)
+{
+    return helpersFor(size) + 1;
+}
+
 bool readDataFilePieces(
         int descriptor, std::uint64_t size, const std::function<void(const DataFilePiece &)> &take)
 {

@@ -51,6 +51,10 @@ struct DataFilePiece
 /// Whether a file of `size` bytes is read on helper threads as well as the calling one.
 bool readsInParallel(std::uint64_t size);
 
+/// The threads that read the point lines of a file of `size` bytes: the calling one and its
+/// helpers, as many as the cores the calling thread may run on allow, six at most.
+unsigned readingThreads(std::uint64_t size);
+
 /// Reads the file open on `descriptor` (of `size` bytes when opened) in pieces of whole lines,
 /// reads their point lines ahead, and hands the pieces to `take` on the calling thread in file
 /// order. A long file's point lines are read on helper threads, as many as the cores this
