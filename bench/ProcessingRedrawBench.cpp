@@ -322,6 +322,8 @@ void redrawAfterEdits(benchmark::State &state, const RunShape &shape,
     const data::StepRecord read = std::as_const(scene->core.OpenData).block(1).step(1, 1);
     data::StepRecord edited = read;
     edit(edited);
+    // Only the arrays the edit changed are written, as the tool writes them.
+    const bool current = edited.I != read.I;
     Rounds every;
     std::array<Rounds, 2> byKind; // after the edit, after the undo
     std::size_t k = 0;
@@ -330,7 +332,12 @@ void redrawAfterEdits(benchmark::State &state, const RunShape &shape,
         const bool processingFirst = (k / 2) % 2 == 0;
         ++k;
         state.PauseTiming();
-        scene->core.OpenData.block(1).step(1, 1) = kind == 0 ? edited : read;
+        const data::StepRecord &written = kind == 0 ? edited : read;
+        data::StepRecord &step = scene->core.OpenData.block(1).step(1, 1);
+        step.E = written.E;
+        if (current)
+            step.I = written.I;
+        step.DcCount = written.DcCount;
         state.ResumeTiming();
         Rounds one;
         round(*scene, one, processingFirst, data::RedrawCause::Data);
