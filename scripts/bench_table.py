@@ -271,13 +271,16 @@ def main():
     for r in [header, tuple("-" * w for w in widths)] + rows:
         print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
     print("\nnote: the noisy-step edit row is judged on its passes after the undo, which draw the "
-          "745 000 noisy points again (after the average itself 0.94-1.06x). Such a pass runs no "
-          "more instructions than the live redraw (callgrind: 36.2 M against 35.6 M a pass, its "
-          "chart's replot 27.0 M against 31.6 M); what limits it is the edited step read anew, "
-          "which the live redraw of an unchanged store does not do: the step's doubles converted "
-          "for the automatic ranges (2.6 M, about 1.5 ms), then the converted points walked again "
-          "for the pixel columns those ranges give (5.6 M, 4-6 ms on the noise, 2-3 ms smoothed), "
-          "both bound by memory, not by the instructions, and on every core.")
+          "745 000 noisy points again (after the average itself, a smooth curve, 0.83-1.14x). "
+          "Such a pass runs no more instructions than the live redraw (callgrind: 36.2 M against "
+          "35.6 M a pass, its chart's replot 27.0 M against 31.6 M); what it adds is the edited "
+          "step's points made anew, where the live redraw of its unchanged store keeps its points "
+          "and their reduction: converted, which gives the automatic ranges (2.6 M instructions, "
+          "about 1.5 ms), then reduced to the pixel columns those ranges give (5.6 M, 4-6 ms on "
+          "the noise against 2-3 ms smoothed). The columns follow from the ranges, so the points "
+          "are walked twice, and the time is out of proportion to the instructions: it lies in "
+          "memory and in the walks' pieces sharing the processors, not in arithmetic. Five runs "
+          "on a loaded machine gave 1.32-1.69.")
     missed = [r[0] for r in rows if r[5] == "missed"]
     unmeasured = [r[0] for r in rows if r[5] == NOT_MEASURED]
     print(f"\n{sum(r[5] == 'met' for r in rows)} targets met, {len(missed)} missed, "
