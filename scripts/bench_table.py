@@ -278,9 +278,9 @@ def main():
           "and their reduction: converted, which gives the automatic ranges (2.6 M instructions, "
           "about 1.5 ms), then reduced to the pixel columns those ranges give (5.6 M, 4-6 ms on "
           "the noise against 2-3 ms smoothed). The columns follow from the ranges, so the points "
-          "are walked twice, and the time is out of proportion to the instructions: it lies in "
-          "memory and in the walks' pieces sharing the processors, not in arithmetic. Five runs "
-          "on a loaded machine gave 1.32-1.69.")
+          "are walked twice; with as many instructions as the live redraw and 1.3-1.7x its time, "
+          "the pass waits on memory, not on arithmetic (with its walks on one thread it is "
+          "slower still, 1.73-1.75x). Five runs on a loaded machine gave 1.32-1.69.")
     missed = [r[0] for r in rows if r[5] == "missed"]
     unmeasured = [r[0] for r in rows if r[5] == NOT_MEASURED]
     print(f"\n{sum(r[5] == 'met' for r in rows)} targets met, {len(missed)} missed, "
