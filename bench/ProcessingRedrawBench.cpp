@@ -10,6 +10,9 @@
 // - after an edit: the same, the step of the one-step run edited before each round as a tool
 //   writes it (a moving average of the potential, and back), the pass asked for as the tool
 //   asks for it;
+// - after a noisy edit: the same over a one-step run whose potential and current carry
+//   measurement noise, the step edited as "Сглаживание" writes a 100-point moving average of
+//   E and I, and back; `x_live` is of the rounds after the undo, whose pass draws the noise;
 // - first: a fresh program each round, the first pass of each window after the data arrived.
 // And opening the one-step file with its step shown in the processing window as a person does
 // it (reading it in the navigator, showing the processing window, its first pass and paint),
@@ -19,6 +22,7 @@
 #include "app/ProgramCore.h"
 #include "app/ProgramWindows.h"
 #include "core/data/ExperimentDataFile.h"
+#include "core/processing/tools/Smoothing.h"
 #include "core/settings/SetupFile.h"
 #include "support/ChannelFile.h"
 #include "support/DesktopScreen.h"
@@ -33,6 +37,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -40,7 +45,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -61,10 +68,13 @@ struct RunShape
     int Cycles;
     int Steps;
     int Points;
+    /// The potential and the current carry measurement noise beside their ripple.
+    bool Noisy = false;
 };
 
 constexpr RunShape OneStep{1, 1, 745'000};
 constexpr RunShape ThousandSteps{100, 10, 745};
+constexpr RunShape NoisyStep{1, 1, 745'000, true};
 
 RunShape shapeOf(const benchmark::State &state)
 {
@@ -77,12 +87,16 @@ double msSince(Clock::time_point start)
 }
 
 /// Fills channel 1 of `live` with a run of `shape`: in each step a sweep of the potential with
-/// ripple and a current with noise, at 1 ms (one step) or 50 ms a point.
+/// ripple and a current with noise, at 1 ms (one step) or 50 ms a point; a noisy run adds
+/// normal noise of 20 mV to the potential and of 30 uA to the current, whose swing is 100 uA.
 void fillLive(device::LiveDataStore &live, const RunShape &shape)
 {
     auto channel = live.channel(1);
     const double period = shape.Points / 3.0;
     const double dt = shape.Points > 1000 ? 1e-3 : 0.05;
+    std::mt19937 random(69);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    const auto noise = [&](double sigma) { return shape.Noisy ? sigma * normal(random) : 0.0; };
     for (int c = 1; c <= shape.Cycles; ++c) {
         channel->setCycleUsed(c);
         for (int s = 1; s <= shape.Steps; ++s) {
@@ -90,10 +104,10 @@ void fillLive(device::LiveDataStore &live, const RunShape &shape)
             step.setDcPointCount(shape.Points);
             for (int k = 1; k <= shape.Points; ++k) {
                 const double phase = 2.0 * M_PI * k / period + s;
+                const double e = 0.2 + 0.8 * std::sin(phase) + 1e-3 * ((k * 31) % 17);
+                const double i = 1e-4 * std::cos(phase + c) + 1e-7 * ((k * 57) % 11);
                 step.setDcPoint(k,
-                        {static_cast<float>(0.2 + 0.8 * std::sin(phase) + 1e-3 * ((k * 31) % 17)),
-                                static_cast<float>(
-                                        1e-4 * std::cos(phase + c) + 1e-7 * ((k * 57) % 11)),
+                        {static_cast<float>(e + noise(2e-2)), static_cast<float>(i + noise(3e-5)),
                                 static_cast<float>(dt * k)});
             }
         }
@@ -110,7 +124,8 @@ fs::path benchFolder()
 /// The channel file of a run of `shape`, written at its first use.
 fs::path channelFile(const RunShape &shape)
 {
-    const fs::path file = benchFolder() / ("run-" + std::to_string(shape.Cycles) + ".vdf");
+    const fs::path file = benchFolder()
+            / ("run-" + std::to_string(shape.Cycles) + (shape.Noisy ? "-noisy" : "") + ".vdf");
     if (!fs::exists(file)) {
         fs::create_directories(file.parent_path());
         auto live = std::make_unique<device::LiveDataStore>();
@@ -224,6 +239,14 @@ public:
         m_ratios.push_back(processingMs / liveMs);
     }
 
+    void add(const Rounds &other)
+    {
+        for (std::size_t k = 0; k < other.m_ratios.size(); ++k)
+            add(other.m_processing[k], other.m_live[k]);
+    }
+
+    double medianRatio() const { return bench::median(m_ratios); }
+
     void report(benchmark::State &state) const
     {
         state.counters["processing_ms"] = bench::median(m_processing);
@@ -279,26 +302,72 @@ std::vector<double> movingAverage(const std::vector<double> &values, std::size_t
     return out;
 }
 
-void BM_RedrawAfterEdit(benchmark::State &state)
+/// Which rounds after edits a row is judged on.
+enum class Judged {
+    Every,
+    /// Those after the undo, whose pass draws the step as read again.
+    Undone,
+};
+
+/// Rounds after an edit: before each, the one-step run's step becomes `edited` and the step as
+/// read in turn, as a tool and its undo write them, and the pass is asked for as a tool asks.
+/// Which window goes first alternates within each kind of round as well. `x_live_edited` and
+/// `x_live_undone` are the medians of each kind apart, which draw other points.
+void redrawAfterEdits(benchmark::State &state, const RunShape &shape,
+        const std::function<void(data::StepRecord &)> &edit, Judged judged)
 {
-    auto scene = std::make_unique<Scene>(shapeOf(state));
+    auto scene = std::make_unique<Scene>(shape);
     scene->processingPass();
     scene->liveRedraw();
-    // The potential as read and as smoothed, written in turn into the step before each round.
-    const std::vector<double> read = std::as_const(scene->core.OpenData).block(1).step(1, 1).E;
-    const std::vector<double> smoothed = movingAverage(read, 5);
-    Rounds rounds;
-    bool processingFirst = true;
-    bool smooth = true;
+    const data::StepRecord read = std::as_const(scene->core.OpenData).block(1).step(1, 1);
+    data::StepRecord edited = read;
+    edit(edited);
+    // Only the arrays the edit changed are written, as the tool writes them.
+    const bool current = edited.I != read.I;
+    Rounds every;
+    std::array<Rounds, 2> byKind; // after the edit, after the undo
+    std::size_t k = 0;
     for (auto _ : state) {
+        const std::size_t kind = k % 2;
+        const bool processingFirst = (k / 2) % 2 == 0;
+        ++k;
         state.PauseTiming();
-        scene->core.OpenData.block(1).step(1, 1).E = smooth ? smoothed : read;
-        smooth = !smooth;
+        const data::StepRecord &written = kind == 0 ? edited : read;
+        data::StepRecord &step = scene->core.OpenData.block(1).step(1, 1);
+        step.E = written.E;
+        if (current)
+            step.I = written.I;
+        step.DcCount = written.DcCount;
         state.ResumeTiming();
-        round(*scene, rounds, processingFirst, data::RedrawCause::Data);
-        processingFirst = !processingFirst;
+        Rounds one;
+        round(*scene, one, processingFirst, data::RedrawCause::Data);
+        every.add(one);
+        byKind[kind].add(one);
     }
-    rounds.report(state);
+    (judged == Judged::Every ? every : byKind[1]).report(state);
+    state.counters["x_live_edited"] = byKind[0].medianRatio();
+    state.counters["x_live_undone"] = byKind[1].medianRatio();
+}
+
+void BM_RedrawAfterEdit(benchmark::State &state)
+{
+    redrawAfterEdits(
+            state, shapeOf(state),
+            [](data::StepRecord &step) { step.E = movingAverage(step.E, 5); }, Judged::Every);
+}
+
+// Judged on the rounds that draw the noise: after the average itself the pass draws a smooth
+// curve, and a median over both kinds would fall between them, the slower one unseen.
+void BM_RedrawAfterNoisyEdit(benchmark::State &state)
+{
+    redrawAfterEdits(
+            state, NoisyStep,
+            [](data::StepRecord &step) {
+                if (processing::tools::SmoothStepMovingAverage(step, 100)
+                        != processing::tools::StepOutcome::Changed)
+                    std::abort();
+            },
+            Judged::Undone);
 }
 
 void BM_RedrawFirst(benchmark::State &state)
@@ -326,6 +395,12 @@ BENCHMARK(BM_RedrawAfterRequest)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 BENCHMARK(BM_RedrawAfterEdit)
+        ->ArgName("steps")
+        ->Arg(1)
+        ->Iterations(200)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+BENCHMARK(BM_RedrawAfterNoisyEdit)
         ->ArgName("steps")
         ->Arg(1)
         ->Iterations(200)

@@ -82,6 +82,17 @@ NOTES = {
     "tables, markers).",
     "processing edit": "the same reference; after an edit the step's points are planned "
     "again, so half again the live redraw.",
+    "processing noisy edit": "the same reference and target as the edit above, on a step as "
+    "dense and noisy as a long noise record (20 mV on E, 30 uA on a 100 uA swing of I), judged "
+    "on the passes after the undo, which draw the noise again (after the average itself the "
+    "pass draws a smooth curve, 0.8-1.1x). What limits it: such a pass runs no more "
+    "instructions than the live redraw (callgrind: 36.2 M against 35.6 M, its chart's replot "
+    "27.0 M against 31.6 M); what it adds is the edited step's points made anew, where the live "
+    "redraw keeps its points and their reduction: converted, which gives the automatic ranges "
+    "(2.6 M instructions, about 1.5 ms), then reduced to the pixel columns those ranges give "
+    "(5.6 M, 4-6 ms on the noise against 2-3 ms smoothed). The columns follow from the ranges, "
+    "so the points are walked twice; with as many instructions and 1.3-1.7x the time, the pass "
+    "waits on memory, not on arithmetic (on one thread it is slower still, 1.73-1.75x).",
     "processing open": "opening a file in the processing window is the read plus what the "
     "window adds; 300 ms beyond the read keeps the first picture within a third of a second "
     "of the data being there.",
@@ -368,7 +379,11 @@ def processing_window_rows(t, results):
         ("BM_RedrawAfterRequest/steps:1000/", "1000 steps of 745 points",
          "redraw after its own request", "<= 1.2", "processing request"),
         ("BM_RedrawAfterEdit/steps:1/", "one step of 745 000 points",
-         "redraw after an edit of the step", "<= 1.5", "processing edit"),
+         "redraw after an edit of the step (an 11-point average of E, undone in turn)", "<= 1.5",
+         "processing edit"),
+        ("BM_RedrawAfterNoisyEdit/steps:1/", "one noisy step of 745 000 points",
+         "redraw after an edit of the step (its 100-point moving average of E and I undone)",
+         "<= 1.5", "processing noisy edit"),
         ("BM_RedrawFirst/steps:1/", "one step of 745 000 points", "first pass", "-", None),
         ("BM_RedrawFirst/steps:1000/", "1000 steps of 745 points", "first pass", "-", None),
     )
