@@ -7,14 +7,20 @@
 #include "ui/processing/TafelTab.h"
 #include "ui/widgets/ChartSeries.h"
 #include "ui/widgets/ChartTitle.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/StatusBar.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <array>
@@ -48,6 +54,31 @@ namespace {
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    /// Answers the next save dialog as a user does: chooses the type `nameFilter`, types `name`
+    /// and accepts. The dialog is the program's own, shown modally by the handler under test.
+    void answerSaveDialog(const QString &nameFilter, const QString &name)
+    {
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, nameFilter, name] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            dialog->selectNameFilter(nameFilter);
+            auto *typed = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            if (typed == nullptr) {
+                dialog->selectFile(name);
+                static_cast<QDialog *>(dialog)->accept();
+                return;
+            }
+            dialog->setDirectory(QFileInfo(name).path());
+            typed->setText(QFileInfo(name).fileName());
+            QTest::keyClick(typed, Qt::Key_Return);
+        });
+        poll->start(10);
     }
 
 } // namespace
@@ -212,6 +243,53 @@ private Q_SLOTS:
         QTest::mouseClick(w().chartControls->BitBtn92, Qt::LeftButton);
         QCOMPARE(panel(2), u"как было"_s);
         QVERIFY(messages().isEmpty());
+    }
+
+    // A name typed without a suffix takes that of the type chosen in the dialog, and the file is
+    // written in that format: a PDF chosen writes a PDF, not the SVG the dialog opened with.
+    void pictureDialogWritesTheChosenTypeUnderABareName()
+    {
+        QVERIFY(redraw());
+        w().ChooseSaveName = [this](const QString &caption, const QString &filter,
+                                     const QString &suffix) {
+            return ui::askSaveFileName(&w(), caption, filter, suffix);
+        };
+        answerSaveDialog(u"PDF (*.pdf)"_s, file(u"рисунок"_s));
+        QTest::mouseClick(w().chartControls->BitBtn92, Qt::LeftButton);
+        QVERIFY(bytesOf(file(u"рисунок.pdf"_s)).startsWith("%PDF"));
+        QVERIFY(!QFile::exists(file(u"рисунок"_s)));
+        QVERIFY(!QFile::exists(file(u"рисунок.svg"_s)));
+        QCOMPARE(panel(2), u" Данные сохранены в файл"_s);
+
+        answerSaveDialog(u"Рисунки SVG (*.svg)"_s, file(u"схема"_s));
+        QTest::mouseClick(w().chartControls->BitBtn91, Qt::LeftButton);
+        QVERIFY(bytesOf(file(u"схема.svg"_s)).contains("<svg"));
+
+        // The other save dialogs share the helper: each bare name takes its type's suffix.
+        struct Case
+        {
+            QString filter, suffix, chosen, typed, expected;
+        };
+
+        const Case cases[] = {
+                {u"Рисунки SVG (*.svg);;PDF (*.pdf)"_s, u"svg"_s, u"PDF (*.pdf)"_s, u"а"_s,
+                        u"а.pdf"_s},
+                {u"Рисунки SVG (*.svg);;PDF (*.pdf)"_s, u"svg"_s, u"Рисунки SVG (*.svg)"_s, u"б"_s,
+                        u"б.svg"_s},
+                // A name with a suffix keeps it.
+                {u"Рисунки SVG (*.svg);;PDF (*.pdf)"_s, u"svg"_s, u"PDF (*.pdf)"_s, u"в.svg"_s,
+                        u"в.svg"_s},
+                {u"Рисунки (*.bmp)"_s, u"bmp"_s, u"Рисунки (*.bmp)"_s, u"г"_s, u"г.bmp"_s},
+                {u"Текстовые файлы (*.txt)"_s, u"txt"_s, u"Текстовые файлы (*.txt)"_s, u"д"_s,
+                        u"д.txt"_s},
+                {u"Файлы MS Excel (*.xlsx)"_s, u"xlsx"_s, u"Файлы MS Excel (*.xlsx)"_s, u"е"_s,
+                        u"е.xlsx"_s},
+        };
+        for (const Case &c : cases) {
+            answerSaveDialog(c.chosen, file(c.typed));
+            QCOMPARE(ui::askSaveFileName(&w(), u"Сохранить"_s, c.filter, c.suffix),
+                    file(c.expected));
+        }
     }
 
     void clickOnTheActiveStepReadsOutItsPoint()

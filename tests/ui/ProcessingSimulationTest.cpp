@@ -111,24 +111,6 @@ private Q_SLOTS:
         QCOMPARE(circuits().Edit52->text(), u"100"_s);
         QCOMPARE(step().Re[1], 100.0);
 
-        // The arrows beside the analysis tab's period step R1 too and leave the period.
-        circuits().Edit61->setText(u"2"_s);
-        auto *period = w().findChild<QLineEdit *>(u"Edit27"_s);
-        QVERIFY(period != nullptr);
-        const QString periodText = period->text();
-        auto *up = w().findChild<QPushButton *>(u"SpeedButton34"_s);
-        auto *down = w().findChild<QPushButton *>(u"SpeedButton35"_s);
-        QVERIFY(up != nullptr && down != nullptr);
-        QTest::mouseClick(up, Qt::LeftButton);
-        QCOMPARE(circuits().Edit52->text(), u"200"_s);
-        QCOMPARE(step().Re[1], 200.0);
-        QTest::mouseClick(down, Qt::LeftButton);
-        QTest::mouseClick(down, Qt::LeftButton);
-        QCOMPARE(circuits().Edit52->text(), u"50"_s);
-        QCOMPARE(step().Re[1], 50.0);
-        QCOMPARE(period->text(), periodText);
-        circuits().Edit52->setText(u"100"_s);
-
         // With the logarithm and the shift: lg 100 + 3, the reversed part stays 0.
         circuits().CheckBox81->setChecked(true);
         circuits().CheckBox83->setChecked(true);
@@ -136,6 +118,47 @@ private Q_SLOTS:
         QTest::mouseClick(circuits().BitBtn87, Qt::LeftButton);
         QCOMPARE(step().Re[3], 5.0);
         QCOMPARE(step().Im[3], 0.0);
+    }
+
+    // The arrows beside the analysis tab's period step the period, one point at a time within
+    // 2..20000, and leave the circuit's R1 and the measured impedance alone.
+    void periodArrowsStepThePeriodAndNothingElse()
+    {
+        auto *period = w().findChild<QLineEdit *>(u"Edit27"_s);
+        auto *up = w().findChild<QPushButton *>(u"SpeedButton34"_s);
+        auto *down = w().findChild<QPushButton *>(u"SpeedButton35"_s);
+        QVERIFY(period != nullptr && up != nullptr && down != nullptr);
+        const QString r1 = circuits().Edit52->text();
+        const data::StepRecord before = step();
+
+        struct Case
+        {
+            QString typed;
+            QPushButton *arrow;
+            int presses;
+            QString shown;
+        };
+
+        for (const Case &c : {Case{u"1024"_s, up, 3, u"1027"_s},
+                     Case{u"1024"_s, down, 2, u"1022"_s}, Case{u"19999"_s, up, 2, u"20000"_s},
+                     Case{u"3"_s, down, 3, u"2"_s}, Case{u"99,6"_s, up, 1, u"101"_s}}) {
+            period->setText(c.typed);
+            for (int i = 0; i < c.presses; ++i)
+                QTest::mouseClick(c.arrow, Qt::LeftButton);
+            QCOMPARE(period->text(), c.shown);
+        }
+        QCOMPARE(circuits().Edit52->text(), r1);
+        QCOMPARE(step().Re, before.Re);
+        QCOMPARE(step().Im, before.Im);
+        QCOMPARE(step().AcCount, before.AcCount);
+        QVERIFY(!m_open->hasUnsavedEdits());
+        QVERIFY(messages().isEmpty());
+
+        // A period that is no number is told, and stays as typed.
+        period->setText(u"abc"_s);
+        QTest::mouseClick(up, Qt::LeftButton);
+        QCOMPARE(period->text(), u"abc"_s);
+        QCOMPARE(messages().size(), 1);
     }
 
     void circuitRefusesBadTextsAndWritesTheSpectrum()

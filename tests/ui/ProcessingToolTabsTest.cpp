@@ -382,6 +382,27 @@ private Q_SLOTS:
         QCOMPARE(active().I, before.I);
     }
 
+    // The lines are fitted and reported only by the diagram's overlay: "Перерисовать" with
+    // "Показать на диаграмме" off (closing the report table unticks it) says so.
+    void tafelRedrawSaysWhyWhileTheResultsAreNotShown()
+    {
+        QVERIFY(store().appendBlock(tafelBlock(81)));
+        activate(1);
+        w().CheckBox53->setChecked(true);
+        w().PageControl2->setCurrentIndex(8);
+        click(u"BitBtn76"_s);
+        QVERIFY(messages().isEmpty());
+
+        click(u"BitBtn10"_s); // "Закрыть отчетную таблицу"
+        QVERIFY(!w().CheckBox53->isChecked());
+        store().Selection.ProcessingRedrawRequest = 0;
+        click(u"BitBtn76"_s);
+        const std::string_view why = processing::tools::TafelTexts::ResultsHidden;
+        QCOMPARE(messages(), QStringList{QString::fromUtf8(why.data(), qsizetype(why.size()))});
+        QVERIFY(messages().front().contains(u"\"Показать на диаграмме\""_s));
+        QCOMPARE(store().Selection.ProcessingRedrawRequest, 1);
+    }
+
     void tafelHelpFillsTheMessageWindow()
     {
         w().CheckBox54->setChecked(true);
@@ -467,6 +488,59 @@ private Q_SLOTS:
         click(u"BitBtn86"_s);
         QVERIFY(messages().join(u' ').contains(u"Не выбран ни один шаг"_s));
         QVERIFY(named<QPushButton>(u"BitBtn86"_s)->isEnabled());
+    }
+
+    // A run that changes no value says why in the message window, and leaves the data.
+    void averagingThatChangesNothingSaysWhy()
+    {
+        // Step 1 of the only cycle holds E = 1, 2, 3 and step 2 one point, E = 9; no step holds
+        // X(F) points.
+        data::DataBlock block;
+        for (int k = 0; k < 3; ++k)
+            block.step(1, 1).appendDcPoint(k, 1.0 + k, 0.0);
+        block.step(1, 2).appendDcPoint(0, 9.0, 0.0);
+        QVERIFY(store().appendBlock(std::move(block)));
+        activate(1);
+        const data::StepRecord before = active();
+
+        struct Case
+        {
+            int kind; ///< ComboBox30: 0 "E(t)", 2 "X(F)"
+            int steps; ///< ComboBox31
+            QString why;
+        };
+
+        const Case cases[] = {
+                // The ticked steps are taken for X(F) only.
+                {0, 4, u"В выбранных шагах усредняются только данные X(F)"_s},
+                // No step 1 holds X(F) points.
+                {2, 0, u"В шаге 1 выбранных циклов нет данных X(F)"_s},
+                // Step 3 onwards hold nothing and step 2 has no second or third point, so
+                // "В нечетных шагах 1,3,5" leaves step 1's values as its own means.
+                {0, 2, u"Данные не изменены"_s},
+        };
+        named<QCheckBox>(u"CheckBox69"_s)->setChecked(true); // "шаг 2"
+        named<QRadioButton>(u"RadioButton126"_s)->setChecked(true);
+        for (const Case &c : cases) {
+            m_program->main().clearMessageWindow();
+            w().StatusBar1->setPanelText(2, QString());
+            named<QComboBox>(u"ComboBox30"_s)->setCurrentIndex(c.kind);
+            named<QComboBox>(u"ComboBox31"_s)->setCurrentIndex(c.steps);
+            click(u"BitBtn86"_s);
+            QVERIFY2(messages().size() == 1 && messages().front().contains(c.why),
+                    qPrintable(messages().join(u'|')));
+            QCOMPARE(active().E, before.E);
+            QVERIFY(w().StatusBar1->panelText(2) != u"Преобразование завершено"_s);
+            QVERIFY(named<QPushButton>(u"BitBtn86"_s)->isEnabled());
+        }
+
+        // A run that changes step 1 says nothing.
+        m_program->main().clearMessageWindow();
+        named<QComboBox>(u"ComboBox31"_s)->setCurrentIndex(0);
+        click(u"BitBtn86"_s);
+        QCOMPARE(active().E[1], 5.0);
+        QVERIFY(messages().isEmpty());
+        QCOMPARE(w().StatusBar1->panelText(2), u"Преобразование завершено"_s);
     }
 
     void reAveragedOverBlocksWithTheSamePointCount()

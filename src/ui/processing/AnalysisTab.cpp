@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <tuple>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -89,12 +90,13 @@ AnalysisTab::AnalysisTab(ToolHost &host, QWidget *page) : m_host(host)
                     {SpeedButton28, Edit23, +1}, {SpeedButton29, Edit23, -1}})
         QObject::connect(stepper, &QPushButton::clicked, page,
                 [&host, edit = edit, delta = delta] { stepPointRange(host, edit, delta); });
-    // These arrows leave the period alone: they step R1 of the equivalent circuit and
-    // regenerate it, as that tab's own R1 arrows do.
-    QObject::connect(SpeedButton34, &QPushButton::clicked, page,
-            [&host] { host.stepCircuitR1(tools::ArrowDirection::Multiply); });
-    QObject::connect(SpeedButton35, &QPushButton::clicked, page,
-            [&host] { host.stepCircuitR1(tools::ArrowDirection::Divide); });
+    // The period's own arrows step it by one within what a run accepts; the period shapes no
+    // drawing and no data until "Выполнить", so they request nothing else.
+    for (const auto &[stepper, delta] : {std::pair{SpeedButton34, +1}, {SpeedButton35, -1}})
+        QObject::connect(stepper, &QPushButton::clicked, page, [&host, this, delta = delta] {
+            host.stepTypedCount(
+                    Edit27, delta, tools::AnalysisSegmentMin, tools::AnalysisSegmentMax);
+        });
     QObject::connect(Edit22, &QLineEdit::textEdited, page, [this] { Edit22KeyUp(); });
     QObject::connect(Edit23, &QLineEdit::textEdited, page, [this] { Edit23KeyUp(); });
 }

@@ -27,7 +27,7 @@ public:
     QPushButton *SpeedButton26, *SpeedButton27, *SpeedButton28, *SpeedButton29;
     QCheckBox *CheckBox59; ///< "Все"
     QLineEdit *Edit27; ///< "Период, точек"
-    /// Beside `Edit27`: R1's arrows of the equivalent-circuit tab.
+    /// Beside `Edit27`: +1 and -1 within what a run takes as the period.
     QPushButton *SpeedButton34, *SpeedButton35;
     QScrollArea *ScrollBox1;
     /// The spectral methods, their two options (`CheckBox79`, `CheckBox80`) and their stop.

@@ -42,7 +42,6 @@ public:
 
     void SimulateEquivalentCircuit();
 
-    // R1's arrows; the analysis tab's period arrows run these too.
     void SpeedButton32Click() { arrow(Edit52, processing::tools::ArrowDirection::Multiply); }
 
     void SpeedButton33Click() { arrow(Edit52, processing::tools::ArrowDirection::Divide); }

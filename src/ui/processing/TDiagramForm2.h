@@ -458,7 +458,6 @@ public:
     void showFittedPolynomialChoices(bool plainShift, bool plainSmoothing) override;
     void takeFittedPolynomialChoices() override;
     void allowPointDeletionKinds(bool dc, bool ac) override;
-    void stepCircuitR1(processing::tools::ArrowDirection direction) override;
     void integrationRangeKeyUp(bool first) override;
 
     void closeToolPanel() override { BitBtn38Click(); }

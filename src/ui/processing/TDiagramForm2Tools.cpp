@@ -472,14 +472,6 @@ void TDiagramForm2::allowPointDeletionKinds(bool dc, bool ac)
     (ac ? acChoice : dcChoice)->setChecked(true);
 }
 
-void TDiagramForm2::stepCircuitR1(processing::tools::ArrowDirection direction)
-{
-    if (direction == processing::tools::ArrowDirection::Multiply)
-        m_equivalentCircuitsTab->SpeedButton32Click();
-    else
-        m_equivalentCircuitsTab->SpeedButton33Click();
-}
-
 void TDiagramForm2::integrationRangeKeyUp(bool first)
 {
     if (first)

@@ -182,8 +182,7 @@ TafelTab::TafelTab(ToolHost &host, QWidget *page) : m_host(host), m_page(page)
                 [this] { m_host.integrationRangeKeyUp(false); });
     connect(CheckBox65, &QCheckBox::toggled, this,
             [this] { m_host.requestRedraw(data::RedrawCause::View); });
-    connect(BitBtn76, &QPushButton::clicked, this,
-            [this] { m_host.requestRedraw(data::RedrawCause::View); });
+    connect(BitBtn76, &QPushButton::clicked, this, &TafelTab::BitBtn76Click);
     connect(BitBtn75, &QPushButton::clicked, this, &TafelTab::BitBtn75Click);
     connect(BitBtn77, &QPushButton::clicked, this, &TafelTab::BitBtn77Click);
     connect(BitBtn78, &QPushButton::clicked, this, &TafelTab::BitBtn78Click);
@@ -223,6 +222,14 @@ void TafelTab::showMessages(const std::vector<TafelMessage> &messages)
             lines << fromUtf8(line);
         showMessageLines(m_host, lines);
     }
+}
+
+void TafelTab::BitBtn76Click()
+{
+    // The report table's close unticks "Показать на диаграмме" too, so the user may not know.
+    if (!m_host.showsResultOnDiagram())
+        m_host.showMessage(fromUtf8(TafelTexts::ResultsHidden));
+    m_host.requestRedraw(data::RedrawCause::View);
 }
 
 void TafelTab::BitBtn75Click()

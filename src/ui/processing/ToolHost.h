@@ -199,8 +199,6 @@ public:
     virtual void takeFittedPolynomialChoices() = 0;
     /// The point deletion's DC and AC choices, as the display mode allows them.
     virtual void allowPointDeletionKinds(bool dc, bool ac) = 0;
-    /// R1's arrows of the equivalent-circuit tab.
-    virtual void stepCircuitR1(processing::tools::ArrowDirection direction) = 0;
     /// A key released in a range edit of the Tafel tab: the integration tab's own answer.
     virtual void integrationRangeKeyUp(bool first) = 0;
     /// Closes the tool panel (the tabs' "X").

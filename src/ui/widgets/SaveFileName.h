@@ -8,8 +8,10 @@ class QWidget;
 
 namespace ovalis::ui {
 
-/// Asks for the name of a file to write with the save dialog: its caption, filter and the
-/// suffix added to a name typed without one. Empty when the user cancels.
+/// Asks for the name of a file to write with the save dialog: its caption, filter (one or more
+/// types) and the suffix of the type it opens with. A name typed without a suffix takes that of
+/// the type chosen when the user accepts, so a writer that goes by the suffix writes the chosen
+/// format. Empty when the user cancels.
 QString askSaveFileName(
         QWidget *parent, const QString &caption, const QString &filter, const QString &suffix);
 

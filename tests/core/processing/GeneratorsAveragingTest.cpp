@@ -230,6 +230,56 @@ namespace {
         EXPECT_EQ(store.block(1).step(1, 1).E[1], 1.0);
     }
 
+    // A run that changes no value anywhere is refused with its reason; one changed cycle among
+    // unchanged ones is a run.
+    TEST(ArrayAveraging, ARunThatChangesNothingIsRefusedWithWhy)
+    {
+        std::array<bool, 10> second{};
+        second[1] = true;
+
+        struct Case
+        {
+            std::array<int, 10> points;
+            ArrayDataKind kind;
+            ArrayStepChoice steps;
+            const char *why; ///< the start of the message; null: a run
+        };
+
+        const Case cases[] = {
+                {{3, 3}, ArrayDataKind::Potential, ArrayStepChoice::Selected,
+                        "Усреднение невозможно! В выбранных шагах усредняются только данные X(F)"},
+                {{0, 3}, ArrayDataKind::Current, ArrayStepChoice::All,
+                        "Усреднение невозможно! В шаге 1 выбранных циклов нет данных I(t),"},
+                {{3}, ArrayDataKind::Potential, ArrayStepChoice::All,
+                        "Данные не изменены: в выбранных шагах циклов нет других данных E(t)"},
+                // Step 3 alone differs from step 1, and the even steps leave it out.
+                {{3, 0, 3}, ArrayDataKind::Spectrum, ArrayStepChoice::Even,
+                        "Данные не изменены: в выбранных шагах циклов нет других данных X(F)"},
+                {{3, 0, 3}, ArrayDataKind::Spectrum, ArrayStepChoice::Odd, nullptr},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(static_cast<int>(&c - cases));
+            data::OpenDataStore store = storeOfSteps(c.points);
+            store.Selection.ActiveBlock = 1;
+            store.Selection.ActiveCycle = 1;
+            const std::vector<double> before = store.block(1).step(1, 1).E;
+            ArrayAveragingSettings settings;
+            settings.Kind = c.kind;
+            settings.Steps = c.steps;
+            settings.Ticked = second;
+            const ArrayAveragingOutcome out = RunArrayAveraging(store, settings);
+            if (c.why == nullptr) {
+                EXPECT_FALSE(out.Refused);
+                EXPECT_EQ(out.Message, "");
+                EXPECT_EQ(store.Spectra.at(1, 1, 1).X[1], 2.0);
+                continue;
+            }
+            EXPECT_TRUE(out.Refused);
+            EXPECT_EQ(out.Message.rfind(c.why, 0), 0u) << out.Message;
+            EXPECT_EQ(store.block(1).step(1, 1).E, before);
+        }
+    }
+
     TEST(ArrayAveraging, ReOverBlocksAveragesTheBlocksOfTheSamePointCountIntoBlockOne)
     {
         data::OpenDataStore store;

@@ -14,7 +14,6 @@ namespace ovalis::processing::tools {
 namespace {
 
     constexpr int WholeStepLast = 800000;
-    constexpr int MaxSegment = 20000;
 
     int roundClamped(double v, int low, int high)
     {
@@ -97,7 +96,7 @@ AnalysisRange AnalysisRangeFor(const AnalysisSettings &settings, int dcCount)
 
 int AnalysisSegmentFor(const AnalysisSettings &settings, int dcCount)
 {
-    int S = roundClamped(settings.SegmentLength, 2, MaxSegment);
+    int S = roundClamped(settings.SegmentLength, AnalysisSegmentMin, AnalysisSegmentMax);
     if (dcCount > 0 && dcCount < S)
         S = dcCount;
     return S;

@@ -60,6 +60,10 @@ struct AnalysisRange
 /// "Все"), each raised to 1 and then lowered to the count, swapped when reversed.
 AnalysisRange AnalysisRangeFor(const AnalysisSettings &settings, int dcCount);
 
+/// The periods S a run takes ("Период, точек"); its arrows stay within them.
+constexpr int AnalysisSegmentMin = 2;
+constexpr int AnalysisSegmentMax = 20000;
+
 /// S of a step: rounded, 2..20000, lowered to the step's point count when that is smaller.
 int AnalysisSegmentFor(const AnalysisSettings &settings, int dcCount);
 

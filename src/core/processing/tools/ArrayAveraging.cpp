@@ -3,6 +3,8 @@
 #include "core/processing/tools/FiniteResult.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace ovalis::processing::tools {
@@ -72,43 +74,94 @@ namespace {
         return block >= 1 && block <= OpenDataStore::MaxBlocks && data::isCycle(cycle);
     }
 
+    /// What averaging one cycle did.
+    enum class CycleAveraging {
+        NoData, ///< step 1 holds no points of the kind (or, for X(F), no DC points)
+        Unchanged, ///< every mean equals step 1's value
+        Changed,
+        NonFinite, ///< a mean was no number: step 1 left as it was
+    };
+
+    bool sameValues(const std::vector<double> &a, const std::vector<double> &b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); });
+    }
+
+    CycleAveraging averageCycle(
+            OpenDataStore &store, int block, int cycle, const ArrayAveragingSettings &settings)
+    {
+        // Reads go through the const store so that empty slots are not taken into use.
+        const OpenDataStore &view = store;
+        if (!valid(block, cycle) || view.block(block).step(cycle, 1).DcCount < 1)
+            return CycleAveraging::NoData;
+        const std::vector<int> steps = stepsAveraged(settings);
+        if (steps.empty())
+            return CycleAveraging::Unchanged;
+        std::vector<Series> series;
+        for (const int s : steps)
+            series.push_back(seriesOf(view, block, cycle, s, settings.Kind));
+        const int count = seriesOf(view, block, cycle, 1, settings.Kind).count;
+        if (count < 1)
+            return CycleAveraging::NoData; // and no spectrum entry is made for a step without one
+        // The means go into a copy of step 1's values, kept only when every one is a number.
+        std::vector<double> &written = valuesToWrite(store, block, cycle, settings.Kind);
+        std::vector<double> target = written;
+        for (int i = 1; i <= count && static_cast<std::size_t>(i) < target.size(); ++i) {
+            double sum = 0.0;
+            int taken = 0;
+            for (const Series &s : series) {
+                if (s.holds(i)) {
+                    sum += (*s.values)[static_cast<std::size_t>(i)];
+                    ++taken;
+                }
+            }
+            if (taken > 0)
+                target[static_cast<std::size_t>(i)] = sum / taken;
+        }
+        if (AddsNonFinite(written, target))
+            return CycleAveraging::NonFinite;
+        if (sameValues(written, target))
+            return CycleAveraging::Unchanged;
+        written = std::move(target);
+        return CycleAveraging::Changed;
+    }
+
+    std::string kindName(ArrayDataKind kind)
+    {
+        switch (kind) {
+        case ArrayDataKind::Potential:
+            return "E(t)";
+        case ArrayDataKind::Current:
+            return "I(t)";
+        case ArrayDataKind::Spectrum:
+            break;
+        }
+        return "X(F)";
+    }
+
+    // Why a run that changed no cycle changed nothing.
+    std::string nothingChangedNote(const ArrayAveragingSettings &settings, bool anyData)
+    {
+        const std::string kind = kindName(settings.Kind);
+        if (settings.Steps == ArrayStepChoice::Selected && settings.Kind != ArrayDataKind::Spectrum)
+            return "Усреднение невозможно! В выбранных шагах усредняются только данные X(F). "
+                   "Выберите данные X(F) или другие шаги";
+        if (!anyData)
+            return "Усреднение невозможно! В шаге 1 выбранных циклов нет данных " + kind
+                    + (settings.Kind == ArrayDataKind::Spectrum ? " вместе с данными E(t), I(t)"
+                                                                : "")
+                    + ", а среднее записывается в шаг 1 цикла. Выберите другие циклы или данные";
+        return "Данные не изменены: в выбранных шагах циклов нет других данных " + kind
+                + ", кроме данных шага 1, или они равны данным шага 1";
+    }
+
 } // namespace
 
 bool AverageArrays(
         OpenDataStore &store, int block, int cycle, const ArrayAveragingSettings &settings)
 {
-    // Reads go through the const store so that empty slots are not taken into use.
-    const OpenDataStore &view = store;
-    if (!valid(block, cycle) || view.block(block).step(cycle, 1).DcCount < 1)
-        return true;
-    const std::vector<int> steps = stepsAveraged(settings);
-    if (steps.empty())
-        return true;
-    std::vector<Series> series;
-    for (const int s : steps)
-        series.push_back(seriesOf(view, block, cycle, s, settings.Kind));
-    const int count = seriesOf(view, block, cycle, 1, settings.Kind).count;
-    if (count < 1)
-        return true; // and no spectrum entry is made for a step without one
-    // The means go into a copy of step 1's values, kept only when every one is a number.
-    std::vector<double> &written = valuesToWrite(store, block, cycle, settings.Kind);
-    std::vector<double> target = written;
-    for (int i = 1; i <= count && static_cast<std::size_t>(i) < target.size(); ++i) {
-        double sum = 0.0;
-        int taken = 0;
-        for (const Series &s : series) {
-            if (s.holds(i)) {
-                sum += (*s.values)[static_cast<std::size_t>(i)];
-                ++taken;
-            }
-        }
-        if (taken > 0)
-            target[static_cast<std::size_t>(i)] = sum / taken;
-    }
-    if (AddsNonFinite(written, target))
-        return false;
-    written = std::move(target);
-    return true;
+    return averageCycle(store, block, cycle, settings) != CycleAveraging::NonFinite;
 }
 
 ArrayAveragingOutcome RunArrayAveraging(
@@ -127,9 +180,24 @@ ArrayAveragingOutcome RunArrayAveraging(
         const int activeBlock = store.Selection.ActiveBlock;
         const int activeCycle = store.Selection.ActiveCycle;
         int left = 0;
+        int changed = 0;
+        bool anyData = false;
         auto average = [&](int block, int cycle) {
-            if (!AverageArrays(store, block, cycle, settings))
+            switch (averageCycle(store, block, cycle, settings)) {
+            case CycleAveraging::NoData:
+                break;
+            case CycleAveraging::Unchanged:
+                anyData = true;
+                break;
+            case CycleAveraging::Changed:
+                anyData = true;
+                ++changed;
+                break;
+            case CycleAveraging::NonFinite:
+                anyData = true;
                 ++left;
+                break;
+            }
         };
         switch (settings.Cycles) {
         case ArrayCycleChoice::AllBlocks:
@@ -148,6 +216,11 @@ ArrayAveragingOutcome RunArrayAveraging(
         }
         if (left > 0)
             out.Message = NonFiniteStepsNote(left);
+        else if (changed == 0) {
+            out.Refused = true;
+            out.Message = nothingChangedNote(settings, anyData);
+            return out;
+        }
     }
     out.Status = "Преобразование завершено";
     return out;

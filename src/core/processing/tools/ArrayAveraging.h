@@ -55,7 +55,9 @@ struct ArrayAveragingOutcome
     std::string Status; ///< for the status bar, when run
 };
 
-/// Runs AverageArrays over the pairs chosen, with the selection's active block and cycle.
+/// Runs AverageArrays over the pairs chosen, with the selection's active block and cycle. A run
+/// that changes no value of any cycle is refused with why: "В выбранных шагах" of E(t) or I(t),
+/// no step 1 holding the chosen data, or nothing to average with step 1's own values.
 ArrayAveragingOutcome RunArrayAveraging(
         data::OpenDataStore &store, const ArrayAveragingSettings &settings);
 
