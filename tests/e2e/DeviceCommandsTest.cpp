@@ -558,7 +558,7 @@ TEST(DeviceCommands, AFailureReconnectsAndRepeatsOnce)
     EXPECT_EQ(rig.state.Signals.ControlsOff.load(), 1);
     EXPECT_EQ(rig.state.Signals.LinkLost.load(), 0);
 
-    EXPECT_EQ(rig.retries.retryPauseWork(), 0);
+    EXPECT_EQ(rig.retries.retryPauseWork(1), 0);
     EXPECT_EQ(rig.takeLog(), std::vector<std::string>{"Обработка паузы, ошибок: 0|0"});
 }
 
@@ -572,17 +572,23 @@ TEST(DeviceCommands, EachWrapperLogsItsOwnLinesAndRepeatsAfterAReconnection)
         std::string retryLine;
         bool userInterface = false;
         bool eightChannels = false; ///< a selection needs a chassis that can refuse it
+        /// For a command that must not take effect twice: the line that says why it was not
+        /// repeated, when the status shows it took effect before its reply was spoilt.
+        std::string tookEffectLine = {};
     };
 
     const std::string configError = "Обновление конфигурации канала, ошибок ";
     const std::string configRetry = "Обновление конфигурации канала, повторная попытка ";
     const auto cellSwitch = ChannelConfigFrame::cellSwitching(9, true);
     const Case cases[] = {
-            {"pause", [](auto &r) { return r.retryPauseWork(); },
+            // The idle channel ignores a pause, and its status says so: the pause is repeated.
+            {"pause", [](auto &r) { return r.retryPauseWork(1); },
                     "Обработка паузы, ошибок: ", "Обработка паузы, повторная попытка "},
-            {"next step", [](auto &r) { return r.retryNextStep(); },
+            // Without a run the instrument counts the step on: the status shows it.
+            {"next step", [](auto &r) { return r.retryNextStep(1); },
                     "Обработка перехода к следующему, ошибок ",
-                    "Обработка перехода к следующему, повторная попытка "},
+                    "Обработка перехода к следующему, повторная попытка ", false, false,
+                    "Обработка перехода к следующему: прибор уже выполнил команду, не повторяю|1"},
             {"channel configuration", [&](auto &r) { return r.retrySendChannelConfig(cellSwitch); },
                     configError, configRetry},
             {"erase memory", [](auto &r) { return r.retryEraseDeviceMemory(); },
@@ -618,6 +624,7 @@ TEST(DeviceCommands, EachWrapperLogsItsOwnLinesAndRepeatsAfterAReconnection)
     for (bool eight : {false, true}) {
         InstrumentRig rig(eight ? InstrumentSetup::eightChannel() : InstrumentSetup::oneChannel());
         rig.state.setBaseFolder(folder.path());
+        rig.state.ChannelWorkState[1] = 1; // idle, as the thread last read it
         for (const Case &c : cases) {
             if (c.eightChannels != eight)
                 continue;
@@ -636,6 +643,8 @@ TEST(DeviceCommands, EachWrapperLogsItsOwnLinesAndRepeatsAfterAReconnection)
                                                : "! Восстановление связи с прибором, попытка 1|1");
             expected.push_back(c.userInterface ? "Связь с прибором восстановлена|1"
                                                : " ! Связь с прибором восстановлена|1");
+            if (!c.tookEffectLine.empty())
+                expected.push_back(c.tookEffectLine);
             EXPECT_EQ(rig.takeLog(), expected);
         }
         EXPECT_EQ(rig.state.LinkUp.load(), 1);
@@ -653,7 +662,7 @@ TEST(DeviceCommands, StartingLetsTheInstrumentSettleAndDropsWhatItSentMeanwhile)
         ex.sendRaw(Bytes(8, 0x55));
     });
     auto start = steady_clock::now();
-    EXPECT_EQ(rig.retries.retryStartWork(2, 1, 0), 0);
+    EXPECT_EQ(rig.retries.retryStartWork(1, 2, 1, 0), 0);
     EXPECT_GE(steady_clock::now() - start, milliseconds(950));
     EXPECT_EQ(rig.takeLog(), std::vector<std::string>{"Запуск работы, ошибок 0|0"});
     EXPECT_EQ(rig.commands.ReadShortStatus(1), 0);

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace ovalis;
 namespace Action = device::Action;
@@ -180,4 +182,134 @@ TEST(DeviceThreadLink, TheInstrumentRestartedWithAnEmptyMemoryEndsTheRun)
             "памяти канала 1 записано 0 байт из ";
     EXPECT_TRUE(std::any_of(rig.log.begin(), rig.log.end(),
             [&](const std::string &line) { return line.starts_with(lost); }));
+}
+
+namespace {
+
+/// Once the port has gone and the thread has tried to reopen it and failed, the adapter is
+/// plugged in again: the instrument has gone on meanwhile. (On a loaded machine a reply may have
+/// come too late before, so only the attempts after the port went count.)
+bool replugAfterAFailedAttempt(ThreadRig &rig)
+{
+    if (!rig.waitFor([&] { return rig.sim().vanished(); }, 60000))
+        return false;
+    const auto since = static_cast<std::ptrdiff_t>(rig.log.size());
+    const auto attempted = [&] {
+        return std::any_of(rig.log.begin() + since, rig.log.end(), [](const std::string &line) {
+            return line.starts_with("! Восстановление связи с прибором, попытка ");
+        });
+    };
+    if (!rig.waitFor(attempted, 60000))
+        return false;
+    rig.sim().reappear();
+    return true;
+}
+
+std::size_t countServed(ThreadRig &rig, int command)
+{
+    const std::vector<int> served = rig.servedCommands();
+    return static_cast<std::size_t>(std::count(served.begin(), served.end(), command));
+}
+
+} // namespace
+
+TEST(DeviceThreadLink, AStartTheInstrumentCarriedOutIsNotSentAgain)
+{
+    struct Case
+    {
+        const char *name;
+        sim::InstrumentSetup setup;
+        sim::CutAt cut;
+        bool repeated;
+    };
+
+    const Case cases[] = {
+            {"eight channels, the acknowledgement lost", sim::InstrumentSetup::eightChannel(),
+                    sim::CutAt::BeforeReply, false},
+            {"one channel, the acknowledgement lost", sim::InstrumentSetup::oneChannel(),
+                    sim::CutAt::BeforeReply, false},
+            {"eight channels, the start lost on its way", sim::InstrumentSetup::eightChannel(),
+                    sim::CutAt::BeforeCarryingOut, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadRig rig(c.setup);
+        rig.selectSingleMode(1, "Stationary.txt", test::stationaryMode(0.1, 3));
+        rig.startThread();
+        // The adapter is pulled as the start reaches the instrument.
+        rig.sim().cutAt(16, c.cut);
+        rig.state.Requests.post(1, Action::StartWork);
+        ASSERT_TRUE(replugAfterAFailedAttempt(rig));
+        ASSERT_EQ(rig.waitFinished(60000), 1);
+
+        EXPECT_TRUE(rig.logged("Запуск работы, ошибок 1|0"));
+        EXPECT_EQ(rig.logged("Запуск работы: прибор уже выполнил команду, не повторяю|1"),
+                !c.repeated);
+        // One start, one run: the store holds that run's points and no others.
+        EXPECT_EQ(countServed(rig, 16), 1U);
+        const auto written = rig.instrument.writtenPoints(1);
+        ASSERT_EQ(written.size(), 300U);
+        test::expectStepMatches(rig.store.step(1, 1, 1), written, 0, 1, 1);
+        EXPECT_EQ(rig.store.step(1, 1, 1).StepEndText, "Шаг завершен по времени работы");
+        EXPECT_EQ(rig.state.LinkUp.load(), 1);
+    }
+}
+
+TEST(DeviceThreadLink, APauseOrNextStepTheInstrumentCarriedOutIsNotSentAgain)
+{
+    struct Case
+    {
+        const char *name;
+        sim::InstrumentSetup setup;
+        std::int32_t action;
+        int command;
+        std::string notRepeated;
+    };
+
+    const Case cases[] = {
+            {"pause on eight channels", sim::InstrumentSetup::eightChannel(), Action::Pause, 22,
+                    "Обработка паузы: прибор уже выполнил команду, не повторяю|1"},
+            {"next step on one channel", sim::InstrumentSetup::oneChannel(), Action::NextStep, 23,
+                    "Обработка перехода к следующему: прибор уже выполнил команду, не повторяю|1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadRig rig(c.setup);
+        for (int n = 1; n <= 3; ++n)
+            rig.writeFile("step" + std::to_string(n) + ".txt", test::stationaryMode(0.1 * n, 60));
+        rig.jobs.update([](techniques::JobState &job) {
+            job.ProgrammerMode = 1;
+            job.StepModeKinds[1] = job.StepModeKinds[2] = job.StepModeKinds[3] = 1;
+            job.ProgrammerCycles = 1;
+        });
+        rig.startThread();
+        ASSERT_TRUE(rig.post(1, Action::StartWork, 60000));
+        ASSERT_TRUE(rig.waitWorking(1, 60000));
+
+        // The adapter is pulled as the instrument acknowledges the command.
+        rig.sim().cutAt(static_cast<std::uint8_t>(c.command), sim::CutAt::BeforeReply);
+        rig.state.Requests.post(1, c.action);
+        ASSERT_TRUE(replugAfterAFailedAttempt(rig));
+        ASSERT_TRUE(rig.waitFor([&] { return rig.state.Requests.get(1).Taken == 1; }, 60000));
+        EXPECT_TRUE(rig.logged(c.notRepeated));
+        EXPECT_EQ(countServed(rig, c.command), 1U);
+
+        if (c.action == Action::Pause) {
+            // Still paused: a second pause would have resumed the run.
+            EXPECT_EQ(rig.instrument.channel(1).WorkState, 7);
+            EXPECT_TRUE(
+                    rig.waitFor([&] { return rig.state.ChannelWorkState[1].load() == 7; }, 60000));
+            continue;
+        }
+        // The run goes on with the second step; a second next would have skipped it.
+        ASSERT_TRUE(rig.waitFor([&] { return rig.store.step(1, 1, 2).DcPointCount > 5; }, 60000));
+        rig.state.Requests.post(1, Action::Stop);
+        ASSERT_EQ(rig.waitFinished(60000), 1);
+        const auto written = rig.instrument.writtenPoints(1);
+        test::expectStepMatches(rig.store.step(1, 1, 1), written, 0, 1, 1);
+        test::expectStepMatches(rig.store.step(1, 1, 2), written, 0, 1, 2);
+        EXPECT_EQ(rig.store.step(1, 1, 1).StepEndText, "Шаг завершен пользователем NEXT");
+        EXPECT_EQ(rig.store.step(1, 1, 2).StepEndText, "Шаг завершен пользователем STOP");
+        EXPECT_EQ(rig.store.step(1, 1, 3).DcPointCount, 0);
+    }
 }

@@ -158,12 +158,18 @@ void Simulator::injectFault(Fault fault, int parameter, int count)
 void Simulator::vanish()
 {
     m_vanished.store(true);
-    // An unplugged adapter takes its device node with it. A link left pointing at the closed
-    // terminal would lead to whatever terminal the system hands out next under that number.
-    ::unlink(m_linkPath.c_str());
     m_thread.request_stop();
     if (m_thread.joinable())
         m_thread.join();
+    dropTerminal();
+}
+
+void Simulator::dropTerminal()
+{
+    m_vanished.store(true);
+    // An unplugged adapter takes its device node with it. A link left pointing at the closed
+    // terminal would lead to whatever terminal the system hands out next under that number.
+    ::unlink(m_linkPath.c_str());
     std::lock_guard lock(m_mutex);
     if (m_keepAlive >= 0)
         ::close(m_keepAlive);
@@ -175,13 +181,34 @@ void Simulator::vanish()
 
 void Simulator::reappear()
 {
-    if (!m_vanished.exchange(false))
+    if (!m_vanished.load())
         return;
+    // After a cut the serving thread ends by itself; it must be gone before the new terminal
+    // takes the places it used.
+    m_thread.request_stop();
+    if (m_thread.joinable())
+        m_thread.join();
     {
         std::lock_guard lock(m_mutex);
         openTerminal();
     }
+    m_vanished.store(false);
     m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
+}
+
+void Simulator::cutAt(std::uint8_t command, CutAt when)
+{
+    std::lock_guard lock(m_mutex);
+    m_cut = std::pair{command, when};
+}
+
+bool Simulator::cutFallsAt(std::uint8_t command, CutAt when)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_cut || *m_cut != std::pair{command, when})
+        return false;
+    m_cut.reset();
+    return true;
 }
 
 std::vector<std::uint8_t> Simulator::received() const
@@ -246,6 +273,10 @@ std::optional<std::uint8_t> Simulator::nextByte(int timeoutMs)
 
 void Simulator::send(std::vector<std::uint8_t> bytes, bool isFrame)
 {
+    if (cutFallsAt(m_serving, CutAt::BeforeReply)) {
+        dropTerminal();
+        return;
+    }
     Fault fault = Fault::None;
     int parameter = 0;
     {
@@ -328,10 +359,14 @@ void Simulator::setBaudRate(int baud)
 
 void Simulator::serve(std::stop_token stop)
 {
-    while (!stop.stop_requested()) {
+    while (!stop.stop_requested() && !m_vanished.load()) {
         auto b = nextByte(20);
         if (!b || *b == 0)
             continue;
+        if (cutFallsAt(*b, CutAt::BeforeCarryingOut)) {
+            dropTerminal();
+            return;
+        }
         Handler handler;
         {
             std::lock_guard lock(m_mutex);
@@ -340,6 +375,7 @@ void Simulator::serve(std::stop_token stop)
             if (it != m_handlers.end())
                 handler = it->second;
         }
+        m_serving = *b;
         if (handler) {
             Exchange exchange(*this, *b);
             handler(exchange);

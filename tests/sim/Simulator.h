@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ovalis::sim {
@@ -22,6 +23,12 @@ enum class Fault {
     Late, ///< the reply comes after `parameter` ms
     ExtraBytes, ///< `parameter` bytes 0x55 follow the reply
     LostBytes, ///< the last `parameter` bytes of the reply are never sent
+};
+
+/// Where a cut of the port falls in the exchange of one command.
+enum class CutAt {
+    BeforeCarryingOut, ///< the command is lost on its way: the instrument never acts on it
+    BeforeReply, ///< the instrument has acted on it, and its reply is lost on the way back
 };
 
 class Simulator;
@@ -80,8 +87,15 @@ public:
     /// Closes the terminal and removes `stablePath`: the port disappears as an unplugged USB
     /// adapter does.
     void vanish();
-    /// After `vanish`: a new terminal, reached through `stablePath`, served by the same handlers.
+    /// After `vanish` (or a cut): a new terminal, reached through `stablePath`, served by the same
+    /// handlers.
     void reappear();
+    /// The port vanishes, as `vanish` makes it, when `command` next arrives: `when` says whether
+    /// the instrument carries the command out first. A test then brings it back with `reappear`.
+    void cutAt(std::uint8_t command, CutAt when);
+
+    /// True from a `vanish` or a cut until `reappear`.
+    bool vanished() const { return m_vanished.load(); }
 
     /// Every byte received so far, in order.
     std::vector<std::uint8_t> received() const;
@@ -107,6 +121,11 @@ private:
     void writePaced(const std::vector<std::uint8_t> &bytes, int baud);
     void serve(std::stop_token stop);
     void openTerminal();
+    /// Closes the terminal and removes `stablePath`; on the serving thread (a cut) the serving
+    /// ends with it.
+    void dropTerminal();
+    /// True, and the cut disarmed, when the armed cut falls at `when` of `command`.
+    bool cutFallsAt(std::uint8_t command, CutAt when);
     void pointLinkAtTerminal();
 
     int m_master = -1;
@@ -122,7 +141,9 @@ private:
     Fault m_fault = Fault::None;
     int m_faultParameter = 0;
     int m_faultCount = 0;
+    std::optional<std::pair<std::uint8_t, CutAt>> m_cut;
     std::atomic<bool> m_vanished{false};
+    std::uint8_t m_serving = 0; ///< the command being served, for the serving thread only
     std::atomic<int> m_baud{0};
     // The line's clock in each direction, used by the serving thread only.
     std::chrono::steady_clock::time_point m_sendLineFreeAt{};

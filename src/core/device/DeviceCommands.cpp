@@ -501,6 +501,7 @@ ChannelStatus DeviceCommands::decodeChannelStatus(
         std::span<const std::uint8_t> reply, std::uint8_t noiseMeter)
 {
     ChannelStatus s;
+    s.WorkState = reply[0];
     const std::uint8_t ranges = reply[6];
     const std::uint8_t bits = reply[7];
     s.RunningModeKind = reply[1];

@@ -184,13 +184,13 @@ void JobUpload::sendProgram(const std::function<Result<std::int32_t>()> &send)
     checkLink(e);
 }
 
-void JobUpload::startWork(
-        std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode, const std::string &line)
+void JobUpload::startWork(int ch, std::int32_t cycles, std::int32_t skip,
+        std::uint8_t schedulerMode, const std::string &line)
 {
     log(line, 1);
     // Once the instrument has acknowledged the start its run is under way, even when the link
     // is closed in the pause that follows: the start is not reported as failed.
-    const std::int32_t errors = m_retries.retryStartWork(cycles, skip, schedulerMode);
+    const std::int32_t errors = m_retries.retryStartWork(ch, cycles, skip, schedulerMode);
     if (errors > 0)
         checkLink(errors);
 }
@@ -235,10 +235,10 @@ bool JobUpload::StartJob(int ch)
             sendProgram([&, f = file, s = step] { return m_transmission.SendWorkProgram(f, s); });
         }
         if (job.ProgrammerMode == 0)
-            startWork(1, 0, 0,
+            startWork(ch, 1, 0, 0,
                     oneChannel ? "Запускаю работу прибора" : "Запускаю работу в канале " + channel);
         else
-            startWork(job.ProgrammerCycles, job.ProgrammerSkip, 0,
+            startWork(ch, job.ProgrammerCycles, job.ProgrammerSkip, 0,
                     oneChannel ? "Запускаю работу прибора"
                                : "Запускаю работу программатора в канале " + channel);
     } catch (const Abandon &abandoned) {
@@ -356,7 +356,7 @@ bool JobUpload::StartSchedulerJob(int ch)
             }
             showUploadStep(0, 0);
         }
-        startWork(0, 0, 1,
+        startWork(ch, 0, 0, 1,
                 m_parts.config.ChannelCount <= 1
                         ? "Запускаю работу планировщика"
                         : "Запускаю работу планировщика в канале " + channel);

@@ -77,7 +77,7 @@ private:
     void prepare(int ch);
     /// Sends one work program through the retry wrapper.
     void sendProgram(const std::function<Result<std::int32_t>()> &send);
-    void startWork(std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode,
+    void startWork(int ch, std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode,
             const std::string &line);
     /// Ends the start when the link went or a command was not taken.
     void checkLink(std::int32_t errors);

@@ -16,6 +16,8 @@ namespace {
     constexpr int ReconnectAttempts = 10;
     constexpr std::int32_t EightChannelChassis = 8;
     constexpr std::uint8_t SineSamplesCommand = 50;
+    constexpr std::uint8_t IdleState = 1;
+    constexpr std::uint8_t PausedState = 7;
 
     constexpr LinkRetries::RetryTexts UserInterfaceTexts{"Обновление конфигурации канала, ошибок ",
             "Обновление конфигурации канала, повторная попытка ", 4};
@@ -248,8 +250,8 @@ std::int32_t LinkRetries::ReconnectFromThread()
     return reconnect(Side::DeviceThread);
 }
 
-std::int32_t LinkRetries::withRetry(
-        Side side, const RetryTexts &texts, const std::function<std::int32_t()> &operation)
+std::int32_t LinkRetries::withRetry(Side side, const RetryTexts &texts,
+        const std::function<std::int32_t()> &operation, const std::function<std::int32_t()> &repeat)
 {
     Lock lock(m_link.CommandMutex);
     std::int32_t e = operation();
@@ -263,7 +265,7 @@ std::int32_t LinkRetries::withRetry(
         reconnected = reconnect(side) == 1;
         // One repeat: when it fails too, the failure is only logged.
         if (reconnected)
-            e = operation();
+            e = repeat ? repeat() : operation();
     }
     // A link the user took down on purpose is not reported lost.
     if (!reconnected && linkHeld()) {
@@ -314,14 +316,56 @@ std::int32_t LinkRetries::retrySelectChannel(std::int32_t ch)
     return retryFromThread(SelectChannelTexts, [&] { return m_commands.SelectChannel(ch); });
 }
 
-std::int32_t LinkRetries::retryPauseWork()
+std::int32_t LinkRetries::retryOnce(const RetryTexts &texts, std::string_view name, std::int32_t ch,
+        const std::function<bool(const ChannelStatus &)> &tookEffect,
+        const std::function<std::int32_t()> &operation)
 {
-    return retryFromThread(PauseTexts, [&] { return m_commands.PauseWork(); });
+    return withRetry(Side::DeviceThread, texts, operation, [&]() -> std::int32_t {
+        const std::optional<ChannelStatus> now = m_commands.fetchChannelStatus(ch);
+        if (!now) {
+            log(Side::DeviceThread,
+                    std::string(name) + ": состояние канала не прочитано, не повторяю", 1);
+            return 1;
+        }
+        if (tookEffect(*now)) {
+            log(Side::DeviceThread,
+                    std::string(name) + ": прибор уже выполнил команду, не повторяю", 1);
+            return 0;
+        }
+        return operation();
+    });
 }
 
-std::int32_t LinkRetries::retryNextStep()
+std::int32_t LinkRetries::retryPauseWork(std::int32_t ch)
 {
-    return retryFromThread(NextStepTexts, [&] { return m_commands.NextStep(); });
+    // Pause and resume toggle the work state; any other state than before means the toggle, or
+    // a run that has ended and has nothing left to pause.
+    const std::uint8_t before = m_state.ChannelWorkState[ch].load();
+    std::int32_t e = retryOnce(
+            PauseTexts, "Обработка паузы", ch,
+            [before](const ChannelStatus &now) { return now.WorkState != before; },
+            [&] { return m_commands.PauseWork(); });
+    Link::Pause(1);
+    return e;
+}
+
+std::int32_t LinkRetries::retryNextStep(std::int32_t ch)
+{
+    // The thread's last status of a working channel is at most a pass old. A step or cycle that
+    // has moved on since, or another state (the run's end among them), shows the step's end; a
+    // paused channel records nothing by itself, so there a grown memory shows it too.
+    const std::uint8_t stateBefore = m_state.ChannelWorkState[ch].load();
+    const ChannelStatus before = m_state.channelStatus(ch);
+    std::int32_t e = retryOnce(
+            NextStepTexts, "Обработка перехода к следующему", ch,
+            [stateBefore, before](const ChannelStatus &now) {
+                return now.WorkState != stateBefore || now.StepNumber != before.StepNumber
+                        || now.PhysicalCycle != before.PhysicalCycle
+                        || (stateBefore == PausedState && now.WritePointer != before.WritePointer);
+            },
+            [&] { return m_commands.NextStep(); });
+    Link::Pause(1);
+    return e;
 }
 
 std::int32_t LinkRetries::retrySendChannelConfig(const ChannelConfigFrame &frame)
@@ -357,10 +401,16 @@ std::int32_t LinkRetries::retrySendComment()
 }
 
 std::int32_t LinkRetries::retryStartWork(
-        std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode)
+        std::int32_t ch, std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode)
 {
     Lock lock(m_link.CommandMutex);
-    std::int32_t e = withRetry(Side::DeviceThread, StartTexts,
+    // The channel was idle with its memory just erased: a run under way, or data that a run
+    // short enough to be over already wrote, show the start.
+    std::int32_t e = retryOnce(
+            StartTexts, "Запуск работы", ch,
+            [](const ChannelStatus &now) {
+                return now.WorkState > IdleState || now.WritePointer > 0;
+            },
             [&] { return m_commands.StartWork(cycles, skip, schedulerMode); });
     pauseWhileUp(950);
     m_link.purgeInput();

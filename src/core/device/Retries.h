@@ -62,8 +62,11 @@ public:
     // The device thread's wrappers. Each returns the final error count, which callers may ignore:
     // the outcome is in the log and, when the link was given up, in LinkUp.
     std::int32_t retrySelectChannel(std::int32_t ch);
-    std::int32_t retryPauseWork();
-    std::int32_t retryNextStep();
+    // Pause, next step and start must not take effect twice: after a reconnection each is sent
+    // again only when the status of channel ch, the one selected for it, shows that it did not
+    // take effect (its reply may have been lost after the instrument acted on it).
+    std::int32_t retryPauseWork(std::int32_t ch);
+    std::int32_t retryNextStep(std::int32_t ch);
     std::int32_t retrySendChannelConfig(const ChannelConfigFrame &frame);
     std::int32_t retryEraseDeviceMemory();
     std::int32_t retryClearWorkProgram();
@@ -72,8 +75,10 @@ public:
     Status retrySendUserProtection();
     /// Sends the experiment name of SharedState.
     std::int32_t retrySendComment();
-    /// Ends with 950 ms for the instrument to start and a purge of whatever it sent meanwhile.
-    std::int32_t retryStartWork(std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode);
+    /// Starts the loaded job on channel ch, idle with its memory erased. Ends with 950 ms for
+    /// the instrument to start and a purge of whatever it sent meanwhile.
+    std::int32_t retryStartWork(
+            std::int32_t ch, std::int32_t cycles, std::int32_t skip, std::uint8_t schedulerMode);
     std::int32_t retryForceStop();
     std::int32_t retryReadShortStatus(std::int32_t ch);
     /// The device thread's wrapper for any other operation (the work-program upload); the tail
@@ -95,8 +100,16 @@ private:
 
     std::int32_t reconnect(Side side);
     Answer whoAnswers(std::int32_t chassisTypeCode);
-    std::int32_t withRetry(
-            Side side, const RetryTexts &texts, const std::function<std::int32_t()> &operation);
+    /// `repeat`, when given, stands for the operation after a reconnection.
+    std::int32_t withRetry(Side side, const RetryTexts &texts,
+            const std::function<std::int32_t()> &operation,
+            const std::function<std::int32_t()> &repeat = {});
+    /// The device thread's wrapper for a command that must not take effect twice: `tookEffect`
+    /// judges channel ch's status read after the reconnection, and only a status that shows no
+    /// effect has the command sent again. A status that cannot be read fails the repeat.
+    std::int32_t retryOnce(const RetryTexts &texts, std::string_view name, std::int32_t ch,
+            const std::function<bool(const ChannelStatus &)> &tookEffect,
+            const std::function<std::int32_t()> &operation);
     std::int32_t fromUserInterface(const std::function<std::int32_t()> &operation);
     void log(Side side, std::string text, std::uint8_t showInMemo);
     /// Refreshes every channel of the eight-channel chassis after a reconnection.

@@ -79,6 +79,8 @@ struct ChannelStatus
     std::int32_t ChargeDecade = 0;
     std::int32_t ProgramCycle = 0;
     std::int32_t WritePointer = 0; ///< bytes of the channel's data memory written so far
+    /// The work state this status reported; ChannelWorkState holds the latest of any status.
+    std::uint8_t WorkState = 0;
 };
 
 /// The result of the readings command for the selected channel.

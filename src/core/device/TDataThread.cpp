@@ -237,12 +237,12 @@ void TDataThread::changeRunningWork(int ch, std::int32_t action)
     case Action::Pause:
         log("Пауза, канал " + channel, 1);
         (void)m_retries.retrySelectChannel(ch);
-        (void)m_retries.retryPauseWork();
+        (void)m_retries.retryPauseWork(ch);
         break;
     default:
         log("Следующий, канал " + channel, 1);
         (void)m_retries.retrySelectChannel(ch);
-        (void)m_retries.retryNextStep();
+        (void)m_retries.retryNextStep(ch);
         break;
     }
     m_parts.state.Requests.take(ch, Action::StartWork);
