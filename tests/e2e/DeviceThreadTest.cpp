@@ -883,12 +883,16 @@ TEST(DeviceThread, ALoadThatMissesABlockBeforeTheReportedEndFailsAndLeavesTheDat
     }
     rig.startThread();
     rig.state.Requests.post(1, Action::LoadData);
+    // The windows see the download under way while the thread tries the block again.
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Downloading[1].load() == 1; }, 5000))
+            << rig.seen();
     ASSERT_EQ(rig.waitFinished(), 1);
     ASSERT_TRUE(rig.waitFor(
             [&] {
                 return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
             },
             5000));
+    EXPECT_EQ(rig.state.Downloading[1].load(), 0);
     EXPECT_TRUE(rig.logged("Канал: 1, загрузка остановлена: блок по адресу 900 не читается|1"));
     EXPECT_TRUE(rig.logged("Не удалось загрузить данные из прибора, попробуйте переподключиться и "
                            "загрузить заново|1"));
