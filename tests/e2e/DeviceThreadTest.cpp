@@ -586,12 +586,15 @@ TEST(DeviceThread, APortTakenByAWindowIsLeftAlone)
     rig.startThread();
     rig.link.takePortFromThread();
     EXPECT_EQ(rig.state.PollingEnabled.load(), 0);
+    // What the thread sends shows at the port at once; on a loaded machine the instrument may
+    // still be serving what the last pass sent when the port was taken.
+    const std::uint64_t sent = rig.link.SentByteCount.load();
+    // Passes that find the port taken; a thread that ended (its link lost) makes none.
+    ASSERT_TRUE(rig.waitPasses(3)) << rig.seen();
+    EXPECT_EQ(rig.link.SentByteCount.load(), sent) << rig.seen();
     rig.instrument.clearServed();
-    ASSERT_TRUE(rig.waitPasses(3));
-    EXPECT_TRUE(rig.instrument.served().empty());
     rig.state.PollingEnabled = 1;
-    ASSERT_TRUE(rig.waitPasses(2));
-    EXPECT_FALSE(rig.instrument.served().empty());
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.instrument.served().empty(); }, 10000)) << rig.seen();
 }
 
 TEST(DeviceThread, StopsPromptlyWhenDisconnected)
@@ -880,12 +883,16 @@ TEST(DeviceThread, ALoadThatMissesABlockBeforeTheReportedEndFailsAndLeavesTheDat
     }
     rig.startThread();
     rig.state.Requests.post(1, Action::LoadData);
+    // The windows see the download under way while the thread tries the block again.
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Downloading[1].load() == 1; }, 5000))
+            << rig.seen();
     ASSERT_EQ(rig.waitFinished(), 1);
     ASSERT_TRUE(rig.waitFor(
             [&] {
                 return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
             },
             5000));
+    EXPECT_EQ(rig.state.Downloading[1].load(), 0);
     EXPECT_TRUE(rig.logged("Канал: 1, загрузка остановлена: блок по адресу 900 не читается|1"));
     EXPECT_TRUE(rig.logged("Не удалось загрузить данные из прибора, попробуйте переподключиться и "
                            "загрузить заново|1"));

@@ -670,3 +670,76 @@ TEST(Techniques, LevelsRelativeToTheLastFollowTheStepsAndCyclesBefore)
         }
     }
 }
+
+TEST(Techniques, TheStatusReportsTheChargeTheCellHasPassed)
+{
+    // The status's charge is the cell's current integrated over the step's work, as far as the
+    // same status's time: held levels make it a sum of current times time. The time comes in
+    // whole milliseconds and the charge as a mantissa of at least 2e5 counts, so they agree to
+    // half a millisecond of the largest current and 2.5e-6 of the charge.
+    struct Case
+    {
+        const char *name;
+        ModeParameters program;
+        std::function<double(double)> charge; ///< C passed by t s of work
+        double largestCurrent; ///< A
+    };
+
+    const double oc = TestCell.OpenCircuit;
+    const double r = TestCell.Resistance;
+    std::vector<Case> cases;
+    cases.push_back(
+            {"stationary, potentiostatic", stationary(0.25, 60.0, ControlKind::Potentiostat, 1),
+                    [=](double t) { return (0.25 - oc) / r * t; }, (0.25 - oc) / r});
+    cases.push_back({"stationary, galvanostatic, a negative current",
+            stationary(-3e-4, 60.0, ControlKind::Galvanostat, 1),
+            [](double t) { return -3e-4 * t; }, 3e-4});
+    ModeParameters steps = base(ModeKind::Steps, ControlKind::Potentiostat);
+    steps.currentRange = 1;
+    steps.steps = {0.1, 0.4, 4, 2.0};
+    cases.push_back({"steps", steps,
+            [=](double t) {
+                // Each level of 2 s draws its own current.
+                double q = 0.0;
+                for (int level = 0; level < 4 && t > 2.0 * level; ++level)
+                    q += (0.1 + 0.1 * level - oc) / r * std::min(2.0, t - 2.0 * level);
+                return q;
+            },
+            (0.4 - oc) / r});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadRig rig;
+        rig.instrument.setCell(1, TestCell);
+        rig.instrument.setRunSpeed(RunSpeed);
+        ASSERT_TRUE(techniques::ModeParameterFile::write(
+                techniques::ModeParameterFile::modePath(rig.folder, c.program.kind), c.program));
+        rig.jobs.update([&](techniques::JobState &job) {
+            job.SelectedModeKind = static_cast<std::uint8_t>(c.program.kind);
+            job.ProgrammerMode = 0;
+            job.SchedulerMode = 0;
+        });
+        rig.startThread();
+        ASSERT_TRUE(rig.post(1, device::Action::StartWork));
+        // Every status of the running step until five seconds of work (the runs go on longer),
+        // by when the charge has outgrown the first decade and the steps have changed level.
+        std::vector<device::ChannelStatus> seen;
+        const bool reached = rig.waitFor(
+                [&] {
+                    const device::ChannelStatus s = rig.state.channelStatus(1);
+                    if (rig.state.ChannelWorkState[1].load() == 2 && s.Time > 0.0
+                            && (seen.empty() || s.Time != seen.back().Time))
+                        seen.push_back(s);
+                    return !seen.empty() && seen.back().Time >= 5.0;
+                },
+                30000);
+        ASSERT_TRUE(reached) << seen.size() << " statuses, the last at "
+                             << (seen.empty() ? 0.0 : seen.back().Time) << " s";
+        EXPECT_GE(seen.back().ChargeDecade, 1);
+        for (const device::ChannelStatus &s : seen) {
+            SCOPED_TRACE("at " + std::to_string(s.Time) + " s");
+            EXPECT_EQ(s.StatusBit1, 1);
+            const double q = c.charge(s.Time);
+            EXPECT_NEAR(s.Charge, q, 0.5e-3 * c.largestCurrent + 2.5e-6 * std::abs(q));
+        }
+    }
+}

@@ -189,11 +189,32 @@ public:
         return true;
     }
 
-    /// Waits until the thread has completed `count` more passes.
+    /// Waits until the thread has completed `count` more passes; false after `ms`, and at once
+    /// when the thread has ended (the link went down), as no pass comes then. `seen` tells why.
     bool waitPasses(std::uint64_t count, int ms = 10000)
     {
         const std::uint64_t target = thread->passCount() + count;
-        return waitFor([&] { return thread->passCount() >= target; }, ms);
+        waitFor([&] { return thread->passCount() >= target || !thread->running(); }, ms);
+        return thread->passCount() >= target;
+    }
+
+    /// What the thread and the link are doing, and what they logged: the message of a wait that
+    /// failed.
+    std::string seen()
+    {
+        collectLog();
+        std::string text = "passes " + std::to_string(thread ? thread->passCount() : 0)
+                + (thread && thread->running() ? ", thread running" : ", thread ended")
+                + ", LinkUp " + std::to_string(state.LinkUp.load()) + ", PollingEnabled "
+                + std::to_string(state.PollingEnabled.load()) + ", Reconnecting "
+                + std::to_string(state.Reconnecting.load()) + ", LinkLost "
+                + std::to_string(state.Signals.LinkLost.load()) + "; commands served:";
+        for (int command : servedCommands())
+            text += " " + std::to_string(command);
+        text += "; log:";
+        for (const std::string &line : log)
+            text += "\n  " + line;
+        return text;
     }
 
     /// Posts `action` on channel ch and waits until the thread has taken it.

@@ -43,6 +43,20 @@ namespace {
         return block;
     }
 
+    /// A charge as the status carries it: picocoulombs as a mantissa of at most 2e8 in magnitude
+    /// and a count of thousands, as the program words the charges it sends.
+    void encodeCharge(double coulombs, std::int64_t &mantissa, std::uint8_t &decade)
+    {
+        double q = std::isfinite(coulombs) ? coulombs * 1e12 : 0.0;
+        std::uint8_t k = 0;
+        while (std::abs(q) > 2e8 && k < 8) {
+            q /= 1000.0;
+            ++k;
+        }
+        mantissa = static_cast<std::int64_t>(std::nearbyint(std::clamp(q, -1e9, 1e9)));
+        decade = k;
+    }
+
     std::vector<std::uint8_t> sineSamples()
     {
         std::vector<std::uint8_t> samples(402, 0);
@@ -326,6 +340,8 @@ void Instrument::startRunLocked(int ch, bool scheduler)
     s.run.emplace(std::move(rows), s.cell, paced, s.state.Comment,
             AnalyserEncoding(m_setup.ChassisTypeCode, slot(1).state.Constants));
     s.state.CellOn = 1;
+    s.state.ChargeMantissa = 0;
+    s.state.ChargeDecade = 0;
 }
 
 void Instrument::showRunLocked(Slot &s)
@@ -340,6 +356,7 @@ void Instrument::showRunLocked(Slot &s)
     c.PotentialMicrovolts = std::llround(run.potential() * 1e6);
     c.CurrentFine = std::llround(run.current() * 1e12);
     c.TimeMs = static_cast<std::int32_t>(std::llround(run.stepTime() * 1000.0));
+    encodeCharge(run.charge(), c.ChargeMantissa, c.ChargeDecade);
     if (run.finished()) {
         c.WorkState = 1;
         c.CellOn = 0;

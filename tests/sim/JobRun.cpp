@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <tuple>
 
 namespace ovalis::sim {
 
@@ -454,6 +455,7 @@ bool JobRun::openNextStep(std::vector<std::uint8_t> &out)
         m_workClock = 0.0;
         m_phaseClock = 0.0;
         m_charge = 0.0;
+        m_cellCharge = 0.0;
         m_stepPoints = 0;
         m_endReason = 0;
         m_ocpMeasured = false;
@@ -496,6 +498,7 @@ void JobRun::planWork(std::vector<std::uint8_t> &)
     for (const TableRow &row : step.Table)
         m_levels.push_back(resolve(row.Value));
     m_sweepE = m_setValue;
+    m_sweepAtMs = 0.0;
     m_direction = step.SweepDirection;
     if (m_sweepE >= m_sweepMax)
         m_direction = -1.0;
@@ -899,6 +902,60 @@ bool JobRun::stopCriterionMet(std::uint8_t &reason) const
     return false;
 }
 
+double JobRun::cellCurrentAt(double ms) const
+{
+    const StepProgram &step = *currentStep();
+    if (step.ControlKind == 0)
+        return 0.0;
+    double set = m_setValue;
+    double slope = 0.0;
+    switch (step.ModeKind) {
+    case 3:
+    case 4:
+    case 9: {
+        // The sweep goes on from where its last point left it.
+        const auto [e, direction] = sweepAt(m_sweepE, m_direction, m_sweepMax, m_sweepMin,
+                step.SweepRate * std::max(0.0, ms - m_sweepAtMs) / 1000.0);
+        set = e;
+        slope = direction * step.SweepRate;
+        break;
+    }
+    case 2:
+    case 5:
+    case 6:
+    case 7:
+        std::tie(set, slope) = levelAt(ms);
+        break;
+    case 10:
+        // Each pulse level is held from its point to the next.
+        set = m_stepPoints > 0 ? m_lastSet : m_setValue;
+        break;
+    default:
+        break;
+    }
+    if (step.ControlKind == 2)
+        return set;
+    return (set - m_cell.OpenCircuit) / m_cell.Resistance + m_cell.Capacitance * slope;
+}
+
+void JobRun::workUntil(double ms)
+{
+    // The midpoint rule on slices no longer than the step's sampling interval: exact for held
+    // levels and for sweeps between their turns. A move over many unstored pulses takes at most
+    // 100 000 slices, which is still the pulses' mean current.
+    constexpr double MaxSlices = 100'000.0;
+    const double start = m_workClock;
+    const double length = ms - start;
+    if (!(length > 0.0))
+        return;
+    const double slices =
+            std::clamp(std::ceil(length / (m_sampleSeconds * 1000.0)), 1.0, MaxSlices);
+    const double slice = length / slices;
+    for (double k = 0.0; k < slices; k += 1.0)
+        m_cellCharge += cellCurrentAt(start + (k + 0.5) * slice) * slice / 1000.0;
+    m_workClock = ms;
+}
+
 void JobRun::fireEvent(std::vector<std::uint8_t> &out)
 {
     const StepProgram &step = *currentStep();
@@ -925,6 +982,7 @@ void JobRun::fireEvent(std::vector<std::uint8_t> &out)
                 m_direction = -m_direction;
             }
         }
+        m_sweepAtMs = m_workClock;
         if (step.ModeKind == 9 && step.SkipCycles > 0 && span > 0.0) {
             // Only every (skip + 1)-th cycle is stored; a pause carries the time over the
             // others.
@@ -1034,21 +1092,21 @@ void JobRun::advance(double ms, std::vector<std::uint8_t> &out)
                     ? static_cast<double>(std::max<std::int64_t>(1, step.PulseCount)) * m_pulseMs
                     : m_workClock;
             if (end - m_workClock > remaining) {
-                m_workClock += remaining;
+                workUntil(m_workClock + remaining);
                 return;
             }
             remaining -= std::max(0.0, end - m_workClock);
-            m_workClock = std::max(m_workClock, end);
+            workUntil(end);
             endWork(naturalEnd(), out);
             continue;
         }
         const double wait = *nextAt - m_workClock;
         if (wait > remaining) {
-            m_workClock += remaining;
+            workUntil(m_workClock + remaining);
             return;
         }
         remaining -= std::max(0.0, wait);
-        m_workClock = std::max(m_workClock, *nextAt);
+        workUntil(*nextAt);
         fireEvent(out);
         std::uint8_t reason = 0;
         if (stopCriterionMet(reason))

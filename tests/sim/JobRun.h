@@ -209,6 +209,10 @@ public:
 
     double stepTime() const { return m_workClock / 1000.0; } ///< s of work in the step
 
+    /// C the cell has passed in the step's work so far: its current integrated over the work's
+    /// time, not the measured points' sum.
+    double charge() const { return m_cellCharge; }
+
     const std::vector<WrittenPoint> &points() const { return m_points; }
 
     const std::vector<WrittenImpedance> &impedance() const { return m_impedance; }
@@ -243,6 +247,10 @@ private:
     /// The set quantity and its rate of change at `ms` into the work of a DC step.
     std::pair<double, double> levelAt(double ms) const;
     bool stopCriterionMet(std::uint8_t &reason) const;
+    /// The current the cell draws at `ms` into the work of the open step, A.
+    double cellCurrentAt(double ms) const;
+    /// Moves the work clock on to `ms`, adding the charge the cell passes meanwhile.
+    void workUntil(double ms);
     std::uint8_t naturalEnd() const;
 
     std::vector<RunRow> m_rows;
@@ -269,6 +277,7 @@ private:
     double m_recordTime = 0.0; ///< s, the time the program gives the next point
     double m_sampleSeconds = 0.0; ///< s between two points as the program counts them
     double m_charge = 0.0; ///< C since the work began, as the program sums it
+    double m_cellCharge = 0.0; ///< C the cell has passed since the work began
     std::int32_t m_stepPoints = 0; ///< DC points of the open step
     double m_previousT = 0.0; ///< s, the time of the step's last point
     double m_previousI = 0.0; ///< A, its current
@@ -276,6 +285,7 @@ private:
     bool m_ocpMeasured = false;
     double m_lastSet = 0.0; ///< the controlled quantity where the last step left it
     double m_sweepE = 0.0;
+    double m_sweepAtMs = 0.0; ///< the work clock when the sweep stood at m_sweepE
     double m_direction = 1.0;
     double m_setValue = 0.0;
     double m_endValue = 0.0;

@@ -1,12 +1,15 @@
 #include "AnalyserModel.h"
 #include "Instrument.h"
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -18,16 +21,40 @@ void onSignal(int)
     stopRequested = 1;
 }
 
+/// What the symbolic link at `path` leads to, or nothing when it is none.
+std::optional<std::string> linkTarget(const std::string &path)
+{
+    std::array<char, 4096> target{};
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+    if (n < 0)
+        return std::nullopt;
+    return std::string(target.data(), static_cast<std::size_t>(n));
+}
+
+/// Makes `path` lead to `terminal`, replacing what was there in one step: a program that opens
+/// `path` from now on reaches this simulator, and never finds the path missing.
+bool takeOverPath(const std::string &path, const std::string &terminal)
+{
+    const std::string fresh = path + ".new";
+    ::unlink(fresh.c_str());
+    return ::symlink(terminal.c_str(), fresh.c_str()) == 0
+            && ::rename(fresh.c_str(), path.c_str()) == 0;
+}
+
 } // namespace
 
 // Serves an instrument on a pseudo-terminal until interrupted; start the program with
 // OVALIS_PORTS set to the printed path to use it without an instrument. "--eight" plays the
 // eight-channel chassis instead of the one-channel instrument; "--serial N" gives it serial
-// number N, so that two simulators can play two instruments of one model.
+// number N. Without it the simulator takes its process number as its serial number, so that two
+// simulators running at once are two instruments, never one. "--link PATH" makes PATH lead to
+// this simulator's terminal (a second simulator given the same PATH takes the port over, as
+// another instrument plugged into the same adapter) and prints PATH instead of the terminal.
 int main(int argc, char **argv)
 {
     bool eight = false;
     std::optional<std::int32_t> serial;
+    std::optional<std::string> link;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--eight") == 0 && !eight) {
             eight = true;
@@ -40,11 +67,16 @@ int main(int argc, char **argv)
                 return 2;
             }
             serial = static_cast<std::int32_t>(n);
+        } else if (std::strcmp(argv[i], "--link") == 0 && i + 1 < argc && !link
+                && argv[i + 1][0] != '\0') {
+            link = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--eight] [--serial N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--eight] [--serial N] [--link PATH]\n", argv[0]);
             return 2;
         }
     }
+    if (!serial)
+        serial = static_cast<std::int32_t>(::getpid());
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     // The impedance analyser answers as the instrument's own does; without it every analyser
@@ -58,9 +90,19 @@ int main(int argc, char **argv)
     instrument.calibrate();
     instrument.setServiceModel(ovalis::sim::ServiceModel{});
     analyser.install(instrument.simulator());
-    std::printf("%s\n", instrument.simulator().portPath().c_str());
+    const std::string &terminal = instrument.simulator().portPath();
+    if (link && !takeOverPath(*link, terminal)) {
+        std::fprintf(stderr, "%s: %s cannot lead to %s: %s\n", argv[0], link->c_str(),
+                terminal.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::printf("%s\n", link ? link->c_str() : terminal.c_str());
     std::fflush(stdout);
+    std::fprintf(stderr, "%s: serial number %d\n", argv[0], *serial);
     while (stopRequested == 0)
         ::pause();
+    // A path another simulator has taken over since is its own.
+    if (link && linkTarget(*link) == terminal)
+        ::unlink(link->c_str());
     return 0;
 }

@@ -316,6 +316,52 @@ private Q_SLOTS:
         }
     }
 
+    void closingWhileDataAreDownloadedOrTheLinkReconnectsAsksFirst()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        device::SharedState &state = program.core.State;
+        state.LinkUp.store(1);
+        state.ConnectionReady.store(1);
+        for (int ch : {1, 2}) {
+            state.ChannelBoardType[ch].store(1);
+            state.ChannelWorkState[ch].store(1);
+        }
+
+        // The run on channel 2 has ended and its data are being read.
+        state.Downloading[2].store(1);
+        {
+            test::QuestionAnswer answer(u"KeepOpen"_s);
+            QVERIFY(!main.close());
+            QVERIFY(answer.answered());
+            QVERIFY(answer.text().contains(u"С канала 2 загружаются данные"_s));
+            QVERIFY(answer.text().contains(u"данные останутся в приборе"_s));
+            QVERIFY(!answer.text().contains(u"восстановление связи"_s));
+            QCOMPARE(state.LinkUp.load(), 1);
+        }
+        // A load asked of channel 1 is a download too; the link is being restored meanwhile.
+        state.Requests.post(1, device::Action::LoadData);
+        state.Reconnecting.store(1);
+        {
+            test::QuestionAnswer answer(u"KeepOpen"_s);
+            QVERIFY(!main.close());
+            QVERIFY(answer.text().contains(u"С каналов 1, 2 загружаются данные"_s));
+            QVERIFY(answer.text().contains(u"Идет восстановление связи с прибором"_s));
+        }
+        // Only the reconnection is left.
+        state.Requests.set(1, device::ChannelRequest{device::Action::Stop, 1});
+        state.Downloading[2].store(0);
+        {
+            test::QuestionAnswer answer(u"CloseWhileWorking"_s);
+            QVERIFY(main.close());
+            QVERIFY(answer.answered());
+            QVERIFY(!answer.text().contains(u"загружаются"_s));
+            QVERIFY(answer.text().contains(u"Идет восстановление связи с прибором"_s));
+            QCOMPARE(state.LinkUp.load(), 0);
+        }
+    }
+
     void closingWithIdleChannelsAsksNothing()
     {
         Program program;

@@ -10,7 +10,13 @@ ChannelView readChannelView(const device::SharedState &state, int ch)
     device::ChannelRequest request = state.Requests.get(ch);
     return {state.ChannelBoardType[ch].load(), state.ChannelEnabled[ch].load(),
             state.ChannelWorkState[ch].load(), state.ChannelOverheat[ch].load(), request.Action,
-            request.Taken, state.LinkCutOff[ch].load()};
+            request.Taken, state.LinkCutOff[ch].load(), state.Downloading[ch].load()};
+}
+
+LinkView readLinkView(const device::SharedState &state)
+{
+    return {state.LinkUp.load() == 1, state.ConnectionReady.load() == 1,
+            state.Reconnecting.load() == 1};
 }
 
 namespace {
@@ -137,6 +143,29 @@ std::vector<int> ChannelsAtWork(const instrument::PerChannel<ChannelView> &chann
             working.push_back(ch);
     }
     return working;
+}
+
+UnfinishedWork WorkCutShortByClosing(
+        const instrument::PerChannel<ChannelView> &channels, const LinkView &link)
+{
+    UnfinishedWork work;
+    if (!link.LinkUp)
+        return work;
+    work.Working = ChannelsAtWork(channels, link.LinkUp);
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        const ChannelView &c = channels[ch];
+        if (!c.present() || c.CutOff != 0 || c.WorkState >= 2)
+            continue;
+        const bool loadAsked = c.Action == device::Action::LoadData && c.Taken == 0 && c.Enabled;
+        // The instrument reports the run over, and the thread has yet to read what it recorded.
+        const bool runJustEnded =
+                c.Action == device::Action::StartWork && c.Taken == 1 && c.WorkState == 1;
+        if (c.Downloading != 0 || loadAsked || runJustEnded)
+            work.Downloading.push_back(ch);
+    }
+    // A reconnection that gave up leaves the connection, and the poll disconnects.
+    work.Reconnecting = link.Reconnecting && link.ConnectionReady;
+    return work;
 }
 
 } // namespace ovalis::control

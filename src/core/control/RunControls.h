@@ -25,6 +25,7 @@ struct ChannelView
     std::int32_t Action = 0; ///< request action of the channel's slot
     std::int32_t Taken = 1;
     std::uint8_t CutOff = 0; ///< the link was lost for good during the channel's run
+    std::uint8_t Downloading = 0; ///< the device thread reads the channel's recorded data
 
     bool present() const { return BoardType != 0; }
 };
@@ -100,5 +101,30 @@ ServiceMenus EnableServiceMenus(const instrument::PerChannel<ChannelView> &chann
 /// that is up, not cut off from it, and working, waiting for or measuring the open-circuit
 /// potential, paused or settling. Channel numbers 1..8, upwards.
 std::vector<int> ChannelsAtWork(const instrument::PerChannel<ChannelView> &channels, bool linkUp);
+
+/// The link as closing the program sees it.
+struct LinkView
+{
+    bool LinkUp = false;
+    bool ConnectionReady = false;
+    bool Reconnecting = false; ///< a reconnection began and has not succeeded
+};
+
+LinkView readLinkView(const device::SharedState &state);
+
+/// What closing the program now would cut short; closing asks first unless it is nothing.
+struct UnfinishedWork
+{
+    std::vector<int> Working; ///< runs that go on in the instrument (ChannelsAtWork)
+    /// Channels whose recorded data are being read, or are to be read by a load already asked
+    /// or a run the instrument has just ended; they stay in the instrument.
+    std::vector<int> Downloading;
+    bool Reconnecting = false; ///< a reconnection under way on a connection still held
+
+    bool empty() const { return Working.empty() && Downloading.empty() && !Reconnecting; }
+};
+
+UnfinishedWork WorkCutShortByClosing(
+        const instrument::PerChannel<ChannelView> &channels, const LinkView &link);
 
 } // namespace ovalis::control

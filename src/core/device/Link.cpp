@@ -51,6 +51,7 @@ void Link::ClosePort()
 void Link::SendByte(std::uint8_t byte)
 {
     m_port.writeByte(byte);
+    ++SentByteCount;
 }
 
 std::int32_t Link::WaitAndRead(std::int32_t n)

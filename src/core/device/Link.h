@@ -75,6 +75,9 @@ public:
     std::int32_t ReplyTimedOut = 0;
     std::int32_t ReceivedCount = 0;
     std::atomic<std::uint8_t> PortOpen{0};
+    /// Bytes handed to the port so far, by either thread: whether a side used the port shows
+    /// here at once, before the instrument has read them.
+    std::atomic<std::uint64_t> SentByteCount{0};
     std::int32_t ComNumber = 0;
     std::recursive_mutex CommandMutex;
     /// Held by the device thread through each pass over the channels; the pass reads

@@ -215,6 +215,7 @@ void SharedState::resetForStartup()
         ChannelWorkState[ch].store(0);
         ChannelBoardType[ch].store(0);
         DataReadPointer[ch].store(0);
+        Downloading[ch].store(0);
     }
     NewDataDecoded.store(0);
     DataRateLevel.store(0);

@@ -193,6 +193,9 @@ public:
     /// 1 when the link was lost for good during the channel's run: the channel table shows it
     /// without a link until the next connection.
     instrument::PerChannel<std::atomic<std::uint8_t>> LinkCutOff;
+    /// 1 while the device thread reads the channel's recorded data for a run that ended or a
+    /// load: until it is done, part of the run is only in the instrument.
+    instrument::PerChannel<std::atomic<std::uint8_t>> Downloading;
     /// The regional decimal mark, handed over by the windows once at start-up; the device
     /// thread writes the numbers of its log lines with it.
     std::atomic<char> DecimalSeparator{'.'};

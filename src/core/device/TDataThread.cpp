@@ -4,6 +4,7 @@
 #include "core/device/LiveDataStore.h"
 #include "core/techniques/JobSelection.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -18,6 +19,26 @@ namespace {
     {
         return std::to_string(ch);
     }
+
+    /// Marks the channel's data as being downloaded for as long as it lives; a mark within
+    /// another leaves it marked.
+    class DownloadMark
+    {
+    public:
+        DownloadMark(SharedState &state, int ch)
+            : m_flag(state.Downloading[ch]),
+              m_before(m_flag.exchange(1))
+        { }
+
+        ~DownloadMark() { m_flag = m_before; }
+
+        DownloadMark(const DownloadMark &) = delete;
+        DownloadMark &operator=(const DownloadMark &) = delete;
+
+    private:
+        std::atomic<std::uint8_t> &m_flag;
+        std::uint8_t m_before;
+    };
 
 } // namespace
 
@@ -268,6 +289,9 @@ void TDataThread::loadData(int ch)
 
 void TDataThread::download(int ch, std::optional<std::int32_t> dataEnd, int pauseMs)
 {
+    // A load's slot stays asked until after the download; a run's end is marked by the caller
+    // before its slot lets the run go.
+    const DownloadMark downloading(m_parts.state, ch);
     const std::int32_t failed = m_transfer.DownloadChannelData(ch, dataEnd);
     (void)m_pauses.pause(pauseMs);
     if (failed > 0)
@@ -345,6 +369,9 @@ void TDataThread::pollFullStatus(int ch)
         const ChannelStatus status = state.channelStatus(ch);
         if (state.ChannelWorkState[ch].load() == 1
                 && state.Requests.get(ch) == ChannelRequest{Action::StartWork, 1}) {
+            // Marked before the slot lets the run go, so the run never looks over before its
+            // data are read.
+            const DownloadMark downloading(state, ch);
             log("Мониторинг, канал " + channel, 0);
             state.Requests.take(ch, Action::Stop);
             log("Работу закончил, канал " + channel, 1);

@@ -128,9 +128,10 @@ public:
     /// The shut-down: link flags down, window state saved.
     void FormClose();
     /// Asks before the program closes while a channel's run goes on in the instrument, which
-    /// closing does not stop. True to go on closing: no channel works, or the user chose
-    /// "Закрыть".
-    bool closeWhileChannelsWork();
+    /// closing does not stop, while a channel's data are being downloaded or a reconnection is
+    /// under way, which closing cuts short. True to go on closing: nothing of that goes on, or
+    /// the user chose "Закрыть".
+    bool closeDespiteUnfinishedWork();
     /// Saves the scheduler blocks kept in memory before the program closes. False while some
     /// stay unsaved and the user chose to keep the program open; the user may also choose
     /// another autosave folder for them, or to close without them.

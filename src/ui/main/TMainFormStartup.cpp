@@ -44,7 +44,7 @@ void TMainForm::showEvent(QShowEvent *event)
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     if (!m_closed
-            && !(closeWhileChannelsWork() && saveBlocksBeforeClosing()
+            && !(closeDespiteUnfinishedWork() && saveBlocksBeforeClosing()
                     && saveEditedDataBeforeClosing())) {
         event->ignore();
         return;
@@ -295,25 +295,41 @@ void TMainForm::writeDefaultProtectiveLimits()
             written ? 0 : 1);
 }
 
-bool TMainForm::closeWhileChannelsWork()
+bool TMainForm::closeDespiteUnfinishedWork()
 {
     const device::SharedState &state = m_core.State;
     instrument::PerChannel<control::ChannelView> channels{};
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         channels[ch] = control::readChannelView(state, ch);
-    const std::vector<int> working = control::ChannelsAtWork(channels, state.LinkUp.load() == 1);
-    if (working.empty())
+    const control::UnfinishedWork work =
+            control::WorkCutShortByClosing(channels, control::readLinkView(state));
+    if (work.empty())
         return true;
-    QStringList numbers;
-    for (int ch : working)
-        numbers << QString::number(ch);
-    const QString text = working.size() == 1
-            ? u"На канале %1 идет эксперимент. Закрытие программы его не остановит: он "
-              u"продолжится в приборе, а его данные можно будет загрузить кнопкой \"⇩\" после "
-              u"следующего подключения."_s.arg(numbers.first())
-            : u"На каналах %1 идут эксперименты. Закрытие программы их не остановит: они "
-              u"продолжатся в приборе, а их данные можно будет загрузить кнопкой \"⇩\" после "
-              u"следующего подключения."_s.arg(numbers.join(u", "_s));
+    auto numbers = [](const std::vector<int> &list) {
+        QStringList texts;
+        for (int ch : list)
+            texts << QString::number(ch);
+        return texts.join(u", "_s);
+    };
+    QStringList paragraphs;
+    if (work.Working.size() == 1)
+        paragraphs << u"На канале %1 идет эксперимент. Закрытие программы его не остановит: он "
+                      u"продолжится в приборе, а его данные можно будет загрузить кнопкой \"⇩\" "
+                      u"после следующего подключения."_s.arg(numbers(work.Working));
+    else if (!work.Working.empty())
+        paragraphs << u"На каналах %1 идут эксперименты. Закрытие программы их не остановит: они "
+                      u"продолжатся в приборе, а их данные можно будет загрузить кнопкой \"⇩\" "
+                      u"после следующего подключения."_s.arg(numbers(work.Working));
+    if (!work.Downloading.empty())
+        paragraphs << (work.Downloading.size() == 1 ? u"С канала %1 загружаются данные."_s
+                                                    : u"С каналов %1 загружаются данные."_s)
+                                .arg(numbers(work.Downloading))
+                        + u" Закрытие программы прервет загрузку: данные останутся в приборе, "
+                          u"и их можно будет загрузить кнопкой \"⇩\" после следующего "
+                          u"подключения."_s;
+    if (work.Reconnecting)
+        paragraphs << u"Идет восстановление связи с прибором. Закрытие программы прервет его."_s;
+    const QString text = paragraphs.join(u"\n\n"_s);
     QMessageBox question(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
     question.setObjectName(u"ChannelsWorkQuestion"_s);
     QPushButton *close = question.addButton(u"Закрыть"_s, QMessageBox::AcceptRole);

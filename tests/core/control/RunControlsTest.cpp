@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace ovalis::control;
 
@@ -176,4 +177,50 @@ TEST(RunControls, ChannelsWhoseRunGoesOnInTheInstrument)
     channels[8] = {1, 1, 8, 0, 2, 1}; // settling
     EXPECT_EQ(ChannelsAtWork(channels, true), (std::vector<int>{2, 4, 5, 8}));
     EXPECT_TRUE(ChannelsAtWork(channels, false).empty());
+}
+
+TEST(RunControls, ClosingCutsShortRunsDownloadsAndAReconnection)
+{
+    // Channel 2 works throughout; channel 1 is the one each case puts in another state.
+    struct Case
+    {
+        const char *name;
+        ChannelView channel1;
+        LinkView link;
+        std::vector<int> working;
+        std::vector<int> downloading;
+        bool reconnecting;
+    };
+
+    const LinkView up{true, true, false};
+    const Case cases[] = {
+            {"idle", {1, 1, 1, 0, 0, 1}, up, {2}, {}, false},
+            {"its data being read", {1, 1, 1, 0, 0, 1, 0, 1}, up, {2}, {1}, false},
+            {"a load asked", {1, 1, 1, 0, 3, 0}, up, {2}, {1}, false},
+            {"a load asked of a switched-off channel", {1, 0, 1, 0, 3, 0}, up, {2}, {}, false},
+            {"a load done", {1, 1, 1, 0, 3, 1}, up, {2}, {}, false},
+            {"a run the instrument has just ended", {1, 1, 1, 0, 2, 1}, up, {2}, {1}, false},
+            {"a run asked, not yet started", {1, 1, 1, 0, 2, 0}, up, {2}, {}, false},
+            {"a load of a working channel", {1, 1, 2, 0, 3, 0}, up, {1, 2}, {}, false},
+            {"cut off while reading", {1, 1, 1, 0, 0, 1, 1, 1}, up, {2}, {}, false},
+            {"absent", {0, 1, 1, 0, 3, 0, 0, 1}, up, {2}, {}, false},
+            {"a reconnection under way", {1, 1, 1, 0, 0, 1}, {true, true, true}, {2}, {}, true},
+            {"a reconnection that gave up", {1, 1, 1, 0, 0, 1}, {true, false, true}, {2}, {},
+                    false},
+            {"no link", {1, 1, 1, 0, 0, 1, 0, 1}, {false, false, true}, {}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ovalis::instrument::PerChannel<ChannelView> channels{};
+        channels[1] = c.channel1;
+        channels[2] = {1, 1, 2, 0, 2, 1};
+        const UnfinishedWork work = WorkCutShortByClosing(channels, c.link);
+        EXPECT_EQ(work.Working, c.working);
+        EXPECT_EQ(work.Downloading, c.downloading);
+        EXPECT_EQ(work.Reconnecting, c.reconnecting);
+    }
+    // With nothing of that the program closes without a question.
+    ovalis::instrument::PerChannel<ChannelView> idle{};
+    idle[1] = {1, 1, 1, 0, 0, 1};
+    EXPECT_TRUE(WorkCutShortByClosing(idle, up).empty());
 }
