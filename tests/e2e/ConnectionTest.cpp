@@ -163,6 +163,7 @@ TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
             program.connection.ConnectInstrument(1, 8);
             ASSERT_EQ(program.state.LinkUp.load(), 1);
             EXPECT_EQ(program.config.SerialText, c.serialTextOfA);
+            EXPECT_EQ(program.config.SchedulerOption, 1);
             program.connection.DisconnectInstrument();
 
             b.withholdConstants(1000);
@@ -176,6 +177,7 @@ TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
                               program.config.DisplayName.size() - c.serialTextOfB.size()),
                     c.serialTextOfB);
             EXPECT_EQ(program.constants.Channel[1].CurrentAdcGain[1], 0);
+            EXPECT_EQ(program.config.SchedulerOption, 0); // A's constants carried the marker
 
             // B itself comes back after a failure: its type code decides, the link is restored.
             program.state.ConnectionReady = 1;

@@ -325,7 +325,12 @@ void InstrumentConnection::forgetConstants()
 {
     std::lock_guard lock(m_parts.link.CommandMutex);
     m_parts.constants = instrument::DeviceConstants{};
-    m_parts.config.SerialNumber.reset();
+    instrument::DeviceConfig &config = m_parts.config;
+    config.SerialNumber.reset();
+    // The option markers the constants carry, until this instrument's constants set them.
+    config.SchedulerOption = 0;
+    config.IrCompensationAvailable = 0;
+    config.ImpedanceModulePresent = 0;
 }
 
 void InstrumentConnection::recordSerialNumber()
