@@ -4,8 +4,10 @@
 #include "core/catalogue/ModelLoadSink.h"
 #include "core/control/InstrumentConnection.h"
 #include "core/device/Analyser.h"
+#include "core/device/DeviceCommands.h"
 #include "core/device/Link.h"
 #include "core/device/LiveDataStore.h"
+#include "core/device/Retries.h"
 #include "core/device/SchedulerBlocks.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
@@ -128,4 +130,65 @@ TEST(Connection, NoInstrumentIsReported)
                 "попробуйте снова");
     }
     ::unsetenv("OVALIS_PORTS");
+}
+
+TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
+{
+    // Instrument A is connected and let go; then instrument B of the same model, whose
+    // constants replies are all lost while it is connected.
+    struct Case
+    {
+        const char *name;
+        sim::InstrumentSetup setup;
+        std::string serialTextOfA;
+        std::string serialTextOfB;
+    };
+
+    const std::vector<Case> cases{
+            {"one channel", sim::InstrumentSetup::oneChannel(), "25-2-7", "25-2-?"},
+            {"eight channels", sim::InstrumentSetup::eightChannel(), "8-16-7", "8-16-?"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::InstrumentSetup setupA = c.setup;
+        setupA.SerialNumber = 7;
+        sim::InstrumentSetup setupB = c.setup;
+        setupB.SerialNumber = 8;
+        sim::Instrument a(setupA);
+        sim::Instrument b(setupB);
+        const std::string ports = a.simulator().stablePath() + ":" + b.simulator().stablePath();
+        ::setenv("OVALIS_PORTS", ports.c_str(), 1);
+        {
+            Program program;
+            program.connection.ConnectInstrument(1, 8);
+            ASSERT_EQ(program.state.LinkUp.load(), 1);
+            EXPECT_EQ(program.config.SerialText, c.serialTextOfA);
+            EXPECT_EQ(program.config.SchedulerOption, 1);
+            program.connection.DisconnectInstrument();
+
+            b.withholdConstants(1000);
+            program.connection.ConnectInstrument(2, 8);
+            b.withholdConstants(0);
+            ASSERT_EQ(program.state.LinkUp.load(), 1);
+            // Neither A's number nor a number never read stands for B's.
+            EXPECT_EQ(program.config.SerialText, c.serialTextOfB);
+            EXPECT_EQ(program.config.SerialNumber, std::nullopt);
+            EXPECT_EQ(program.config.DisplayName.substr(
+                              program.config.DisplayName.size() - c.serialTextOfB.size()),
+                    c.serialTextOfB);
+            EXPECT_EQ(program.constants.Channel[1].CurrentAdcGain[1], 0);
+            EXPECT_EQ(program.config.SchedulerOption, 0); // A's constants carried the marker
+
+            // B itself comes back after a failure: its type code decides, the link is restored.
+            program.state.ConnectionReady = 1;
+            device::DeviceCommands commands{
+                    program.link, program.state, program.config, program.constants};
+            device::LinkRetries retries{program.link, program.state, program.config, commands};
+            b.simulator().injectFault(sim::Fault::Silence);
+            EXPECT_EQ(retries.retryReadShortStatus(1), 0);
+            EXPECT_EQ(program.state.LinkUp.load(), 1);
+            EXPECT_EQ(program.state.Signals.LinkLost.load(), 0);
+        }
+        ::unsetenv("OVALIS_PORTS");
+    }
 }

@@ -30,37 +30,116 @@ sim::InstrumentSetup instrumentWithSerial(std::int32_t serial)
     return setup;
 }
 
+/// The eight-channel chassis of serial number `serial`, calibrated for runs.
+sim::InstrumentSetup chassisWithSerial(std::int32_t serial)
+{
+    sim::InstrumentSetup setup = sim::InstrumentSetup::eightChannel();
+    setup.SerialNumber = serial;
+    return setup;
+}
+
+/// A channel's run and the potential it holds.
+struct ChannelRun
+{
+    int ch = 1;
+    double volts = 0.0;
+};
+
+/// The log's length now: where what follows a cut begins.
+std::size_t logMark(ThreadRig &rig)
+{
+    rig.collectLog();
+    return rig.log.size();
+}
+
 /// Once the device thread has given the link up for good: no point but the connected
-/// instrument's reached the store, and what the main window then does keeps them: the run is
-/// saved with the end text of a lost link, and the channel reads that it has no link.
-void expectRunKeptAsFarAsItCame(ThreadRig &rig, double volts)
+/// instrument's reached the store, and what the main window then does keeps them: each run is
+/// saved with the end text of a lost link, and every channel reads that it has no link. The
+/// log from `since` on (the cut) restores no link.
+void expectRunsKeptAsFarAsTheyCame(
+        ThreadRig &rig, const std::vector<ChannelRun> &runs, std::size_t since = 0)
 {
     ASSERT_TRUE(rig.waitFor([&] { return rig.state.Signals.LinkLost.load() == 1; }, 60000));
     ASSERT_TRUE(rig.waitFor([&] { return !rig.thread->running(); }, 20000));
     EXPECT_EQ(rig.state.LinkUp.load(), 0);
     EXPECT_EQ(rig.state.ConnectionReady.load(), 0);
-    EXPECT_FALSE(rig.logged(" ! Связь с прибором восстановлена|1"));
+    EXPECT_EQ(std::count(rig.log.begin() + static_cast<std::ptrdiff_t>(since), rig.log.end(),
+                      " ! Связь с прибором восстановлена|1"),
+            0);
 
-    EXPECT_EQ(control::MarkRunsCutOffByLostLink(rig.state, rig.store, 1), std::vector<int>{1});
-    control::MarkChannelsWithoutLink(rig.state, 1);
-    EXPECT_EQ(control::FillStateText(control::readChannelView(rig.state, 1)), "Нет связи");
-    data::ChannelSaveRequest request;
-    request.SaveMode = 2; // a chosen name
-    request.SavePath = (rig.folder / "Cut").string();
-    request.ProgramFolder = rig.folder.string();
-    request.AutosaveFolder = rig.folder.string();
-    request.ExperimentName = "Cut";
-    const data::ChannelSaveResult saved =
-            data::SaveChannelDataFile(1, request, rig.store, rig.config, rig.state.Log);
-    ASSERT_TRUE(saved.Saved);
-    data::OpenDataStore store;
-    ASSERT_TRUE(data::ReadDataFile(store, saved.SaveName + ".vdf"));
-    const data::StepRecord &step = store.block(1).step(1, 1);
-    ASSERT_GT(step.DcCount, 0);
-    for (int k = 1; k <= step.DcCount; ++k)
-        ASSERT_NEAR(step.E[static_cast<std::size_t>(k)], volts, 1e-4) << k;
-    EXPECT_EQ(step.DeviceComment, control::LinkLostStepEnd);
+    const int channels = rig.config.ChannelCount;
+    std::vector<int> cut;
+    for (const ChannelRun &run : runs)
+        cut.push_back(run.ch);
+    EXPECT_EQ(control::MarkRunsCutOffByLostLink(rig.state, rig.store, channels), cut);
+    control::MarkChannelsWithoutLink(rig.state, channels);
+    for (int ch = 1; ch <= channels; ++ch)
+        EXPECT_EQ(control::FillStateText(control::readChannelView(rig.state, ch)), "Нет связи")
+                << ch;
+    for (const ChannelRun &run : runs) {
+        SCOPED_TRACE("channel " + std::to_string(run.ch));
+        data::ChannelSaveRequest request;
+        request.SaveMode = 2; // a chosen name
+        request.SavePath = (rig.folder / ("Cut" + std::to_string(run.ch))).string();
+        request.ProgramFolder = rig.folder.string();
+        request.AutosaveFolder = rig.folder.string();
+        request.ExperimentName = "Cut";
+        const data::ChannelSaveResult saved =
+                data::SaveChannelDataFile(run.ch, request, rig.store, rig.config, rig.state.Log);
+        ASSERT_TRUE(saved.Saved);
+        data::OpenDataStore store;
+        ASSERT_TRUE(data::ReadDataFile(store, saved.SaveName + ".vdf"));
+        const data::StepRecord &step = store.block(1).step(1, 1);
+        ASSERT_GT(step.DcCount, 0);
+        for (int k = 1; k <= step.DcCount; ++k)
+            ASSERT_NEAR(step.E[static_cast<std::size_t>(k)], run.volts, 1e-4) << k;
+        EXPECT_EQ(step.DeviceComment, control::LinkLostStepEnd);
+    }
 }
+
+void expectRunKeptAsFarAsItCame(ThreadRig &rig, double volts)
+{
+    expectRunsKeptAsFarAsTheyCame(rig, {{1, volts}});
+}
+
+/// Starts a stationary run of `seconds` on each channel, one after another; true once all work.
+bool startRuns(ThreadRig &rig, const std::vector<ChannelRun> &runs, double seconds)
+{
+    if (!rig.thread)
+        rig.startThread();
+    for (const ChannelRun &run : runs) {
+        rig.selectSingleMode(1, "Stationary.txt", test::stationaryMode(run.volts, seconds));
+        if (!rig.post(run.ch, Action::StartWork) || !rig.waitWorking(run.ch))
+            return false;
+    }
+    return true;
+}
+
+/// Every run finished with every point the instrument wrote, once, in order.
+void expectRunsComplete(ThreadRig &rig, const std::vector<ChannelRun> &runs)
+{
+    std::vector<int> finished;
+    for (std::size_t n = 0; n < runs.size(); ++n) {
+        const auto ch = rig.waitFinished(90000);
+        ASSERT_TRUE(ch.has_value());
+        finished.push_back(*ch);
+    }
+    std::sort(finished.begin(), finished.end());
+    std::vector<int> expected;
+    for (const ChannelRun &run : runs)
+        expected.push_back(run.ch);
+    EXPECT_EQ(finished, expected);
+    EXPECT_EQ(rig.state.LinkUp.load(), 1);
+    EXPECT_EQ(rig.state.Signals.LinkLost.load(), 0);
+    for (const ChannelRun &run : runs) {
+        SCOPED_TRACE("channel " + std::to_string(run.ch));
+        test::expectStepMatches(
+                rig.store.step(run.ch, 1, 1), rig.instrument.writtenPoints(run.ch), 0, 1, 1);
+    }
+}
+
+/// The chassis' runs of the tests below: two channels, the second not the first slot.
+const std::vector<ChannelRun> ChassisRuns{{1, 0.125}, {3, -0.2}};
 
 } // namespace
 
@@ -311,5 +390,99 @@ TEST(DeviceThreadLink, APauseOrNextStepTheInstrumentCarriedOutIsNotSentAgain)
         EXPECT_EQ(rig.store.step(1, 1, 1).StepEndText, "Шаг завершен пользователем NEXT");
         EXPECT_EQ(rig.store.step(1, 1, 2).StepEndText, "Шаг завершен пользователем STOP");
         EXPECT_EQ(rig.store.step(1, 1, 3).DcPointCount, 0);
+    }
+}
+
+TEST(DeviceThreadLink, EightChannelRunsGoOnWhenTheSameChassisComesBack)
+{
+    ThreadRig rig(chassisWithSerial(7));
+    ASSERT_TRUE(startRuns(rig, ChassisRuns, 6));
+    rig.sim().vanish();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    rig.sim().reappear();
+    expectRunsComplete(rig, ChassisRuns);
+    EXPECT_TRUE(rig.logged(" ! Связь с прибором восстановлена|1"));
+}
+
+TEST(DeviceThreadLink, AnotherChassisAtThePortEndsEveryRun)
+{
+    ThreadRig rig(chassisWithSerial(7));
+    ASSERT_TRUE(startRuns(rig, ChassisRuns, 60));
+    sim::Instrument other(chassisWithSerial(8));
+    other.calibrate();
+    const std::size_t cut = logMark(rig);
+    rig.sim().vanish();
+    std::filesystem::create_symlink(other.simulator().portPath(), rig.sim().stablePath());
+
+    expectRunsKeptAsFarAsTheyCame(rig, ChassisRuns, cut);
+    EXPECT_TRUE(rig.logged("Связь с прибором потеряна: по адресу порта отвечает другой прибор (SN "
+                           "8-16-8, подключен SN 8-16-7)|1"));
+}
+
+TEST(DeviceThreadLink, TheChassisRestartedWithAnEmptyMemoryEndsEveryRun)
+{
+    ThreadRig rig(chassisWithSerial(7));
+    ASSERT_TRUE(startRuns(rig, ChassisRuns, 60));
+    const std::size_t cut = logMark(rig);
+    rig.sim().vanish();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Reconnecting.load() == 1; }, 20000));
+    rig.instrument.restart();
+    rig.sim().reappear();
+
+    expectRunsKeptAsFarAsTheyCame(rig, ChassisRuns, cut);
+    const std::string lost =
+            "Связь с прибором потеряна: по адресу порта отвечает другой прибор (SN 8-16-7, в "
+            "памяти канала ";
+    EXPECT_TRUE(std::any_of(rig.log.begin(), rig.log.end(),
+            [&](const std::string &line) { return line.starts_with(lost); }));
+}
+
+TEST(DeviceThreadLink, RepliesLateDuringTheReconnectionAreNoOtherInstrument)
+{
+    // The chassis answers late for a while: a reply the program stopped waiting for arrives
+    // during the reconnection's identification (a status frame, an acknowledgement).
+    ThreadRig rig(chassisWithSerial(7));
+    ASSERT_TRUE(startRuns(rig, ChassisRuns, 8));
+    rig.sim().injectFault(sim::Fault::Late, 150, 8);
+
+    expectRunsComplete(rig, ChassisRuns);
+    EXPECT_TRUE(rig.logged(" ! Связь с прибором восстановлена|1"));
+    for (const std::string &line : rig.log)
+        EXPECT_EQ(line.find("другой прибор"), std::string::npos) << line;
+}
+
+TEST(DeviceThreadLink, AnotherRunOfTheSameSerialNumberEndsTheRun)
+{
+    // The instrument of the same serial number that takes the port holds another, longer run
+    // (at 0.3 V) in the memory of the channel whose run (at 0.125 V) was being read.
+    for (const auto &setup : {instrumentWithSerial(7), chassisWithSerial(7)}) {
+        const int ch = setup.BoardTypes.size() == 8 ? 2 : 1;
+        SCOPED_TRACE(
+                "channel " + std::to_string(ch) + " of " + std::to_string(setup.BoardTypes.size()));
+        ThreadRig rig(setup);
+        rig.instrument.setRunSpeed(4);
+        ASSERT_TRUE(startRuns(rig, {{ch, 0.3}}, 8));
+        ASSERT_EQ(rig.waitFinished(60000), ch);
+        const std::uint32_t written = rig.instrument.channel(ch).WritePointer;
+        std::vector<std::uint8_t> anotherRun = rig.instrument.memory(ch);
+        anotherRun.resize(written);
+        sim::Instrument other(setup);
+        other.calibrate();
+        other.appendData(ch, anotherRun);
+
+        rig.instrument.setRunSpeed(1);
+        ASSERT_TRUE(startRuns(rig, {{ch, 0.125}}, 60));
+        ASSERT_TRUE(rig.waitFor([&] { return rig.state.DataReadPointer[ch].load() > 200; }, 20000));
+        ASSERT_LT(rig.state.DataReadPointer[ch].load(), static_cast<std::int32_t>(written));
+        const std::size_t cut = logMark(rig);
+        rig.sim().vanish();
+        std::filesystem::create_symlink(other.simulator().portPath(), rig.sim().stablePath());
+
+        expectRunsKeptAsFarAsTheyCame(rig, {{ch, 0.125}}, cut);
+        const std::string lost = "Связь с прибором потеряна: по адресу порта отвечает другой "
+                                 "прибор (SN "
+                + rig.config.SerialText + ", в памяти канала " + std::to_string(ch) + " по адресу ";
+        EXPECT_TRUE(std::any_of(rig.log.begin(), rig.log.end(),
+                [&](const std::string &line) { return line.starts_with(lost); }));
     }
 }

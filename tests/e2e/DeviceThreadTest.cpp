@@ -922,7 +922,9 @@ TEST(DeviceThread, ALoadWithoutAStatusEndsPastDataWithoutAnEndMarker)
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(rig.waitFinished(), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-    EXPECT_EQ(countOf(rig.servedCommands(), 5), 3U + 4U);
+    // The blocks, the block past the data asked four times, and the last block read asked again
+    // by each of the three reconnections, to see that the memory still holds it.
+    EXPECT_EQ(countOf(rig.servedCommands(), 5), 3U + 4U + 3U);
     test::expectStepMatches(rig.store.step(1, 1, 1), run.points(), 0, 1, 1);
     EXPECT_TRUE(rig.logged("Канал: 1, загрузка остановлена: блок по адресу 2700 не читается|1"));
     EXPECT_EQ(rig.state.LinkUp.load(), 1);

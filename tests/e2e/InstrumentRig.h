@@ -26,9 +26,9 @@ public:
         config.CurrentRangeCount = 9;
         // The connection's record of which instrument it connected, which only that instrument
         // matches when the link is restored.
-        config.SerialText =
-                instrument::serialText(setup.ChassisTypeCode, state.ChannelBoardType[1].load(),
-                        static_cast<std::int32_t>(instrument.constantsWord(1, 0)));
+        config.SerialNumber = static_cast<std::int32_t>(instrument.constantsWord(1, 0));
+        config.SerialText = instrument::serialText(
+                setup.ChassisTypeCode, state.ChannelBoardType[1].load(), config.SerialNumber);
         link.OpenPort(1);
         state.LinkUp = 1;
         state.ConnectionReady = 1;

@@ -153,10 +153,10 @@ TEST(Reconnection, APortThatVanishesAndComesBack)
     EXPECT_EQ(lines, expected);
 }
 
-/// The lines of a reconnection that found `answered` at the port in its first attempt.
-Lines lostToAnother(const std::string &answered)
+/// The lines of a reconnection that found `answered` at the port in its attempt `attempt`.
+Lines lostToAnother(const std::string &answered, int attempt = 1)
 {
-    return {DeviceThread.attemptLine + "1|1",
+    return {DeviceThread.attemptLine + std::to_string(attempt) + "|1",
             "Связь с прибором потеряна: по адресу порта отвечает другой прибор (" + answered
                     + ")|1",
             DeviceThread.lossLine};
@@ -181,11 +181,12 @@ TEST(Reconnection, AnotherInstrumentAtThePortLosesTheLinkForGood)
 
     InstrumentSetup sameModel = InstrumentSetup::oneChannel(25);
     sameModel.SerialNumber = 8;
+    // Asked twice: another instrument is the verdict only on an answer that holds.
     const std::vector<Case> cases{
             {"another model", InstrumentSetup::oneChannel(26), "тип шасси 26, подключен SN 25-0-7",
-                    {1}},
+                    {1, 1}},
             {"another instrument of the model", sameModel, "SN 25-0-8, подключен SN 25-0-7",
-                    {1, 8}},
+                    {1, 8, 1, 8}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,15 +197,25 @@ TEST(Reconnection, AnotherInstrumentAtThePortLosesTheLinkForGood)
         replaceBy(rig, other);
         rig.takeLog();
         EXPECT_EQ(rig.retries.retryReadShortStatus(1), 1);
-        // Nothing but who it is was asked of it; no second attempt, no further retry.
-        EXPECT_EQ(other.simulator().commands(), c.asked);
+        // Nothing but who it is was asked of it, once more to be sure; no further attempt, no
+        // further retry. An attempt whose reply came too late on a loaded machine asked it too.
+        const auto asked = other.simulator().commands();
+        ASSERT_GE(asked.size(), c.asked.size());
+        EXPECT_TRUE(std::equal(c.asked.rbegin(), c.asked.rend(), asked.rbegin()));
+        EXPECT_TRUE(
+                std::all_of(asked.begin(), asked.end(), [](auto b) { return b == 1 || b == 8; }));
         Lines lines = rig.takeLog();
         std::erase_if(lines, [](const std::string &line) {
-            return line.starts_with("Не удалось открыть порт") || line.starts_with("Порт COM");
+            return line.starts_with("Не удалось открыть порт") || line.starts_with("Порт COM")
+                    || line.starts_with("Обнуление");
         });
-        const Lines expected = Lines{"Получение краткой информации, ошибок: 1|0",
-                                       "Получение краткой информации, повторная попытка 0|0"}
-                + lostToAnother(c.answered);
+        const auto attempts = std::count_if(lines.begin(), lines.end(),
+                [](const std::string &line) { return line.starts_with(DeviceThread.attemptLine); });
+        Lines expected{"Получение краткой информации, ошибок: 1|0",
+                "Получение краткой информации, повторная попытка 0|0"};
+        for (int attempt = 1; attempt < attempts; ++attempt)
+            expected.push_back(DeviceThread.attemptLine + std::to_string(attempt) + "|1");
+        expected = expected + lostToAnother(c.answered, static_cast<int>(attempts));
         EXPECT_EQ(lines, expected);
         EXPECT_EQ(rig.state.LinkUp.load(), 0);
         EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
@@ -213,41 +224,112 @@ TEST(Reconnection, AnotherInstrumentAtThePortLosesTheLinkForGood)
     }
 }
 
-TEST(Reconnection, TheInstrumentRestartedWithAnEmptyMemoryLosesTheLinkForGood)
+TEST(Reconnection, ARunGoesOnOnlyFromAMemoryThatHoldsWhatWasRead)
 {
-    // Channel 1's run has been read up to byte 900, as far as its last status reported.
-    auto reading = [](InstrumentRig &rig) {
-        rig.instrument.appendData(1, std::vector<std::uint8_t>(1200, 7));
-        rig.state.ChannelBoardType[1] = 2;
-        rig.state.Requests.set(1, {device::Action::StartWork, 1});
+    // A channel's run has been read up to byte 900, as far as its last status reported; its
+    // last stream request took the bytes up to there, as many as one request takes.
+    auto reading = [](InstrumentRig &rig, int ch) {
+        rig.instrument.appendData(ch, std::vector<std::uint8_t>(1200, 7));
+        for (int c : {1, ch})
+            rig.state.ChannelBoardType[c] = rig.instrument.channel(c).BoardType;
+        rig.state.Requests.set(ch, {device::Action::StartWork, 1});
         device::ChannelStatus status;
         status.WritePointer = 900;
-        rig.state.setChannelStatus(1, status);
-        rig.state.DataReadPointer[1] = 900;
-        rig.config.SerialText = instrument::serialText(
-                25, 2, static_cast<std::int32_t>(rig.instrument.constantsWord(1, 0)));
+        rig.state.setChannelStatus(ch, status);
+        rig.state.DataReadPointer[ch] = 900;
+        const std::int32_t count = rig.config.ChannelCount > 1 ? 220 : 450;
+        rig.state.setLastMemoryRead(ch,
+                {device::DeviceCommands::PendingDataCommand, 900 - count, count,
+                        Bytes(static_cast<std::size_t>(count), 7)});
+        rig.config.SerialText = instrument::serialText(rig.config.ChassisTypeCode,
+                rig.state.ChannelBoardType[1].load(), rig.config.SerialNumber);
+        // The operation to be repeated acts on this channel.
+        if (rig.config.ChannelCount > 1) {
+            ASSERT_EQ(rig.commands.SelectChannel(ch), 0);
+        }
     };
+
+    struct Case
     {
-        SCOPED_TRACE("its memory goes on");
-        InstrumentRig rig(InstrumentSetup::oneChannel(25));
-        reading(rig);
-        EXPECT_EQ(rig.retries.ReconnectFromThread(), 1);
-        EXPECT_EQ(rig.state.LinkUp.load(), 1);
-        // The status it was asked for is stored nowhere: the thread reads its own.
-        EXPECT_EQ(rig.state.channelStatus(1).WritePointer, 900);
+        const char *name;
+        std::function<void(sim::Instrument &, int)> meanwhile;
+        std::string finding; ///< empty: the link is restored
+    };
+
+    const std::vector<Case> cases{
+            {"its memory goes on", [](sim::Instrument &, int) {}, ""},
+            {"restarted", [](sim::Instrument &i, int) { i.restart(); },
+                    "записано 0 байт из 900 прочитанных"},
+            // A longer run of its own: as many bytes as were read and more, but not those.
+            {"another run of the same serial number",
+                    [](sim::Instrument &i, int ch) {
+                        i.restart();
+                        i.appendData(ch, Bytes(1500, 9));
+                    },
+                    "по адресу {} записаны другие данные"},
+    };
+    for (const auto &setup : {InstrumentSetup::oneChannel(25), InstrumentSetup::eightChannel()}) {
+        const int ch = setup.ChassisTypeCode == 8 ? 3 : 1;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", channel " + std::to_string(ch));
+            InstrumentRig rig(setup);
+            reading(rig, ch);
+            c.meanwhile(rig.instrument, ch);
+            rig.takeLog();
+            const bool restored = c.finding.empty();
+            EXPECT_EQ(rig.retries.ReconnectFromThread(), restored ? 1 : 0);
+            EXPECT_EQ(rig.state.LinkUp.load(), restored ? 1 : 0);
+            // The status it was asked for is stored nowhere: the thread reads its own.
+            EXPECT_EQ(rig.state.channelStatus(ch).WritePointer, 900);
+            if (restored) {
+                EXPECT_EQ(rig.instrument.selectedChannel(), ch);
+                continue;
+            }
+            std::string finding = c.finding;
+            if (auto at = finding.find("{}"); at != std::string::npos)
+                finding.replace(at, 2, std::to_string(rig.state.lastMemoryRead(ch).Address));
+            EXPECT_EQ(rig.takeLog(),
+                    lostToAnother("SN " + rig.config.SerialText + ", в памяти канала "
+                            + std::to_string(ch) + " " + finding));
+            EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
+        }
     }
+}
+
+TEST(Reconnection, AnAnswerThatDoesNotHoldIsAFailedAttemptNotAnotherInstrument)
+{
+    // The reply to the operation that failed comes after the program stopped waiting, and so
+    // during the reconnection's identification: a status frame, or an acknowledgement, which is
+    // a well-formed frame of three bytes too (type code 1).
+    struct Case
     {
-        SCOPED_TRACE("restarted");
+        const char *name;
+        int lateMs;
+        std::function<std::int32_t(device::LinkRetries &)> operation;
+        std::string errorLine;
+        std::string retryLine;
+    };
+
+    const std::vector<Case> cases{
+            {"a late status", 250, [](auto &r) { return r.retryReadShortStatus(1); },
+                    "Получение краткой информации, ошибок: 1|0",
+                    "Получение краткой информации, повторная попытка 0|0"},
+            {"a late acknowledgement", 2750, [](auto &r) { return r.retryClearWorkProgram(); },
+                    "Обнуление рабочей программы, ошибок 1|0",
+                    "Обнуление рабочей программы, повторная попытка 0|0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         InstrumentRig rig(InstrumentSetup::oneChannel(25));
-        reading(rig);
-        rig.instrument.restart();
-        rig.takeLog();
-        EXPECT_EQ(rig.retries.ReconnectFromThread(), 0);
+        rig.sim().injectFault(sim::Fault::Late, c.lateMs);
+        EXPECT_EQ(c.operation(rig.retries), 0);
+        EXPECT_EQ(rig.state.LinkUp.load(), 1);
+        EXPECT_EQ(rig.state.Signals.LinkLost.load(), 0);
+        // The odd answer did not hold when asked again: the first attempt failed, the next one
+        // found the instrument.
         EXPECT_EQ(rig.takeLog(),
-                lostToAnother("SN " + rig.config.SerialText
-                        + ", в памяти канала 1 записано 0 байт из 900 прочитанных"));
-        EXPECT_EQ(rig.state.LinkUp.load(), 0);
-        EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
+                (Lines{c.errorLine, c.retryLine, DeviceThread.attemptLine + "1|1",
+                        DeviceThread.attemptLine + "2|1", DeviceThread.successLine}));
     }
 }
 

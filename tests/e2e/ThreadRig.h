@@ -124,8 +124,9 @@ public:
         } else {
             require(commands.ReadDeviceConstants() == 0, "constants");
         }
-        config.SerialText = instrument::serialText(config.ChassisTypeCode,
-                state.ChannelBoardType[1].load(), constants.SerialNumberWord);
+        config.SerialNumber = constants.SerialNumberWord;
+        config.SerialText = instrument::serialText(
+                config.ChassisTypeCode, state.ChannelBoardType[1].load(), config.SerialNumber);
         state.Requests.resetAll({device::Action::Stop, 1});
         instrument.clearServed();
     }

@@ -268,6 +268,12 @@ void Instrument::spoilStatuses(int count)
     m_spoiledStatuses = count;
 }
 
+void Instrument::withholdConstants(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_withheldConstants = count;
+}
+
 void Instrument::withholdBlock(std::optional<std::uint32_t> address)
 {
     std::lock_guard lock(m_mutex);
@@ -660,7 +666,21 @@ void Instrument::registerHandlers()
         });
     };
     query(7, [this](const Slot &, int ch) { return readingsLocked(ch); });
-    query(8, [](const Slot &s, int) { return s.state.Constants; });
+    m_sim.onCommand(8, [this](Exchange &ex) {
+        if (!ex.readKey())
+            return;
+        std::vector<std::uint8_t> bytes;
+        {
+            std::lock_guard lock(m_mutex);
+            record(8, m_selected);
+            if (m_withheldConstants > 0) {
+                --m_withheldConstants;
+                return;
+            }
+            bytes = slot(m_selected).state.Constants;
+        }
+        ex.sendFrame(bytes);
+    });
     query(18, [this](const Slot &, int ch) { return statusReplyLocked(ch); });
     query(50, [](const Slot &, int) { return sineSamples(); });
 

@@ -164,6 +164,9 @@ public:
     /// The next `count` full statuses (commands 18 and 33) are answered with zeros, which the
     /// program counts as no answer.
     void spoilStatuses(int count);
+    /// The next `count` constants reads (command 8) go unanswered, as replies lost on the line;
+    /// 0 answers them again.
+    void withholdConstants(int count);
     /// The download block that starts at `address` is never answered, however often it is
     /// asked; std::nullopt answers every block again.
     void withholdBlock(std::optional<std::uint32_t> address);
@@ -211,6 +214,7 @@ private:
     double m_runSpeed = 1.0;
     int m_missedSelections = 0;
     int m_spoiledStatuses = 0;
+    int m_withheldConstants = 0;
     std::optional<std::uint32_t> m_withheldBlock;
     std::optional<ServiceModel> m_serviceModel;
     WorkProgramStore m_workPrograms;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace ovalis::control {
@@ -208,7 +209,6 @@ std::int32_t InstrumentConnection::retryOnce(
 int InstrumentConnection::RecogniseInstrument(int toMemo)
 {
     instrument::DeviceConfig &config = m_parts.config;
-    device::SharedState &state = m_parts.state;
     int code = config.ChassisTypeCode;
     if (code == 2) {
         DisconnectInstrument();
@@ -219,6 +219,8 @@ int InstrumentConnection::RecogniseInstrument(int toMemo)
     const Recognition *r = recognitionOf(code);
     if (r == nullptr)
         return 0;
+    // The scan recognises one instrument after another: each is described by what it answers.
+    forgetConstants();
     m_observer.statusMessage("Обнаружен прибор типа " + std::string(r->Name), toMemo);
     config.ChannelCount = r->Channels;
     if (r->Reading == Pattern::A) {
@@ -250,8 +252,7 @@ int InstrumentConnection::RecogniseInstrument(int toMemo)
         if (s == 0)
             (void)m_commands.ReadChannelConstants(1);
     }
-    config.SerialText = instrument::serialText(
-            code, state.ChannelBoardType[1].load(), m_parts.constants.SerialNumberWord);
+    recordSerialNumber();
     device::Link::Pause(10);
     config.DisplayName = std::string(r->Prefix) + config.SerialText;
     m_observer.statusMessage("Распознан прибор: " + config.DisplayName, toMemo);
@@ -275,6 +276,8 @@ void InstrumentConnection::ConnectInstrument(std::int32_t port, std::int32_t bau
     state.LinkUp.store(1);
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
         state.LinkCutOff[ch].store(0);
+    forgetConstants();
+    state.clearMemoryReads();
     link.OpenPort(port);
 
     std::int32_t e = 0;
@@ -314,9 +317,31 @@ void InstrumentConnection::ConnectInstrument(std::int32_t port, std::int32_t bau
     m_observer.statusMessage("detecting device", 0);
     (void)m_models.SelectModelByChassisCode();
     readConstantsOfChannels();
-    config.SerialText = instrument::serialText(config.ChassisTypeCode,
-            state.ChannelBoardType[1].load(), m_parts.constants.SerialNumberWord);
+    recordSerialNumber();
     fillRangeLimits();
+}
+
+void InstrumentConnection::forgetConstants()
+{
+    std::lock_guard lock(m_parts.link.CommandMutex);
+    m_parts.constants = instrument::DeviceConstants{};
+    instrument::DeviceConfig &config = m_parts.config;
+    config.SerialNumber.reset();
+    // The option markers the constants carry, until this instrument's constants set them.
+    config.SchedulerOption = 0;
+    config.IrCompensationAvailable = 0;
+    config.ImpedanceModulePresent = 0;
+}
+
+void InstrumentConnection::recordSerialNumber()
+{
+    instrument::DeviceConfig &config = m_parts.config;
+    const instrument::DeviceConstants &constants = m_parts.constants;
+    config.SerialNumber = constants.SerialNumberRead
+            ? std::optional<std::int32_t>(constants.SerialNumberWord)
+            : std::nullopt;
+    config.SerialText = instrument::serialText(
+            config.ChassisTypeCode, m_parts.state.ChannelBoardType[1].load(), config.SerialNumber);
 }
 
 void InstrumentConnection::readConstantsOfChannels()

@@ -86,6 +86,12 @@ public:
 private:
     bool portOpens(std::int32_t port) const;
     bool tryPort(std::int32_t port, std::int32_t multiplier, std::string_view name);
+    /// Nothing of an earlier instrument's constants may stand for the next one's: the record
+    /// and the option markers it carries start empty, and the serial number unknown, until this
+    /// instrument answers.
+    void forgetConstants();
+    /// SerialNumber and SerialText from what the constants replies of this connection gave.
+    void recordSerialNumber();
     void readConstantsOfChannels();
     void fillRangeLimits();
     std::int32_t retryOnce(std::int32_t errors, const std::function<std::int32_t()> &read);

@@ -18,13 +18,6 @@ namespace {
     using Lock = std::lock_guard<std::recursive_mutex>;
     using Block = std::array<std::uint8_t, Link::FrameBufferSize>;
 
-    constexpr std::uint8_t Key = Link::KeyByte;
-
-    std::uint8_t byteOf(std::int32_t value)
-    {
-        return static_cast<std::uint8_t>(value & 0xFF);
-    }
-
     std::string channelText(int ch)
     {
         return std::to_string(ch);
@@ -53,23 +46,14 @@ std::int32_t DataTransfer::streamLimit() const
     return 450;
 }
 
-void DataTransfer::sendStreamRequest(std::int32_t count, std::int32_t address)
+void DataTransfer::takeIn(int ch, std::uint8_t command, std::int32_t address, std::int32_t asked,
+        std::span<const std::uint8_t> bytes)
 {
-    const std::array<std::uint8_t, 7> request{static_cast<std::uint8_t>(StreamCommand), Key,
-            byteOf(count / 256), byteOf(count % 256), byteOf(address / 65536),
-            byteOf((address % 65536) / 256), byteOf(address % 256)};
-    unsigned sum = 0;
-    for (std::uint8_t b : request)
-        sum += b;
-    // The paced family takes each byte of the request with its own pause.
-    constexpr std::array<int, 8> pacing{6, 5, 6, 5, 6, 5, 6, 5};
-    const bool paced = m_parts.config.InstrumentFamily == 1;
-    for (std::size_t i = 0; i <= request.size(); ++i) {
-        if (linkUp())
-            m_parts.link.SendByte(i < request.size() ? request[i] : byteOf(static_cast<int>(sum)));
-        if (paced)
-            Link::Pause(pacing[i]);
-    }
+    SharedState &state = m_parts.state;
+    const auto count = static_cast<std::int32_t>(bytes.size());
+    state.DataReadPointer[ch] = address + count;
+    state.setLastMemoryRead(ch, MemoryRead{command, address, asked, {bytes.begin(), bytes.end()}});
+    m_decoder.DecodeDataRecords(ch, bytes);
 }
 
 bool DataTransfer::StreamPendingData(int ch)
@@ -89,12 +73,8 @@ bool DataTransfer::StreamPendingData(int ch)
         if (!selectChannel(ch)) {
             e = 1;
         } else {
-            Link::Pause(m_parts.config.InstrumentFamily == 1 ? 6 : 1);
-            sendStreamRequest(count, address);
-            if (linkUp()) {
-                e = link.ReadFrame(count);
-                std::copy_n(link.FrameBuffer.begin(), count, bytes.begin());
-            }
+            e = m_commands.ReadPendingData(count, address);
+            std::copy_n(link.FrameBuffer.begin(), count, bytes.begin());
         }
     }
     state.Log.PostLog("Отгрузка данных, канал: " + channelText(ch)
@@ -103,11 +83,10 @@ bool DataTransfer::StreamPendingData(int ch)
     if (!linkUp())
         return false;
     if (e == 0) {
-        state.DataReadPointer[ch] = address + count;
         // Whole bytes go to the decoder, which completes a record cut at the end of one request
         // with the next, so no byte is dropped or decoded twice.
-        m_decoder.DecodeDataRecords(
-                ch, std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(count)));
+        takeIn(ch, DeviceCommands::PendingDataCommand, address, count,
+                std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(count)));
         return true;
     }
     // The same bytes are asked again by the next stream request.
@@ -153,18 +132,8 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::optional<std::int32_
             if (!selectChannel(ch)) {
                 e = 1;
             } else {
-                if (linkUp()) {
-                    link.SendByte(static_cast<std::uint8_t>(DownloadCommand));
-                    link.SendByte(Key);
-                }
-                link.FrameBuffer[0] = byteOf(address / 65536);
-                link.FrameBuffer[1] = byteOf((address % 65536) / 256);
-                link.FrameBuffer[2] = byteOf(address % 256);
-                link.SendFrame(3);
-                if (linkUp()) {
-                    e = link.ReadFrame(DownloadBlock);
-                    std::copy_n(link.FrameBuffer.begin(), DownloadBlock, bytes.begin());
-                }
+                e = m_commands.ReadDataBlock(address);
+                std::copy_n(link.FrameBuffer.begin(), DeviceCommands::DataBlockSize, bytes.begin());
             }
         }
         state.Log.PostLog("Загрузка пакета данных, ошибок: " + std::to_string(e), 0);
@@ -206,12 +175,11 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::optional<std::int32_
                 0);
         if (linkUp() && e == 0) {
             // A block that reaches past the data end carries only the bytes before it.
-            const std::int32_t n = std::min(DownloadBlock, end - address);
+            const std::int32_t n = std::min(DeviceCommands::DataBlockSize, end - address);
             reconnectionsInARow = 0;
+            takeIn(ch, DeviceCommands::DataBlockCommand, address, DeviceCommands::DataBlockSize,
+                    std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(n)));
             address += n;
-            state.DataReadPointer[ch] = address;
-            m_decoder.DecodeDataRecords(
-                    ch, std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(n)));
         }
     }
     const bool complete = linkUp() && (downloadStop() || address >= end || unreadable);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace ovalis::device {
 
@@ -20,9 +21,6 @@ class RecordDecoder;
 class DataTransfer
 {
 public:
-    static constexpr std::int32_t StreamCommand = 40;
-    static constexpr std::int32_t DownloadCommand = 5;
-    static constexpr std::int32_t DownloadBlock = 900;
     /// Successful reconnections in a row after which a block that still fails ends a download.
     static constexpr int MaxReconnectionsPerBlock = 3;
     /// Pending bytes that a stream request leaves for later.
@@ -63,8 +61,10 @@ private:
     /// selected first unless the chassis acknowledged its selection last. False when the chassis
     /// does not acknowledge: no data may be asked then, as they could be another channel's.
     bool selectChannel(int ch);
-    /// Sends the stream request for `count` bytes at `address`.
-    void sendStreamRequest(std::int32_t count, std::int32_t address);
+    /// Moves the read pointer over `bytes`, read from `address` by `command`, keeps them as the
+    /// channel's last memory read and hands them to the decoder.
+    void takeIn(int ch, std::uint8_t command, std::int32_t address, std::int32_t asked,
+            std::span<const std::uint8_t> bytes);
     bool linkUp() const;
 
     DeviceThreadParts m_parts;

@@ -320,6 +320,7 @@ std::int32_t DeviceCommands::ReadDeviceConstants()
     instrument::DeviceConstants next = m_constants;
     instrument::ChannelConstants &c = next.Channel[1];
     next.SerialNumberWord = word(block, 0);
+    next.SerialNumberRead = true;
     readWords(c.PotentialAdcOffset, block, 1, 4);
     readWords(c.PotentialAdcGain, block, 5, 4);
     c.CurrentAdcOffset = word(block, 9);
@@ -376,6 +377,7 @@ std::int32_t DeviceCommands::ReadChannelConstants(std::int32_t ch)
     m_constants.Channel[ch] = c;
     if (ch == 1) {
         m_constants.SerialNumberWord = word(block, 0);
+        m_constants.SerialNumberRead = true;
         setOption(m_config.SchedulerOption, block[239] == 123 ? 1 : 0);
     }
     Link::Pause(1);
@@ -567,6 +569,49 @@ std::int32_t DeviceCommands::ReadChannelStatus(std::int32_t ch)
     if (ch == m_state.ActiveChannel.load())
         m_state.ActiveCellOn = (status.StatusBit1 == 1 && status.StatusBit2 == 1) ? 1 : 0;
     return 0;
+}
+
+void DeviceCommands::sendStreamRequest(std::int32_t count, std::int32_t address)
+{
+    auto byteOf = [](std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); };
+    const std::array<std::uint8_t, 7> request{PendingDataCommand, Key, byteOf(count / 256),
+            byteOf(count % 256), byteOf(address / 65536), byteOf((address % 65536) / 256),
+            byteOf(address % 256)};
+    unsigned sum = 0;
+    for (std::uint8_t b : request)
+        sum += b;
+    // The paced family takes each byte of the request with its own pause.
+    constexpr std::array<int, 8> pacing{6, 5, 6, 5, 6, 5, 6, 5};
+    const bool paced = m_config.InstrumentFamily == 1;
+    for (std::size_t i = 0; i <= request.size(); ++i) {
+        send(i < request.size() ? request[i] : byteOf(static_cast<std::int32_t>(sum)));
+        if (paced)
+            Link::Pause(pacing[i]);
+    }
+}
+
+std::int32_t DeviceCommands::ReadPendingData(std::int32_t count, std::int32_t address)
+{
+    Lock lock(m_link.CommandMutex);
+    if (!linkUp())
+        return 0;
+    Link::Pause(m_config.InstrumentFamily == 1 ? 6 : 1);
+    sendStreamRequest(count, address);
+    return linkUp() ? m_link.ReadFrame(count) : 0;
+}
+
+std::int32_t DeviceCommands::ReadDataBlock(std::int32_t address)
+{
+    Lock lock(m_link.CommandMutex);
+    if (!linkUp())
+        return 0;
+    send(DataBlockCommand);
+    send(Key);
+    m_link.FrameBuffer[0] = static_cast<std::uint8_t>((address / 65536) & 0xFF);
+    m_link.FrameBuffer[1] = static_cast<std::uint8_t>(((address % 65536) / 256) & 0xFF);
+    m_link.FrameBuffer[2] = static_cast<std::uint8_t>((address % 256) & 0xFF);
+    m_link.SendFrame(3);
+    return linkUp() ? m_link.ReadFrame(DataBlockSize) : 0;
 }
 
 std::int32_t DeviceCommands::SelectChannel(std::int32_t ch)

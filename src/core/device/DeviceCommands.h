@@ -53,6 +53,9 @@ public:
     static constexpr int ProtectionFrameSize = 24;
     static constexpr int DeviceConstantsSize = 500;
     static constexpr int ChannelConstantsSize = 240;
+    static constexpr std::uint8_t PendingDataCommand = 40;
+    static constexpr std::uint8_t DataBlockCommand = 5;
+    static constexpr std::int32_t DataBlockSize = 900;
 
     using CommentBytes = std::array<std::uint8_t, CommentSize>;
     using ProtectionFrame = std::array<std::uint8_t, ProtectionFrameSize>;
@@ -116,6 +119,12 @@ public:
     /// any constant, so that an instrument that is not the one connected changes nothing;
     /// std::nullopt when the read failed or the link is down.
     [[nodiscard]] std::optional<std::int32_t> readSerialNumber();
+    /// The stream request: `count` bytes of the selected channel's data memory from `address`
+    /// into FrameBuffer.
+    [[nodiscard]] std::int32_t ReadPendingData(std::int32_t count, std::int32_t address);
+    /// One download block: DataBlockSize bytes of the selected channel's data memory from
+    /// `address` into FrameBuffer.
+    [[nodiscard]] std::int32_t ReadDataBlock(std::int32_t address);
     /// Sends nothing and succeeds on a one-channel instrument.
     [[nodiscard]] std::int32_t SelectChannel(std::int32_t ch);
     [[nodiscard]] std::int32_t PauseWork();
@@ -153,6 +162,8 @@ private:
     [[nodiscard]] std::int32_t readings(bool rawWordsOnly);
     /// Sends the full-status request of channel ch and reads its reply into FrameBuffer.
     [[nodiscard]] std::int32_t requestChannelStatus(std::int32_t ch);
+    /// The seven bytes of a stream request and their checksum, paced on family 1.
+    void sendStreamRequest(std::int32_t count, std::int32_t address);
     /// Board type, work state and overheat of channel ch from a good short status.
     void storeShortStatus(std::int32_t ch);
     [[nodiscard]] std::int32_t changeRunningTechnique(

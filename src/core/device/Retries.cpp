@@ -14,6 +14,8 @@ namespace {
     using Lock = std::lock_guard<std::recursive_mutex>;
 
     constexpr int ReconnectAttempts = 10;
+    /// The longest a reply is waited for (a frame of more than 50 bytes).
+    constexpr int LongestReplyWaitMs = 300;
     constexpr std::int32_t EightChannelChassis = 8;
     constexpr std::uint8_t SineSamplesCommand = 50;
     constexpr std::uint8_t IdleState = 1;
@@ -44,17 +46,6 @@ namespace {
             "Принудительная остановка работы, повторная попытка ", 4};
     constexpr LinkRetries::RetryTexts ShortStatusTexts{"Получение краткой информации, ошибок: ",
             "Получение краткой информации, повторная попытка ", 3};
-
-    /// The serial number's part of a SerialText ("type-board-serial"); the board type of channel
-    /// 1 is left out of the comparison, since a later status may report another.
-    std::string_view serialNumberText(std::string_view serialText)
-    {
-        const std::size_t first = serialText.find('-');
-        const std::size_t second =
-                first == std::string_view::npos ? first : serialText.find('-', first + 1);
-        return second == std::string_view::npos ? std::string_view{}
-                                                : serialText.substr(second + 1);
-    }
 
 } // namespace
 
@@ -125,6 +116,8 @@ std::int32_t LinkRetries::reconnect(Side side)
     int attempt = 0;
     bool reconnected = false;
     std::string answeredByOther;
+    // The channel the operation to be repeated acts on; the checks of who answers select others.
+    const std::int32_t selected = m_link.SelectedChannel.load();
     while (attempt < ReconnectAttempts && !reconnected && answeredByOther.empty() && linkHeld()) {
         if (ui)
             m_link.pumpMessages();
@@ -134,7 +127,9 @@ std::int32_t LinkRetries::reconnect(Side side)
             m_link.OpenPort(m_link.ComNumber);
             DeviceCommands::Identification id = m_commands.identify();
             if (id.errors == 0 && id.chassisTypeCode > 0) {
-                const Answer answer = whoAnswers(id.chassisTypeCode);
+                Answer answer = whoAnswers(id.chassisTypeCode, selected);
+                if (answer.verdict == Answer::Verdict::Other)
+                    answer = askAgain(answer, selected);
                 if (answer.verdict == Answer::Verdict::Other)
                     answeredByOther = answer.text;
                 reconnected = answer.verdict == Answer::Verdict::Connected;
@@ -190,54 +185,109 @@ std::int32_t LinkRetries::reconnect(Side side)
     return reconnected ? 1 : 0;
 }
 
-LinkRetries::Answer LinkRetries::whoAnswers(std::int32_t chassisTypeCode)
+LinkRetries::Answer LinkRetries::askAgain(const Answer &first, std::int32_t selected)
+{
+    // A reply the instrument still owes for an earlier request (a late acknowledgement is a
+    // well-formed frame too) may have stood for the answer: its stragglers are given as long as
+    // any reply is waited for, thrown away, and the question is asked once more.
+    pauseWhileUp(LongestReplyWaitMs);
+    m_link.purgeInput();
+    const DeviceCommands::Identification id = m_commands.identify();
+    if (id.errors != 0 || id.chassisTypeCode <= 0 || !linkHeld())
+        return {};
+    Answer second = whoAnswers(id.chassisTypeCode, selected);
+    if (second.verdict == Answer::Verdict::Other && second.what == first.what)
+        return second;
+    return {};
+}
+
+LinkRetries::Answer LinkRetries::whoAnswers(std::int32_t chassisTypeCode, std::int32_t selected)
 {
     const std::int32_t connected = m_config.ChassisTypeCode;
     if (connected == 0)
-        return {Answer::Verdict::Connected, {}};
+        return {Answer::Verdict::Connected, {}, {}};
     const std::string was = "подключен SN " + m_config.SerialText;
     if (chassisTypeCode != connected)
-        return {Answer::Verdict::Other,
-                "тип шасси " + std::to_string(chassisTypeCode) + ", " + was};
-    // Channel 1 holds the serial number on family 1, where the connection read none when the
-    // slot was empty; the operation to be repeated acts on the channel selected before.
+        return {Answer::Verdict::Other, "тип шасси " + std::to_string(chassisTypeCode) + ", " + was,
+                "type " + std::to_string(chassisTypeCode)};
     const std::int32_t board = m_state.ChannelBoardType[1].load();
     std::string answered = "тип шасси " + std::to_string(chassisTypeCode);
-    if (m_config.InstrumentFamily != 1 || board > 0) {
-        const std::int32_t selected = m_link.SelectedChannel.load();
+    // Only a serial number this connection read is compared: channel 1 holds it on family 1,
+    // where an empty slot has none, and a constants reply lost at the connection leaves none.
+    if (m_config.SerialNumber && (m_config.InstrumentFamily != 1 || board > 0)) {
         const std::optional<std::int32_t> serial = m_commands.readSerialNumber();
-        if (!serial
-                || (m_config.ChannelCount > 1 && selected > 1
-                        && m_commands.SelectChannel(selected) != 0))
-            return {Answer::Verdict::Unknown, {}};
+        if (!serial)
+            return {};
         answered = "SN " + instrument::serialText(chassisTypeCode, board, *serial);
-        if (serialNumberText(m_config.SerialText) != std::to_string(*serial))
-            return {Answer::Verdict::Other, answered + ", " + was};
+        if (*serial != *m_config.SerialNumber)
+            return {Answer::Verdict::Other, answered + ", " + was,
+                    "serial " + std::to_string(*serial)};
     }
-    // The same instrument, but perhaps restarted since: a run goes on only from a memory that
-    // still holds what was read of it.
+    // The same instrument, but perhaps restarted since, or another of the same serial number
+    // in its place: a run goes on only from a memory that still holds what was read of it.
     for (std::int32_t ch = 1; ch <= std::min(m_config.ChannelCount, instrument::MaxChannels);
             ++ch) {
-        const std::int32_t action = m_state.Requests.get(ch).Action;
+        // A run is read while its slot shows it, while its data are downloaded (the slot may
+        // show the stop by then), and while a command to the working channel is under way (the
+        // pause or next step whose reply was lost holds its slot untaken).
+        const ChannelRequest request = m_state.Requests.get(ch);
+        const bool commandToWork = request.Taken == 0 && m_state.ChannelWorkState[ch].load() >= 2;
         if (m_state.ChannelBoardType[ch].load() == 0
-                || (action != Action::StartWork && action != Action::LoadData))
+                || (request.Action != Action::StartWork && request.Action != Action::LoadData
+                        && m_state.Downloading[ch].load() == 0 && !commandToWork))
             continue;
         // A download without a known end reads whole blocks past the data; the last status
         // reported says how far the data reached.
-        const std::int32_t read = std::min(
-                m_state.DataReadPointer[ch].load(), m_state.channelStatus(ch).WritePointer);
+        const std::int32_t readPointer = m_state.DataReadPointer[ch].load();
+        const std::int32_t read = std::min(readPointer, m_state.channelStatus(ch).WritePointer);
         if (read <= 0)
             continue;
         const std::optional<ChannelStatus> status = m_commands.fetchChannelStatus(ch);
         if (!status)
-            return {Answer::Verdict::Unknown, {}};
+            return {};
+        const std::string memory = "memory " + std::to_string(ch);
         if (status->WritePointer < read)
             return {Answer::Verdict::Other,
                     answered + ", в памяти канала " + std::to_string(ch) + " записано "
                             + std::to_string(status->WritePointer) + " байт из "
-                            + std::to_string(read) + " прочитанных"};
+                            + std::to_string(read) + " прочитанных",
+                    memory};
+        const std::optional<bool> same = holdsLastRead(ch, readPointer, status->WritePointer);
+        if (!same)
+            return {};
+        if (!*same)
+            return {Answer::Verdict::Other,
+                    answered + ", в памяти канала " + std::to_string(ch) + " по адресу "
+                            + std::to_string(m_state.lastMemoryRead(ch).Address)
+                            + " записаны другие данные",
+                    memory};
     }
-    return {Answer::Verdict::Connected, {}};
+    // The operation to be repeated acts on the channel selected before.
+    if (m_config.ChannelCount > 1 && selected > 0 && m_link.SelectedChannel.load() != selected
+            && m_commands.SelectChannel(selected) != 0)
+        return {};
+    return {Answer::Verdict::Connected, {}, {}};
+}
+
+std::optional<bool> LinkRetries::holdsLastRead(
+        std::int32_t ch, std::int32_t readPointer, std::int32_t writePointer)
+{
+    const MemoryRead last = m_state.lastMemoryRead(ch);
+    const auto size = static_cast<std::int32_t>(last.Bytes.size());
+    // Only the read that ended at the read pointer is of the run being read; bytes past the
+    // write pointer (a download block reaching past the data) may still be written.
+    const std::int32_t compared = std::min(size, writePointer - last.Address);
+    if (last.Command == 0 || last.Address + size != readPointer || compared <= 0)
+        return true;
+    if (m_config.ChannelCount > 1 && m_commands.SelectChannel(ch) != 0)
+        return std::nullopt;
+    const std::int32_t e = last.Command == DeviceCommands::DataBlockCommand
+            ? m_commands.ReadDataBlock(last.Address)
+            : m_commands.ReadPendingData(last.Count, last.Address);
+    if (e != 0 || !linkHeld())
+        return std::nullopt;
+    return std::equal(
+            last.Bytes.begin(), last.Bytes.begin() + compared, m_link.FrameBuffer.begin());
 }
 
 std::int32_t LinkRetries::Reconnect()

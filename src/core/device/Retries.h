@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -46,8 +47,9 @@ public:
     /// Up to ten attempts to reopen the port and identify the instrument, on the user-interface
     /// thread; 1 when reconnected. The instrument's type code it reads is not stored: the
     /// capability record belongs to the connection. Only the instrument connected restores the
-    /// link (its type code and serial number as SerialText holds them), and only while every
-    /// channel whose data are being read still holds them; when another instrument answers,
+    /// link (its type code, and its serial number when the connection read one), and only while
+    /// every channel whose data are being read still holds what was read of it (its last block,
+    /// read again); when another instrument answers, and answers so again when asked once more,
     /// the link is lost for good at once (LinkUp := 0) and the log says what answered.
     std::int32_t Reconnect();
     /// The same on the device thread.
@@ -96,10 +98,20 @@ private:
         enum class Verdict { Connected, Other, Unknown };
         Verdict verdict = Verdict::Unknown; ///< Unknown: a reply failed, the attempt counts failed
         std::string text; ///< for Other: what answered, for the log
+        std::string what; ///< for Other: which finding it rests on, to compare two answers
     };
 
     std::int32_t reconnect(Side side);
-    Answer whoAnswers(std::int32_t chassisTypeCode);
+    /// `selected`: the channel selected when the reconnection began, selected again at the end.
+    Answer whoAnswers(std::int32_t chassisTypeCode, std::int32_t selected);
+    /// Another instrument is the verdict only when it holds: asked again, with whatever was
+    /// still on its way thrown away first, the instrument gives the same finding. Otherwise the
+    /// attempt counts failed (Unknown), as one without an answer does.
+    Answer askAgain(const Answer &first, std::int32_t selected);
+    /// Whether channel ch's memory still holds the bytes last read of it, read again with the
+    /// same command, up to `writePointer`; std::nullopt when they could not be read.
+    std::optional<bool> holdsLastRead(
+            std::int32_t ch, std::int32_t readPointer, std::int32_t writePointer);
     /// `repeat`, when given, stands for the operation after a reconnection.
     std::int32_t withRetry(Side side, const RetryTexts &texts,
             const std::function<std::int32_t()> &operation,

@@ -200,6 +200,25 @@ void SharedState::setBaseFolder(std::string folder)
     m_baseFolder = std::move(folder);
 }
 
+MemoryRead SharedState::lastMemoryRead(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_memoryReads[ch];
+}
+
+void SharedState::setLastMemoryRead(int ch, MemoryRead read)
+{
+    std::lock_guard lock(m_mutex);
+    m_memoryReads[ch] = std::move(read);
+}
+
+void SharedState::clearMemoryReads()
+{
+    std::lock_guard lock(m_mutex);
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        m_memoryReads[ch] = MemoryRead{};
+}
+
 void SharedState::resetForStartup()
 {
     Requests.resetAll(ChannelRequest{0, 1});
@@ -220,6 +239,7 @@ void SharedState::resetForStartup()
     NewDataDecoded.store(0);
     DataRateLevel.store(0);
     AcMode.store(0);
+    clearMemoryReads();
     Signals.reset();
     Log.clear();
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovalis::device {
 
@@ -104,6 +105,16 @@ struct StatusRing
     void append(double potential, double current);
 };
 
+/// The last bytes read of a channel's data memory, kept so that a reconnection can read them
+/// again and tell whether the memory still holds the run that was being read.
+struct MemoryRead
+{
+    std::uint8_t Command = 0; ///< the stream request or the download block; 0 = nothing read
+    std::int32_t Address = 0;
+    std::int32_t Count = 0; ///< the bytes the command asked for
+    std::vector<std::uint8_t> Bytes; ///< the bytes taken in from Address, at most Count
+};
+
 /// A value set during a run, in base units.
 struct SetValueRequest
 {
@@ -194,7 +205,8 @@ public:
     /// without a link until the next connection.
     instrument::PerChannel<std::atomic<std::uint8_t>> LinkCutOff;
     /// 1 while the device thread reads the channel's recorded data for a run that ended or a
-    /// load: until it is done, part of the run is only in the instrument.
+    /// load, whatever its request slot says by then: until it is done, part of the run is only
+    /// in the instrument, and a reconnection meanwhile checks that the memory still holds it.
     instrument::PerChannel<std::atomic<std::uint8_t>> Downloading;
     /// The regional decimal mark, handed over by the windows once at start-up; the device
     /// thread writes the numbers of its log lines with it.
@@ -213,6 +225,10 @@ public:
     void setSetValueRequest(const SetValueRequest &request);
     std::string experimentComment() const;
     void setExperimentComment(std::string text);
+    MemoryRead lastMemoryRead(int ch) const;
+    void setLastMemoryRead(int ch, MemoryRead read);
+    /// Forgets every channel's last memory read, as a new connection starts.
+    void clearMemoryReads();
     std::string baseFolder() const;
     /// BaseFolder := the current folder.
     void InitBaseFolder();
@@ -231,6 +247,7 @@ private:
     SetValueRequest m_setValue;
     std::string m_comment;
     std::string m_baseFolder;
+    instrument::PerChannel<MemoryRead> m_memoryReads;
 };
 
 } // namespace ovalis::device

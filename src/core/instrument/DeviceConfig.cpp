@@ -45,11 +45,11 @@ const ReferenceResistor &DeviceConfig::referenceResistor(int n) const
     return entry(ReferenceResistors, n);
 }
 
-std::string serialText(
-        std::int32_t chassisTypeCode, std::int32_t boardType, std::int32_t serialNumber)
+std::string serialText(std::int32_t chassisTypeCode, std::int32_t boardType,
+        std::optional<std::int32_t> serialNumber)
 {
     return std::to_string(chassisTypeCode) + "-" + std::to_string(boardType) + "-"
-            + std::to_string(serialNumber);
+            + (serialNumber ? std::to_string(*serialNumber) : std::string("?"));
 }
 
 } // namespace ovalis::instrument

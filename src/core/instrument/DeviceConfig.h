@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ovalis::instrument {
@@ -63,6 +64,9 @@ struct DeviceConfig
     std::string DisplayName;
     std::string ModelName;
     std::string SerialText;
+    /// The serial number the connection read from the instrument's constants; unset when no
+    /// constants reply came at this connection, so that a number never read is never compared.
+    std::optional<std::int32_t> SerialNumber;
     std::int32_t ChassisTypeCode = 0;
     std::int32_t ModelCode = 0;
     std::uint8_t NoiseMeter = 0;
@@ -117,8 +121,9 @@ struct DeviceConfig
 };
 
 /// How the connection identifies an instrument in DeviceConfig::SerialText: its chassis type code,
-/// the board type of channel 1 and the serial number of its constants, in decimal, joined by "-".
-std::string serialText(
-        std::int32_t chassisTypeCode, std::int32_t boardType, std::int32_t serialNumber);
+/// the board type of channel 1 and the serial number of its constants, in decimal, joined by "-";
+/// a serial number that was not read shows as "?".
+std::string serialText(std::int32_t chassisTypeCode, std::int32_t boardType,
+        std::optional<std::int32_t> serialNumber);
 
 } // namespace ovalis::instrument

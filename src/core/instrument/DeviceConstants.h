@@ -62,6 +62,8 @@ struct DeviceConstants
     static constexpr int AnalyserCalibrationSize = 72;
 
     std::int32_t SerialNumberWord = 0;
+    /// SerialNumberWord came from the instrument, not from the record's start.
+    bool SerialNumberRead = false;
     PerChannel<ChannelConstants> Channel; ///< Channel[ch].PotentialAdcGain[range], ch 1..8
     std::int32_t EShOffset = 0; ///< shift-DAC words, stored as word - 1 000 000 000
     std::int32_t IShOffset = 0;
