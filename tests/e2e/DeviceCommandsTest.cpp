@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -648,6 +649,61 @@ TEST(DeviceCommands, EachWrapperLogsItsOwnLinesAndRepeatsAfterAReconnection)
             EXPECT_EQ(rig.takeLog(), expected);
         }
         EXPECT_EQ(rig.state.LinkUp.load(), 1);
+    }
+}
+
+TEST(DeviceCommands, APauseOrNextStepIsJudgedOnlyOnAStatusThatCouldBeRead)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::int32_t(device::LinkRetries &)> wrapper;
+        std::string errorLine;
+        std::string retryLine;
+        std::string unread;
+        std::string judged; ///< the line of a command found carried out; none: sent again
+    };
+
+    const Case cases[] = {
+            // The idle channel ignores a pause: the second status shows it, and it is sent again.
+            {"pause", [](auto &r) { return r.retryPauseWork(1); },
+                    "Обработка паузы, ошибок: ", "Обработка паузы, повторная попытка ",
+                    "Обработка паузы: состояние канала не прочитано|1", ""},
+            {"next step", [](auto &r) { return r.retryNextStep(1); },
+                    "Обработка перехода к следующему, ошибок ",
+                    "Обработка перехода к следующему, повторная попытка ",
+                    "Обработка перехода к следующему: состояние канала не прочитано|1",
+                    "Обработка перехода к следующему: прибор уже выполнил команду, не повторяю|1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InstrumentRig rig(InstrumentSetup::oneChannel());
+        rig.state.ChannelWorkState[1] = 1;
+        // The reply is spoilt, and so is the status read after the reconnection.
+        rig.sim().injectFault(sim::Fault::AllZero);
+        rig.instrument.spoilStatuses(1);
+        EXPECT_EQ(c.wrapper(rig.retries), 0);
+        std::vector<std::string> expected{c.errorLine + "1|0", c.retryLine + "0|0",
+                "! Восстановление связи с прибором, попытка 1|1",
+                " ! Связь с прибором восстановлена|1", c.unread, c.retryLine + "1|0",
+                "! Восстановление связи с прибором, попытка 1|1",
+                " ! Связь с прибором восстановлена|1"};
+        if (!c.judged.empty())
+            expected.push_back(c.judged);
+        EXPECT_EQ(rig.takeLog(), expected);
+        EXPECT_EQ(rig.state.LinkUp.load(), 1);
+
+        // A status that never comes leaves the outcome unknown, as a read that keeps failing.
+        rig.sim().injectFault(sim::Fault::AllZero);
+        rig.instrument.spoilStatuses(1000);
+        EXPECT_GT(c.wrapper(rig.retries), 0);
+        const std::vector<std::string> log = rig.takeLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), c.unread), 4);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(
+                log.back(), "Связь с прибором потеряна! Проверьте соединение и переподключитесь|1");
+        EXPECT_EQ(rig.state.LinkUp.load(), 0);
+        EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
     }
 }
 

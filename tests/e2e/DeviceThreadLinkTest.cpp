@@ -486,3 +486,184 @@ TEST(DeviceThreadLink, AnotherRunOfTheSameSerialNumberEndsTheRun)
                 [&](const std::string &line) { return line.starts_with(lost); }));
     }
 }
+
+namespace {
+
+std::size_t countServedOn(ThreadRig &rig, int command, int ch)
+{
+    const auto served = rig.instrument.served();
+    return static_cast<std::size_t>(std::count(served.begin(), served.end(),
+            sim::Instrument::Served{static_cast<std::uint8_t>(command), ch}));
+}
+
+/// Waits until the adapter has been pulled, then has `lost` of the first full statuses of
+/// channel ch that the instrument sends from then on lost on the line, and plugs the adapter in
+/// again after a failed attempt.
+bool replugLosingStatuses(ThreadRig &rig, int ch, int lost)
+{
+    if (!rig.waitFor([&] { return rig.sim().vanished(); }, 60000))
+        return false;
+    rig.instrument.spoilStatuses(lost, ch);
+    return replugAfterAFailedAttempt(rig);
+}
+
+/// Starts a programmer job of three stationary steps of 0.1, 0.2 and 0.3 V, each far longer
+/// than a test, on channel ch; true once the channel works.
+bool startLongProgrammerRun(ThreadRig &rig, int ch)
+{
+    for (int n = 1; n <= 3; ++n)
+        rig.writeFile("step" + std::to_string(n) + ".txt", test::stationaryMode(0.1 * n, 600));
+    rig.jobs.update([](techniques::JobState &job) {
+        job.ProgrammerMode = 1;
+        job.StepModeKinds[1] = job.StepModeKinds[2] = job.StepModeKinds[3] = 1;
+        job.ProgrammerCycles = 1;
+    });
+    rig.startThread();
+    return rig.post(ch, Action::StartWork, 60000) && rig.waitWorking(ch, 60000);
+}
+
+/// After every run has finished, two more passes signal no further finished run.
+void expectNoFurtherFinish(ThreadRig &rig)
+{
+    ASSERT_TRUE(rig.waitPasses(2)) << rig.seen();
+    EXPECT_FALSE(rig.state.Signals.hasFinishedChannel());
+}
+
+} // namespace
+
+TEST(DeviceThreadLink, AStartWhoseStatusIsLostAfterTheReconnectionIsLookedAtAgain)
+{
+    struct Case
+    {
+        const char *name;
+        sim::InstrumentSetup setup;
+        std::vector<ChannelRun> runs; ///< the last one's start is cut
+    };
+
+    const Case cases[] = {
+            {"one channel", sim::InstrumentSetup::oneChannel(), {{1, 0.1}}},
+            {"channel 3 of the chassis, the second run", sim::InstrumentSetup::eightChannel(),
+                    ChassisRuns},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadRig rig(c.setup);
+        const ChannelRun cut = c.runs.back();
+        ASSERT_TRUE(startRuns(rig, {c.runs.begin(), c.runs.end() - 1}, 8)) << rig.seen();
+        rig.selectSingleMode(1, "Stationary.txt", test::stationaryMode(cut.volts, 3));
+        // The instrument starts, its acknowledgement is lost with the adapter, and once the
+        // adapter is back the channel's first status is lost too.
+        rig.sim().cutAt(16, sim::CutAt::BeforeReply);
+        rig.state.Requests.post(cut.ch, Action::StartWork);
+        ASSERT_TRUE(replugLosingStatuses(rig, cut.ch, 1)) << rig.seen();
+
+        expectRunsComplete(rig, c.runs);
+        EXPECT_TRUE(rig.logged("Запуск работы: состояние канала не прочитано|1")) << rig.seen();
+        EXPECT_TRUE(rig.logged("Запуск работы: прибор уже выполнил команду, не повторяю|1"));
+        EXPECT_EQ(countServedOn(rig, 16, cut.ch), 1U);
+        EXPECT_EQ(rig.instrument.writtenPoints(cut.ch).size(), 300U);
+        for (const std::string &line : rig.log)
+            EXPECT_EQ(line.find("не запущена"), std::string::npos) << line;
+        expectNoFurtherFinish(rig);
+    }
+}
+
+TEST(DeviceThreadLink, AStartWhoseStatusStaysUnreadableGivesTheLinkUpAndSaysTheRunMayBeThere)
+{
+    ThreadRig rig;
+    rig.selectSingleMode(1, "Stationary.txt", test::stationaryMode(0.1, 3));
+    rig.startThread();
+    rig.sim().cutAt(16, sim::CutAt::BeforeReply);
+    rig.state.Requests.post(1, Action::StartWork);
+    ASSERT_TRUE(replugLosingStatuses(rig, 1, 1000)) << rig.seen();
+
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Signals.LinkLost.load() == 1; }, 120000))
+            << rig.seen();
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.thread->running(); }, 20000)) << rig.seen();
+    EXPECT_EQ(rig.state.LinkUp.load(), 0);
+    EXPECT_EQ(rig.countLogged("Запуск работы: состояние канала не прочитано|1"), 4U);
+    EXPECT_TRUE(rig.logged("Связь с прибором потеряна! Проверьте соединение и переподключитесь|1"));
+    EXPECT_TRUE(rig.logged("Запуск работы в канале 1 не подтвержден: прибор мог запустить работу, "
+                           "и ее данные могут остаться в приборе; после следующего подключения "
+                           "их можно будет загрузить|1"))
+            << rig.seen();
+    for (const std::string &line : rig.log)
+        EXPECT_EQ(line.find("не запущена"), std::string::npos) << line;
+    // The instrument did start, once.
+    EXPECT_EQ(countServedOn(rig, 16, 1), 1U);
+    EXPECT_TRUE(rig.waitFor([&] { return !rig.instrument.writtenPoints(1).empty(); }, 20000));
+}
+
+TEST(DeviceThreadLink, AStartLostOnItsWayIsSentAgainAndRunsOnce)
+{
+    ThreadRig rig;
+    rig.selectSingleMode(1, "Stationary.txt", test::stationaryMode(0.1, 3));
+    rig.startThread();
+    rig.sim().cutAt(16, sim::CutAt::BeforeCarryingOut);
+    rig.state.Requests.post(1, Action::StartWork);
+    ASSERT_TRUE(replugAfterAFailedAttempt(rig)) << rig.seen();
+    ASSERT_EQ(rig.waitFinished(60000), 1) << rig.seen();
+
+    EXPECT_TRUE(rig.logged("Запуск работы, ошибок 1|0"));
+    EXPECT_FALSE(rig.logged("Запуск работы: прибор уже выполнил команду, не повторяю|1"));
+    EXPECT_EQ(countServedOn(rig, 16, 1), 1U);
+    const auto written = rig.instrument.writtenPoints(1);
+    ASSERT_EQ(written.size(), 300U);
+    test::expectStepMatches(rig.store.step(1, 1, 1), written, 0, 1, 1);
+    EXPECT_EQ(rig.store.step(1, 1, 1).StepEndText, "Шаг завершен по времени работы");
+    EXPECT_EQ(rig.state.LinkUp.load(), 1);
+    expectNoFurtherFinish(rig);
+}
+
+TEST(DeviceThreadLink, APauseOrNextStepLostOnItsWayIsSentAgain)
+{
+    struct Case
+    {
+        const char *name;
+        sim::InstrumentSetup setup;
+        int ch;
+        std::int32_t action;
+        int command;
+    };
+
+    const Case cases[] = {
+            {"next step on one channel", sim::InstrumentSetup::oneChannel(), 1, Action::NextStep,
+                    23},
+            {"next step on channel 3 of the chassis", sim::InstrumentSetup::eightChannel(), 3,
+                    Action::NextStep, 23},
+            {"pause on one channel", sim::InstrumentSetup::oneChannel(), 1, Action::Pause, 22},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadRig rig(c.setup);
+        ASSERT_TRUE(startLongProgrammerRun(rig, c.ch)) << rig.seen();
+
+        rig.sim().cutAt(static_cast<std::uint8_t>(c.command), sim::CutAt::BeforeCarryingOut);
+        rig.state.Requests.post(c.ch, c.action);
+        ASSERT_TRUE(replugAfterAFailedAttempt(rig)) << rig.seen();
+        ASSERT_TRUE(rig.waitFor([&] { return rig.state.Requests.get(c.ch).Taken == 1; }, 60000))
+                << rig.seen();
+        for (const std::string &line : rig.log)
+            EXPECT_EQ(line.find("не повторяю"), std::string::npos) << line;
+        EXPECT_EQ(countServedOn(rig, c.command, c.ch), 1U);
+
+        if (c.action == Action::Pause) {
+            EXPECT_EQ(rig.instrument.channel(c.ch).WorkState, 7);
+            EXPECT_TRUE(rig.waitFor(
+                    [&] { return rig.state.ChannelWorkState[c.ch].load() == 7; }, 60000))
+                    << rig.seen();
+            continue;
+        }
+        // Exactly one step ended: the run goes on with the second, far from its end.
+        ASSERT_TRUE(rig.waitFor([&] { return rig.store.step(c.ch, 1, 2).DcPointCount > 5; }, 60000))
+                << rig.seen();
+        rig.state.Requests.post(c.ch, Action::Stop);
+        ASSERT_EQ(rig.waitFinished(60000), c.ch) << rig.seen();
+        const auto written = rig.instrument.writtenPoints(c.ch);
+        test::expectStepMatches(rig.store.step(c.ch, 1, 1), written, 0, 1, 1);
+        test::expectStepMatches(rig.store.step(c.ch, 1, 2), written, 0, 1, 2);
+        EXPECT_EQ(rig.store.step(c.ch, 1, 1).StepEndText, "Шаг завершен пользователем NEXT");
+        EXPECT_EQ(rig.store.step(c.ch, 1, 2).StepEndText, "Шаг завершен пользователем STOP");
+        EXPECT_EQ(rig.store.step(c.ch, 1, 3).DcPointCount, 0);
+    }
+}

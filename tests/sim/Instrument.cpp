@@ -262,10 +262,11 @@ void Instrument::missSelections(int count)
     m_missedSelections = count;
 }
 
-void Instrument::spoilStatuses(int count)
+void Instrument::spoilStatuses(int count, std::optional<int> ch)
 {
     std::lock_guard lock(m_mutex);
     m_spoiledStatuses = count;
+    m_spoiledChannel = ch;
 }
 
 void Instrument::withholdConstants(int count)
@@ -283,7 +284,7 @@ void Instrument::withholdBlock(std::optional<std::uint32_t> address)
 std::vector<std::uint8_t> Instrument::statusReplyLocked(int ch)
 {
     std::vector<std::uint8_t> status = fullStatusLocked(ch);
-    if (m_spoiledStatuses > 0) {
+    if (m_spoiledStatuses > 0 && (!m_spoiledChannel || *m_spoiledChannel == ch)) {
         --m_spoiledStatuses;
         std::fill(status.begin(), status.end(), 0);
     }

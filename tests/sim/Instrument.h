@@ -162,8 +162,8 @@ public:
     /// sends no acknowledgement.
     void missSelections(int count);
     /// The next `count` full statuses (commands 18 and 33) are answered with zeros, which the
-    /// program counts as no answer.
-    void spoilStatuses(int count);
+    /// program counts as no answer; with `ch`, only those of channel ch.
+    void spoilStatuses(int count, std::optional<int> ch = std::nullopt);
     /// The next `count` constants reads (command 8) go unanswered, as replies lost on the line;
     /// 0 answers them again.
     void withholdConstants(int count);
@@ -214,6 +214,7 @@ private:
     double m_runSpeed = 1.0;
     int m_missedSelections = 0;
     int m_spoiledStatuses = 0;
+    std::optional<int> m_spoiledChannel;
     int m_withheldConstants = 0;
     std::optional<std::uint32_t> m_withheldBlock;
     std::optional<ServiceModel> m_serviceModel;

@@ -189,10 +189,17 @@ void JobUpload::startWork(int ch, std::int32_t cycles, std::int32_t skip,
 {
     log(line, 1);
     // Once the instrument has acknowledged the start its run is under way, even when the link
-    // is closed in the pause that follows: the start is not reported as failed.
-    const std::int32_t errors = m_retries.retryStartWork(ch, cycles, skip, schedulerMode);
-    if (errors > 0)
-        checkLink(errors);
+    // is closed in the pause that follows: the start is not reported as failed. A start that
+    // was neither acknowledged nor seen in a status may still have been carried out; the link
+    // is gone by then, and the next connection finds the run.
+    if (m_retries.retryStartWork(ch, cycles, skip, schedulerMode) > 0) {
+        log("Запуск работы в канале " + std::to_string(ch)
+                        + " не подтвержден: прибор мог запустить работу, и ее данные могут "
+                          "остаться в приборе; после следующего подключения их можно будет "
+                          "загрузить",
+                1);
+        throw Abandon{{}, true};
+    }
 }
 
 bool JobUpload::StartJob(int ch)

@@ -48,7 +48,9 @@ Status WriteEmptyJobFile(const std::filesystem::path &file);
 /// instrument is touched, so a missing or bad file leaves the channel's previous data in the
 /// instrument. A start that cannot be completed (a bad file, a link that is lost or that does not
 /// take a command) is abandoned with one log line and leaves the slot idle, (0, 1); a start the
-/// instrument acknowledged leaves it working, (2, 1), even when the link is closed just after.
+/// instrument acknowledged, or whose status shows it carried out, leaves it working, (2, 1), even
+/// when the link is closed just after. A start whose outcome stays unknown has lost the link; its
+/// log line says that the run may be in the instrument, and the slot is left idle as well.
 class JobUpload
 {
 public:

@@ -300,8 +300,18 @@ std::int32_t LinkRetries::ReconnectFromThread()
     return reconnect(Side::DeviceThread);
 }
 
-std::int32_t LinkRetries::withRetry(Side side, const RetryTexts &texts,
-        const std::function<std::int32_t()> &operation, const std::function<std::int32_t()> &repeat)
+void LinkRetries::giveUp(Side side)
+{
+    // A link the user took down on purpose is not reported lost.
+    if (!linkHeld())
+        return;
+    m_state.LinkUp = 0;
+    log(side, "Связь с прибором потеряна! Проверьте соединение и переподключитесь", 1);
+    m_state.Signals.LinkLost = 1;
+}
+
+std::int32_t LinkRetries::withRetry(
+        Side side, const RetryTexts &texts, const std::function<std::int32_t()> &operation)
 {
     Lock lock(m_link.CommandMutex);
     std::int32_t e = operation();
@@ -315,14 +325,10 @@ std::int32_t LinkRetries::withRetry(Side side, const RetryTexts &texts,
         reconnected = reconnect(side) == 1;
         // One repeat: when it fails too, the failure is only logged.
         if (reconnected)
-            e = repeat ? repeat() : operation();
+            e = operation();
     }
-    // A link the user took down on purpose is not reported lost.
-    if (!reconnected && linkHeld()) {
-        m_state.LinkUp = 0;
-        log(side, "Связь с прибором потеряна! Проверьте соединение и переподключитесь", 1);
-        m_state.Signals.LinkLost = 1;
-    }
+    if (!reconnected)
+        giveUp(side);
     return e;
 }
 
@@ -370,20 +376,31 @@ std::int32_t LinkRetries::retryOnce(const RetryTexts &texts, std::string_view na
         const std::function<bool(const ChannelStatus &)> &tookEffect,
         const std::function<std::int32_t()> &operation)
 {
-    return withRetry(Side::DeviceThread, texts, operation, [&]() -> std::int32_t {
+    Lock lock(m_link.CommandMutex);
+    std::int32_t e = operation();
+    log(Side::DeviceThread, std::string(texts.errorLine) + std::to_string(e), 0);
+    // A command whose reply failed may have been carried out: only a status read after a
+    // reconnection tells. One that cannot be read, or a repeat whose reply fails again, leaves
+    // the outcome unknown, and the next reconnection looks again.
+    for (int retry = 0; retry < texts.retryLimit && e > 0 && linkHeld(); ++retry) {
+        log(Side::DeviceThread, std::string(texts.retryLine) + std::to_string(retry), 0);
+        if (reconnect(Side::DeviceThread) != 1)
+            continue;
         const std::optional<ChannelStatus> now = m_commands.fetchChannelStatus(ch);
         if (!now) {
-            log(Side::DeviceThread,
-                    std::string(name) + ": состояние канала не прочитано, не повторяю", 1);
-            return 1;
-        }
-        if (tookEffect(*now)) {
+            log(Side::DeviceThread, std::string(name) + ": состояние канала не прочитано", 1);
+        } else if (tookEffect(*now)) {
             log(Side::DeviceThread,
                     std::string(name) + ": прибор уже выполнил команду, не повторяю", 1);
-            return 0;
+            e = 0;
+        } else {
+            e = operation();
         }
-        return operation();
-    });
+    }
+    // An outcome that stays unknown loses the link as a read that keeps failing does.
+    if (e > 0)
+        giveUp(Side::DeviceThread);
+    return e;
 }
 
 std::int32_t LinkRetries::retryPauseWork(std::int32_t ch)

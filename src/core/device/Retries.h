@@ -66,7 +66,9 @@ public:
     std::int32_t retrySelectChannel(std::int32_t ch);
     // Pause, next step and start must not take effect twice: after a reconnection each is sent
     // again only when the status of channel ch, the one selected for it, shows that it did not
-    // take effect (its reply may have been lost after the instrument acted on it).
+    // take effect (its reply may have been lost after the instrument acted on it). A result
+    // above 0 leaves it unknown whether the instrument carried the command out: the link was
+    // given up, or taken down meanwhile.
     std::int32_t retryPauseWork(std::int32_t ch);
     std::int32_t retryNextStep(std::int32_t ch);
     std::int32_t retrySendChannelConfig(const ChannelConfigFrame &frame);
@@ -112,16 +114,18 @@ private:
     /// same command, up to `writePointer`; std::nullopt when they could not be read.
     std::optional<bool> holdsLastRead(
             std::int32_t ch, std::int32_t readPointer, std::int32_t writePointer);
-    /// `repeat`, when given, stands for the operation after a reconnection.
-    std::int32_t withRetry(Side side, const RetryTexts &texts,
-            const std::function<std::int32_t()> &operation,
-            const std::function<std::int32_t()> &repeat = {});
+    std::int32_t withRetry(
+            Side side, const RetryTexts &texts, const std::function<std::int32_t()> &operation);
     /// The device thread's wrapper for a command that must not take effect twice: `tookEffect`
-    /// judges channel ch's status read after the reconnection, and only a status that shows no
-    /// effect has the command sent again. A status that cannot be read fails the repeat.
+    /// judges channel ch's status read after each reconnection, and only a status that shows no
+    /// effect has the command sent again. A status that cannot be read, or a repeat that fails
+    /// again, leaves the outcome unknown and is looked at after the next reconnection; when the
+    /// retries run out unknown, the link is given up and the result is above 0.
     std::int32_t retryOnce(const RetryTexts &texts, std::string_view name, std::int32_t ch,
             const std::function<bool(const ChannelStatus &)> &tookEffect,
             const std::function<std::int32_t()> &operation);
+    /// Ends the link (LinkUp := 0, UiSignals.LinkLost) unless the user already took it down.
+    void giveUp(Side side);
     std::int32_t fromUserInterface(const std::function<std::int32_t()> &operation);
     void log(Side side, std::string text, std::uint8_t showInMemo);
     /// Refreshes every channel of the eight-channel chassis after a reconnection.
