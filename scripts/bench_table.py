@@ -97,11 +97,21 @@ NOTES = {
     "window adds; 300 ms beyond the read keeps the first picture within a third of a second "
     "of the data being there.",
     "tool": "the project's rule for a tool a user waits for: beat, in the same run, what a "
-    "user would pick for the same result (numpy, scipy), here the fastest such replica.",
+    "user would pick for the same result (numpy, scipy), here the fastest such replica of each "
+    "round, every numpy replica run two ways: in an interpreter as it starts, and in one whose "
+    "C library keeps the memory it frees (GLIBC_TUNABLES=glibc.malloc.mmap_threshold="
+    "268435456:glibc.malloc.trim_threshold=1073741824). As it starts, the C library gives "
+    "numpy's temporaries of several MB back to the system and faults them in again at the next "
+    "call (on one machine 202 k page faults against 36 k in a 1e6-point spectrum row, at 35-41 "
+    "us a first touch of a page, which put the 1e6-point spectrum and PSD rows at 21-29x and "
+    "10-13x instead of 3.4-3.8x and 2.3-2.6x). The reference column says which replica was "
+    "fastest in how many rounds and how often the fastest kept its freed memory; the ratio is "
+    "against the fastest, so that no row flatters us by the reference's allocator.",
     "redraw data": "the series and the report records are made again at every pass that "
     "follows a change of the data: 50 ms for a block of 745 000 points is half of the 100 ms "
     "in which a click feels answered at once, the other half left to drawing; 2x numpy was "
-    "set with these rows, beating numpy at all being the project's rule.",
+    "set with these rows, beating numpy at all being the project's rule. The numpy replica "
+    "runs two ways as for the tools' rule, the faster of each round counting.",
     "tafel short": "the replica is the same search rules in plain Python, which a compiled "
     "search passes by two orders of magnitude; 100x was set with the row, on the short window "
     "whose search is over in a fraction of a millisecond.",
