@@ -2,9 +2,9 @@
 // would compute the same result with in Python, on the same arrays, rounds of the two
 // alternating in one run: the faster of numpy.fft and scipy.fft in each round where the
 // frequencies are the transform's own (evenly spaced stamps, the harmonic grid of the segment),
-// numpy's direct sums where they are not (jittered stamps, the impedance's whole periods), a
-// real transform of n + M points for the lagged sums and scipy.signal's overlap-add
-// convolution for the high-pass.
+// numpy's direct sums where they are not (jittered stamps, the impedance's whole periods), each
+// of these also in an interpreter that keeps the memory it frees; a real transform of n + M
+// points for the lagged sums and scipy.signal's overlap-add convolution for the high-pass.
 #include "core/processing/tools/FrequencyAnalysis.h"
 #include "core/processing/tools/StatisticalAnalysis.h"
 #include "core/processing/tools/Transformations.h"
@@ -208,15 +208,15 @@ void spectrum(benchmark::State &state, Method method, int n, bool jittered, int 
     const bench::ReplicaArrays arrays({{"t", s.t}, {"e", s.e}, {"i", s.i}, {"S", {double(S)}}});
     const std::string setup = arrays.load() + GridSetup + SpectraReplica;
     const std::string call = bench::repeated(methodText(method).second, repeat);
+    // Each replica runs as the interpreter starts and keeping the memory it frees: the
+    // temporaries of a segment's transform or phase matrix, made again at every segment, can
+    // otherwise cost more in page faults than in arithmetic.
     bench::FastestReplica replica;
     if (byTransform) {
-        replica.add("numpy.fft",
-                std::make_unique<bench::PythonWorker>(setup + NumpyTransformPower, call));
-        replica.add("scipy.fft",
-                std::make_unique<bench::PythonWorker>(setup + ScipyTransformPower, call));
+        replica.addBothAllocators("numpy.fft", setup + NumpyTransformPower, call);
+        replica.addBothAllocators("scipy.fft", setup + ScipyTransformPower, call);
     } else {
-        replica.add("numpy direct sums",
-                std::make_unique<bench::PythonWorker>(setup + DirectPower, call));
+        replica.addBothAllocators("numpy direct sums", setup + DirectPower, call);
     }
     const std::string where = jittered ? "jittered stamps" : "evenly spaced stamps";
     const std::string hotPath = std::string(methodText(method).first) + ", " + points(n) + ", S "
@@ -280,11 +280,12 @@ void correlation(benchmark::State &state, bool cross)
               "c = 2 * r[1:M + 1] / (n - k)"
             : "X = scipy.fft.rfft(x, L); r = scipy.fft.irfft(X.real ** 2 + X.imag ** 2, L)\n"
               "c = 2 * r[1:M + 1] / (n - k)";
-    bench::PythonWorker replica(setup, bench::repeated(once, repeat));
+    bench::FastestReplica replica = bench::bothAllocators(
+            "scipy.fft rfft/irfft of n + M points", setup, bench::repeated(once, repeat));
     bench::alternateWithReplica(state, replica, timed(repeat, run), repeat,
             std::string(cross ? "cross-correlation" : "autocorrelation") + ", " + points(n) + ", "
                     + std::to_string(M) + " lags",
-            "scipy.fft rfft/irfft of n + M points", ">= 1x");
+            "", ">= 1x");
 }
 
 void BM_AutoCorrelation(benchmark::State &state)
@@ -326,14 +327,14 @@ void BM_ConvolutionHighPass(benchmark::State &state)
     // The filter's N + 1 taps that are not zero, and the slice of the full convolution that
     // the program keeps.
     const bench::ReplicaArrays arrays({{"e", s.e}});
-    bench::PythonWorker replica(arrays.load()
+    bench::FastestReplica replica = bench::bothAllocators("scipy.signal.oaconvolve",
+            arrays.load()
                     + "import scipy.signal\ne = inp['e'][1:]; N = 1000; L = 10 * N; "
                       "lo = round(0.45 * L); taps = np.full(N + 1, -1.0 / N)\n"
                       "taps[round(0.5 * L) - lo] = 1.0; s = (11 * N) // 2 - lo",
             bench::repeated("y = scipy.signal.oaconvolve(e, taps)[s:s + len(e) - N]", repeat));
     bench::alternateWithReplica(state, replica, ours, repeat,
-            "convolution high-pass, " + points(n) + ", N 1 000", "scipy.signal.oaconvolve",
-            ">= 1x");
+            "convolution high-pass, " + points(n) + ", N 1 000", "", ">= 1x");
 }
 
 void BM_Distribution(benchmark::State &state)
@@ -347,11 +348,12 @@ void BM_Distribution(benchmark::State &state)
         benchmark::DoNotOptimize(out.X.data());
     };
     const bench::ReplicaArrays arrays({{"e", s.e}});
-    bench::PythonWorker replica(arrays.load() + "x = inp['e'][1:]; K = 20000",
-            "mn, mx = x.min(), x.max(); edges = mn + np.arange(K + 1) * ((mx - mn) / K)\n"
-            "edges[-1] = mx; h, _ = np.histogram(x, bins=edges); v = x.var(ddof=1)");
+    bench::FastestReplica replica =
+            bench::bothAllocators("numpy.histogram", arrays.load() + "x = inp['e'][1:]; K = 20000",
+                    "mn, mx = x.min(), x.max(); edges = mn + np.arange(K + 1) * ((mx - mn) / K)\n"
+                    "edges[-1] = mx; h, _ = np.histogram(x, bins=edges); v = x.var(ddof=1)");
     bench::alternateWithReplica(state, replica, timed(1, run), 1,
-            "distribution, 800 000 points, 20 000 bins", "numpy.histogram", ">= 1x");
+            "distribution, 800 000 points, 20 000 bins", "", ">= 1x");
 }
 
 /// Rows at 1e4, 1e5 and 1e6 points, rounds enough for a median that a loaded machine does not

@@ -50,7 +50,7 @@ void BM_PolynomialDegree10(benchmark::State &state)
 {
     const StepSeries &s = longStep();
     const bench::ReplicaArrays arrays({{"t", s.t}, {"e", s.e}});
-    bench::PythonWorker replica(
+    bench::FastestReplica replica = bench::bothAllocators("numpy.polyfit degree 10",
             arrays.load() + "x = inp['t'][1:]\ny = inp['e'][1:]", "np.polyfit(x, y, 10)");
     bool solved = true;
     auto ours = [&] {
@@ -64,8 +64,7 @@ void BM_PolynomialDegree10(benchmark::State &state)
         return ms;
     };
     bench::alternateWithReplica(state, replica, ours, 1,
-            "least-squares polynomial, degree 10, 800 000 points", "numpy.polyfit degree 10",
-            ">= 1x");
+            "least-squares polynomial, degree 10, 800 000 points", "", ">= 1x");
     if (!solved)
         state.SkipWithError("the fit found no solution");
 }
@@ -99,7 +98,8 @@ void BM_OrthogonalDegree50(benchmark::State &state)
 {
     const StepSeries &s = longStep();
     const bench::ReplicaArrays arrays({{"t", s.t}, {"e", s.e}});
-    bench::PythonWorker replica(arrays.load() + OrthogonalReplica, OrthogonalFit);
+    bench::FastestReplica replica = bench::bothAllocators("numpy, the same recurrence, degree 50",
+            arrays.load() + OrthogonalReplica, OrthogonalFit);
     auto ours = [&] {
         processing::FitResults fit;
         const auto start = Clock::now();
@@ -111,8 +111,7 @@ void BM_OrthogonalDegree50(benchmark::State &state)
         return ms;
     };
     bench::alternateWithReplica(state, replica, ours, 1,
-            "orthogonal-polynomial fit, degree 50, 800 000 points",
-            "numpy, the same recurrence, degree 50", ">= 1x");
+            "orthogonal-polynomial fit, degree 50, 800 000 points", "", ">= 1x");
 }
 
 BENCHMARK(BM_OrthogonalDegree50)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();

@@ -64,9 +64,10 @@ void BM_BlockReports(benchmark::State &state)
         return std::chrono::duration<double, std::milli>(stop - start).count();
     };
     const bench::ReplicaArrays arrays(block.arrays);
-    bench::PythonWorker replica(arrays.load() + ReplicaSetup, Replica);
-    bench::alternateWithReplica(state, replica, ours, 1, "step report records, 745 000 points",
-            "numpy", ">= 2x, < 50 ms");
+    bench::FastestReplica replica =
+            bench::bothAllocators("numpy", arrays.load() + ReplicaSetup, Replica);
+    bench::alternateWithReplica(
+            state, replica, ours, 1, "step report records, 745 000 points", "", ">= 2x, < 50 ms");
 }
 
 } // namespace

@@ -65,8 +65,9 @@ void seriesBench(benchmark::State &state, processing::DcDiagramType type, const 
         return std::chrono::duration<double, std::milli>(stop - start).count();
     };
     const bench::ReplicaArrays arrays(block.arrays);
-    bench::PythonWorker python(arrays.load() + ReplicaSetup, replica);
-    bench::alternateWithReplica(state, python, ours, 1, hotPath, "numpy", ">= 2x, < 50 ms");
+    bench::FastestReplica python =
+            bench::bothAllocators("numpy", arrays.load() + ReplicaSetup, replica);
+    bench::alternateWithReplica(state, python, ours, 1, hotPath, "", ">= 2x, < 50 ms");
     state.counters["points_drawn"] = static_cast<double>(points);
 }
 

@@ -91,7 +91,8 @@ void BM_MovingAverage(benchmark::State &state)
         original.appendDcPoint(x.t[k], x.e[k], x.i[k]);
     const NoFit none;
     const bench::ReplicaArrays arrays({{"e", x.e}, {"i", x.i}});
-    bench::PythonWorker replica(arrays.load() + test::MovingAverageReplica,
+    bench::FastestReplica replica = bench::bothAllocators("numpy running sum (cumsum)",
+            arrays.load() + test::MovingAverageReplica,
             bench::repeated("a = moving_average(inp['e'], " + std::to_string(Width)
                             + ")\nb = moving_average(inp['i'], " + std::to_string(Width) + ")",
                     repeat));
@@ -111,7 +112,7 @@ void BM_MovingAverage(benchmark::State &state)
     for (auto at = static_cast<int>(label.size()) - 3; at > 0; at -= 3)
         label.insert(static_cast<std::size_t>(at), " ");
     bench::alternateWithReplica(state, replica, ours, repeat,
-            "moving average, " + label + " points, N = 100", "numpy running sum (cumsum)", ">= 1x");
+            "moving average, " + label + " points, N = 100", "", ">= 1x");
 }
 
 /// The milliseconds of one smoothing of a copy of `original`, the copy outside the clock.
@@ -134,7 +135,8 @@ void BM_OutlierRemoval(benchmark::State &state)
     const Series &x = series();
     const data::StepRecord original = step();
     const bench::ReplicaArrays arrays({{"t", x.t}, {"e", x.e}, {"i", x.i}});
-    bench::PythonWorker replica(arrays.load()
+    bench::FastestReplica replica = bench::bothAllocators("numpy, vectorised tests",
+            arrays.load()
                     + "E, I, T = inp['e'], inp['i'], inp['t']\n"
                       "n = len(E); N = 5.0; k = np.ones(10)\n"
                       "np.seterr(divide='ignore', invalid='ignore')",
@@ -155,8 +157,8 @@ void BM_OutlierRemoval(benchmark::State &state)
             "        keep[r] = False; r += 2\n"
             "t2, e2, i2 = T[keep], E[keep], I[keep]");
     auto ours = [&] { return smoothedCopyMs(original, 5, SmoothingMethod::Outliers); };
-    bench::alternateWithReplica(state, replica, ours, 1, "outlier removal, 800 000 points, N = 5",
-            "numpy, vectorised tests", ">= 1x replica");
+    bench::alternateWithReplica(
+            state, replica, ours, 1, "outlier removal, 800 000 points, N = 5", "", ">= 1x replica");
 }
 
 void BM_WaveletSmoothing(benchmark::State &state)
@@ -164,12 +166,12 @@ void BM_WaveletSmoothing(benchmark::State &state)
     const Series &x = series();
     const data::StepRecord original = step();
     const bench::ReplicaArrays arrays({{"e", x.e}, {"i", x.i}});
-    bench::PythonWorker replica(arrays.load() + test::WaveletSmoothingReplica,
+    bench::FastestReplica replica = bench::bothAllocators("numpy, the program's filter alignment",
+            arrays.load() + test::WaveletSmoothingReplica,
             "e2 = smooth(inp['e'])\ni2 = smooth(inp['i'])");
     auto ours = [&] { return smoothedCopyMs(original, 6, SmoothingMethod::Wavelet); };
     bench::alternateWithReplica(state, replica, ours, 1,
-            "wavelet smoothing, 800 000 points, order 4, 5 levels",
-            "numpy, the program's filter alignment", ">= 1x");
+            "wavelet smoothing, 800 000 points, order 4, 5 levels", "", ">= 1x");
 }
 
 } // namespace

@@ -3,9 +3,10 @@ with its reference measured in the same run, the ratio, the target and whether i
 the notes that say what each target is derived from. A figure that varies from round to round
 prints the median with the lowest and highest round in brackets (a memory figure the highest
 round, with the lowest and highest), and the verdict is taken on the figure printed. A figure a
-benchmark did not measure (it failed, was skipped, left a counter out, or its program wrote no
-output) prints as "not measured". The exit status is 0 only when every row is measured and
-every target met.
+benchmark did not measure (it failed, was skipped, left a counter out, is missing from its
+program's output, or its program wrote no output) prints as "not measured". Which benchmarks
+each program must report is the table's own list, EXPECTED, never what an output holds. The
+exit status is 0 only when every row is measured and every target met.
 
 A row is one call of row(); its target names its note in NOTES, one entry a note."""
 
@@ -97,11 +98,21 @@ NOTES = {
     "window adds; 300 ms beyond the read keeps the first picture within a third of a second "
     "of the data being there.",
     "tool": "the project's rule for a tool a user waits for: beat, in the same run, what a "
-    "user would pick for the same result (numpy, scipy), here the fastest such replica.",
+    "user would pick for the same result (numpy, scipy), here the fastest such replica of each "
+    "round, every numpy replica run two ways: in an interpreter as it starts, and in one whose "
+    "C library keeps the memory it frees (GLIBC_TUNABLES=glibc.malloc.mmap_threshold="
+    "268435456:glibc.malloc.trim_threshold=1073741824). As it starts, the C library gives "
+    "numpy's temporaries of several MB back to the system and faults them in again at the next "
+    "call (on one machine 202 k page faults against 36 k in a 1e6-point spectrum row, at 35-41 "
+    "us a first touch of a page, which put the 1e6-point spectrum and PSD rows at 21-29x and "
+    "10-13x instead of 3.4-3.8x and 2.3-2.6x). The reference column says which replica was "
+    "fastest in how many rounds and how often the fastest kept its freed memory; the ratio is "
+    "against the fastest, so that no row flatters us by the reference's allocator.",
     "redraw data": "the series and the report records are made again at every pass that "
     "follows a change of the data: 50 ms for a block of 745 000 points is half of the 100 ms "
     "in which a click feels answered at once, the other half left to drawing; 2x numpy was "
-    "set with these rows, beating numpy at all being the project's rule.",
+    "set with these rows, beating numpy at all being the project's rule. The numpy replica "
+    "runs two ways as for the tools' rule, the faster of each round counting.",
     "tafel short": "the replica is the same search rules in plain Python, which a compiled "
     "search passes by two orders of magnitude; 100x was set with the row, on the short window "
     "whose search is over in a fraction of a millisecond.",
@@ -115,26 +126,83 @@ NOTES = {
 }
 
 
-def load(results, program):
-    """Benchmark name -> its entry, from one program's JSON output; None when it did not run or
-    its output is not whole.
-    An entry that ended in an error keeps only its name and the mark, so its figures read as not
-    measured."""
-    path = results / f"{program}.json"
-    try:
-        benchmarks = json.loads(path.read_text())["benchmarks"]
-    except (OSError, ValueError, KeyError):
-        return None  # absent, or cut short by a program that ended before writing it whole
-    entries = {}
-    for b in benchmarks:
-        entries[b["name"]] = {"name": b["name"], "error": True} if b.get("error_occurred") else b
-    return entries
+# The benchmarks each program must report, each by its name up to the arguments it is named
+# with ("BM_AppendPoints/100000" for "BM_AppendPoints/100000/iterations:5"), a benchmark inside a
+# namespace without it. The rows ask for these and no others; one that a program's output
+# lacks, for whatever reason, leaves its rows not measured.
+EXPECTED = {
+    "bench_device_thread": ("BM_OneChannelRun", "BM_EightChannelRun"),
+    "bench_datafile": ("BM_ReadChannelFile/1", "BM_ReadChannelFileOneCore/1",
+                       "BM_FormatChannelFileNumbers", "BM_WriteChannelFile/1",
+                       "BM_WriteChannelFile/100", "BM_WriteOpenData/1"),
+    "bench_navigator": ("BM_NavigatorReadsLargeFile",),
+    "bench_export": ("BM_ExportTextLargeBlock", "BM_ExportWorkbookAtRowBudget"),
+    "bench_live_redraw": ("BM_RedrawEightChannels/diagrams:1", "BM_RedrawEightChannels/diagrams:2",
+                          "BM_DecodeBesideRedraws"),
+    "bench_record_decoder": ("BM_DecodeProgrammerRun",),
+    "bench_live_store": ("BM_AppendPoints/100000", "BM_AppendPoints/820000"),
+    "bench_startup": ("FirstPaint/xvfb:0", "FirstPaint/xvfb:1", "ToStartupComplete"),
+    "bench_processing_grid": ("BM_DataTableFirstPaint",),
+    "bench_processing_redraw": ("BM_RedrawAfterRequest/steps:1", "BM_RedrawAfterRequest/steps:1000",
+                                "BM_RedrawAfterEdit/steps:1", "BM_RedrawAfterNoisyEdit/steps:1",
+                                "BM_RedrawFirst/steps:1", "BM_RedrawFirst/steps:1000",
+                                "BM_OpenToFirstPaint"),
+    "bench_processing_analysis": tuple(
+        f"{name}/{arg}" for name, args in (
+            ("BM_AmplitudeByTransform", (10000, 100000, 1000000)),
+            ("BM_PsdByTransform", (10000, 100000, 1000000)),
+            ("BM_AmplitudeDirect", (1, 0)), ("BM_PsdDirect", (1, 0)),
+            ("BM_ImpedanceDirect", (1, 0)),
+            ("BM_AutoCorrelation", (10000, 100000, 1000000)),
+            ("BM_CrossCorrelation", (10000, 100000, 1000000)),
+            ("BM_ConvolutionHighPass", (10000, 100000, 1000000))) for arg in args)
+    + ("BM_Distribution",),
+    "bench_processing_fitting": ("BM_PolynomialDegree10", "BM_OrthogonalDegree50",
+                                 "BM_UndoSnapshotAndRestore"),
+    "bench_processing_report": ("BM_BlockReports",),
+    "bench_processing_series": ("BM_ChargeSeries", "BM_PotentialSeries"),
+    "bench_processing_smoothing": ("BM_MovingAverage/10000", "BM_MovingAverage/100000",
+                                   "BM_MovingAverage/1000000", "BM_OutlierRemoval",
+                                   "BM_WaveletSmoothing"),
+    "bench_processing_tafel": ("BM_TafelSearch/0", "BM_TafelSearch/1", "BM_TafelSearch/2"),
+}
 
 
-def first(entries, prefix):
-    """The entry whose name begins with `prefix`; None when the program or the entry is absent,
-    so that every figure of its rows reads as not measured."""
-    return next((v for k, v in (entries or {}).items() if k.startswith(prefix)), None)
+def named(name, start):
+    """Whether a benchmark's name is `start` with what Google Benchmark adds after it, and
+    before it the namespace the benchmark was declared in."""
+    name = name.split("::")[-1]
+    return name == start or name.startswith(start + "/")
+
+
+class Output:
+    """One program's benchmarks by name, from its JSON output; none when it did not run or its
+    output is not whole. An entry that ended in an error keeps only its name and the mark, so
+    its figures read as not measured."""
+
+    def __init__(self, results, program):
+        self.program = program
+        self.entries = {}
+        try:
+            benchmarks = json.loads((results / f"{program}.json").read_text())["benchmarks"]
+            for b in benchmarks:
+                self.entries[b["name"]] = ({"name": b["name"], "error": True}
+                                           if b.get("error_occurred") else b)
+        except (OSError, ValueError, KeyError, TypeError):
+            # Absent, or cut short by a program that ended before writing it whole.
+            self.entries = {}
+
+    def get(self, start):
+        """The entry of the expected benchmark `start`; None when the output lacks it, so that
+        every figure of its rows reads as not measured."""
+        if start not in EXPECTED[self.program]:
+            raise ValueError(f"{start!r} is not among the benchmarks {self.program} must report")
+        return next((v for k, v in self.entries.items() if named(k, start)), None)
+
+    def unexpected(self):
+        """The entries the table does not expect, by name."""
+        return {k: v for k, v in self.entries.items()
+                if not any(named(k, start) for start in EXPECTED[self.program])}
 
 
 def value(entry, name, positive=True):
@@ -231,10 +299,10 @@ class Table:
 
 
 def device_rows(t, results):
-    device = load(results, "bench_device_thread")
+    device = Output(results, "bench_device_thread")
     for name, label in (("BM_OneChannelRun", "device thread, one channel, 921 600 baud"),
                         ("BM_EightChannelRun", "device thread, eight channels, 921 600 baud")):
-        b = first(device, name)
+        b = device.get(name)
         rate = num("{:.0f} points/s", value(b, "points_per_s"))
         samples = "medians of 7 samples of whole passes"
         t.row(f"{label}, {samples}", rate,
@@ -246,11 +314,11 @@ def device_rows(t, results):
 
 
 def datafile_rows(t, results):
-    data = load(results, "bench_datafile")
+    data = Output(results, "bench_datafile")
     for name, cores, target, note in (
-            ("BM_ReadChannelFile/1/", "every core", ">= 5x", "read every core"),
-            ("BM_ReadChannelFileOneCore/1/", "one core", ">= 1x", "read one core")):
-        read = first(data, name)
+            ("BM_ReadChannelFile/1", "every core", ">= 5x", "read every core"),
+            ("BM_ReadChannelFileOneCore/1", "one core", ">= 1x", "read one core")):
+        read = data.get(name)
         threads = value(read, "reading_threads")
         label = f"channel file read, 745 000 points, {cores} " + (
             f"({threads:.0f} reading thread{'s' if threads != 1 else ''})" if threads else
@@ -267,17 +335,17 @@ def datafile_rows(t, results):
               f"plain read through one reused buffer "
               f"{num('{:.1f} ms', value(read, 'plain_read_ms'))}, alternating",
               spread(read, "x_plain_read")[0])
-    fmt = first(data, "BM_FormatChannelFileNumbers")
+    fmt = data.get("BM_FormatChannelFileNumbers")
     t.row("channel file numbers, 12 decimals",
           num("{:.1f} ns a number", value(fmt, "ns_per_number")),
           f"std::to_chars {num('{:.1f} ns', value(fmt, 'to_chars_ns_per_number'))}, alternating",
           said(spread(fmt, "x_to_chars", "{:.2f}x", invert=True), "faster"), ">= 3x",
           note="format")
     for name, label, target in (
-            ("BM_WriteChannelFile/1/", "channel file write, 745 000 points", "<= 1.5"),
-            ("BM_WriteChannelFile/100/", "channel file write, 100 cycles", "-"),
-            ("BM_WriteOpenData/1/", "open-data write, 745 000 points", "-")):
-        b = first(data, name)
+            ("BM_WriteChannelFile/1", "channel file write, 745 000 points", "<= 1.5"),
+            ("BM_WriteChannelFile/100", "channel file write, 100 cycles", "-"),
+            ("BM_WriteOpenData/1", "open-data write, 745 000 points", "-")):
+        b = data.get(name)
         ratio = spread(b, "x_plain_write")
         t.row(label, num("{:.1f} ms", value(b, "ours_ms")),
               f"plain write {num('{:.1f} ms', value(b, 'plain_write_ms'))}, alternating",
@@ -288,7 +356,7 @@ def navigator_rows(t, results):
     # The navigator is judged by what it adds to the reader in the same round: beyond a small
     # file the fixed wait, and on the large file only what grows with the points; the whole
     # addition's share of the large read is printed without a target.
-    b = first(load(results, "bench_navigator"), "BM_NavigatorReadsLargeFile")
+    b = Output(results, "bench_navigator").get("BM_NavigatorReadsLargeFile")
     reader = num("{:.1f} ms", value(b, "reader_ms"))
     t.row("navigator read, 745 000 vs 1 000 points", num("{:.1f} ms", value(b, "navigator_ms")),
           f"reader alone {reader}, alternating",
@@ -304,12 +372,12 @@ def navigator_rows(t, results):
 
 
 def export_rows(t, results):
-    export = load(results, "bench_export")
+    export = Output(results, "bench_export")
     for name, label, reference, target in (
             ("BM_ExportTextLargeBlock", "text export, 745 000 points", "numpy.savetxt", "-"),
             ("BM_ExportWorkbookAtRowBudget", "workbook export, row budget", "openpyxl",
              ">= 5x")):
-        b = first(export, name)
+        b = export.get(name)
         shown = said(spread(b, "speedup", "{:.1f}x"), "faster")
         t.row(label, num("{:.1f} ms", value(b, "ours_ms")),
               f"{reference} {num('{:.1f} ms', value(b, 'reference_ms'))}, alternating",
@@ -321,16 +389,16 @@ def export_rows(t, results):
 
 
 def live_rows(t, results):
-    redraw = load(results, "bench_live_redraw")
+    redraw = Output(results, "bench_live_redraw")
     for diagrams, target in (("1", 15), ("2", 25)):
-        b = first(redraw, f"BM_RedrawEightChannels/diagrams:{diagrams}/")
+        b = redraw.get(f"BM_RedrawEightChannels/diagrams:{diagrams}")
         shown, redraw_ms = spread(b, "ms", "{:.1f} ms")
         size = f"{value(b, 'width') or 0:.0f} x {value(b, 'height') or 0:.0f}"
         t.row(f"live redraw, 8 x 745 000 points, {diagrams} diagram(s), window {size}", shown,
               "poll period 633 ms",
               num("{:.3f} of a poll", redraw_ms / 633 if redraw_ms else None),
               f"< {target} ms", redraw_ms, redraw_ms, note="live redraw")
-    b = first(redraw, "BM_DecodeBesideRedraws")
+    b = redraw.get("BM_DecodeBesideRedraws")
     redrawing = value(b, "records_per_s_redrawing")
     alone = value(b, "records_per_s_alone")
     t.row("record decoding beside live redraws",
@@ -338,63 +406,63 @@ def live_rows(t, results):
           f"alone {num('{:.2f} M records/s', alone / 1e6 if alone else None)}, alternating",
           said(spread(b, "slowdown"), "slowdown"), "<= 1.05", note="decode beside")
 
-    b = first(load(results, "bench_record_decoder"), "BM_DecodeProgrammerRun")
+    b = Output(results, "bench_record_decoder").get("BM_DecodeProgrammerRun")
     rate = value(b, "records_per_s")
     t.row("record decoding", num("{:.2f} M records/s", rate / 1e6 if rate else None),
           "line 18 432 records/s", spread(b, "link_ratio", "{:.0f}"), ">= 10", note="link")
-    store = load(results, "bench_live_store")
+    store = Output(results, "bench_live_store")
     for points in ("100000", "820000"):
-        b = first(store, f"BM_AppendPoints/{points}/")
+        b = store.get(f"BM_AppendPoints/{points}")
         t.row(f"live store, {points} points",
               num("{:.1f} ms", b["real_time"] if b and "real_time" in b else None),
               "line 18 432 records/s", spread(b, "link_ratio", "{:.0f}"), ">= 10", note="link")
 
 
 def startup_rows(t, results):
-    startup = load(results, "bench_startup")
+    startup = Output(results, "bench_startup")
     for arg, where in (("0", "offscreen"), ("1", "Xvfb")):
-        b = first(startup, f"FirstPaint/xvfb:{arg}/")
+        b = startup.get(f"FirstPaint/xvfb:{arg}")
         t.row(f"start-up to first paint, {where}", spread(b, "ms", "{:.1f} ms")[0],
               "a window of the main window's size with its kinds of widgets "
               f"{num('{:.1f} ms', value(b, 'reference_ms'))}, alternating",
               spread(b, "x_reference"), "<= 1.3", note="start-up")
-    b = first(startup, "ToStartupComplete")
+    b = startup.get("ToStartupComplete")
     t.row("start-up to StartupComplete", spread(b, "ms", "{:.1f} ms")[0],
           f"required pauses {num('{:.0f} ms', value(b, 'required_pauses_ms'))}",
           said(spread(b, "beyond_pauses_ms", "{:.1f} ms", positive=False), "beyond")[0])
 
 
 def processing_window_rows(t, results):
-    b = first(load(results, "bench_processing_grid"), "BM_DataTableFirstPaint")
+    b = Output(results, "bench_processing_grid").get("BM_DataTableFirstPaint")
     shown, long_ms = spread(b, "long_ms", "{:.1f} ms")
     t.row("data table first paint, 800 000 points", shown,
           f"20-point step {num('{:.1f} ms', value(b, 'short_ms'))}, alternating",
           spread(b, "x_short")[0], "< 50 ms", long_ms, long_ms, note="data table")
 
-    processing = load(results, "bench_processing_redraw")
+    processing = Output(results, "bench_processing_redraw")
     # Each pass: its benchmark, the run, what it is, its target and the target's note.
     passes = (
-        ("BM_RedrawAfterRequest/steps:1/", "one step of 745 000 points",
+        ("BM_RedrawAfterRequest/steps:1", "one step of 745 000 points",
          "redraw after its own request", "<= 1.2", "processing request"),
-        ("BM_RedrawAfterRequest/steps:1000/", "1000 steps of 745 points",
+        ("BM_RedrawAfterRequest/steps:1000", "1000 steps of 745 points",
          "redraw after its own request", "<= 1.2", "processing request"),
-        ("BM_RedrawAfterEdit/steps:1/", "one step of 745 000 points",
+        ("BM_RedrawAfterEdit/steps:1", "one step of 745 000 points",
          "redraw after an edit of the step (an 11-point average of E, undone in turn)", "<= 1.5",
          "processing edit"),
-        ("BM_RedrawAfterNoisyEdit/steps:1/", "one noisy step of 745 000 points",
+        ("BM_RedrawAfterNoisyEdit/steps:1", "one noisy step of 745 000 points",
          "redraw after an edit of the step (its 100-point moving average of E and I undone)",
          "<= 1.5", "processing noisy edit"),
-        ("BM_RedrawFirst/steps:1/", "one step of 745 000 points", "first pass", "-", None),
-        ("BM_RedrawFirst/steps:1000/", "1000 steps of 745 points", "first pass", "-", None),
+        ("BM_RedrawFirst/steps:1", "one step of 745 000 points", "first pass", "-", None),
+        ("BM_RedrawFirst/steps:1000", "1000 steps of 745 points", "first pass", "-", None),
     )
     for name, run, what, target, note in passes:
-        b = first(processing, name)
+        b = processing.get(name)
         live = "live first redraw" if what == "first pass" else "live redraw"
         ratio = spread(b, "x_live")
         t.row(f"processing {what}, {run}", num("{:.1f} ms", value(b, "processing_ms")),
               f"{live} of the same points {num('{:.1f} ms', value(b, 'live_ms'))}, "
               "alternating", ratio if target != "-" else ratio[0], target, note=note)
-    b = first(processing, "BM_OpenToFirstPaint")
+    b = processing.get("BM_OpenToFirstPaint")
     beyond = said(spread(b, "beyond_ms", "{:.0f} ms", positive=False), "beyond")
     t.row("processing window open to first paint, 745 000-point channel file",
           num("{:.1f} ms", value(b, "open_ms")),
@@ -410,42 +478,46 @@ TOOL_NOTES = {
     "BM_ChargeSeries": "redraw data",
     "BM_PotentialSeries": "redraw data",
     "BM_BlockReports": "redraw data",
-    "BM_TafelSearch/0/": "tafel short",
+    "BM_TafelSearch/0": "tafel short",
     "BM_TafelSearch": "tafel wait",
 }
 
 
 def tool_note(name):
-    name = name.split("::")[-1]  # a benchmark inside a namespace is named with it
-    return next((note for start, note in TOOL_NOTES.items() if name.startswith(start)), "tool")
+    return next((note for start, note in TOOL_NOTES.items() if named(name, start)), "tool")
+
+
+def tool_row(t, name, b, missing_as):
+    """A tool's row from its benchmark's entry `b` (None when its program's output lacks it,
+    printed as `missing_as`)."""
+    if b is None or b.get("error") or "|" not in b.get("label", ""):
+        t.row(missing_as if b is None else name, NOT_MEASURED, NOT_MEASURED, NOT_MEASURED,
+              ">= 1x", note=tool_note(name))
+        return
+    hot, reference, target = b["label"].split("|", 2)
+    ours = value(b, "ours_ms")
+    t.row(hot, num("{:.1f} ms", ours),
+          f"{reference} {num('{:.1f} ms', value(b, 'replica_ms'))}, alternating",
+          spread(b, "x_replica", "{:.2f}x"), target, ms_value=ours, note=tool_note(name))
 
 
 def tool_rows(t, results):
     # A tool's benchmark says how to print itself: label "hot path|reference|target", counters
     # ours_ms and replica_ms (medians) and x_replica, the median of the rounds' ratios of the
     # replica's time to ours, with x_replica_min and x_replica_max. A target in ms holds our
-    # time, any other the ratio printed.
+    # time, any other the ratio printed. The rows are the expected benchmarks, then any other
+    # the program reported.
     for area in TOOL_PROGRAMS:
         program = f"bench_processing_{area}"
-        entries = load(results, program)
-        if entries is None:
-            t.row(program, NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, ">= 1x", note="tool")
-            continue
-        for name, b in entries.items():
-            if b.get("error") or "|" not in b.get("label", ""):
-                t.row(name, NOT_MEASURED, NOT_MEASURED, NOT_MEASURED, ">= 1x",
-                      note=tool_note(name))
-                continue
-            hot, reference, target = b["label"].split("|", 2)
-            ours = value(b, "ours_ms")
-            t.row(hot, num("{:.1f} ms", ours),
-                  f"{reference} {num('{:.1f} ms', value(b, 'replica_ms'))}, alternating",
-                  spread(b, "x_replica", "{:.2f}x"), target, ms_value=ours,
-                  note=tool_note(name))
+        output = Output(results, program)
+        for start in EXPECTED[program]:
+            tool_row(t, start, output.get(start), f"{program} {start}")
+        for name, b in output.unexpected().items():
+            tool_row(t, name, b, name)
 
 
-def main():
-    results = pathlib.Path(sys.argv[1])
+def main(args):
+    results = pathlib.Path(args[0])
     t = Table()
     for rows in (device_rows, datafile_rows, navigator_rows, export_rows, live_rows,
                  startup_rows, processing_window_rows, tool_rows):
@@ -454,4 +526,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

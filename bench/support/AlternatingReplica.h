@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ovalis::bench {
@@ -76,9 +77,19 @@ class FastestReplica
 public:
     void add(const std::string &name, std::unique_ptr<PythonWorker> replica)
     {
-        m_names.push_back(name);
-        m_replicas.push_back(std::move(replica));
-        m_fastest.push_back(0);
+        add(name, false, std::move(replica));
+    }
+
+    /// `name` run two ways: in an interpreter as it starts, and in one whose C library keeps
+    /// the memory it frees (`KeptFreedMemory`), so that the reference is never the slower for
+    /// its allocator giving memory back and faulting it in again.
+    void addBothAllocators(const std::string &name, const std::string &setup,
+            const std::string &timed, const std::vector<std::string> &args = {})
+    {
+        add(name, false, std::make_unique<PythonWorker>(setup, timed, args));
+        add(name, true,
+                std::make_unique<PythonWorker>(
+                        setup, timed, args, std::vector<std::string>{KeptFreedMemory}));
     }
 
     /// One round of each; the fastest one's milliseconds, negative when any failed.
@@ -89,7 +100,7 @@ public:
         std::size_t fastest = 0;
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t which = (k + m_rounds) % n;
-            const double ms = m_replicas[which]->round();
+            const double ms = m_replicas[which].worker->round();
             if (ms < 0.0)
                 return -1.0;
             if (best < 0.0 || ms < best) {
@@ -98,38 +109,70 @@ public:
             }
         }
         if (m_rounds++ > 0)
-            ++m_fastest[fastest];
+            ++m_replicas[fastest].fastest;
         return best;
     }
 
-    /// The replicas' names, each with the rounds it was fastest in, the most first:
-    /// "scipy.fft fastest in 9 of 9 rounds, numpy.fft in 0".
+    /// The replicas' names, each with the rounds it was fastest in, the most first, and how
+    /// often the fastest kept its freed memory: "scipy.fft fastest in 9 of 9 rounds, numpy.fft
+    /// in 0 (the fastest keeping freed memory in 9 of 9 rounds)".
     std::string name() const
     {
-        std::vector<std::size_t> order(m_names.size());
-        for (std::size_t k = 0; k < order.size(); ++k)
-            order[k] = k;
-        std::stable_sort(order.begin(), order.end(),
-                [&](std::size_t a, std::size_t b) { return m_fastest[a] > m_fastest[b]; });
-        if (order.size() == 1)
-            return m_names[order[0]];
-        const std::size_t counted = m_rounds > 0 ? m_rounds - 1 : 0;
-        std::string text;
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            const std::size_t which = order[k];
-            text += k == 0 ? m_names[which] + " fastest in " + std::to_string(m_fastest[which])
-                            + " of " + std::to_string(counted) + " rounds"
-                           : ", " + m_names[which] + " in " + std::to_string(m_fastest[which]);
+        std::vector<std::pair<std::string, int>> names;
+        int kept = 0;
+        bool bothWays = false;
+        for (const Replica &r : m_replicas) {
+            auto found = std::find_if(names.begin(), names.end(),
+                    [&r](const auto &named) { return named.first == r.name; });
+            if (found == names.end())
+                found = names.insert(names.end(), {r.name, 0});
+            found->second += r.fastest;
+            kept += r.keepsFreedMemory ? r.fastest : 0;
+            bothWays = bothWays || r.keepsFreedMemory;
         }
+        std::stable_sort(names.begin(), names.end(),
+                [](const auto &a, const auto &b) { return a.second > b.second; });
+        const std::string of = " of " + std::to_string(m_rounds > 0 ? m_rounds - 1 : 0) + " rounds";
+        std::string text;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const auto &[name, fastest] = names[k];
+            if (names.size() == 1)
+                text = name;
+            else
+                text += k == 0 ? name + " fastest in " + std::to_string(fastest) + of
+                               : ", " + name + " in " + std::to_string(fastest);
+        }
+        if (bothWays)
+            text += " (the fastest keeping freed memory in " + std::to_string(kept) + of + ")";
         return text;
     }
 
 private:
-    std::vector<std::string> m_names;
-    std::vector<std::unique_ptr<PythonWorker>> m_replicas;
-    std::vector<int> m_fastest;
+    struct Replica
+    {
+        std::string name;
+        bool keepsFreedMemory = false;
+        std::unique_ptr<PythonWorker> worker;
+        int fastest = 0;
+    };
+
+    void add(const std::string &name, bool keepsFreedMemory, std::unique_ptr<PythonWorker> worker)
+    {
+        m_replicas.push_back({name, keepsFreedMemory, std::move(worker), 0});
+    }
+
+    std::vector<Replica> m_replicas;
     std::size_t m_rounds = 0;
 };
+
+/// A Python reference as a FastestReplica of itself run both ways (see addBothAllocators).
+inline FastestReplica bothAllocators(const std::string &name, const std::string &setup,
+        const std::string &timed, const std::vector<std::string> &args = {})
+{
+    FastestReplica replica;
+    replica.addBothAllocators(name, setup, timed, args);
+    return replica;
+}
 
 /// The label the closing table of scripts/bench reads a processing tool's row from.
 inline void labelRow(benchmark::State &state, const std::string &hotPath,
@@ -145,7 +188,8 @@ inline void labelRow(benchmark::State &state, const std::string &hotPath,
 /// closing table of scripts/bench prints: the label "hot path|reference|target", the medians
 /// ours_ms and replica_ms of one run, and x_replica, the median of the rounds' ratios, with its
 /// lowest and highest round. The replica is a PythonWorker, or any reference whose round()
-/// runs it once and returns its milliseconds, negative when it failed.
+/// runs it once and returns its milliseconds, negative when it failed; one that names itself
+/// (a FastestReplica) is named so in the label when `reference` is empty.
 template <typename Ours, typename Replica = PythonWorker>
 void alternateWithReplica(benchmark::State &state, Replica &replica, Ours ours, int repeat,
         const std::string &hotPath, const std::string &reference, const std::string &target)
@@ -175,7 +219,10 @@ void alternateWithReplica(benchmark::State &state, Replica &replica, Ours ours, 
     state.counters["replica_ms"] = median(replicaMs);
     reportSpread(state, "x_replica", ratios);
     state.counters["rounds"] = static_cast<double>(ratios.size());
-    labelRow(state, hotPath, reference, target);
+    if constexpr (requires { replica.name(); })
+        labelRow(state, hotPath, reference.empty() ? replica.name() : reference, target);
+    else
+        labelRow(state, hotPath, reference, target);
 }
 
 } // namespace ovalis::bench

@@ -13,22 +13,34 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace ovalis::bench {
 
+/// Settings of the C library's allocator under which a process keeps the memory it frees for
+/// its next allocations. By default a block above a threshold (128 KiB at start, then following
+/// the largest such block freed, at most 32 MiB) is mapped from the system and unmapped when
+/// freed, and free memory at the top of the heap beyond twice that threshold is given back:
+/// numpy's temporaries of several MB are then faulted in again, page by page, at every call
+/// that makes them anew.
+inline constexpr const char *KeptFreedMemory = "GLIBC_TUNABLES=glibc.malloc.mmap_threshold="
+                                               "268435456:glibc.malloc.trim_threshold=1073741824";
+
 /// A Python reference kept running beside a benchmark, so that its rounds can alternate with
 /// ours in the same minute: `setup` runs once in Debian's interpreter (numpy is `np`, `os` and
 /// `time` are imported, `args` holds the arguments given), then every round() runs `timed` once
-/// and returns its milliseconds, timed inside Python. A negative time means the reference
-/// failed (python3-numpy missing, the script raising).
+/// and returns its milliseconds, timed inside Python. The interpreter inherits our environment,
+/// with the "NAME=value" entries of `environment` set over it. A negative time means the
+/// reference failed (python3-numpy missing, the script raising).
 class PythonWorker
 {
 public:
     PythonWorker(const std::string &setup, const std::string &timed,
-            const std::vector<std::string> &args = {})
+            const std::vector<std::string> &args = {},
+            const std::vector<std::string> &environment = {})
     {
         namespace fs = std::filesystem;
         static std::mt19937_64 names{std::random_device{}()};
@@ -44,6 +56,21 @@ public:
                << "    exec(timed, globals())\n"
                << "    print(repr((time.perf_counter() - start) * 1e3), flush=True)\n";
         script.close();
+        // The child's arguments and environment are made before the fork: a benchmark may run
+        // threads of its own, and after a fork only the calling thread goes on in the child.
+        std::vector<std::string> words{"/usr/bin/python3", m_script.string(), m_timed.string()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<std::string> variables;
+        for (char **entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view variable(*entry);
+            const std::string_view name = variable.substr(0, variable.find('=') + 1);
+            if (std::none_of(environment.begin(), environment.end(),
+                        [name](const std::string &set) { return set.starts_with(name); }))
+                variables.emplace_back(variable);
+        }
+        variables.insert(variables.end(), environment.begin(), environment.end());
+        std::vector<char *> argv = pointers(words);
+        std::vector<char *> envp = pointers(variables);
         // A reference that dies must fail its rounds, not end the benchmark.
         std::signal(SIGPIPE, SIG_IGN);
         int toChild[2];
@@ -58,13 +85,7 @@ public:
             ::dup2(fromChild[1], 1);
             ::close(toChild[1]);
             ::close(fromChild[0]);
-            std::vector<std::string> words{"/usr/bin/python3", m_script.string(), m_timed.string()};
-            words.insert(words.end(), args.begin(), args.end());
-            std::vector<char *> argv;
-            for (std::string &word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             std::_Exit(127);
         }
         ::close(toChild[0]);
@@ -111,6 +132,15 @@ public:
     }
 
 private:
+    static std::vector<char *> pointers(std::vector<std::string> &texts)
+    {
+        std::vector<char *> out;
+        for (std::string &text : texts)
+            out.push_back(text.data());
+        out.push_back(nullptr);
+        return out;
+    }
+
     std::filesystem::path m_script;
     std::filesystem::path m_timed;
     pid_t m_pid = -1;

@@ -1,4 +1,5 @@
 #include "ProcessingFixture.h"
+#include "core/processing/tools/TafelSettings.h"
 #include "core/processing/tools/ToolOverlay.h"
 #include "core/processing/views/ProcessingUnits.h"
 #include "ui/processing/ProcessingChartControls.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -377,7 +379,8 @@ private Q_SLOTS:
         QCOMPARE(fit->pen().color(), w().ColorBox5->selectedColor());
     }
 
-    void overlayFitsTheTafelLinesIntoItsMemo()
+    /// The Tafel tab in front with its two lines over E(log(I)) and "Показать на диаграмме" on.
+    void showTafelLines()
     {
         QWidget *page = w().ToolTabs[8];
         const std::array<std::pair<QString, QString>, 6> edits{
@@ -393,6 +396,11 @@ private Q_SLOTS:
         w().CheckBox54->setChecked(true);
         w().CheckBox53->setChecked(true);
         w().PageControl2->setCurrentIndex(processing::TafelPage);
+    }
+
+    void overlayFitsTheTafelLinesIntoItsMemo()
+    {
+        showTafelLines();
         QVERIFY(redraw());
         QCOMPARE(w().findChild<QLineEdit *>(u"Edit35"_s)->text(), u"5"_s);
         QCOMPARE(ui::orderedSeries(*w().Chart1, 3)->dataCount(), 4);
@@ -409,6 +417,37 @@ private Q_SLOTS:
         QVERIFY(redraw());
         QCOMPARE(messages().size(), 1);
         QCOMPARE(ui::orderedSeries(*w().Chart1, 2)->dataCount(), 10);
+    }
+
+    // Over another diagram the overlay fits no lines: "Перерисовать" says so, and the report of
+    // the lines fitted earlier goes rather than stand for ranges it was not computed from.
+    void tafelRedrawOverAnotherDiagramSaysWhyAndDropsTheEarlierReport()
+    {
+        showTafelLines();
+        QVERIFY(redraw());
+        QPlainTextEdit *memo = w().tafelTab().Memo3;
+        QVERIFY(!memo->toPlainText().isEmpty());
+
+        w().RadioButton1->setChecked(true); // E(t)
+        QVERIFY(redraw());
+        w().findChild<QLineEdit *>(u"Edit35"_s)->setText(u"3"_s);
+        m_open->Selection.ProcessingRedrawRequest = 0;
+        w().findChild<QPushButton *>(u"BitBtn76"_s)->click();
+        const std::string_view why = processing::tools::TafelTexts::OtherDiagram;
+        QCOMPARE(messages(), QStringList{QString::fromUtf8(why.data(), qsizetype(why.size()))});
+        QVERIFY(messages().front().contains(u"E(log(I))"_s));
+        QCOMPARE(memo->toPlainText(), QString());
+        QCOMPARE(m_open->Selection.ProcessingRedrawRequest, 1);
+        QVERIFY(redraw());
+        QCOMPARE(memo->toPlainText(), QString());
+
+        // Back over E(log(I)) the pass reports the lines of the ranges as they now stand.
+        m_program->program.main().clearMessageWindow();
+        w().RadioButton111->setChecked(true);
+        w().findChild<QPushButton *>(u"BitBtn76"_s)->click();
+        QVERIFY(redraw());
+        QVERIFY(messages().isEmpty());
+        QVERIFY(memo->toPlainText().startsWith(u"Наклон первой прямой в E-log(I) координатах "_s));
     }
 };
 

@@ -120,8 +120,9 @@ private Q_SLOTS:
         QCOMPARE(step().Im[3], 0.0);
     }
 
-    // The arrows beside the analysis tab's period step the period, one point at a time within
-    // 2..20000, and leave the circuit's R1 and the measured impedance alone.
+    // The arrows beside the analysis tab's period step the period, one point at a time, and
+    // leave it within 2..20000 whatever was typed; they leave the circuit's R1 and the measured
+    // impedance alone.
     void periodArrowsStepThePeriodAndNothingElse()
     {
         auto *period = w().findChild<QLineEdit *>(u"Edit27"_s);
@@ -141,7 +142,8 @@ private Q_SLOTS:
 
         for (const Case &c : {Case{u"1024"_s, up, 3, u"1027"_s},
                      Case{u"1024"_s, down, 2, u"1022"_s}, Case{u"19999"_s, up, 2, u"20000"_s},
-                     Case{u"3"_s, down, 3, u"2"_s}, Case{u"99,6"_s, up, 1, u"101"_s}}) {
+                     Case{u"3"_s, down, 3, u"2"_s}, Case{u"99,6"_s, up, 1, u"101"_s},
+                     Case{u"-5"_s, up, 1, u"2"_s}, Case{u"99999"_s, down, 1, u"20000"_s}}) {
             period->setText(c.typed);
             for (int i = 0; i < c.presses; ++i)
                 QTest::mouseClick(c.arrow, Qt::LeftButton);

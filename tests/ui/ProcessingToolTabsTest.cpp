@@ -383,24 +383,36 @@ private Q_SLOTS:
     }
 
     // The lines are fitted and reported only by the diagram's overlay: "Перерисовать" with
-    // "Показать на диаграмме" off (closing the report table unticks it) says so.
+    // "Показать на диаграмме" off (closing the report table unticks it) says so, and drops the
+    // report of the last fit; over another diagram than E(log(I)) it says that too.
     void tafelRedrawSaysWhyWhileTheResultsAreNotShown()
     {
         QVERIFY(store().appendBlock(tafelBlock(81)));
         activate(1);
+        w().RadioButton111->setChecked(true); // E(log(I))
         w().CheckBox53->setChecked(true);
         w().PageControl2->setCurrentIndex(8);
         click(u"BitBtn76"_s);
         QVERIFY(messages().isEmpty());
 
+        const auto text = [](std::string_view why) {
+            return QString::fromUtf8(why.data(), qsizetype(why.size()));
+        };
+        const QString hidden = text(processing::tools::TafelTexts::ResultsHidden);
         click(u"BitBtn10"_s); // "Закрыть отчетную таблицу"
         QVERIFY(!w().CheckBox53->isChecked());
+        w().tafelTab().Memo3->setPlainText(u"Наклон первой прямой"_s);
         store().Selection.ProcessingRedrawRequest = 0;
         click(u"BitBtn76"_s);
-        const std::string_view why = processing::tools::TafelTexts::ResultsHidden;
-        QCOMPARE(messages(), QStringList{QString::fromUtf8(why.data(), qsizetype(why.size()))});
+        QCOMPARE(messages(), QStringList{hidden});
         QVERIFY(messages().front().contains(u"\"Показать на диаграмме\""_s));
+        QCOMPARE(w().tafelTab().Memo3->toPlainText(), QString());
         QCOMPARE(store().Selection.ProcessingRedrawRequest, 1);
+
+        w().RadioButton9->setChecked(true); // E(I)
+        click(u"BitBtn76"_s);
+        QCOMPARE(messages(),
+                (QStringList{hidden, text(processing::tools::TafelTexts::OtherDiagram)}));
     }
 
     void tafelHelpFillsTheMessageWindow()

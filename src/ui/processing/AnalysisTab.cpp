@@ -90,12 +90,13 @@ AnalysisTab::AnalysisTab(ToolHost &host, QWidget *page) : m_host(host)
                     {SpeedButton28, Edit23, +1}, {SpeedButton29, Edit23, -1}})
         QObject::connect(stepper, &QPushButton::clicked, page,
                 [&host, edit = edit, delta = delta] { stepPointRange(host, edit, delta); });
-    // The period's own arrows step it by one within what a run accepts; the period shapes no
-    // drawing and no data until "Выполнить", so they request nothing else.
+    // The period's own arrows step it by one and always leave it within what a run accepts,
+    // whatever was typed; the period shapes no drawing and no data until "Выполнить", so they
+    // request nothing else.
     for (const auto &[stepper, delta] : {std::pair{SpeedButton34, +1}, {SpeedButton35, -1}})
         QObject::connect(stepper, &QPushButton::clicked, page, [&host, this, delta = delta] {
-            host.stepTypedCount(
-                    Edit27, delta, tools::AnalysisSegmentMin, tools::AnalysisSegmentMax);
+            host.stepTypedCount(Edit27, delta, tools::AnalysisSegmentMin, tools::AnalysisSegmentMax,
+                    tools::StepLimits::Both);
         });
     QObject::connect(Edit22, &QLineEdit::textEdited, page, [this] { Edit22KeyUp(); });
     QObject::connect(Edit23, &QLineEdit::textEdited, page, [this] { Edit23KeyUp(); });

@@ -404,7 +404,8 @@ public:
     std::optional<double> convertTypedNumber(QLineEdit *edit) override;
     std::optional<int> convertTypedCount(QLineEdit *edit, int min, int max) override;
     using ToolHost::stepTypedCount;
-    bool stepTypedCount(QLineEdit *edit, int delta, int min, int max) override;
+    bool stepTypedCount(QLineEdit *edit, int delta, int min, int max,
+            processing::tools::StepLimits limits) override;
     bool runTool(QPushButton *execute, const std::function<void()> &run) override;
     bool runLongTool(QPushButton *execute, QPushButton *stop,
             std::function<ToolApply(const processing::tools::ToolControl &)> compute) override;

@@ -117,10 +117,11 @@ std::optional<int> TDiagramForm2::convertTypedCount(QLineEdit *edit, int min, in
     return static_cast<int>(typed->Value);
 }
 
-bool TDiagramForm2::stepTypedCount(QLineEdit *edit, int delta, int min, int max)
+bool TDiagramForm2::stepTypedCount(
+        QLineEdit *edit, int delta, int min, int max, processing::tools::StepLimits limits)
 {
     const auto stepped = processing::tools::StepTypedCount(
-            edit->text().toStdString(), delta, min, max, regionalDecimalSeparator());
+            edit->text().toStdString(), delta, min, max, regionalDecimalSeparator(), limits);
     if (!stepped) {
         showMessage(fromUtf8(stepped.message()));
         return false;

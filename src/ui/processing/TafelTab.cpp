@@ -226,9 +226,20 @@ void TafelTab::showMessages(const std::vector<TafelMessage> &messages)
 
 void TafelTab::BitBtn76Click()
 {
-    // The report table's close unticks "Показать на диаграмме" too, so the user may not know.
-    if (!m_host.showsResultOnDiagram())
-        m_host.showMessage(fromUtf8(TafelTexts::ResultsHidden));
+    // The overlay alone fits and reports the lines, with "Показать на диаграмме" on and over
+    // E(log(I)) only; the report table's close unticks the box too, so the user may not know.
+    // Where it cannot, the report of the last fit goes, so that it is not read as this one's.
+    const bool hidden = !m_host.showsResultOnDiagram();
+    const bool otherDiagram = m_host.shownDcType() != DcDiagramType::ELogI;
+    if (hidden || otherDiagram) {
+        Memo3->clear();
+        QStringList why;
+        if (hidden)
+            why << fromUtf8(TafelTexts::ResultsHidden);
+        if (otherDiagram)
+            why << fromUtf8(TafelTexts::OtherDiagram);
+        showMessageLines(m_host, why);
+    }
     m_host.requestRedraw(data::RedrawCause::View);
 }
 

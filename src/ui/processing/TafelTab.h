@@ -45,7 +45,8 @@ public:
     QPushButton *BitBtn78, *BitBtn79, *BitBtn80;
     QPushButton *BitBtn81; ///< "Остановить": the running search ends at its next pair
 
-    void BitBtn76Click(); ///< redraw, and why nothing is recomputed while the overlay is off
+    /// Redraw, and why nothing is recomputed while the overlay is off or over another diagram.
+    void BitBtn76Click();
     void BitBtn75Click(); ///< the help text
     void BitBtn77Click(); ///< shows the settings panel
     void BitBtn78Click(); ///< the automatic search

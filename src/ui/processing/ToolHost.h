@@ -93,9 +93,15 @@ public:
     virtual std::optional<double> convertTypedNumber(QLineEdit *edit) = 0;
     /// The same for a count, rounded (halves to even) and clamped to min..max.
     virtual std::optional<int> convertTypedCount(QLineEdit *edit, int min, int max) = 0;
-    /// A stepper beside a count edit: +1 up to `max` or -1 down to `min`; false, after the
-    /// message window has said why, when the edit holds no number.
-    virtual bool stepTypedCount(QLineEdit *edit, int delta, int min, int max) = 0;
+    /// A stepper beside a count edit: +1 up to `max` or -1 down to `min` (`StepTypedCount`);
+    /// false, after the message window has said why, when the edit holds no number.
+    virtual bool stepTypedCount(
+            QLineEdit *edit, int delta, int min, int max, processing::tools::StepLimits limits) = 0;
+
+    bool stepTypedCount(QLineEdit *edit, int delta, int min, int max)
+    {
+        return stepTypedCount(edit, delta, min, max, processing::tools::StepLimits::Ahead);
+    }
 
     bool stepTypedCount(QLineEdit *edit, int delta)
     {

@@ -147,30 +147,48 @@ namespace {
 
     TEST(ArithmeticEdits, SteppersRoundStepAndClamp)
     {
+        constexpr StepLimits Ahead = StepLimits::Ahead;
+        constexpr StepLimits Both = StepLimits::Both;
+
         struct Case
         {
             const char *typed;
             int delta, min, max;
+            StepLimits limits;
             const char *result;
         };
 
         const Case cases[] = {
-                {"4,5", +1, 1, 820000, "5"}, // halves go to the even neighbour first
-                {"820000", +1, 1, 820000, "820000"},
-                {"1", -1, 1, 820000, "1"},
-                {"100", +1, 2, 100, "100"}, // the smoothing strength
-                {"50", +1, 2, 10, "10"}, // its wavelet and outlier limit
-                {"2", -1, 2, 100, "2"},
-                {"150", -1, 2, 100, "149"},
+                {"4,5", +1, 1, 820000, Ahead, "5"}, // halves go to the even neighbour first
+                {"820000", +1, 1, 820000, Ahead, "820000"},
+                {"1", -1, 1, 820000, Ahead, "1"},
+                {"100", +1, 2, 100, Ahead, "100"}, // the smoothing strength
+                {"50", +1, 2, 10, Ahead, "10"}, // its wavelet and outlier limit
+                {"2", -1, 2, 100, Ahead, "2"},
+                {"150", -1, 2, 100, Ahead, "149"}, // a typed value beyond moves towards the limit
+                {"-5", +1, 2, 100, Ahead, "-4"},
+                // The analysis period: whatever was typed, an arrow leaves it within 2..20000.
+                {"-5", +1, 2, 20000, Both, "2"},
+                {"-5", -1, 2, 20000, Both, "2"},
+                {"99999", -1, 2, 20000, Both, "20000"},
+                {"99999", +1, 2, 20000, Both, "20000"},
+                {"1e12", -1, 2, 20000, Both, "20000"},
+                {"0", +1, 2, 20000, Both, "2"},
+                {"2", +1, 2, 20000, Both, "3"},
+                {"2", -1, 2, 20000, Both, "2"},
+                {"20000", -1, 2, 20000, Both, "19999"},
+                {"20000", +1, 2, 20000, Both, "20000"},
         };
         for (const Case &c : cases) {
-            SCOPED_TRACE(c.typed);
-            Result<std::string> text = StepTypedCount(c.typed, c.delta, c.min, c.max, ',');
+            SCOPED_TRACE(std::string(c.typed) + (c.delta > 0 ? " up" : " down"));
+            Result<std::string> text =
+                    StepTypedCount(c.typed, c.delta, c.min, c.max, ',', c.limits);
             ASSERT_TRUE(text.ok());
             EXPECT_EQ(*text, c.result);
         }
         EXPECT_FALSE(StepTypedCount("1-2", 1, 1, 100, ',').ok());
         EXPECT_FALSE(StepTypedCount("", -1, 1, 820000, ',').ok());
+        EXPECT_FALSE(StepTypedCount("abc", -1, 2, 20000, ',', Both).ok());
     }
 
     // A scope of the listed steps, in order.

@@ -73,14 +73,17 @@ Result<TypedNumber> ReadTypedCount(std::string_view text, int min, int max, char
 }
 
 Result<std::string> StepTypedCount(
-        std::string_view text, int delta, int min, int max, char separator)
+        std::string_view text, int delta, int min, int max, char separator, StepLimits limits)
 {
     Result<double> value = convert(text, separator);
     if (!value)
         return Error{value.message()};
     double count = roundedCount(*value) + delta;
-    count = delta > 0 ? std::min(count, static_cast<double>(max))
-                      : std::max(count, static_cast<double>(min));
+    if (limits == StepLimits::Both)
+        count = std::clamp(count, static_cast<double>(min), static_cast<double>(max));
+    else
+        count = delta > 0 ? std::min(count, static_cast<double>(max))
+                          : std::max(count, static_cast<double>(min));
     return std::to_string(static_cast<long long>(count));
 }
 

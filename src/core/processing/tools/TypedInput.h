@@ -23,10 +23,15 @@ Result<TypedNumber> ReadTypedNumber(std::string_view text, char separator);
 /// min..max and written back as an integer.
 Result<TypedNumber> ReadTypedCount(std::string_view text, int min, int max, char separator);
 
+/// Which limits a stepper holds: the one its step goes towards, so that a typed value beyond the
+/// other moves by one towards it, or both, so that the result is always within them.
+enum class StepLimits { Ahead, Both };
+
 /// A stepper button beside an integer edit: the rounded value plus `delta` (+1 or -1), then
-/// kept at most `max` when stepping up or at least `min` when stepping down.
-Result<std::string> StepTypedCount(
-        std::string_view text, int delta, int min, int max, char separator);
+/// kept at most `max` when stepping up or at least `min` when stepping down, or within
+/// min..max whichever way it steps (`StepLimits::Both`).
+Result<std::string> StepTypedCount(std::string_view text, int delta, int min, int max,
+        char separator, StepLimits limits = StepLimits::Ahead);
 
 /// Direction of a simulation tab's parameter arrow.
 enum class ArrowDirection {
