@@ -1,6 +1,7 @@
 #include "AnalyserModel.h"
 #include "Instrument.h"
 #include "ProgramFixture.h"
+#include "SaveDialogAnswer.h"
 #include "app/ProgramWindows.h"
 #include "ui/service/TCLForm.h"
 #include "ui/service/TClDiagram.h"
@@ -202,6 +203,32 @@ private Q_SLOTS:
         // The file's shift offsets are centred on 2048, the instrument's on 32768.
         QCOMPARE(p.form().Edit3->text(), u"2100"_s);
         QCOMPARE(p.form().TrackBar1->value(), 2100 - 2048 + 750);
+
+        // Through the save dialog the name typed is written whole with ".txt" added, and a
+        // file there is replaced only when the user says so.
+        p.form().chooseFile = nullptr;
+        const QByteArray saved = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        {
+            test::SaveDialogAnswer answer(
+                    p.program.folder.filePath(u"backup"_s), QString(), QMessageBox::No);
+            p.setCell(p.form().StringGrid2, 4, u"7"_s);
+            p.form().BitBtn22->click();
+            QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+            QCOMPARE(answer.questions(),
+                    QStringList{u"Файл «backup.txt» уже существует. Заменить его?"_s});
+        }
+        {
+            test::SaveDialogAnswer answer(p.program.folder.filePath(u"backup 1.5"_s));
+            p.form().BitBtn22->click();
+            QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        }
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), saved);
+        QVERIFY(QFile::exists(p.program.folder.filePath(u"backup 1.5.txt"_s)));
     }
 
     void potentialCalibrationWithTheOperatorAndACancelledCurrentCalibration()
@@ -307,6 +334,15 @@ private Q_SLOTS:
         QCOMPARE(lines[0],
                 QByteArray::number(sim::AnalyserModel::arraySample(1, true)) + QByteArray(21, ' ')
                         + QByteArray::number(sim::AnalyserModel::arraySample(1, false)) + '\r');
+        p.form().chooseFile = nullptr;
+        {
+            test::SaveDialogAnswer answer(p.program.folder.filePath(u"sine 0.5"_s));
+            p.form().Button1->click();
+            QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        }
+        QFile typed(p.program.folder.filePath(u"sine 0.5.txt"_s));
+        QVERIFY(typed.open(QIODevice::ReadOnly));
+        QCOMPARE(typed.readAll().split('\n'), lines);
 
         p.form().BitBtn26->click();
         QCOMPARE(p.form().Memo1->toPlainText(), u"-1234"_s + sep + u"567"_s);

@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "SaveDialogAnswer.h"
 #include "core/common/AtomicFile.h"
 #include "core/common/Cp1251.h"
 #include "ui/data/TExportForm.h"
@@ -67,14 +68,8 @@ void DataWindowsTest::exportWritesEachType()
     std::filesystem::create_directories(folder);
     QString chosen;
     window.FileDialog = [&](const QString &) { return chosen; };
-    QStringList asked;
-    bool answer = true;
-    window.ConfirmDialog = [&](const QString &question) {
-        asked << question;
-        return answer;
-    };
 
-    chosen = path(folder / "таблица");
+    chosen = path(folder / "таблица.txt");
     tick(window.RadioButton13);
     QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
     QVERIFY(!window.isVisible());
@@ -90,10 +85,9 @@ void DataWindowsTest::exportWritesEachType()
     tick(window.RadioButton2);
     QVERIFY(window.CheckBox1->isEnabled());
     tick(window.CheckBox1);
-    chosen = path(folder / "книга.xls");
+    chosen = path(folder / "книга.xlsx");
     QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
     QVERIFY(std::filesystem::exists(folder / "книга.xlsx"));
-    QCOMPARE(asked, QStringList{u"Данные будут записаны в файл «книга.xlsx». Продолжить?"_s});
     QCOMPARE(navigator.StatusBar1->panelText(0),
             u"Все открытые данные успешно экспортированы в Excel файл, кол-во строк: 45"_s);
 
@@ -104,50 +98,52 @@ void DataWindowsTest::exportWritesEachType()
     QTest::keyClick(&window, Qt::Key_Return);
     QVERIFY(std::filesystem::exists(folder / "имп_Опыт_Cy-1_St-1.z"));
 
-    // A file is replaced only when the user says so, asked with the name that is written.
+    // Through the save dialog: the name typed is written whole with the type's suffix, and a
+    // file is replaced only when the user says so, asked with the name that is written.
+    window.FileDialog = nullptr;
     QVERIFY(common::writeFileAtomically(folder / "cv.txt", "old"));
+    const QString replace = u"Файл «cv.txt» уже существует. Заменить его?"_s;
 
     struct Case
     {
-        const char *chosen;
-        bool answer;
+        const char *typed;
+        QMessageBox::StandardButton answer;
+        const char *written; ///< none when the answer leaves the dialog
         QString question;
         const char *content; ///< of "cv.txt" afterwards
     };
 
     const Case cases[] = {
-            {"cv.xlsx", false,
-                    u"Данные будут записаны в файл «cv.txt», который уже существует. "
-                    u"Заменить его?"_s,
-                    "old"},
-            {"cv.txt", false, u"Файл «cv.txt» уже существует. Заменить его?"_s, "old"},
-            {"cv.txt", true, u"Файл «cv.txt» уже существует. Заменить его?"_s, "u\r\n"},
+            {"cv", QMessageBox::No, nullptr, replace, "old"},
+            {"cv.txt", QMessageBox::No, nullptr, replace, "old"},
+            {"cv.xlsx", QMessageBox::Yes, "cv.xlsx.txt", QString(), "old"},
+            {"run 1.5 V", QMessageBox::Yes, "run 1.5 V.txt", QString(), "old"},
+            {"cv", QMessageBox::Yes, "cv.txt", replace, "u\r\n"},
     };
     for (const Case &c : cases) {
         window.show();
         tick(window.RadioButton1);
-        chosen = path(folder / c.chosen);
-        answer = c.answer;
-        asked.clear();
+        test::SaveDialogAnswer answer(path(folder / c.typed), QString(), c.answer);
         QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
-        QCOMPARE(asked, QStringList{c.question});
+        QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        QCOMPARE(
+                answer.questions(), c.question.isEmpty() ? QStringList() : QStringList{c.question});
         QVERIFY(common::readWholeFile(folder / "cv.txt")->starts_with(c.content));
-        QVERIFY(!std::filesystem::exists(folder / "cv.xlsx"));
+        if (c.written != nullptr)
+            QVERIFY2(common::readWholeFile(folder / c.written)->starts_with("u\r\n"), c.written);
+        QVERIFY(!std::filesystem::exists(folder / "run 1.txt"));
     }
-    // A new name written as typed asks nothing; one written under another name says so.
+    // The impedance files take their names from the whole name typed.
     window.show();
-    chosen = path(folder / "новый.txt");
-    asked.clear();
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
-    QVERIFY(asked.isEmpty());
-    QVERIFY(std::filesystem::exists(folder / "новый.txt"));
-    window.show();
-    chosen = path(folder / "другой.xlsx");
-    answer = true;
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
-    QCOMPARE(asked, QStringList{u"Данные будут записаны в файл «другой.txt». Продолжить?"_s});
-    QVERIFY(std::filesystem::exists(folder / "другой.txt"));
-    window.ConfirmDialog = nullptr;
+    tick(window.RadioButton7);
+    {
+        test::SaveDialogAnswer answer(path(folder / "имп 0.5"));
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        QVERIFY(answer.questions().isEmpty());
+    }
+    QVERIFY(std::filesystem::exists(folder / "имп 0.5_Опыт_Cy-1_St-1.z"));
+    window.FileDialog = [&](const QString &) { return chosen; };
 
     // A cancelled dialog writes nothing and shows no message.
     window.show();
@@ -217,6 +213,33 @@ void DataWindowsTest::saveWritesTheCompanions()
     for (const char *name : {"опыт.vdf", "опыт.txt", "опыт_Cy-1_St-1.z"})
         QVERIFY2(std::filesystem::exists(folder / name), name);
     QCOMPARE(program.main().LastFolders[3], folder);
+
+    // Through the save dialog the data file and its companions take the whole name typed, and
+    // a data file there is replaced only when the user says so.
+    window.FileDialog = nullptr;
+    const auto before = common::readWholeFile(folder / "опыт.vdf");
+    QVERIFY(before);
+    QVERIFY(common::writeFileAtomically(folder / "опыт.txt", "kept"));
+    window.show();
+    {
+        test::SaveDialogAnswer answer(path(folder / "опыт"), QString(), QMessageBox::No);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        QCOMPARE(answer.questions(),
+                QStringList{u"Файл «опыт.vdf» уже существует. Заменить его?"_s});
+    }
+    QCOMPARE(common::readWholeFile(folder / "опыт.vdf").value(), before.value());
+    QCOMPARE(common::readWholeFile(folder / "опыт.txt").value(), "kept");
+    window.show();
+    {
+        test::SaveDialogAnswer answer(path(folder / "run 1.5 V"));
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        QVERIFY(answer.questions().isEmpty());
+    }
+    for (const char *name : {"run 1.5 V.vdf", "run 1.5 V.txt", "run 1.5 V_Cy-1_St-1.z"})
+        QVERIFY2(std::filesystem::exists(folder / name), name);
+    QVERIFY(!std::filesystem::exists(folder / "run 1.vdf"));
 }
 
 QTEST_MAIN(DataWindowsTest)

@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "SaveDialogAnswer.h"
 #include "app/ProgramWindows.h"
 #include "core/control/ChannelCommands.h"
 #include "core/live/LiveStoreFixture.h"
@@ -8,6 +9,7 @@
 #include "ui/main/TStartForm.h"
 #include "ui/shell/TMessageForm.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/TPopupform.h"
 
 #include <QProcess>
@@ -269,6 +271,34 @@ private Q_SLOTS:
         QCOMPARE(fileText(column), lines);
         popup.BitBtn1->click();
         QVERIFY(!popup.isVisible());
+
+        // Through the save dialogs the workbooks, the picture and its companion take the whole
+        // name typed. The dialogs let the main window's poll run, which without an instrument
+        // finds no channel and takes the active role from the run's: the poll is stopped.
+        program.main().Timer2->stop();
+        program.main().Timer5->stop();
+        program.core.State.ActiveChannel = 1;
+        auto save = [](QAbstractButton *button, const QString &typed) {
+            test::SaveDialogAnswer answer(typed);
+            button->click();
+            QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        };
+        window.ChooseSaveName = [&window](const QString &caption, const QString &filter,
+                                        const QString &suffix) {
+            return ui::askSaveFileName(&window, caption, filter, suffix);
+        };
+        save(window.BitBtn19, folder.filePath(u"hist 0.5"_s));
+        save(window.BitBtn9, folder.filePath(u"hist 0.5"_s));
+        Q_EMIT window.StringGrid1->customContextMenuRequested(cell.center());
+        popup.ChooseSaveName = [&popup](const QString &caption, const QString &filter,
+                                       const QString &suffix) {
+            return ui::askSaveFileName(&popup, caption, filter, suffix);
+        };
+        save(popup.BitBtn2, folder.filePath(u"column 0.5"_s));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                (QStringList{u"column 0.5.xlsx"_s, u"column.txt"_s, u"hist 0.5.bmp"_s,
+                        u"hist 0.5.png"_s, u"hist 0.5.xlsx"_s, u"hist.bmp"_s, u"hist.png"_s,
+                        u"hist.txt"_s, u"hist.xlsx"_s}));
 
         window.grab().save(
                 QDir(QString::fromUtf8(OVALIS_ARTEFACTS)).filePath(u"live-report-histogram.png"_s));

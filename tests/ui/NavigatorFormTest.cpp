@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "SaveDialogAnswer.h"
 #include "core/common/AtomicFile.h"
 #include "core/common/Cp1251.h"
 #include "core/data/ExperimentDataFile.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void showsTheLastLineCount();
     void failedReadLeavesTheWindowUsable();
     void closingWithEditedDataAsksToSaveThem();
+    void saveWritesTheTypedNameAndAsksAboutIt();
 
 private:
     /// The navigator of a started program over a work folder with the files "a" and "b".
@@ -300,6 +302,53 @@ void NavigatorFormTest::closingWithEditedDataAsksToSaveThem()
     data::OpenDataStore reread;
     QVERIFY(data::ReadDataFile(reread, saved).ok());
     QCOMPARE(reread.block(1).step(1, 1).E[2], 0.5);
+}
+
+// "Сохранить" writes the name typed in its dialog with ".vdf" added, and asks before it
+// replaces that file: a dot in the name is kept, and "Нет" leaves the file there as it was.
+void NavigatorFormTest::saveWritesTheTypedNameAndAsksAboutIt()
+{
+    test::Program program;
+    QVERIFY(program.start());
+    ui::TNavigatorForm &navigator = openNavigator(program);
+    addFile(navigator, u"a"_s, false);
+    const std::filesystem::path folder = navigator.WorkFolder;
+    auto holdsTheOpenData = [](const std::filesystem::path &file) {
+        data::OpenDataStore reread;
+        return data::ReadDataFile(reread, file).ok() && reread.BlockCount() == 1
+                && reread.block(1).Header.Name == "Опыт А";
+    };
+    QVERIFY(common::writeFileAtomically(folder / "keep.vdf", "keep"));
+    QVERIFY(common::writeFileAtomically(folder / "run 1.vdf", "another run"));
+    auto typed = [&](const char *name) { return QString::fromStdString((folder / name).string()); };
+    clickNode(navigator, navigator.TreeView1->model()->index(0, 0));
+    QVERIFY(navigator.BitBtn1->isEnabled());
+
+    {
+        test::SaveDialogAnswer answer(typed("keep"), QString(), QMessageBox::No);
+        QTest::mouseClick(navigator.BitBtn1, Qt::LeftButton);
+        QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        QCOMPARE(answer.questions(),
+                QStringList{u"Файл «keep.vdf» уже существует. Заменить его?"_s});
+        QCOMPARE(common::readWholeFile(folder / "keep.vdf").value(), "keep");
+        QVERIFY(!std::filesystem::exists(folder / "keep"));
+    }
+    {
+        test::SaveDialogAnswer answer(typed("run 1.5 V"));
+        QTest::mouseClick(navigator.BitBtn1, Qt::LeftButton);
+        QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        QVERIFY(answer.questions().isEmpty());
+        QVERIFY(holdsTheOpenData(folder / "run 1.5 V.vdf"));
+        QCOMPARE(common::readWholeFile(folder / "run 1.vdf").value(), "another run");
+        QVERIFY(!navigator.ListBox1->findItems(u"run 1.5 V"_s, Qt::MatchExactly).isEmpty());
+    }
+    {
+        test::SaveDialogAnswer answer(typed("keep"));
+        QTest::mouseClick(navigator.BitBtn1, Qt::LeftButton);
+        QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        QCOMPARE(answer.questions().size(), 1);
+        QVERIFY(holdsTheOpenData(folder / "keep.vdf"));
+    }
 }
 
 QTEST_MAIN(NavigatorFormTest)

@@ -1,4 +1,5 @@
 #include "ProcessingFixture.h"
+#include "SaveDialogAnswer.h"
 #include "core/processing/tools/TafelSettings.h"
 #include "core/processing/tools/ToolOverlay.h"
 #include "core/processing/views/ProcessingUnits.h"
@@ -11,18 +12,14 @@
 #include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/StatusBar.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
-#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <array>
@@ -56,31 +53,6 @@ namespace {
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    /// Answers the next save dialog as a user does: chooses the type `nameFilter`, types `name`
-    /// and accepts. The dialog is the program's own, shown modally by the handler under test.
-    void answerSaveDialog(const QString &nameFilter, const QString &name)
-    {
-        auto *poll = new QTimer(qApp);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, nameFilter, name] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible())
-                return;
-            poll->stop();
-            poll->deleteLater();
-            dialog->selectNameFilter(nameFilter);
-            auto *typed = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
-            if (typed == nullptr) {
-                dialog->selectFile(name);
-                static_cast<QDialog *>(dialog)->accept();
-                return;
-            }
-            dialog->setDirectory(QFileInfo(name).path());
-            typed->setText(QFileInfo(name).fileName());
-            QTest::keyClick(typed, Qt::Key_Return);
-        });
-        poll->start(10);
     }
 
 } // namespace
@@ -163,7 +135,7 @@ private Q_SLOTS:
         const QByteArray blanks(35, ' ');
         QCOMPARE(lines[8], "11" + blanks + "3\r");
         QCOMPARE(lines[10], "13" + blanks + "5\r");
-        m_chosen = file(u"гистограмма.xls"_s);
+        m_chosen = file(u"гистограмма.xlsx"_s);
         QTest::mouseClick(histogram().BitBtn52, Qt::LeftButton);
         const QString workbook = file(u"гистограмма.xlsx"_s);
         QVERIFY(QFile::exists(workbook));
@@ -247,51 +219,42 @@ private Q_SLOTS:
         QVERIFY(messages().isEmpty());
     }
 
-    // A name typed without a suffix takes that of the type chosen in the dialog, and the file is
-    // written in that format: a PDF chosen writes a PDF, not the SVG the dialog opened with.
-    void pictureDialogWritesTheChosenTypeUnderABareName()
+    // The save dialog's name is written whole with the chosen type's suffix, in that type's
+    // format: a PDF chosen writes a PDF, whatever dot the name has; a bitmap's PNG companion and
+    // the histogram's workbook take the whole name as well.
+    void savesWriteTheTypedNameInTheChosenType()
     {
         QVERIFY(redraw());
         w().ChooseSaveName = [this](const QString &caption, const QString &filter,
                                      const QString &suffix) {
             return ui::askSaveFileName(&w(), caption, filter, suffix);
         };
-        answerSaveDialog(u"PDF (*.pdf)"_s, file(u"рисунок"_s));
-        QTest::mouseClick(w().chartControls->BitBtn92, Qt::LeftButton);
+        auto save = [this](QAbstractButton *button, const QString &typed, const QString &type) {
+            SaveDialogAnswer answer(file(typed), type);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        };
+        save(w().chartControls->BitBtn92, u"рисунок"_s, u"PDF (*.pdf)"_s);
         QVERIFY(bytesOf(file(u"рисунок.pdf"_s)).startsWith("%PDF"));
         QVERIFY(!QFile::exists(file(u"рисунок"_s)));
-        QVERIFY(!QFile::exists(file(u"рисунок.svg"_s)));
         QCOMPARE(panel(2), u" Данные сохранены в файл"_s);
+        save(w().chartControls->BitBtn92, u"stat_0.5V"_s, u"PDF (*.pdf)"_s);
+        QVERIFY(bytesOf(file(u"stat_0.5V.pdf"_s)).startsWith("%PDF"));
+        QVERIFY(!QFile::exists(file(u"stat_0.5V"_s)));
+        save(w().chartControls->BitBtn91, u"схема 0.5"_s, u"Рисунки SVG (*.svg)"_s);
+        QVERIFY(bytesOf(file(u"схема 0.5.svg"_s)).contains("<svg"));
 
-        answerSaveDialog(u"Рисунки SVG (*.svg)"_s, file(u"схема"_s));
-        QTest::mouseClick(w().chartControls->BitBtn91, Qt::LeftButton);
-        QVERIFY(bytesOf(file(u"схема.svg"_s)).contains("<svg"));
+        save(w().chartControls->BitBtn22, u"диаграмма 0.5"_s, QString());
+        QCOMPARE(QImage(file(u"диаграмма 0.5.bmp"_s)).size(), w().Chart1->size());
+        QCOMPARE(QImage(file(u"диаграмма 0.5.png"_s)).size(), w().Chart1->size());
+        QVERIFY(!QFile::exists(file(u"диаграмма 0.png"_s)));
 
-        // The other save dialogs share the helper: each bare name takes its type's suffix.
-        struct Case
-        {
-            QString filter, suffix, chosen, typed, expected;
-        };
-
-        const Case cases[] = {
-                {u"Рисунки SVG (*.svg);;PDF (*.pdf)"_s, u"svg"_s, u"PDF (*.pdf)"_s, u"а"_s,
-                        u"а.pdf"_s},
-                {u"Рисунки SVG (*.svg);;PDF (*.pdf)"_s, u"svg"_s, u"Рисунки SVG (*.svg)"_s, u"б"_s,
-                        u"б.svg"_s},
-                // A name with a suffix keeps it.
-                {u"Рисунки SVG (*.svg);;PDF (*.pdf)"_s, u"svg"_s, u"PDF (*.pdf)"_s, u"в.svg"_s,
-                        u"в.svg"_s},
-                {u"Рисунки (*.bmp)"_s, u"bmp"_s, u"Рисунки (*.bmp)"_s, u"г"_s, u"г.bmp"_s},
-                {u"Текстовые файлы (*.txt)"_s, u"txt"_s, u"Текстовые файлы (*.txt)"_s, u"д"_s,
-                        u"д.txt"_s},
-                {u"Файлы MS Excel (*.xlsx)"_s, u"xlsx"_s, u"Файлы MS Excel (*.xlsx)"_s, u"е"_s,
-                        u"е.xlsx"_s},
-        };
-        for (const Case &c : cases) {
-            answerSaveDialog(c.chosen, file(c.typed));
-            QCOMPARE(ui::askSaveFileName(&w(), u"Сохранить"_s, c.filter, c.suffix),
-                    file(c.expected));
-        }
+        w().ComboBox19->setCurrentIndex(7);
+        w().RadioButton31->setChecked(true);
+        QVERIFY(redraw());
+        save(histogram().BitBtn52, u"гистограмма 0.5"_s, QString());
+        QVERIFY(QFile::exists(file(u"гистограмма 0.5.xlsx"_s)));
+        QVERIFY(!QFile::exists(file(u"гистограмма 0.xlsx"_s)));
     }
 
     void clickOnTheActiveStepReadsOutItsPoint()

@@ -1,6 +1,7 @@
 #include "core/techniques/Programmer.h"
 
 #include "ProgramFixture.h"
+#include "SaveDialogAnswer.h"
 #include "core/common/AtomicFile.h"
 #include "core/instrument/DeviceConfig.h"
 #include "core/techniques/EditorFile.h"
@@ -104,6 +105,15 @@ private Q_SLOTS:
         prog.SaveProgram(file);
         QCOMPARE(prog.StatusBar1->panelText(0),
                 u"Рабочие параметры сохранены в файл "_s + QString::fromStdString(file.string()));
+        // "Сохранить" writes the name typed in its dialog whole, with ".vpf" added.
+        const std::filesystem::path typed =
+                program.programFolder() / "WorkSetupFiles" / "three 1.5 V";
+        {
+            test::SaveDialogAnswer answer(QString::fromStdString(typed.string()));
+            QTest::mouseClick(prog.BitBtn3, Qt::LeftButton);
+            QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        }
+        QCOMPARE(fileBytes(typed.string() + ".vpf"), fileBytes(file));
         std::array<std::string, 11> steps;
         for (int n = 1; n <= 10; ++n)
             steps[static_cast<std::size_t>(n)] =

@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "SaveDialogAnswer.h"
 #include "core/common/AtomicFile.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
@@ -197,6 +198,34 @@ private Q_SLOTS:
         QCOMPARE(editor.SelectedModeKind(), 1);
         QCOMPARE(editor.WarningLevel, 2);
         QVERIFY(editor.Label110->text().contains(u"job.vwf"_s));
+
+        // "Сохранить" writes the name typed in its dialog whole with ".vwf" added, and replaces
+        // a file only when the user says so.
+        editor.Edit3->setText(u"0"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"25"_s);
+        const std::filesystem::path folder = program.programFolder() / "WorkSetupFiles";
+        std::filesystem::create_directories(folder);
+        QVERIFY(common::writeFileAtomically(folder / "job.vwf", "kept"));
+        auto typed = [&](const char *name) {
+            return QString::fromStdString((folder / name).string());
+        };
+        {
+            test::SaveDialogAnswer answer(typed("job"), QString(), QMessageBox::No);
+            QTest::mouseClick(editor.BitBtn7, Qt::LeftButton);
+            QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+            QCOMPARE(answer.questions(),
+                    QStringList{u"Файл «job.vwf» уже существует. Заменить его?"_s});
+        }
+        QCOMPARE(fileBytes(folder / "job.vwf"), "kept");
+        {
+            test::SaveDialogAnswer answer(typed("job 1.5 V"));
+            QTest::mouseClick(editor.BitBtn7, Qt::LeftButton);
+            QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+            QVERIFY(answer.questions().isEmpty());
+        }
+        editor.Edit3->setText(u"5"_s);
+        editor.OpenWorkFile(folder / "job 1.5 V.vwf");
+        QCOMPARE(editor.Edit3->text(),
+                u"0"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"25"_s);
     }
 
     void theOpenCircuitCheckNeverBlocksAndWithdrawsAnUnansweredRequest()

@@ -2,6 +2,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/common/Cp1251.h"
+#include "core/common/FileSuffix.h"
 #include "core/data/DataFileLines.h"
 #include "core/device/DeviceEventLog.h"
 #include "core/device/LiveDataStore.h"
@@ -269,6 +270,7 @@ namespace {
         const std::string perChannel =
                 "Автоматически сохраняю данные в файл канала " + ch + ", в файл";
         fs::path target;
+        std::string chosenFile;
         if (request.SaveMode == SaveModes::Autosave) {
             if (request.SchedulerBlockSaving == 1)
                 fs::create_directory(autosaveFolder / name, ignored);
@@ -289,12 +291,14 @@ namespace {
                     1);
             result.SaveName = target.string();
         } else {
-            target = fs::path(request.SavePath);
+            // A chosen name keeps the ".vdf" it was typed with, capitals and all.
+            chosenFile = common::savedFileName(request.SavePath, ".vdf");
+            target = common::withoutFileSuffix(chosenFile, {".vdf"});
             log.AddLogLine("Сохраняю данные в файл", 1);
-            result.SaveName = request.SavePath;
+            result.SaveName = target.string();
         }
 
-        const std::string fileName = target.string() + ".vdf";
+        const std::string fileName = chosenFile.empty() ? target.string() + ".vdf" : chosenFile;
         log.AddLogLine(fileName, 1);
         result.Replaced = fs::exists(fileName, ignored);
         Status written = Error{};

@@ -29,7 +29,8 @@ namespace SaveModes {
 struct ChannelSaveRequest
 {
     std::uint8_t SaveMode = SaveModes::Autosave;
-    /// The autosave folder (autosave, reserve copy) or the chosen path without extension.
+    /// The autosave folder (autosave, reserve copy) or the chosen path, which takes ".vdf"
+    /// unless it ends in it already (in any case).
     std::string SavePath;
     std::int32_t ReserveCopyNumber = 1;
     std::string ProgramFolder;

@@ -2,6 +2,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/common/Cp1251.h"
+#include "core/common/FileSuffix.h"
 #include "core/common/NumericHelpers.h"
 #include "core/data/ChannelDataFileWriter.h"
 #include "core/data/StepWalk.h"
@@ -187,12 +188,6 @@ void forEachExportedStep(const OpenDataStore &store, ExportScope scope, bool imp
     });
 }
 
-fs::path withSuffix(fs::path chosen, const std::string &suffix)
-{
-    chosen.replace_extension(suffix);
-    return chosen;
-}
-
 Status WriteExportTextFile(
         const OpenDataStore &store, const ExportOptions &options, const fs::path &file)
 {
@@ -274,8 +269,8 @@ Result<std::vector<fs::path>> WriteImpedanceZFiles(
         }
         names[static_cast<std::size_t>(b)] = name;
     }
-    fs::path base = target;
-    base.replace_extension();
+    // A dot in the name chosen is part of it: only its ".z" goes.
+    const fs::path base = common::withoutFileSuffix(target.string(), {".z"});
     std::optional<Error> failure;
     forEachExportedStep(store, options.Scope, true, [&](int b, int c, int s, const StepRecord &st) {
         if (failure)

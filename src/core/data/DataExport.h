@@ -40,9 +40,6 @@ struct ExportOptions
 void forEachExportedStep(const OpenDataStore &store, ExportScope scope, bool impedance,
         const std::function<void(int, int, int, const StepRecord &)> &visit);
 
-/// The path `chosen` with its suffix, if any, replaced by `suffix` (".txt", ".z", ...).
-std::filesystem::path withSuffix(std::filesystem::path chosen, const std::string &suffix);
-
 /// Writes the open data as a text table: per block a marker line "u", its title and, with
 /// attributes, its header; per step its title, attributes, points and impedance points. cp1251
 /// text with CR LF, replaced whole or not at all.

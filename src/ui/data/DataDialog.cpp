@@ -4,7 +4,6 @@
 
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
 
 namespace ovalis::ui {
 
@@ -18,40 +17,20 @@ DataDialog::DataDialog(
     setDesignedSize(size);
 }
 
-QString DataDialog::chooseFile(bool save, const QString &title, const QString &folder,
-        const QString &filter, bool confirmOverwrite)
+QString DataDialog::chooseOpenFile(
+        const QString &title, const QString &folder, const QString &filter)
 {
     if (FileDialog)
         return FileDialog(folder);
-    const QFileDialog::Options options =
-            confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
-    return save ? QFileDialog::getSaveFileName(nullptr, title, folder, filter, nullptr, options)
-                : QFileDialog::getOpenFileName(nullptr, title, folder, filter);
+    return QFileDialog::getOpenFileName(nullptr, title, folder, filter);
 }
 
-bool DataDialog::confirmTarget(const QString &chosen, const std::filesystem::path &file)
+QString DataDialog::chooseSaveFile(const QString &title, const QString &folder,
+        const QString &filter, const QString &suffix, ReplaceQuestion question)
 {
-    std::error_code ignored;
-    const bool exists = std::filesystem::exists(file, ignored);
-    // A name typed without an extension takes the type's, as in every save dialog.
-    const std::filesystem::path typed(chosen.toStdString());
-    const bool renamed = typed.has_extension() && typed != file;
-    if (!exists && !renamed)
-        return true;
-    const QString name = u"«"_s + QString::fromStdString(file.filename().string()) + u"»"_s;
-    QString question;
-    if (!renamed)
-        question = u"Файл "_s + name + u" уже существует. Заменить его?"_s;
-    else if (exists)
-        question = u"Данные будут записаны в файл "_s + name
-                + u", который уже существует. Заменить его?"_s;
-    else
-        question = u"Данные будут записаны в файл "_s + name + u". Продолжить?"_s;
-    if (ConfirmDialog)
-        return ConfirmDialog(question);
-    return QMessageBox::question(nullptr, windowTitle(), question,
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes;
+    if (FileDialog)
+        return FileDialog(folder);
+    return askSaveFileName(nullptr, title, filter, suffix, folder, question);
 }
 
 void DataDialog::showEvent(QShowEvent *event)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/SaveFileName.h"
 
 #include <QColor>
 #include <QLabel>
 #include <QPushButton>
 
-#include <filesystem>
 #include <functional>
 
 namespace ovalis::ui {
@@ -21,27 +21,22 @@ public:
     DataDialog(const QString &instanceName, const QString &caption, QSize size,
             QWidget *parent = nullptr);
 
-    /// The file dialog the window asks, given the initial folder; it returns the chosen path,
-    /// empty when cancelled. Unset, the system's dialog runs. Tests put their choice here.
+    /// The file dialog the window asks, given the initial folder; it returns the chosen path
+    /// (for a save, the name of the file to write, as the save dialog gives it), empty when
+    /// cancelled. Unset, the dialogs run. Tests put their choice here.
     std::function<QString(const QString &folder)> FileDialog;
-
-    /// The question the window asks before it writes a file, answered yes or no. Unset, a
-    /// message box asks. Tests put their answer here.
-    std::function<bool(const QString &question)> ConfirmDialog;
 
 protected:
     /// The button that the focus goes to when the window is shown.
     void setMainButton(QPushButton *button) { m_mainButton = button; }
 
-    /// Runs FileDialog, or the system's save or open dialog with `title` and `filter`. A save
-    /// dialog asks about an existing file unless `confirmOverwrite` is false, for a window that
-    /// asks itself with the name it will write.
-    QString chooseFile(bool save, const QString &title, const QString &folder,
-            const QString &filter, bool confirmOverwrite = true);
+    /// Runs FileDialog, or the system's open dialog with `title` and `filter`.
+    QString chooseOpenFile(const QString &title, const QString &folder, const QString &filter);
 
-    /// Whether `file` may be written for the name the user chose: when the extension typed gave
-    /// way to another, or a file is there already, the user is asked, shown the name written.
-    bool confirmTarget(const QString &chosen, const std::filesystem::path &file);
+    /// Runs FileDialog, or the save dialog (askSaveFileName) with `title`, `filter` and the
+    /// `suffix` a name without one of the chosen type's takes: the name of the file to write.
+    QString chooseSaveFile(const QString &title, const QString &folder, const QString &filter,
+            const QString &suffix, ReplaceQuestion question = ReplaceQuestion::Ask);
 
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

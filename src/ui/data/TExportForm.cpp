@@ -147,33 +147,33 @@ void TExportForm::finished(const QString &status)
 void TExportForm::BitBtn1Click()
 {
     const data::ExportOptions chosenOptions = options();
-    QString filter = RadioButton7->isChecked() ? u"Файлы данных импеданса (*.z)"_s
-            : RadioButton2->isChecked()        ? u"Файлы MS Excell (*.xls *.xlsx)"_s
-                                               : u"Текстовые файлы (*.txt)"_s;
+    const bool impedance = RadioButton7->isChecked();
+    const QString filter = impedance    ? u"Файлы данных импеданса (*.z)"_s
+            : RadioButton2->isChecked() ? u"Файлы MS Excell (*.xls *.xlsx)"_s
+                                        : u"Текстовые файлы (*.txt)"_s;
+    const QString suffix = impedance    ? u"z"_s
+            : RadioButton1->isChecked() ? u"txt"_s
+            : CheckBox1->isChecked()    ? u"xlsx"_s
+                                        : u"xls"_s;
     navigatorStatus(QString());
     close();
     std::filesystem::path &folder = m_shell.lastFolder(LastFolder::Export);
-    // The window asks itself about an existing file, naming the file it will write.
-    QString chosen =
-            chooseFile(true, QString(), QString::fromStdString(folder.string()), filter, false);
+    // The impedance files take names of their own, one a step, from the chosen one, which is
+    // never written: nothing to ask about it.
+    const QString chosen = chooseSaveFile(QString(), QString::fromStdString(folder.string()),
+            filter, suffix, impedance ? ReplaceQuestion::None : ReplaceQuestion::Ask);
     if (chosen.isEmpty())
         return;
-    std::filesystem::path target(chosen.toStdString());
-    const std::filesystem::path file = RadioButton1->isChecked()
-            ? data::withSuffix(target, ".txt")
-            : data::withSuffix(target, CheckBox1->isChecked() ? ".xlsx" : ".xls");
-    // The impedance files take names of their own, one a step, from the chosen one.
-    if (!RadioButton7->isChecked() && !confirmTarget(chosen, file))
-        return;
+    const std::filesystem::path file(chosen.toStdString());
     m_shell.ShowMessageWindow(u"Идет экспорт данных, пожалуйста подождите."_s);
     m_shell.AppendMessageWindow(u"Это сообщение автоматически закроется по завершению экспорта"_s);
     m_shell.repaintMessageWindow();
-    folder = target.parent_path();
+    folder = file.parent_path();
     const data::OpenDataStore &store = m_core.OpenData;
 
     // Whatever happens the waiting message goes; a failure is then reported on its own.
-    if (RadioButton7->isChecked()) {
-        auto written = data::WriteImpedanceZFiles(store, chosenOptions, target);
+    if (impedance) {
+        auto written = data::WriteImpedanceZFiles(store, chosenOptions, file);
         finished(written ? u"Все открытые данные экспортированы в файл(ы) данных импеданса"_s
                          : QString());
         if (!written)

@@ -103,8 +103,8 @@ void TImportform::ImportTextFile()
 {
     Memo1->clear();
     std::filesystem::path &folder = m_shell.lastFolder(LastFolder::Import);
-    QString chosen = chooseFile(
-            false, QString(), QString::fromStdString(folder.string()), u"Text files (*.txt)"_s);
+    QString chosen = chooseOpenFile(
+            QString(), QString::fromStdString(folder.string()), u"Text files (*.txt)"_s);
     if (chosen.isEmpty())
         return;
     Panel1->show();

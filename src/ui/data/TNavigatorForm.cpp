@@ -10,6 +10,7 @@
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/FormsControls.h"
 #include "ui/widgets/NamedControls.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/StatusBar.h"
 
 #include <QApplication>
@@ -484,15 +485,14 @@ bool TNavigatorForm::saveOpenData()
 {
     closePopup();
     std::filesystem::path &folder = m_shell.lastFolder(LastFolder::NavigatorSave);
-    QString chosen = SaveDialog
-            ? SaveDialog(QString::fromStdString(folder.string()))
-            : QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(folder.string()),
-                    u"Varnak Data Files (*.vdf)"_s);
+    const QString shown = QString::fromStdString(folder.string());
+    const QString chosen = SaveDialog
+            ? SaveDialog(shown)
+            : askSaveFileName(this, QString(), u"Varnak Data Files (*.vdf)"_s, u"vdf"_s, shown);
     if (chosen.isEmpty())
         return false;
-    std::filesystem::path target(chosen.toStdString());
+    const std::filesystem::path target(chosen.toStdString());
     folder = target.parent_path();
-    target.replace_extension(".vdf");
     auto written = data::WriteOpenDataFile(m_core.OpenData, target);
     if (written) {
         m_core.OpenData.noteSaved();

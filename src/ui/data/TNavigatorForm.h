@@ -140,8 +140,8 @@ public:
     void BitBtn11Click();
 
     /// Seams for the shell's dialogs: the folder browser (given the start folder) and the save
-    /// dialog (given the initial folder); each returns the choice, empty when cancelled. Unset,
-    /// the system's dialogs run.
+    /// dialog (given the initial folder, returning the name of the file to write as the save
+    /// dialog gives it); each returns the choice, empty when cancelled. Unset, the dialogs run.
     std::function<QString(const QString &)> FolderBrowser;
     std::function<QString(const QString &)> SaveDialog;
 

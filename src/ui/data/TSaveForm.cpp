@@ -1,5 +1,6 @@
 #include "ui/data/TSaveForm.h"
 
+#include "core/common/FileSuffix.h"
 #include "core/data/ChannelCompanionFiles.h"
 #include "core/data/ChannelDataFileWriter.h"
 #include "core/device/LiveDataStore.h"
@@ -55,19 +56,20 @@ void TSaveForm::BitBtn1Click()
     std::filesystem::path &folder = m_shell.lastFolder(LastFolder::SaveWindow);
     QString title = m_core.Config.ChannelCount > 1 ? u"Сохранение данных активного канала"_s
                                                    : u"Сохранение данных"_s;
-    QString chosen = chooseFile(
-            true, title, QString::fromStdString(folder.string()), u"Varnak Data Files (*.vdf)"_s);
+    const QString chosen = chooseSaveFile(title, QString::fromStdString(folder.string()),
+            u"Varnak Data Files (*.vdf)"_s, u"vdf"_s);
     if (chosen.isEmpty())
         return;
-    std::filesystem::path path(chosen.toStdString());
-    folder = path.parent_path();
-    path.replace_extension();
+    const std::filesystem::path file(chosen.toStdString());
+    folder = file.parent_path();
+    // The companions take their names from the whole name chosen, less its ".vdf".
+    const std::filesystem::path path(common::withoutFileSuffix(file.string(), {".vdf"}));
     const std::string bareName = path.filename().string();
     const int ch = std::clamp<int>(m_core.State.ActiveChannel.load(), 1, instrument::MaxChannels);
 
     data::ChannelSaveRequest request;
     request.SaveMode = data::SaveModes::ManualSave;
-    request.SavePath = path.string();
+    request.SavePath = file.string();
     request.ProgramFolder = m_shell.programFolder().string();
     request.AutosaveFolder = (m_shell.programFolder() / "WorkFiles").string();
     request.ExperimentName = m_shell.experimentName(ch).toStdString();

@@ -314,8 +314,8 @@ public:
     /// The help lines sent last by a mouse-over.
     QStringList LastHelp;
 
-    /// Asks for the name of a file to write (caption, filter, default suffix); empty when the
-    /// user cancels. Tests replace it.
+    /// Asks for the name of a file to write (caption, filter, default suffix) as
+    /// askSaveFileName gives it; empty when the user cancels. Tests replace it.
     std::function<QString(const QString &, const QString &, const QString &)> ChooseSaveName;
 
     // The histogram's exports and the charts' pictures and printing.

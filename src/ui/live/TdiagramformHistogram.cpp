@@ -249,7 +249,7 @@ void Tdiagramform::BitBtn19Click()
         return;
     const live::HistogramInputs inputs = histogramInputs();
     const Status written = instrument::isChannel(inputs.Channel)
-            ? live::writeSheet(withSuffix(chosen, u".xlsx"_s).toStdString(),
+            ? live::writeSheet(chosen.toStdString(),
                     live::histogramSheet(m_core.Live, inputs.Channel, inputs.StepText,
                             inputs.Quantity, inputs.Abscissa))
             : Status(Error{""});

@@ -275,9 +275,8 @@ void ReportHistogramPanel::BitBtn52Click()
     if (chosen.isEmpty())
         return;
     const processing::HistogramSettings s = settings();
-    const std::filesystem::path file =
-            processing::histogramWorkbookName(std::filesystem::path(chosen.toStdString()));
-    if (!processing::saveHistogramWorkbook(file, histogram(), s.ComboBox19, s.ComboBox20))
+    if (!processing::saveHistogramWorkbook(
+                chosen.toStdString(), histogram(), s.ComboBox19, s.ComboBox20))
         m_host.showMessage(fromUtf8(processing::SaveFailedMessage));
 }
 

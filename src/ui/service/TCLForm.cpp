@@ -6,6 +6,7 @@
 #include "ui/service/TCLFormControls.h"
 #include "ui/shell/ProgramShell.h"
 #include "ui/widgets/RangeLists.h"
+#include "ui/widgets/SaveFileName.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -499,11 +500,7 @@ QString TCLForm::choosePath(const QString &caption, bool save)
     if (!save)
         return QFileDialog::getOpenFileName(
                 this, caption, QString(), u"Текст (*.txt);;Все файлы (*)"_s);
-    QString path = QFileDialog::getSaveFileName(this, caption, QString(), u"Текст (*.txt)"_s);
-    // The dialogs' default extension.
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += u".txt"_s;
-    return path;
+    return askSaveFileName(this, caption, u"Текст (*.txt)"_s, u"txt"_s);
 }
 
 void TCLForm::BitBtn22Click()

@@ -106,7 +106,8 @@ public:
     service::CalibrationTexts cellTexts() const;
     /// Shows the cells the current block form carries.
     void showValues(const service::CalibrationValues &values);
-    /// When set, gives the path of a backup or sine-array file instead of the file dialogs.
+    /// When set, gives the path of a backup or sine-array file instead of the file dialogs (to
+    /// save: the name to write, as the save dialog gives it).
     std::function<QString(const QString &caption, bool save)> chooseFile;
 
     std::array<QRadioButton *, 8> RadioButtons{};

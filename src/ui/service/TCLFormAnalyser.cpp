@@ -9,7 +9,6 @@
 #include "ui/widgets/FormControls.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QHeaderView>
 
 #include <mutex>
@@ -644,13 +643,9 @@ void TCLForm::BitBtn21Click()
 
 void TCLForm::Button1Click()
 {
-    QString path = chooseFile ? chooseFile(u"Сохранить массив"_s, true)
-                              : QFileDialog::getSaveFileName(
-                                      this, u"Сохранить массив"_s, QString(), u"Текст (*.txt)"_s);
+    const QString path = choosePath(u"Сохранить массив"_s, true);
     if (path.isEmpty() || FullSineFirst.size() <= 1)
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += u".txt"_s;
     std::string out;
     for (std::size_t i = 0; i < FullSineFirst.size(); ++i)
         out += std::to_string(FullSineSecond[i]) + std::string(21, ' ')

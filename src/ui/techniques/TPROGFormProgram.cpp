@@ -8,6 +8,7 @@
 #include "ui/techniques/TPROGForm.h"
 #include "ui/techniques/TWorkForm.h"
 #include "ui/widgets/FormControls.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/StatusBar.h"
 
 #include <QFileDialog>
@@ -253,12 +254,10 @@ void TPROGForm::BitBtn3Click()
     std::filesystem::create_directories(workSetupFolder(), ignored);
     if (!programFilled())
         return;
-    QFileDialog dialog(this, QString(), pathText(workSetupFolder()), ProgrammerFileFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(u"vpf"_s);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    SaveProgram(dialog.selectedFiles().front().toStdString());
+    const QString chosen = askSaveFileName(
+            this, QString(), ProgrammerFileFilter, u"vpf"_s, pathText(workSetupFolder()));
+    if (!chosen.isEmpty())
+        SaveProgram(chosen.toStdString());
 }
 
 void TPROGForm::SaveProgram(const std::filesystem::path &path)

@@ -9,6 +9,7 @@
 #include "ui/techniques/TPROGForm.h"
 #include "ui/techniques/TWorkForm.h"
 #include "ui/widgets/CustomPlot.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/StatusBar.h"
 
 #include <QFileDialog>
@@ -615,14 +616,10 @@ void TWorkForm::BitBtn7Click()
     std::filesystem::create_directories(workSetupFolder(), ignored);
     if (m_selectedKind == 0)
         return;
-    const QString chosen = QFileDialog::getSaveFileName(
-            this, QString(), pathText(workSetupFolder()), WorkFileFilter);
-    if (chosen.isEmpty())
-        return;
-    std::filesystem::path file = chosen.toStdString();
-    if (!file.has_extension())
-        file += ".vwf";
-    SaveWorkFile(file);
+    const QString chosen =
+            askSaveFileName(this, QString(), WorkFileFilter, u"vwf"_s, pathText(workSetupFolder()));
+    if (!chosen.isEmpty())
+        SaveWorkFile(chosen.toStdString());
 }
 
 void TWorkForm::SaveWorkFile(const std::filesystem::path &path)

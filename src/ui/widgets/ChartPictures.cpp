@@ -1,8 +1,8 @@
 #include "ui/widgets/ChartPictures.h"
 
 #include "core/common/AtomicFile.h"
+#include "ui/widgets/SaveFileName.h"
 
-#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -24,12 +24,6 @@ namespace {
 
 } // namespace
 
-QString withSuffix(const QString &chosen, const QString &suffix)
-{
-    const QFileInfo info(chosen);
-    return info.dir().filePath(info.completeBaseName() + suffix);
-}
-
 bool saveChartBitmap(QCustomPlot &chart, const QString &file)
 {
     QPixmap picture(chart.size());
@@ -42,7 +36,7 @@ bool saveChartBitmap(QCustomPlot &chart, const QString &file)
         return [&picture, format](const QString &path) { return picture.save(path, format); };
     };
     return writeAtomically(file, save("BMP"))
-            && writeAtomically(withSuffix(file, u".png"_s), save("PNG"));
+            && writeAtomically(withoutFileSuffix(file, {".bmp"}) + u".png"_s, save("PNG"));
 }
 
 bool saveChartSvg(QCustomPlot &chart, const QString &file)

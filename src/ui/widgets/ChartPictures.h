@@ -14,7 +14,8 @@ namespace ovalis::ui {
 // chart library's vector mode, in which the program's series keep the data a zoom into them
 // shows.
 
-/// The chart on white as a BMP at `file` and as a PNG of the same name beside it.
+/// The chart on white as a BMP at `file` and as a PNG beside it, named as `file` less its
+/// ".bmp".
 bool saveChartBitmap(QCustomPlot &chart, const QString &file);
 /// The chart as an SVG picture.
 bool saveChartSvg(QCustomPlot &chart, const QString &file);
@@ -24,8 +25,5 @@ bool saveChartPdf(QCustomPlot &chart, const QString &file);
 /// Prints the chart on one page after the print dialog; where the system has no printer it asks
 /// `choosePdf` for a file (empty: cancelled) and writes the page there as PDF.
 bool printChart(QWidget *parent, QCustomPlot &chart, const std::function<QString()> &choosePdf);
-
-/// The chosen name with its suffix replaced ("picture.bmp" -> "picture.png").
-QString withSuffix(const QString &chosen, const QString &suffix);
 
 } // namespace ovalis::ui

@@ -1,47 +1,143 @@
 #include "ui/widgets/SaveFileName.h"
 
+#include "core/common/FileSuffix.h"
+
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace ovalis::ui {
 
 namespace {
 
-    /// The suffix of a name filter's first pattern ("PDF (*.pdf)" gives "pdf"); empty for "*".
-    QString filterSuffix(const QString &nameFilter)
+    /// The suffixes of a name filter's patterns with their dot ("Excel (*.xls *.xlsx)" gives
+    /// ".xls" and ".xlsx"); none for "*".
+    std::vector<std::string> filterSuffixes(const QString &nameFilter)
     {
-        static const QRegularExpression pattern(QStringLiteral("\\*\\.([^\\s;)*]+)"));
-        return pattern.match(nameFilter).captured(1);
+        static const QRegularExpression pattern(u"\\*(\\.[^\\s;)*]+)"_s);
+        std::vector<std::string> suffixes;
+        for (auto match = pattern.globalMatch(nameFilter); match.hasNext();)
+            suffixes.push_back(match.next().captured(1).toStdString());
+        return suffixes;
     }
 
-    /// A save dialog whose default suffix is that of the type chosen when the name is accepted,
-    /// so that a bare name takes the suffix of the format the user picked: the dialog's own
-    /// default suffix stays the one it opened with whatever type is chosen later.
+    /// The save dialog that names the file it returns itself, from the name typed and the type
+    /// chosen, and asks about that name before it closes. Qt's own dialog asks about the name as
+    /// typed and adds its default suffix only to a name without a dot; a native dialog does the
+    /// same and cannot be told otherwise, so the dialog is always Qt's widget one.
     class TypedSaveDialog : public QFileDialog
     {
     public:
-        using QFileDialog::QFileDialog;
+        TypedSaveDialog(QWidget *parent, const QString &caption, const QString &folder,
+                const QString &filter, const QString &suffix, ReplaceQuestion question)
+            : QFileDialog(parent, caption, folder, filter),
+              m_suffix(u"."_s + suffix),
+              m_question(question)
+        {
+            setOption(QFileDialog::DontUseNativeDialog);
+            setOption(QFileDialog::DontConfirmOverwrite);
+            setAcceptMode(QFileDialog::AcceptSave);
+            m_type = selectedNameFilter();
+            m_name = findChild<QLineEdit *>(u"fileNameEdit"_s);
+            m_types = findChild<QComboBox *>(u"fileTypeCombo"_s);
+            if (m_name != nullptr && m_types != nullptr) {
+                // Qt's answer to a type chosen replaces whatever follows the name's last dot
+                // ("stat_0.5V" becomes "stat_0.pdf"): the dialog answers it itself.
+                disconnect(m_types, &QComboBox::activated, this, nullptr);
+                connect(m_types, &QComboBox::activated, this, &TypedSaveDialog::typeChosen);
+            }
+        }
+
+        /// The name of the file to write once the dialog is accepted.
+        QString chosen() const { return m_chosen; }
 
         void accept() override
         {
-            const QString suffix = filterSuffix(selectedNameFilter());
-            if (!suffix.isEmpty())
-                setDefaultSuffix(suffix);
-            QFileDialog::accept();
+            const QStringList files = selectedFiles();
+            // A folder typed is opened, as the dialog does.
+            if (files.isEmpty() || QFileInfo(files.front()).isDir()
+                    || (m_name != nullptr && m_name->text() == u".."_s)) {
+                QFileDialog::accept();
+                return;
+            }
+            const QString type = selectedNameFilter();
+            const QString file = QString::fromStdString(common::savedFileName(
+                    files.front().toStdString(), filterSuffixes(type), addedSuffix(type)));
+            if (m_question == ReplaceQuestion::Ask && QFileInfo::exists(file)
+                    && QMessageBox::question(this, windowTitle(),
+                               u"Файл «"_s + QFileInfo(file).fileName()
+                                       + u"» уже существует. Заменить его?"_s,
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                            != QMessageBox::Yes)
+                return;
+            m_chosen = file;
+            QDialog::accept();
         }
+
+    private:
+        /// The suffix a name without one of the type's takes: the caller's where the type has
+        /// it, else the type's first.
+        std::string addedSuffix(const QString &type) const
+        {
+            const std::vector<std::string> suffixes = filterSuffixes(type);
+            if (suffixes.empty())
+                return {};
+            const std::string preferred = m_suffix.toStdString();
+            return std::find(suffixes.begin(), suffixes.end(), preferred) != suffixes.end()
+                    ? preferred
+                    : suffixes.front();
+        }
+
+        /// The list shows the chosen type's files; the name keeps every character typed, but a
+        /// suffix of the type left gives way to the chosen type's, as the user sees in the field.
+        void typeChosen(int index)
+        {
+            const QString typed = m_name->text();
+            const QString type = m_types->itemText(index);
+            {
+                // With no name in the field the dialog has no suffix to replace.
+                const QSignalBlocker quiet(m_name);
+                m_name->clear();
+                selectNameFilter(type);
+            }
+            const std::vector<std::string> left = filterSuffixes(m_type);
+            const std::string name = typed.toStdString();
+            m_name->setText(common::hasFileSuffix(name, left) && !filterSuffixes(type).empty()
+                            ? QString::fromStdString(
+                                    common::withoutFileSuffix(name, left) + addedSuffix(type))
+                            : typed);
+            m_type = type;
+        }
+
+        QString m_suffix;
+        ReplaceQuestion m_question;
+        QString m_type;
+        QLineEdit *m_name = nullptr;
+        QComboBox *m_types = nullptr;
+        QString m_chosen;
     };
 
 } // namespace
 
-QString askSaveFileName(
-        QWidget *parent, const QString &caption, const QString &filter, const QString &suffix)
+QString askSaveFileName(QWidget *parent, const QString &caption, const QString &filter,
+        const QString &suffix, const QString &folder, ReplaceQuestion question)
 {
-    TypedSaveDialog dialog(parent, caption, QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    TypedSaveDialog dialog(parent, caption, folder, filter, suffix, question);
+    if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles().front();
+    return dialog.chosen();
+}
+
+QString withoutFileSuffix(const QString &file, const std::vector<std::string> &suffixes)
+{
+    return QString::fromStdString(common::withoutFileSuffix(file.toStdString(), suffixes));
 }
 
 } // namespace ovalis::ui

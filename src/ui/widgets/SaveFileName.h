@@ -3,20 +3,33 @@
 #include <QString>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
 namespace ovalis::ui {
 
-/// Asks for the name of a file to write with the save dialog: its caption, filter (one or more
-/// types) and the suffix of the type it opens with. A name typed without a suffix takes that of
-/// the type chosen when the user accepts, so a writer that goes by the suffix writes the chosen
-/// format. Empty when the user cancels.
-QString askSaveFileName(
-        QWidget *parent, const QString &caption, const QString &filter, const QString &suffix);
+/// Whether the save dialog asks before it names a file that is there already: not where the
+/// name chosen is only the start of the names of the files written.
+enum class ReplaceQuestion { Ask, None };
 
-/// A file name the user chose in a dialog from its caption, filter and default suffix; empty
-/// when cancelled. Windows keep one so that tests can answer in place of the user.
+/// Asks for the name of a file to write with the save dialog: its caption, filter (one or more
+/// types), the suffix added for the first type (without its dot) and the folder it opens in.
+/// The name returned is the name typed, every character kept, plus the chosen type's suffix
+/// unless it ends in one of that type's suffixes already; an existing file of that name is
+/// replaced only when the user says so there. Empty when the user cancels.
+QString askSaveFileName(QWidget *parent, const QString &caption, const QString &filter,
+        const QString &suffix, const QString &folder = QString(),
+        ReplaceQuestion question = ReplaceQuestion::Ask);
+
+/// `file` less the one of `suffixes` (".bmp") it ends in, for the names of the files written
+/// beside it.
+QString withoutFileSuffix(const QString &file, const std::vector<std::string> &suffixes);
+
+/// The name of the file to write as askSaveFileName gives it, from the dialog's caption, filter
+/// and default suffix; empty when cancelled. Windows keep one so that tests can answer in place
+/// of the user, with the name the dialog would give.
 using ChooseFileName = std::function<QString(const QString &, const QString &, const QString &)>;
 
 } // namespace ovalis::ui

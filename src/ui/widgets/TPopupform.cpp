@@ -8,8 +8,6 @@
 #include "ui/widgets/SaveFileName.h"
 
 #include <QClipboard>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTableWidget>
 
@@ -146,9 +144,7 @@ void TPopupform::BitBtn2Click()
     } else {
         rows = live::columnSheet(exportedRows());
     }
-    const QFileInfo info(chosen);
-    const QString file = info.dir().filePath(info.completeBaseName() + u".xlsx"_s);
-    const Status written = live::writeSheet(file.toStdString(), rows);
+    const Status written = live::writeSheet(chosen.toStdString(), rows);
     if (!written) {
         ShowMessage(WriteFailed);
         return;

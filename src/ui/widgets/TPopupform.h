@@ -54,8 +54,8 @@ public:
 
     /// Shows a message in the program's message window; set by the composition of windows.
     std::function<void(const QString &)> ShowMessage;
-    /// Asks for the name of a file to write (caption, filter, default suffix); empty when the
-    /// user cancels. Tests replace it.
+    /// Asks for the name of a file to write (caption, filter, default suffix) as
+    /// askSaveFileName gives it; empty when the user cancels. Tests replace it.
     std::function<QString(const QString &, const QString &, const QString &)> ChooseSaveName;
 
     QLabel *Label1;

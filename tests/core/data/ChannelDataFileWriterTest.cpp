@@ -228,6 +228,17 @@ TEST_F(ChannelFile, ManualSaveGoesToTheChosenPath)
             {"Сохраняю данные в файл", 1}, {request.SavePath + ".vdf", 1},
             {"Данные сохранены в рабочем файле (файлах)", 1}};
     EXPECT_EQ(logLines(), expected);
+
+    // A chosen name that ends in ".vdf", in any case, is the file's whole name.
+    for (const std::string chosen : {"run 1.5 V.vdf", "Run.VDF"}) {
+        SCOPED_TRACE(chosen);
+        request.SavePath = (dir / chosen).string();
+        result = save();
+        EXPECT_TRUE(result.Saved);
+        EXPECT_TRUE(fs::exists(dir / chosen));
+        EXPECT_FALSE(fs::exists(dir / (chosen + ".vdf")));
+        EXPECT_EQ(result.SaveName + chosen.substr(chosen.size() - 4), request.SavePath);
+    }
 }
 
 TEST_F(ChannelFile, NamesAreMadeSafeForFileNamesButKeptInTheFile)

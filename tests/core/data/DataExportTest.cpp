@@ -164,6 +164,13 @@ TEST_F(DataExport, ImpedanceFilesGetDistinctNames)
     written = WriteImpedanceZFiles(store, options, dir / "imp");
     ASSERT_TRUE(written);
     EXPECT_EQ((*written)[0], dir / "imp_a_b_Cy-1_St-1.z");
+    // The names start with the whole name chosen, less its ".z": a dot in it is kept.
+    for (const char *chosen : {"imp 0.5", "imp 0.5.Z"}) {
+        SCOPED_TRACE(chosen);
+        written = WriteImpedanceZFiles(store, options, dir / chosen);
+        ASSERT_TRUE(written);
+        EXPECT_EQ((*written)[0], dir / "imp 0.5_a_b_Cy-1_St-1.z");
+    }
     EXPECT_FALSE(WriteImpedanceZFiles(store, options, dir / "нет" / "imp.z"));
 }
 

@@ -142,8 +142,7 @@ TEST(ReportHistogram, WorkbookReadsBackAsTheTextFile)
     s.ComboBox19 = 23;
     s.ComboBox20 = HistogramAbscissa::TimeFromStart;
     const HistogramData d = fillReportHistogram(store, 1, 1, 2, s);
-    const fs::path book = histogramWorkbookName(dir / "гистограмма.txt");
-    EXPECT_EQ(book.filename(), "гистограмма.xlsx");
+    const fs::path book = dir / "гистограмма.xlsx";
     ASSERT_TRUE(saveHistogramWorkbook(book, d, 23, s.ComboBox20));
     ASSERT_TRUE(saveHistogramTextFile(dir / "h.txt", d, 23, s.ComboBox20, '.'));
 

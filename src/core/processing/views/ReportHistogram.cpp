@@ -428,13 +428,6 @@ std::vector<data::WorkbookRow> histogramWorkbookRows(
     return rows;
 }
 
-std::filesystem::path histogramWorkbookName(const std::filesystem::path &chosen)
-{
-    std::filesystem::path name = chosen;
-    name.replace_extension(".xlsx");
-    return name;
-}
-
 Status saveHistogramTextFile(const std::filesystem::path &file, const HistogramData &data,
         int quantity, HistogramAbscissa abscissa, char separator)
 {

@@ -94,10 +94,6 @@ std::string histogramClipboardText(const HistogramData &data, int quantity, char
 std::vector<data::WorkbookRow> histogramWorkbookRows(
         const HistogramData &data, int quantity, HistogramAbscissa abscissa);
 
-/// The workbook's file name: the chosen name's last four characters become ".xlsx" when they
-/// are an extension, else ".xlsx" is added.
-std::filesystem::path histogramWorkbookName(const std::filesystem::path &chosen);
-
 /// Writes the text file whole or not at all.
 Status saveHistogramTextFile(const std::filesystem::path &file, const HistogramData &data,
         int quantity, HistogramAbscissa abscissa, char separator);
