@@ -33,7 +33,7 @@ public:
     /// Whether a save dialog came and went.
     bool answered() const { return m_typed && m_dialog.isNull(); }
 
-    /// The texts of the questions asked while the dialog was open.
+    /// The texts of the questions asked from the typing on.
     QStringList questions() const { return m_questions; }
 
     /// What the dialog showed: for the message of a test that did not get what it waited for.

@@ -15,10 +15,11 @@ namespace ovalis::ui {
 enum class ReplaceQuestion { Ask, None };
 
 /// Asks for the name of a file to write with the save dialog: its caption, filter (one or more
-/// types), the suffix added for the first type (without its dot) and the folder it opens in.
-/// The name returned is the name typed, every character kept, plus the chosen type's suffix
-/// unless it ends in one of that type's suffixes already; an existing file of that name is
-/// replaced only when the user says so there. Empty when the user cancels.
+/// types), the suffix (without its dot) a name takes for a type that has it among its own, else
+/// the chosen type's first, and the folder it opens in. The name returned is the name typed,
+/// every character kept, plus that suffix unless it ends in one of the chosen type's suffixes
+/// already; before it names a file that is there, the dialog asks, and "Нет" leaves it open.
+/// Empty when the user cancels.
 QString askSaveFileName(QWidget *parent, const QString &caption, const QString &filter,
         const QString &suffix, const QString &folder = QString(),
         ReplaceQuestion question = ReplaceQuestion::Ask);
