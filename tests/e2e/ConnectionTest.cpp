@@ -66,6 +66,21 @@ struct Program
             {link, state, config, constants, analyser, store, blocks, jobs}, models, windows};
 
     ~Program() { connection.DisconnectInstrument(); }
+
+    /// What the connection told the windows and logged: the message of a connection that failed.
+    std::string seen()
+    {
+        std::string text = "LinkUp " + std::to_string(state.LinkUp.load()) + "; memo:";
+        for (const std::string &line : windows.Memo)
+            text += "\n  " + line;
+        text += "\nmessages:";
+        for (const std::string &line : windows.Messages)
+            text += "\n  " + line;
+        text += "\nlog:";
+        for (const device::LogLine &line : state.Log.drain())
+            text += "\n  " + line.Text + "|" + std::to_string(line.ShowInMemo);
+        return text;
+    }
 };
 
 } // namespace
@@ -97,7 +112,7 @@ TEST(Connection, ScanFindsEveryInstrumentAndSkipsWhatIsNoSerialPort)
         EXPECT_EQ(program.windows.Memo.back(), "Обнаружено приборов: 2");
 
         program.connection.ConnectChosenInstrument(1);
-        ASSERT_EQ(program.state.LinkUp.load(), 1);
+        ASSERT_EQ(program.state.LinkUp.load(), 1) << program.seen();
         EXPECT_EQ(program.config.ChannelCount, 8);
         EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
         EXPECT_EQ(program.state.ChannelBoardType[4].load(), 16);
@@ -161,7 +176,7 @@ TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
         {
             Program program;
             program.connection.ConnectInstrument(1, 8);
-            ASSERT_EQ(program.state.LinkUp.load(), 1);
+            ASSERT_EQ(program.state.LinkUp.load(), 1) << program.seen();
             EXPECT_EQ(program.config.SerialText, c.serialTextOfA);
             EXPECT_EQ(program.config.SchedulerOption, 1);
             program.connection.DisconnectInstrument();
@@ -169,7 +184,7 @@ TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
             b.withholdConstants(1000);
             program.connection.ConnectInstrument(2, 8);
             b.withholdConstants(0);
-            ASSERT_EQ(program.state.LinkUp.load(), 1);
+            ASSERT_EQ(program.state.LinkUp.load(), 1) << program.seen();
             // Neither A's number nor a number never read stands for B's.
             EXPECT_EQ(program.config.SerialText, c.serialTextOfB);
             EXPECT_EQ(program.config.SerialNumber, std::nullopt);
