@@ -147,6 +147,9 @@ TEST(DeviceCommands, EachCommandSendsItsBytes)
             SCOPED_TRACE(c.name);
             rig.takeReceived();
             EXPECT_EQ(c.operation(rig.commands), 0);
+            // A command without a reply may still be on its way to the instrument.
+            EXPECT_TRUE(test::waitUntil(
+                    [&] { return rig.sim().received().size() >= c.expected.size(); }));
             EXPECT_EQ(rig.takeReceived(), c.expected);
         }
         EXPECT_EQ(rig.takeLog(), std::vector<std::string>{});

@@ -13,6 +13,7 @@
 #include "support/WaitUntil.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -121,15 +123,18 @@ public:
         }
         if (eight) {
             for (int ch = 1; ch <= 8; ++ch)
-                require(commands.ReadChannelConstants(ch) == 0, "constants of a channel");
+                readInSetUp([&] { return commands.ReadChannelConstants(ch); },
+                        "constants of channel " + std::to_string(ch));
         } else {
-            require(commands.ReadDeviceConstants() == 0, "constants");
+            readInSetUp([&] { return commands.ReadDeviceConstants(); }, "constants");
         }
         config.SerialNumber = constants.SerialNumberWord;
         config.SerialText = instrument::serialText(
                 config.ChassisTypeCode, state.ChannelBoardType[1].load(), config.SerialNumber);
         state.Requests.resetAll({device::Action::Stop, 1});
         instrument.clearServed();
+        // What the set-up logged is no test's business.
+        (void)state.Log.drain();
     }
 
     ~ThreadRig()
@@ -140,6 +145,23 @@ public:
             thread->stop();
         thread.reset();
         ::unsetenv("OVALIS_PORTS");
+    }
+
+    /// Asks `exchange` of the set-up until it succeeds, five times at most: a reply that a busy
+    /// machine delays past its deadline fails it, which no test looks at. A late reply has the
+    /// longest reply wait to come and is thrown away before the next try.
+    void readInSetUp(const std::function<int()> &exchange, const std::string &what)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (exchange() == 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            link.purgeInput();
+        }
+        std::string lines;
+        for (const auto &line : state.Log.drain())
+            lines += "\n  " + line.Text;
+        require(false, what + ", five times; log:" + lines);
     }
 
     ThreadRig(const ThreadRig &) = delete;
