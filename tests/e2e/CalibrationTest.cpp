@@ -130,7 +130,7 @@ TEST(Calibration, ZeroCalibrationWritesTheConvertersOffsets)
         ASSERT_EQ(c.session.read(ch, values), 0);
         CalibrationProcedures procedures(c.session, c.rig.state, c.hooks());
         Status s = procedures.zeroCalibration(ch, values);
-        ASSERT_TRUE(s.ok()) << s.message();
+        ASSERT_TRUE(s.ok()) << s.message() << "; " << c.rig.seen();
 
         const sim::ConverterModel m;
         const GridLayout layout = gridLayout(c.session.form());
@@ -159,12 +159,13 @@ TEST(Calibration, GainCalibrationsAgainstTheOperatorsReadings)
     CalibrationValues values;
     ASSERT_EQ(c.session.read(1, values), 0);
     CalibrationProcedures procedures(c.session, c.rig.state, c.hooks());
-    ASSERT_TRUE(procedures.zeroCalibration(1, values).ok());
+    Status s = procedures.zeroCalibration(1, values);
+    ASSERT_TRUE(s.ok()) << s.message() << "; " << c.rig.seen();
 
     // The set code lies 16000 above the DAC offset, so the count moves 16000.
     c.references = {1.6, 1.6, 0.8, 0.8};
-    Status s = procedures.potentialCalibration(1, values);
-    ASSERT_TRUE(s.ok()) << s.message();
+    s = procedures.potentialCalibration(1, values);
+    ASSERT_TRUE(s.ok()) << s.message() << "; " << c.rig.seen();
     EXPECT_EQ(c.rig.instrument.constantsWord(1, 5), 1'000'000); // 1e4 x 1.6 x 1e6 / 16000
     EXPECT_EQ(c.rig.instrument.constantsWord(1, 18 + 5), 1'000'000);
     EXPECT_EQ(c.rig.instrument.constantsWord(1, 8), 500'000);
@@ -173,7 +174,7 @@ TEST(Calibration, GainCalibrationsAgainstTheOperatorsReadings)
     // Current range 3: 20000 codes above the offset; 2 mA: 1e8 pA / 20000 x 10 = 50000.
     c.references = {2e-3};
     s = procedures.currentCalibration(1, 3, 3, values);
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_TRUE(s.ok()) << s.message() << "; " << c.rig.seen();
     EXPECT_EQ(c.rig.instrument.constantsWord(1, 9 + 3), 1'000'000);
     EXPECT_EQ(c.rig.instrument.constantsWord(1, 18 + 9 + 3), 1'000'000);
 }

@@ -33,6 +33,7 @@ class RecordingWindows : public control::ConnectionObserver, public test::QuietM
 public:
     void statusMessage(const std::string &text, int toMemo) override
     {
+        Status.push_back(text);
         if (toMemo == 1)
             Memo.push_back(text);
     }
@@ -43,6 +44,7 @@ public:
 
     void channelAbsent(int channel) override { Absent.push_back(channel); }
 
+    std::vector<std::string> Status; ///< every status line, also those kept from the memo
     std::vector<std::string> Memo;
     std::vector<std::string> Messages;
     std::vector<std::string> List;
@@ -66,6 +68,21 @@ struct Program
             {link, state, config, constants, analyser, store, blocks, jobs}, models, windows};
 
     ~Program() { connection.DisconnectInstrument(); }
+
+    /// What the connection told the windows and logged: the message of a connection that failed.
+    std::string seen()
+    {
+        std::string text = "LinkUp " + std::to_string(state.LinkUp.load()) + "; status lines:";
+        for (const std::string &line : windows.Status)
+            text += "\n  " + line;
+        text += "\nmessages:";
+        for (const std::string &line : windows.Messages)
+            text += "\n  " + line;
+        text += "\nlog:";
+        for (const device::LogLine &line : state.Log.drain())
+            text += "\n  " + line.Text + "|" + std::to_string(line.ShowInMemo);
+        return text;
+    }
 };
 
 } // namespace
@@ -97,7 +114,7 @@ TEST(Connection, ScanFindsEveryInstrumentAndSkipsWhatIsNoSerialPort)
         EXPECT_EQ(program.windows.Memo.back(), "Обнаружено приборов: 2");
 
         program.connection.ConnectChosenInstrument(1);
-        ASSERT_EQ(program.state.LinkUp.load(), 1);
+        ASSERT_EQ(program.state.LinkUp.load(), 1) << program.seen();
         EXPECT_EQ(program.config.ChannelCount, 8);
         EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
         EXPECT_EQ(program.state.ChannelBoardType[4].load(), 16);
@@ -161,17 +178,17 @@ TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
         {
             Program program;
             program.connection.ConnectInstrument(1, 8);
-            ASSERT_EQ(program.state.LinkUp.load(), 1);
-            EXPECT_EQ(program.config.SerialText, c.serialTextOfA);
+            ASSERT_EQ(program.state.LinkUp.load(), 1) << program.seen();
+            EXPECT_EQ(program.config.SerialText, c.serialTextOfA) << program.seen();
             EXPECT_EQ(program.config.SchedulerOption, 1);
             program.connection.DisconnectInstrument();
 
             b.withholdConstants(1000);
             program.connection.ConnectInstrument(2, 8);
             b.withholdConstants(0);
-            ASSERT_EQ(program.state.LinkUp.load(), 1);
+            ASSERT_EQ(program.state.LinkUp.load(), 1) << program.seen();
             // Neither A's number nor a number never read stands for B's.
-            EXPECT_EQ(program.config.SerialText, c.serialTextOfB);
+            EXPECT_EQ(program.config.SerialText, c.serialTextOfB) << program.seen();
             EXPECT_EQ(program.config.SerialNumber, std::nullopt);
             EXPECT_EQ(program.config.DisplayName.substr(
                               program.config.DisplayName.size() - c.serialTextOfB.size()),

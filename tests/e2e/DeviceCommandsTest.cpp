@@ -1,4 +1,5 @@
 #include "InstrumentRig.h"
+#include "ReconnectionLines.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,9 @@ TEST(DeviceCommands, EachCommandSendsItsBytes)
             SCOPED_TRACE(c.name);
             rig.takeReceived();
             EXPECT_EQ(c.operation(rig.commands), 0);
+            // A command without a reply may still be on its way to the instrument.
+            EXPECT_TRUE(test::waitUntil(
+                    [&] { return rig.sim().received().size() >= c.expected.size(); }));
             EXPECT_EQ(rig.takeReceived(), c.expected);
         }
         EXPECT_EQ(rig.takeLog(), std::vector<std::string>{});
@@ -435,7 +439,7 @@ TEST(DeviceCommands, IdentificationStoresTheTypeCode)
     rig.sim().injectFault(sim::Fault::Silence);
     EXPECT_EQ(rig.commands.IdentifyDevice(), 1);
     EXPECT_EQ(rig.config.ChassisTypeCode, 0);
-    std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_TRUE(test::waitUntil([&] { return rig.sim().received().size() >= 3; }));
     EXPECT_EQ(rig.takeReceived(), (Bytes{1, 123, 0}));
 }
 
@@ -446,6 +450,7 @@ TEST(DeviceCommands, NothingGoesOutWhileTheLinkIsDown)
     rig.state.ChannelBoardType[1] = 16;
     rig.config.ChassisTypeCode = 8;
     rig.takeReceived();
+    const std::uint64_t sent = rig.link.SentByteCount.load();
     DeviceCommands &c = rig.commands;
     const std::function<std::int32_t()> operations[] = {[&] { return c.IdentifyDevice(); },
             [&] { return c.ReadShortStatus(1); }, [&] { return c.ProbeChannel(1); },
@@ -465,7 +470,7 @@ TEST(DeviceCommands, NothingGoesOutWhileTheLinkIsDown)
         SCOPED_TRACE(n++);
         EXPECT_EQ(operation(), 0);
     }
-    std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_EQ(rig.link.SentByteCount.load(), sent);
     EXPECT_EQ(rig.takeReceived(), Bytes{});
     EXPECT_EQ(rig.config.ChassisTypeCode, 8);
     EXPECT_EQ(rig.takeLog(), std::vector<std::string>{});
@@ -646,7 +651,7 @@ TEST(DeviceCommands, EachWrapperLogsItsOwnLinesAndRepeatsAfterAReconnection)
                                                : " ! Связь с прибором восстановлена|1");
             if (!c.tookEffectLine.empty())
                 expected.push_back(c.tookEffectLine);
-            EXPECT_EQ(rig.takeLog(), expected);
+            EXPECT_EQ(test::withoutFailedAttempts(rig.takeLog()), expected);
         }
         EXPECT_EQ(rig.state.LinkUp.load(), 1);
     }
@@ -752,6 +757,6 @@ TEST(DeviceCommands, TwoThreadsNeverInterleaveOnThePort)
         for (int i = 0; i < 15; ++i)
             failures += rig.retries.SelectChannelWithRetry(2) + rig.commands.ReadReadings();
     }
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(failures.load(), 0) << rig.seen();
     EXPECT_EQ(rig.state.ChannelWorkState[3].load(), 2);
 }

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace ovalis;
@@ -45,27 +44,21 @@ struct ChannelRun
     double volts = 0.0;
 };
 
-/// The log's length now: where what follows a cut begins.
-std::size_t logMark(ThreadRig &rig)
-{
-    rig.collectLog();
-    return rig.log.size();
-}
-
 /// Once the device thread has given the link up for good: no point but the connected
 /// instrument's reached the store, and what the main window then does keeps them: each run is
 /// saved with the end text of a lost link, and every channel reads that it has no link. The
 /// log from `since` on (the cut) restores no link.
 void expectRunsKeptAsFarAsTheyCame(
-        ThreadRig &rig, const std::vector<ChannelRun> &runs, std::size_t since = 0)
+        ThreadRig &rig, const std::vector<ChannelRun> &runs, std::size_t since)
 {
-    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Signals.LinkLost.load() == 1; }, 60000));
-    ASSERT_TRUE(rig.waitFor([&] { return !rig.thread->running(); }, 20000));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Signals.LinkLost.load() == 1; }));
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.thread->running(); }));
     EXPECT_EQ(rig.state.LinkUp.load(), 0);
     EXPECT_EQ(rig.state.ConnectionReady.load(), 0);
     EXPECT_EQ(std::count(rig.log.begin() + static_cast<std::ptrdiff_t>(since), rig.log.end(),
                       " ! Связь с прибором восстановлена|1"),
-            0);
+            0)
+            << rig.seen();
 
     const int channels = rig.config.ChannelCount;
     std::vector<int> cut;
@@ -97,9 +90,9 @@ void expectRunsKeptAsFarAsTheyCame(
     }
 }
 
-void expectRunKeptAsFarAsItCame(ThreadRig &rig, double volts)
+void expectRunKeptAsFarAsItCame(ThreadRig &rig, double volts, std::size_t since)
 {
-    expectRunsKeptAsFarAsTheyCame(rig, {{1, volts}});
+    expectRunsKeptAsFarAsTheyCame(rig, {{1, volts}}, since);
 }
 
 /// Starts a stationary run of `seconds` on each channel, one after another; true once all work.
@@ -149,7 +142,7 @@ TEST(DeviceThreadLink, ARunGoesOnAcrossALostAndRestoredLink)
     ASSERT_TRUE(rig.startStationaryRun(0.2, 6));
 
     rig.sim().vanish();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Reconnecting.load() == 1; }));
     rig.sim().reappear();
 
     ASSERT_EQ(rig.waitFinished(60000), 1);
@@ -170,12 +163,11 @@ TEST(DeviceThreadLink, ALinkLostForGoodIsGivenUp)
     ASSERT_TRUE(rig.startStationaryRun(0.2, 60));
 
     rig.sim().vanish();
-    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Signals.LinkLost.load() == 1; }, 60000));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Signals.LinkLost.load() == 1; }));
     EXPECT_TRUE(rig.logged(" ! Связь с прибором потеряна|1"));
     EXPECT_EQ(rig.state.ConnectionReady.load(), 0);
     ASSERT_TRUE(rig.waitFor(
-            [&] { return rig.logged("Соединение с прибором потеряно, отключаю прибор|1"); },
-            60000));
+            [&] { return rig.logged("Соединение с прибором потеряно, отключаю прибор|1"); }));
 
     // The main window's disconnection ends the thread at once, before it closes the port.
     const auto begin = std::chrono::steady_clock::now();
@@ -191,7 +183,7 @@ TEST(DeviceThreadLink, StoppingTheThreadEndsAReconnectionUnderWay)
     ThreadRig rig;
     ASSERT_TRUE(rig.startStationaryRun(0.2, 60));
     rig.sim().vanish();
-    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Reconnecting.load() == 1; }, 20000));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Reconnecting.load() == 1; }));
 
     // Ten attempts take seconds; a stop, even one that leaves LinkUp alone, does not wait
     // them out.
@@ -234,10 +226,10 @@ TEST(DeviceThreadLink, AnotherInstrumentOfTheModelAtThePortEndsTheRun)
     sim::Instrument other(instrumentWithSerial(8));
     other.calibrate();
     other.setCell(1, sim::Cell{100.0, 10e-6});
-    rig.sim().vanish();
+    const std::size_t cut = rig.vanishBetweenPasses();
     std::filesystem::create_symlink(other.simulator().portPath(), rig.sim().stablePath());
 
-    expectRunKeptAsFarAsItCame(rig, 0.1);
+    expectRunKeptAsFarAsItCame(rig, 0.1, cut);
     EXPECT_TRUE(rig.logged("Связь с прибором потеряна: по адресу порта отвечает другой прибор (SN "
                            "25-2-8, подключен SN 25-2-7)|1"));
     // Asked who it is, and nothing more.
@@ -249,13 +241,13 @@ TEST(DeviceThreadLink, TheInstrumentRestartedWithAnEmptyMemoryEndsTheRun)
 {
     ThreadRig rig(instrumentWithSerial(7));
     ASSERT_TRUE(rig.startStationaryRun(0.1, 60));
-    rig.sim().vanish();
+    const std::size_t cut = rig.vanishBetweenPasses();
     // Its power comes back while the thread tries to reach it.
-    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Reconnecting.load() == 1; }, 20000));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Reconnecting.load() == 1; }));
     rig.instrument.restart();
     rig.sim().reappear();
 
-    expectRunKeptAsFarAsItCame(rig, 0.1);
+    expectRunKeptAsFarAsItCame(rig, 0.1, cut);
     const std::string lost =
             "Связь с прибором потеряна: по адресу порта отвечает другой прибор (SN 25-2-7, в "
             "памяти канала 1 записано 0 байт из ";
@@ -398,7 +390,7 @@ TEST(DeviceThreadLink, EightChannelRunsGoOnWhenTheSameChassisComesBack)
     ThreadRig rig(chassisWithSerial(7));
     ASSERT_TRUE(startRuns(rig, ChassisRuns, 6));
     rig.sim().vanish();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Reconnecting.load() == 1; }));
     rig.sim().reappear();
     expectRunsComplete(rig, ChassisRuns);
     EXPECT_TRUE(rig.logged(" ! Связь с прибором восстановлена|1"));
@@ -410,8 +402,7 @@ TEST(DeviceThreadLink, AnotherChassisAtThePortEndsEveryRun)
     ASSERT_TRUE(startRuns(rig, ChassisRuns, 60));
     sim::Instrument other(chassisWithSerial(8));
     other.calibrate();
-    const std::size_t cut = logMark(rig);
-    rig.sim().vanish();
+    const std::size_t cut = rig.vanishBetweenPasses();
     std::filesystem::create_symlink(other.simulator().portPath(), rig.sim().stablePath());
 
     expectRunsKeptAsFarAsTheyCame(rig, ChassisRuns, cut);
@@ -423,9 +414,8 @@ TEST(DeviceThreadLink, TheChassisRestartedWithAnEmptyMemoryEndsEveryRun)
 {
     ThreadRig rig(chassisWithSerial(7));
     ASSERT_TRUE(startRuns(rig, ChassisRuns, 60));
-    const std::size_t cut = logMark(rig);
-    rig.sim().vanish();
-    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Reconnecting.load() == 1; }, 20000));
+    const std::size_t cut = rig.vanishBetweenPasses();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Reconnecting.load() == 1; }));
     rig.instrument.restart();
     rig.sim().reappear();
 
@@ -472,10 +462,9 @@ TEST(DeviceThreadLink, AnotherRunOfTheSameSerialNumberEndsTheRun)
 
         rig.instrument.setRunSpeed(1);
         ASSERT_TRUE(startRuns(rig, {{ch, 0.125}}, 60));
-        ASSERT_TRUE(rig.waitFor([&] { return rig.state.DataReadPointer[ch].load() > 200; }, 20000));
+        ASSERT_TRUE(rig.waitFor([&] { return rig.state.DataReadPointer[ch].load() > 200; }));
         ASSERT_LT(rig.state.DataReadPointer[ch].load(), static_cast<std::int32_t>(written));
-        const std::size_t cut = logMark(rig);
-        rig.sim().vanish();
+        const std::size_t cut = rig.vanishBetweenPasses();
         std::filesystem::create_symlink(other.simulator().portPath(), rig.sim().stablePath());
 
         expectRunsKeptAsFarAsTheyCame(rig, {{ch, 0.125}}, cut);

@@ -1,3 +1,4 @@
+#include "ReconnectionLines.h"
 #include "StepChecks.h"
 #include "ThreadRig.h"
 
@@ -179,8 +180,8 @@ TEST(DeviceThread, ASchedulerRunUploadsItsRowsAndHandsOverEachBlock)
     });
     rig.startThread();
     rig.instrument.clearServed();
-    ASSERT_TRUE(rig.post(1, Action::StartWork, 30000));
-    ASSERT_EQ(rig.waitFinished(30000), 1);
+    ASSERT_TRUE(rig.post(1, Action::StartWork));
+    ASSERT_EQ(rig.waitFinished(), 1);
 
     // Ten programs a row, then the scheduler's start.
     const Commands served = rig.servedCommands();
@@ -230,11 +231,9 @@ TEST(DeviceThread, AStopEndsTheRunAndDownloadsItsData)
     rig.state.Requests.post(1, Action::Stop);
     ASSERT_EQ(rig.waitFinished(), 1);
     // The load's request is taken once the finished run has been handed over.
-    EXPECT_TRUE(rig.waitFor(
-            [&] {
-                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
-            },
-            5000));
+    EXPECT_TRUE(rig.waitFor([&] {
+        return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+    }));
     EXPECT_EQ(countOf(rig.servedCommands(), 17), 1U);
     EXPECT_TRUE(rig.logged("Останавливаю работу канал 1|1"));
     EXPECT_TRUE(rig.logged("Загрузка данных из  прибора, канал 1|1"));
@@ -277,8 +276,8 @@ TEST(DeviceThread, ChangesToARunningJob)
         EXPECT_TRUE(rig.logged(c.line));
         EXPECT_EQ(countOf(rig.servedCommands(), c.command), 1U);
         const std::size_t before = rig.instrument.writtenPoints(1).size();
-        ASSERT_TRUE(rig.waitFor(
-                [&] { return rig.instrument.writtenPoints(1).size() > before + 20; }, 10000));
+        ASSERT_TRUE(
+                rig.waitFor([&] { return rig.instrument.writtenPoints(1).size() > before + 20; }));
         const auto points = rig.instrument.writtenPoints(1);
         if (c.action == Action::SetValue) {
             EXPECT_NEAR(points.back().E, 0.3, 1e-9);
@@ -319,8 +318,8 @@ TEST(DeviceThread, PauseResumeAndNextStep)
     EXPECT_EQ(rig.instrument.channel(1).WorkState, 2);
     ASSERT_TRUE(rig.post(1, Action::NextStep));
     EXPECT_TRUE(rig.logged("Следующий, канал 1|1"));
-    ASSERT_TRUE(rig.waitFor([&] { return rig.instrument.channel(1).StepNumber == 2; }, 5000));
-    ASSERT_TRUE(rig.waitFor([&] { return rig.store.step(1, 1, 2).DcPointCount > 5; }, 10000));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.instrument.channel(1).StepNumber == 2; }));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.store.step(1, 1, 2).DcPointCount > 5; }));
     EXPECT_EQ(rig.store.step(1, 1, 1).StepEndText, "Шаг завершен пользователем NEXT");
 
     rig.state.Requests.post(1, Action::Stop);
@@ -344,7 +343,7 @@ TEST(DeviceThread, AnOverheatedChannel)
             "по току и мощности)");
 
     // While it stays hot a start is not taken, and nothing reaches the instrument.
-    ASSERT_TRUE(rig.waitFor([&] { return rig.state.ChannelOverheat[1].load() == 1; }, 5000));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.ChannelOverheat[1].load() == 1; }));
     rig.instrument.clearServed();
     rig.state.Requests.post(1, Action::StartWork);
     ASSERT_TRUE(rig.waitPasses(3));
@@ -359,15 +358,15 @@ TEST(DeviceThread, MonitoringSwitchesTheExternalCellAndPollsTheFullStatus)
     rig.startThread();
     ASSERT_TRUE(rig.post(1, Action::Monitor));
     EXPECT_EQ(rig.state.Requests.get(1), (ChannelRequest{Action::Monitor, 1}));
-    ASSERT_TRUE(rig.waitFor([&] { return rig.instrument.channel(1).ExternalCell == 1; }, 5000));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.instrument.channel(1).ExternalCell == 1; }));
     EXPECT_TRUE(rig.logged("Запускаю мониторинг, канал 1|1"));
-    ASSERT_TRUE(rig.waitFor([&] { return rig.state.statusRing(1).Count >= 3; }, 5000));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.statusRing(1).Count >= 3; }));
     EXPECT_NEAR(rig.state.statusRing(1).Potential[1], 0.15, 1e-9);
     EXPECT_EQ(rig.state.Signals.ChannelChanged[1].load(), 1);
 
     ASSERT_TRUE(rig.post(1, Action::Stop));
     EXPECT_EQ(rig.state.Requests.get(1), (ChannelRequest{Action::Stop, 1}));
-    ASSERT_TRUE(rig.waitFor([&] { return rig.instrument.channel(1).ExternalCell == 0; }, 5000));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.instrument.channel(1).ExternalCell == 0; }));
     EXPECT_TRUE(rig.logged("Останавливаю мониторинг, канал 1|1"));
     EXPECT_EQ(countOf(rig.servedCommands(), 17), 0U);
 }
@@ -387,11 +386,9 @@ TEST(DeviceThread, TheOpenCircuitPotential)
         rig.startThread();
         rig.instrument.clearServed();
         rig.state.Requests.post(1, Action::MeasureOcp);
-        ASSERT_TRUE(rig.waitFor(
-                [&] {
-                    return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
-                },
-                5000));
+        ASSERT_TRUE(rig.waitFor([&] {
+            return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+        }));
         EXPECT_NEAR(rig.state.OcpValue.load(), -0.123456, 1e-12);
         EXPECT_TRUE(rig.logged(line));
         const Commands served = rig.servedFrom(6, 3);
@@ -407,11 +404,9 @@ TEST(DeviceThread, AnOpenCircuitPotentialWithoutReadingsIsReportedAndNotSet)
     rig.state.OcpValue = 0.25;
     rig.sim().onCommand(7, [](sim::Exchange &) {}); // the readings never come
     rig.state.Requests.post(1, Action::MeasureOcp);
-    ASSERT_TRUE(rig.waitFor(
-            [&] {
-                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
-            },
-            5000));
+    ASSERT_TRUE(rig.waitFor([&] {
+        return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+    }));
     EXPECT_EQ(rig.state.OcpFailed.load(), 1);
     EXPECT_EQ(rig.state.OcpValue.load(), 0.25);
     EXPECT_TRUE(rig.logged("Потенциал РЦ, канал 1 не измерен|1"));
@@ -470,8 +465,10 @@ TEST(DeviceThread, ABadJobFileAbandonsTheStartOnly)
         // Nothing reached the instrument: its memory keeps the last run.
         EXPECT_EQ(countOf(rig.servedCommands(), 3), 0U);
         rig.collectLog();
-        const auto memoLines = std::count_if(rig.log.begin(), rig.log.end(),
-                [](const std::string &line) { return line.ends_with("|1"); });
+        const auto memoLines =
+                std::count_if(rig.log.begin(), rig.log.end(), [](const std::string &line) {
+                    return line.ends_with("|1") && !test::lineOfARestoredLink(line);
+                });
         const auto refusals = std::count_if(rig.log.begin(), rig.log.end(), [&](const auto &line) {
             return line.ends_with("|1") && line.find(c.file) != std::string::npos;
         });
@@ -481,7 +478,7 @@ TEST(DeviceThread, ABadJobFileAbandonsTheStartOnly)
 
         // The other channel is still served.
         ASSERT_TRUE(rig.post(2, Action::Monitor));
-        ASSERT_TRUE(rig.waitFor([&] { return rig.instrument.channel(2).ExternalCell == 1; }, 5000));
+        ASSERT_TRUE(rig.waitFor([&] { return rig.instrument.channel(2).ExternalCell == 1; }));
     }
 }
 
@@ -590,11 +587,11 @@ TEST(DeviceThread, APortTakenByAWindowIsLeftAlone)
     // still be serving what the last pass sent when the port was taken.
     const std::uint64_t sent = rig.link.SentByteCount.load();
     // Passes that find the port taken; a thread that ended (its link lost) makes none.
-    ASSERT_TRUE(rig.waitPasses(3)) << rig.seen();
+    ASSERT_TRUE(rig.waitPasses(3));
     EXPECT_EQ(rig.link.SentByteCount.load(), sent) << rig.seen();
     rig.instrument.clearServed();
     rig.state.PollingEnabled = 1;
-    ASSERT_TRUE(rig.waitFor([&] { return !rig.instrument.served().empty(); }, 10000)) << rig.seen();
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.instrument.served().empty(); }));
 }
 
 TEST(DeviceThread, StopsPromptlyWhenDisconnected)
@@ -619,7 +616,7 @@ TEST(DeviceThread, ALoadOfABusyChannelEndsAtItsWritePointer)
 {
     ThreadRig rig;
     ASSERT_TRUE(rig.startStationaryRun(0.1, 60));
-    ASSERT_TRUE(rig.waitFor([&] { return rig.instrument.writtenPoints(1).size() > 300; }, 10000));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.instrument.writtenPoints(1).size() > 300; }));
 
     rig.instrument.clearServed();
     ASSERT_TRUE(rig.post(1, Action::LoadData));
@@ -666,7 +663,7 @@ TEST(DeviceThread, AStartTheInstrumentTookStaysStartedWhenTheLinkIsClosed)
     rig.startThread();
     rig.state.Requests.post(1, Action::StartWork);
     // The start is acknowledged; the disconnection comes in the pause that follows it.
-    ASSERT_TRUE(rig.waitFor([&] { return rig.logged("Запуск работы, ошибок 0|0"); }, 20000));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.logged("Запуск работы, ошибок 0|0"); }));
     rig.state.LinkUp = 0;
     rig.link.ReplyTimeout = 0;
     rig.thread->stop();
@@ -744,11 +741,9 @@ TEST(DeviceThread, AProgramTheInstrumentDoesNotTakeIsNotStarted)
     rig.startThread();
     rig.instrument.clearServed();
     rig.state.Requests.post(1, Action::StartWork);
-    ASSERT_TRUE(rig.waitFor(
-            [&] {
-                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
-            },
-            20000));
+    ASSERT_TRUE(rig.waitFor([&] {
+        return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+    }));
     EXPECT_TRUE(rig.logged("Работа в канале 1 не запущена: прибор не подтвердил команду|1"));
     // Loaded, refused, reconnected, loaded again and refused again: no start follows.
     const Commands served = rig.servedCommands();
@@ -777,8 +772,9 @@ TEST(DataTransfer, ABadBlockIsAskedAgainAfterTheReconnection)
             "Канал: 1, загрузка %: 0, ошибок: 1|0", "Загрузка пакета данных, ошибок: 0|0",
             "Канал: 1, загрузка %: 0, ошибок: 0|0", "Загрузка пакета данных, ошибок: 0|0",
             "Канал: 1, загрузка %: 0.02, ошибок: 0|0"};
-    const auto first = std::find(rig.log.begin(), rig.log.end(), expected.front());
-    const auto count = std::min<long>(static_cast<long>(expected.size()), rig.log.end() - first);
+    const std::vector<std::string> log = test::withoutFailedAttempts(rig.log);
+    const auto first = std::find(log.begin(), log.end(), expected.front());
+    const auto count = std::min<long>(static_cast<long>(expected.size()), log.end() - first);
     EXPECT_EQ(std::vector<std::string>(first, first + count), expected);
     EXPECT_EQ(rig.state.Signals.takeFinishedChannel(), 1);
     EXPECT_FALSE(rig.state.Signals.hasFinishedChannel());
@@ -884,14 +880,11 @@ TEST(DeviceThread, ALoadThatMissesABlockBeforeTheReportedEndFailsAndLeavesTheDat
     rig.startThread();
     rig.state.Requests.post(1, Action::LoadData);
     // The windows see the download under way while the thread tries the block again.
-    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Downloading[1].load() == 1; }, 5000))
-            << rig.seen();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state.Downloading[1].load() == 1; }));
     ASSERT_EQ(rig.waitFinished(), 1);
-    ASSERT_TRUE(rig.waitFor(
-            [&] {
-                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
-            },
-            5000));
+    ASSERT_TRUE(rig.waitFor([&] {
+        return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+    }));
     EXPECT_EQ(rig.state.Downloading[1].load(), 0);
     EXPECT_TRUE(rig.logged("Канал: 1, загрузка остановлена: блок по адресу 900 не читается|1"));
     EXPECT_TRUE(rig.logged("Не удалось загрузить данные из прибора, попробуйте переподключиться и "
@@ -928,9 +921,7 @@ TEST(DeviceThread, ALoadWithoutAStatusEndsPastDataWithoutAnEndMarker)
     test::expectStepMatches(rig.store.step(1, 1, 1), run.points(), 0, 1, 1);
     EXPECT_TRUE(rig.logged("Канал: 1, загрузка остановлена: блок по адресу 2700 не читается|1"));
     EXPECT_EQ(rig.state.LinkUp.load(), 1);
-    ASSERT_TRUE(rig.waitFor(
-            [&] {
-                return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
-            },
-            5000));
+    ASSERT_TRUE(rig.waitFor([&] {
+        return rig.state.Requests.get(1) == ChannelRequest{Action::Stop, 1};
+    }));
 }

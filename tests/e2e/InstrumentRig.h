@@ -3,6 +3,7 @@
 #include "Instrument.h"
 #include "core/device/DeviceCommands.h"
 #include "core/device/Retries.h"
+#include "support/WaitUntil.h"
 
 #include <cstdlib>
 #include <string>
@@ -53,6 +54,21 @@ public:
         for (auto &line : state.Log.drain())
             out.push_back(line.Text + "|" + std::to_string(line.ShowInMemo));
         return out;
+    }
+
+    /// The link's state, the commands the instrument served and the log lines waiting: the
+    /// message of a check that failed.
+    std::string seen()
+    {
+        std::string text = "LinkUp " + std::to_string(state.LinkUp.load()) + ", Reconnecting "
+                + std::to_string(state.Reconnecting.load()) + ", LinkLost "
+                + std::to_string(state.Signals.LinkLost.load()) + "; commands served:";
+        for (const auto &served : instrument.served())
+            text += " " + std::to_string(served.command);
+        text += "; log:";
+        for (const std::string &line : takeLog())
+            text += "\n  " + line;
+        return text;
     }
 
     device::SharedState state;

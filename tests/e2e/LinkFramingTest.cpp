@@ -1,5 +1,6 @@
 #include "Simulator.h"
 #include "core/device/Link.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,7 @@ TEST_F(LinkFixture, FrameAndConfirmationBytesOnTheWire)
     link.FrameBuffer[1] = 5;
     link.SendFrame(2);
     link.SendConfirm();
-    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_TRUE(test::waitUntil([&] { return sim.received().size() >= 6; }));
     EXPECT_EQ(sim.received(), (std::vector<std::uint8_t>{123, 5, 128, 19, 199, 218}));
 }
 

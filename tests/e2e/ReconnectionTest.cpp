@@ -1,4 +1,5 @@
 #include "InstrumentRig.h"
+#include "ReconnectionLines.h"
 
 #include <gtest/gtest.h>
 
@@ -204,19 +205,10 @@ TEST(Reconnection, AnotherInstrumentAtThePortLosesTheLinkForGood)
         EXPECT_TRUE(std::equal(c.asked.rbegin(), c.asked.rend(), asked.rbegin()));
         EXPECT_TRUE(
                 std::all_of(asked.begin(), asked.end(), [](auto b) { return b == 1 || b == 8; }));
-        Lines lines = rig.takeLog();
-        std::erase_if(lines, [](const std::string &line) {
-            return line.starts_with("Не удалось открыть порт") || line.starts_with("Порт COM")
-                    || line.starts_with("Обнуление");
-        });
-        const auto attempts = std::count_if(lines.begin(), lines.end(),
-                [](const std::string &line) { return line.starts_with(DeviceThread.attemptLine); });
-        Lines expected{"Получение краткой информации, ошибок: 1|0",
-                "Получение краткой информации, повторная попытка 0|0"};
-        for (int attempt = 1; attempt < attempts; ++attempt)
-            expected.push_back(DeviceThread.attemptLine + std::to_string(attempt) + "|1");
-        expected = expected + lostToAnother(c.answered, static_cast<int>(attempts));
-        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(test::withoutFailedAttempts(rig.takeLog()),
+                Lines({"Получение краткой информации, ошибок: 1|0",
+                        "Получение краткой информации, повторная попытка 0|0"})
+                        + lostToAnother(c.answered));
         EXPECT_EQ(rig.state.LinkUp.load(), 0);
         EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
         EXPECT_EQ(rig.state.ConnectionReady.load(), 0);
@@ -288,7 +280,7 @@ TEST(Reconnection, ARunGoesOnOnlyFromAMemoryThatHoldsWhatWasRead)
             std::string finding = c.finding;
             if (auto at = finding.find("{}"); at != std::string::npos)
                 finding.replace(at, 2, std::to_string(rig.state.lastMemoryRead(ch).Address));
-            EXPECT_EQ(rig.takeLog(),
+            EXPECT_EQ(test::withoutFailedAttempts(rig.takeLog()),
                     lostToAnother("SN " + rig.config.SerialText + ", в памяти канала "
                             + std::to_string(ch) + " " + finding));
             EXPECT_EQ(rig.state.Signals.LinkLost.load(), 1);
@@ -360,14 +352,17 @@ TEST(Reconnection, EndsSoonAfterTheLinkIsDropped)
     InstrumentRig rig(InstrumentSetup::oneChannel());
     rig.sim().injectFault(sim::Fault::Silence, 0, 1000);
     steady_clock::time_point droppedAt;
-    std::jthread disconnect([&rig, &droppedAt] {
-        std::this_thread::sleep_for(milliseconds(300));
+    bool underWay = false;
+    std::jthread disconnect([&rig, &droppedAt, &underWay] {
+        // Once the first attempt has asked who answers.
+        underWay = test::waitUntil([&rig] { return rig.sim().received().size() >= 2; });
         droppedAt = steady_clock::now();
         rig.state.LinkUp = 0;
     });
     EXPECT_EQ(rig.retries.Reconnect(), 0);
     const auto endedAt = steady_clock::now();
     disconnect.join();
+    ASSERT_TRUE(underWay) << rig.seen();
     // Ten attempts take several seconds; a dropped link ends the one under way and starts no
     // other, however late the drop comes on a loaded machine.
     EXPECT_LT(endedAt - droppedAt, milliseconds(1500));

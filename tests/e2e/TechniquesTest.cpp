@@ -132,7 +132,7 @@ void runTechnique(ThreadRig &rig, int ch, const ModeParameters &p, RunOutcome &o
     });
     rig.startThread();
     ASSERT_TRUE(rig.post(ch, device::Action::StartWork));
-    ASSERT_EQ(rig.waitFinished(60000), ch);
+    ASSERT_EQ(rig.waitFinished(), ch);
 
     data::ChannelSaveRequest request;
     request.SaveMode = 2; // a chosen name
@@ -658,7 +658,7 @@ TEST(Techniques, LevelsRelativeToTheLastFollowTheStepsAndCyclesBefore)
     });
     rig.startThread();
     ASSERT_TRUE(rig.post(1, device::Action::StartWork));
-    ASSERT_EQ(rig.waitFinished(60000), 1);
+    ASSERT_EQ(rig.waitFinished(), 1);
     const double levels[2][2] = {{0.1, 0.15}, {0.25, 0.3}};
     for (int cycle : {1, 2}) {
         for (int step : {1, 2}) {
@@ -723,15 +723,13 @@ TEST(Techniques, TheStatusReportsTheChargeTheCellHasPassed)
         // Every status of the running step until five seconds of work (the runs go on longer),
         // by when the charge has outgrown the first decade and the steps have changed level.
         std::vector<device::ChannelStatus> seen;
-        const bool reached = rig.waitFor(
-                [&] {
-                    const device::ChannelStatus s = rig.state.channelStatus(1);
-                    if (rig.state.ChannelWorkState[1].load() == 2 && s.Time > 0.0
-                            && (seen.empty() || s.Time != seen.back().Time))
-                        seen.push_back(s);
-                    return !seen.empty() && seen.back().Time >= 5.0;
-                },
-                30000);
+        const bool reached = rig.waitFor([&] {
+            const device::ChannelStatus s = rig.state.channelStatus(1);
+            if (rig.state.ChannelWorkState[1].load() == 2 && s.Time > 0.0
+                    && (seen.empty() || s.Time != seen.back().Time))
+                seen.push_back(s);
+            return !seen.empty() && seen.back().Time >= 5.0;
+        });
         ASSERT_TRUE(reached) << seen.size() << " statuses, the last at "
                              << (seen.empty() ? 0.0 : seen.back().Time) << " s";
         EXPECT_GE(seen.back().ChargeDecade, 1);

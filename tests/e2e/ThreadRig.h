@@ -10,12 +10,15 @@
 #include "core/device/TDataThread.h"
 #include "core/techniques/JobSelection.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -120,15 +123,18 @@ public:
         }
         if (eight) {
             for (int ch = 1; ch <= 8; ++ch)
-                require(commands.ReadChannelConstants(ch) == 0, "constants of a channel");
+                readInSetUp([&] { return commands.ReadChannelConstants(ch); },
+                        "constants of channel " + std::to_string(ch));
         } else {
-            require(commands.ReadDeviceConstants() == 0, "constants");
+            readInSetUp([&] { return commands.ReadDeviceConstants(); }, "constants");
         }
         config.SerialNumber = constants.SerialNumberWord;
         config.SerialText = instrument::serialText(
                 config.ChassisTypeCode, state.ChannelBoardType[1].load(), config.SerialNumber);
         state.Requests.resetAll({device::Action::Stop, 1});
         instrument.clearServed();
+        // What the set-up logged is no test's business.
+        (void)state.Log.drain();
     }
 
     ~ThreadRig()
@@ -139,6 +145,23 @@ public:
             thread->stop();
         thread.reset();
         ::unsetenv("OVALIS_PORTS");
+    }
+
+    /// Asks `exchange` of the set-up until it succeeds, five times at most: a reply that a busy
+    /// machine delays past its deadline fails it, which no test looks at. A late reply has the
+    /// longest reply wait to come and is thrown away before the next try.
+    void readInSetUp(const std::function<int()> &exchange, const std::string &what)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (exchange() == 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            link.purgeInput();
+        }
+        std::string lines;
+        for (const auto &line : state.Log.drain())
+            lines += "\n  " + line.Text;
+        require(false, what + ", five times; log:" + lines);
     }
 
     ThreadRig(const ThreadRig &) = delete;
@@ -173,53 +196,79 @@ public:
         thread.emplace(device::DeviceThreadParts{
                 link, state, config, constants, analyser, store, blocks, jobs});
         thread->start();
-        require(waitFor([this] { return thread->passCount() >= 1; }, 5000), "a first pass");
+        require(waitFor([this] { return thread->passCount() >= 1; }), "a first pass");
     }
 
-    /// Waits up to `ms` for `done`, collecting the log meanwhile.
-    bool waitFor(const std::function<bool()> &done, int ms)
+    /// Waits up to `ms` for `done`, collecting the log meanwhile; one that gives up prints what
+    /// it saw.
+    bool waitFor(const std::function<bool()> &done, int ms = WaitBoundMs)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            collectLog();
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        collectLog();
-        return true;
+        if (waitUntil(done, ms, [this] { collectLog(); }))
+            return true;
+        std::cerr << "Gave up waiting after " << ms << " ms: " << seen() << std::endl;
+        return false;
     }
 
     /// Waits until the thread has completed `count` more passes; false after `ms`, and at once
-    /// when the thread has ended (the link went down), as no pass comes then. `seen` tells why.
-    bool waitPasses(std::uint64_t count, int ms = 10000)
+    /// when the thread has ended (the link went down), as no pass comes then. Either prints what
+    /// it saw.
+    bool waitPasses(std::uint64_t count, int ms = WaitBoundMs)
     {
         const std::uint64_t target = thread->passCount() + count;
-        waitFor([&] { return thread->passCount() >= target || !thread->running(); }, ms);
-        return thread->passCount() >= target;
+        if (!waitFor([&] { return thread->passCount() >= target || !thread->running(); }, ms))
+            return false;
+        if (thread->passCount() >= target)
+            return true;
+        std::cerr << "The thread ended before " << count << " more passes: " << seen() << std::endl;
+        return false;
     }
 
-    /// What the thread and the link are doing, and what they logged: the message of a wait that
-    /// failed.
+    /// What the thread, the link and the channels are doing, the last lines they logged and the
+    /// last commands the instrument served: the message of a wait that gave up.
     std::string seen()
     {
         collectLog();
         std::string text = "passes " + std::to_string(thread ? thread->passCount() : 0)
                 + (thread && thread->running() ? ", thread running" : ", thread ended")
-                + ", LinkUp " + std::to_string(state.LinkUp.load()) + ", PollingEnabled "
+                + ", LinkUp " + std::to_string(state.LinkUp.load()) + ", ConnectionReady "
+                + std::to_string(state.ConnectionReady.load()) + ", PollingEnabled "
                 + std::to_string(state.PollingEnabled.load()) + ", Reconnecting "
                 + std::to_string(state.Reconnecting.load()) + ", LinkLost "
-                + std::to_string(state.Signals.LinkLost.load()) + "; commands served:";
-        for (int command : servedCommands())
-            text += " " + std::to_string(command);
-        text += "; log:";
-        for (const std::string &line : log)
-            text += "\n  " + line;
+                + std::to_string(state.Signals.LinkLost.load())
+                + (instrument.simulator().vanished() ? ", port gone" : ", port there");
+        for (int ch = 1; ch <= instrument.channelCount(); ++ch) {
+            const device::ChannelRequest request = state.Requests.get(ch);
+            text += "\n  channel " + std::to_string(ch) + ": work state "
+                    + std::to_string(state.ChannelWorkState[ch].load()) + ", request "
+                    + std::to_string(request.Action) + " taken " + std::to_string(request.Taken)
+                    + ", read " + std::to_string(state.DataReadPointer[ch].load()) + " of "
+                    + std::to_string(state.channelStatus(ch).WritePointer) + ", downloading "
+                    + std::to_string(state.Downloading[ch].load());
+        }
+        const std::vector<int> served = servedCommands();
+        const std::size_t shownCommands = std::min<std::size_t>(served.size(), 80);
+        text += "\n  commands served: " + std::to_string(served.size()) + ", the last:";
+        for (std::size_t k = served.size() - shownCommands; k < served.size(); ++k)
+            text += " " + std::to_string(served[k]);
+        const std::size_t shownLines = std::min<std::size_t>(log.size(), 40);
+        text += "\n  log: " + std::to_string(log.size()) + " lines, the last:";
+        for (std::size_t k = log.size() - shownLines; k < log.size(); ++k)
+            text += "\n    " + log[k];
         return text;
     }
 
+    /// Pulls the adapter between two passes of the thread, so that no reconnection that began
+    /// before the cut ends after it; returns where the log stood at the cut.
+    std::size_t vanishBetweenPasses()
+    {
+        std::lock_guard pass(link.ThreadPassMutex);
+        collectLog();
+        instrument.simulator().vanish();
+        return log.size();
+    }
+
     /// Posts `action` on channel ch and waits until the thread has taken it.
-    bool post(int ch, std::int32_t action, int ms = 10000)
+    bool post(int ch, std::int32_t action, int ms = WaitBoundMs)
     {
         state.Requests.post(ch, action);
         return waitFor([&] { return state.Requests.get(ch).Taken == 1; }, ms);
@@ -234,7 +283,7 @@ public:
     }
 
     /// Waits until channel ch works as the windows see it: reported working and streamed.
-    bool waitWorking(int ch, int ms = 10000)
+    bool waitWorking(int ch, int ms = WaitBoundMs)
     {
         return waitFor(
                 [&] {
@@ -245,7 +294,7 @@ public:
     }
 
     /// Waits for the next finished channel and returns it.
-    std::optional<int> waitFinished(int ms = 20000)
+    std::optional<int> waitFinished(int ms = WaitBoundMs)
     {
         std::optional<int> finished;
         waitFor(
