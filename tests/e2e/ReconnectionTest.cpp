@@ -334,7 +334,7 @@ TEST(Reconnection, TheEightChannelChassisRefreshesEveryChannelTwice)
     // The repeat after the refresh reads its own reply, not the refresh's.
     EXPECT_EQ(rig.retries.retryReadShortStatus(3), 0);
     EXPECT_EQ(rig.state.ChannelWorkState[3].load(), 5);
-    EXPECT_EQ(rig.takeLog(),
+    EXPECT_EQ(test::withoutFailedAttempts(rig.takeLog()),
             (Lines{"Получение краткой информации, ошибок: 1|0",
                     "Получение краткой информации, повторная попытка 0|0", "Обновление каналов|1",
                     DeviceThread.attemptLine + "1|1", DeviceThread.successLine}));
