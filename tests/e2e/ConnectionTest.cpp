@@ -118,7 +118,7 @@ TEST(Connection, ScanFindsEveryInstrumentAndSkipsWhatIsNoSerialPort)
         EXPECT_EQ(program.config.ChannelCount, 8);
         EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
         EXPECT_EQ(program.state.ChannelBoardType[4].load(), 16);
-        EXPECT_EQ(program.windows.Absent, std::vector<int>{3});
+        EXPECT_EQ(program.windows.Absent, std::vector<int>{3}) << program.seen();
         program.connection.TakeUpRunningChannels(false);
         EXPECT_EQ(program.state.PollingEnabled.load(), 1);
         program.connection.StartDeviceThread();

@@ -52,7 +52,10 @@ inline std::vector<std::string> withoutFailedAttempts(const std::vector<std::str
         if (*number == 1)
             failed = 0;
         std::size_t next = i + 1;
-        while (next < lines.size() && lineOfAFailedAttempt(lines[next]))
+        // The next attempt's own lines come before its attempt line: those of an attempt that
+        // failed, or the chassis' refresh of one that succeeded.
+        while (next < lines.size()
+                && (lineOfAFailedAttempt(lines[next]) || lines[next] == "Обновление каналов|1"))
             ++next;
         if (next < lines.size() && attemptNumber(lines[next]) == *number + 1) {
             while (!kept.empty() && lineOfAFailedAttempt(kept.back()))

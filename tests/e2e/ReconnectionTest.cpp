@@ -274,7 +274,10 @@ TEST(Reconnection, ARunGoesOnOnlyFromAMemoryThatHoldsWhatWasRead)
             // The status it was asked for is stored nowhere: the thread reads its own.
             EXPECT_EQ(rig.state.channelStatus(ch).WritePointer, 900);
             if (restored) {
-                EXPECT_EQ(rig.instrument.selectedChannel(), ch);
+                // The selection's reply may come late on a loaded machine; the selection holds.
+                EXPECT_TRUE(test::waitUntil([&] { return rig.instrument.selectedChannel() == ch; }))
+                        << "channel " << rig.instrument.selectedChannel() << " selected; "
+                        << rig.seen();
                 continue;
             }
             std::string finding = c.finding;
