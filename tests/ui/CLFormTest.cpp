@@ -11,6 +11,7 @@
 
 #include <QtTest>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -96,6 +97,35 @@ struct CalibrationProgram
         timer->start(20);
     }
 
+    /// Reads the constants and leaves a test spectrum of 27 points, from 100 kHz down by a
+    /// factor of 1.3, ready to start on the analyser `analyser`.
+    void prepareTestSpectrum(sim::AnalyserModel &analyser)
+    {
+        analyser.install(instrument.simulator());
+        form().show();
+        form().BitBtn1->click();
+        form().ComboBox2->addItems({u"1 мА"_s, u"100 мкА"_s});
+        form().ComboBox2->setCurrentIndex(1);
+        form().ComboBox7->addItems({u"1 В"_s});
+        form().Edit13->setText(u"100"_s);
+        form().Edit14->setText(u"1"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"3"_s);
+    }
+
+    /// What the program showed, and the last bytes the instrument received, with their times.
+    QString seen()
+    {
+        const std::vector<std::uint8_t> bytes = instrument.simulator().received();
+        const auto times = instrument.simulator().receivedAt();
+        QString text = program.seen() + u"\n  Label4 "_s + form().Label4->text()
+                + u"\n  last bytes received (ms before the last):"_s;
+        const std::size_t from = bytes.size() > 40 ? bytes.size() - 40 : 0;
+        for (std::size_t k = from; k < bytes.size() && k < times.size(); ++k)
+            text += u" %1@%2"_s.arg(bytes[k]).arg(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(times.back() - times[k])
+                            .count());
+        return text;
+    }
+
     Program program;
     sim::Instrument instrument;
     QPointer<QTimer> answerer;
@@ -120,9 +150,10 @@ private Q_SLOTS:
         QVERIFY(program.start());
         ui::TMainForm &main = program.main();
         main.BitBtn54Click();
-        QCOMPARE(program.core.State.ConnectionReady.load(), 1);
-        // The service window needs only an idle instrument; the calibrations need the code.
-        QVERIFY(main.N22->isEnabled());
+        QVERIFY2(program.core.State.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        // The service window needs only an idle instrument, which the next poll sees; the
+        // calibrations need the code.
+        OVALIS_WAIT_FOR(main.N22->isEnabled(), program.seen());
         QVERIFY(!main.N12->isEnabled());
 
         // As the README tells: "Настройки" - "Общее", the service code, then "Измерение".
@@ -242,7 +273,7 @@ private Q_SLOTS:
 
         p.answerPrompts(u"1"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"6"_s);
         p.form().BitBtn5->click();
-        QCOMPARE(p.promptsSeen, 4);
+        QVERIFY2(p.promptsSeen == 4, qPrintable(u"%1 prompts; "_s.arg(p.promptsSeen) + p.seen()));
         QVERIFY(p.buttonsDisabledDuringPrompt);
         QVERIFY(p.form().BitBtn3->isEnabled());
         QCOMPARE(p.instrument.constantsWord(1, 5), 1'000'000);
@@ -287,17 +318,12 @@ private Q_SLOTS:
     {
         CalibrationProgram p;
         sim::AnalyserModel analyser;
-        analyser.install(p.instrument.simulator());
-        p.form().show();
-        p.form().BitBtn1->click();
-        p.form().ComboBox2->addItems({u"1 мА"_s, u"100 мкА"_s});
-        p.form().ComboBox2->setCurrentIndex(1);
-        p.form().ComboBox7->addItems({u"1 В"_s});
+        p.prepareTestSpectrum(analyser);
         const QString sep(QChar::fromLatin1(ui::regionalDecimalSeparator()));
-        p.form().Edit13->setText(u"100"_s);
-        p.form().Edit14->setText(u"1"_s + sep + u"3"_s);
         p.form().BitBtn19->click();
-        QCOMPARE(static_cast<int>(p.form().TestSpectrumTable.size()), 27);
+        QVERIFY2(p.form().TestSpectrumTable.size() == 27,
+                qPrintable(
+                        u"%1 frequencies; "_s.arg(p.form().TestSpectrumTable.size()) + p.seen()));
         QCOMPARE(p.program.windows.ClDiagram->Series1->dataCount(), 27);
         QVERIFY(p.form().BitBtn19->isEnabled());
         QVERIFY(!p.form().Label30->text().isEmpty());
@@ -346,6 +372,44 @@ private Q_SLOTS:
 
         p.form().BitBtn26->click();
         QCOMPARE(p.form().Memo1->toPlainText(), u"-1234"_s + sep + u"567"_s);
+    }
+
+    // A command the instrument does not answer ends the test spectrum, the sine arrays and the
+    // test value, each saying so: nothing earlier or empty is shown as what was read.
+    void aFailedAnalyserCommandEndsAndSaysSo()
+    {
+        CalibrationProgram p;
+        sim::AnalyserModel analyser;
+        p.prepareTestSpectrum(analyser);
+        const QString noAnswer = u": прибор не ответил или ответ искажен"_s;
+
+        // The sweep takes events once a point: the instrument falls silent after the third.
+        QTimer silence;
+        QObject::connect(&silence, &QTimer::timeout, [&] {
+            if (p.form().TestSpectrumTable.size() < 3)
+                return;
+            silence.stop();
+            p.instrument.simulator().injectFault(sim::Fault::Silence);
+        });
+        silence.start(0);
+        p.form().BitBtn19->click();
+        const QStringList memo = p.program.memoLines(p.program.main().Memo1);
+        QVERIFY2(p.form().TestSpectrumTable.size() == 3, qPrintable(p.seen()));
+        QCOMPARE(p.program.windows.ClDiagram->Series1->dataCount(), 3);
+        QVERIFY2(memo.last().startsWith(u"Тест-спектр остановлен на частоте "_s)
+                        && memo.last().endsWith(u" Гц"_s + noAnswer),
+                qPrintable(memo.last()));
+        QVERIFY(p.form().BitBtn19->isEnabled());
+
+        p.instrument.simulator().injectFault(sim::Fault::Silence);
+        p.form().BitBtn21->click();
+        QVERIFY(p.form().FullSineFirst.empty());
+        QCOMPARE(p.form().Memo1->toPlainText(),
+                u"Массивы не прочитаны: на запрос блока 2 прибор не ответил или ответ искажен"_s);
+
+        p.instrument.simulator().injectFault(sim::Fault::Silence);
+        p.form().BitBtn26->click();
+        QCOMPARE(p.form().Memo1->toPlainText(), u"Тестовое значение не прочитано"_s + noAnswer);
     }
 
     void directSetUpsAndGainSteppers()

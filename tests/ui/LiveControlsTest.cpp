@@ -317,7 +317,8 @@ private Q_SLOTS:
         Q_EMIT window.ComboBox10->activated(4);
         QCOMPARE(QString::fromStdString(program.readSetup()),
                 u"1\r\n1\r\n4\r\n2\r\n1\r\n0\r\n4\r\n"_s);
-        QTRY_COMPARE(program.main().Setup.Units.TimeUnit, 4);
+        OVALIS_WAIT_FOR(program.main().Setup.Units.TimeUnit == 4,
+                QString::number(program.main().Setup.Units.TimeUnit));
     }
 };
 

@@ -119,14 +119,14 @@ private Q_SLOTS:
             } else {
                 main.show(); // no first frame to wait for: the start-up builds the windows
             }
-            QVERIFY(QTest::qWaitFor([&] { return program.windows.complete(); }, 60000));
+            OVALIS_WAIT_FOR(program.windows.complete(), program.seen());
             if (paintedFirst) {
                 QVERIFY(!builtAtFirstPaint);
                 main.Timer3->start();
             }
             QVERIFY(program.windows.AboutProg->isVisible());
             QVERIFY(program.windows.Freport->ClearMessages);
-            QVERIFY(QTest::qWaitFor([&] { return main.StartupComplete == 1; }, 60000));
+            OVALIS_WAIT_FOR(main.StartupComplete == 1, program.seen());
             QCOMPARE(program.windows.diagramform->DiagramDepth, 100);
         }
     }
@@ -141,6 +141,8 @@ private Q_SLOTS:
         program.core.State.Signals.RedrawRequested.store(1);
         program.core.Live.FraMessages.append("F № 3 перегрузка");
         ui::TMainForm &main = program.main();
+        // Connected after the window's own handler: counts the polls that have run.
+        QSignalSpy polled(main.Timer2, &QTimer::timeout);
 
         main.show();
         QCOMPARE(main.StartupComplete, 0);
@@ -156,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(program.windows.AboutProg->isVisible());
         QVERIFY(main.Timer3->isActive());
 
-        QVERIFY(QTest::qWaitFor([&] { return main.StartupComplete == 1; }, 60000));
+        OVALIS_WAIT_FOR(main.StartupComplete == 1, program.seen());
         QCOMPARE(program.memoLines(main.Memo2),
                 (QStringList{u"Создаю таблицу..."_s, u"Обнуляю данные обработки..."_s,
                         u"Обнуляю данные регистрации..."_s, u"Настраиваю диаграммы..."_s,
@@ -175,6 +177,8 @@ private Q_SLOTS:
         // Without a window-state file, and on the test screen lower than 900 pixels.
         const QString lowScreen = u"Очень низкое разрешение экрана. Для комфортной работы "
                                   u"рекомендуется монитор с бОльшим разрешением"_s;
+        // What the start-up's steps showed stays in their order, however late the first poll.
+        OVALIS_WAIT_FOR(polled.count() > 0, program.seen());
         // A first start is no failure.
         QVERIFY(!program.memoLines(main.Memo1)
                          .contains(u"Прочитать настройки программы не удалось"_s));
@@ -256,7 +260,7 @@ private Q_SLOTS:
         test::StartupCloser closer(main);
         main.show();
         // Seen only once the start-up has given up its loops.
-        QVERIFY(QTest::qWaitFor([&] { return closer.closed(); }, 30000));
+        OVALIS_WAIT_FOR(closer.closed(), program.seen());
         QCOMPARE(main.StartupComplete, 0);
         QVERIFY(!main.Timer2->isActive());
     }

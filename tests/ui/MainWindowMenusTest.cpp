@@ -173,14 +173,24 @@ private Q_SLOTS:
         main.ShowHelp({u"первая"_s, u"вторая"_s});
         QCOMPARE(help.Memo1->toPlainText(), welcome);
         QCOMPARE(main.Timer9->interval(), 100);
-        QTRY_VERIFY_WITH_TIMEOUT(!main.Timer9->isActive(), 30000);
+        // The closers of the start-up's help close it once: a machine slow enough to pass their
+        // time before the pause ends would see them close it under the next text.
+        const auto timers = [&main] {
+            return u"Timer7 %1, Timer9 %2, Timer10 %3"_s.arg(main.Timer7->isActive())
+                    .arg(main.Timer9->isActive())
+                    .arg(main.Timer10->isActive());
+        };
+        OVALIS_WAIT_FOR(
+                !main.Timer7->isActive() && !main.Timer9->isActive() && !main.Timer10->isActive(),
+                timers());
+        help.show();
         main.ShowHelp({u"строка 1"_s, QString(), u"строка 3"_s});
         QCOMPARE(help.Memo1->toPlainText(), u"строка 1\n\nстрока 3"_s);
         QCOMPARE(help.Memo1->textCursor().position(), 0);
         // The next text within 100 ms is dropped, not queued.
         main.ShowHelp({u"слишком рано"_s});
         QCOMPARE(help.Memo1->toPlainText(), u"строка 1\n\nстрока 3"_s);
-        QTest::qWait(150);
+        OVALIS_WAIT_FOR(!main.Timer9->isActive(), timers());
         QCOMPARE(help.Memo1->toPlainText(), u"строка 1\n\nстрока 3"_s);
         // A hidden help window takes nothing.
         help.hide();

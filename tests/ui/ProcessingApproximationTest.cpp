@@ -79,9 +79,11 @@ class ProcessingApproximationTest : public QObject
     {
         store().Selection.ProcessingRedrawRequest = 1;
         // The tick ends once the pass has settled and the poll runs again.
-        return QTest::qWaitFor([this] {
-            return store().Selection.ProcessingRedrawRequest == 0 && w().Timer1->isActive();
-        });
+        return QTest::qWaitFor(
+                [this] {
+                    return store().Selection.ProcessingRedrawRequest == 0 && w().Timer1->isActive();
+                },
+                ovalis::test::StateWaitMs);
     }
 
     template <typename T> T *named(const QString &name) { return w().findChild<T *>(name); }
@@ -294,7 +296,8 @@ private Q_SLOTS:
             return (w().Chart3->xAxis->range().size() / area.width())
                     / (w().Chart3->yAxis->range().size() / area.height());
         };
-        QVERIFY(QTest::qWaitFor([this] { return w().NyquistEqualiseRequest == 0; }));
+        QVERIFY(QTest::qWaitFor(
+                [this] { return w().NyquistEqualiseRequest == 0; }, ovalis::test::StateWaitMs));
         QVERIFY2(std::abs(ratio() - 1.0) < 0.05, qPrintable(QString::number(ratio())));
 
         // Frequency types: no aspect point, log10 F on the horizontal axis.

@@ -303,7 +303,8 @@ private Q_SLOTS:
         QVERIFY(find<QPushButton>("BitBtn60")->isEnabled());
         store().noteLoad();
         store().Selection.ProcessingRedrawRequest = 1;
-        QVERIFY(QTest::qWaitFor([this] { return !find<QPushButton>("BitBtn60")->isEnabled(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !find<QPushButton>("BitBtn60")->isEnabled(); },
+                ovalis::test::StateWaitMs));
     }
 
     void refusedRunsTellWhyAndKeepTheData()
@@ -339,7 +340,7 @@ private Q_SLOTS:
     {
         type("Edit7", u"2"_s);
         click("BitBtn44"); // a snapshot to keep
-        QTRY_VERIFY(find<QPushButton>("BitBtn60")->isEnabled());
+        OVALIS_WAIT_FOR(find<QPushButton>("BitBtn60")->isEnabled(), u"BitBtn60 disabled"_s);
 
         struct Case
         {

@@ -32,7 +32,8 @@ public:
     bool redraw()
     {
         open().Selection.ProcessingRedrawRequest = 1;
-        return QTest::qWaitFor([this] { return open().Selection.ProcessingRedrawRequest == 0; });
+        return QTest::qWaitFor([this] { return open().Selection.ProcessingRedrawRequest == 0; },
+                ovalis::test::StateWaitMs);
     }
 
     QTemporaryDir folder;

@@ -109,10 +109,12 @@ private Q_SLOTS:
 
         // A narrower chart, as the layout leaves it beside an opened panel, has fewer columns.
         w().Chart1->resize(w().Chart1->width() / 2, w().Chart1->height());
-        QVERIFY(QTest::qWaitFor([&] {
-            w().Chart1->replot();
-            return heldWithin(*series, 240.0, 260.0) < zoomed;
-        }));
+        QVERIFY(QTest::qWaitFor(
+                [&] {
+                    w().Chart1->replot();
+                    return heldWithin(*series, 240.0, 260.0) < zoomed;
+                },
+                ovalis::test::StateWaitMs));
         QVERIFY(holdsSpike());
     }
 
@@ -120,7 +122,8 @@ private Q_SLOTS:
     bool passTaken()
     {
         return QTest::qWaitFor(
-                [&] { return m_program->open().Selection.ProcessingRedrawRequest == 0; });
+                [&] { return m_program->open().Selection.ProcessingRedrawRequest == 0; },
+                ovalis::test::StateWaitMs);
     }
 
     // A pass over unchanged points keeps what it drew; a point written since shows at the next
@@ -256,7 +259,8 @@ private Q_SLOTS:
 
         const int before = w().Chart1->axisRect()->height();
         w().resize(w().width(), w().height() - 150);
-        QVERIFY(QTest::qWaitFor([&] { return w().Chart1->axisRect()->height() != before; }));
+        QVERIFY(QTest::qWaitFor([&] { return w().Chart1->axisRect()->height() != before; },
+                ovalis::test::StateWaitMs));
         w().Chart1->replot();
         QCOMPARE(std::lround(spaces().first), 20L);
         QCOMPARE(std::lround(spaces().second), 20L);

@@ -75,9 +75,11 @@ class ProcessingReportTest : public QObject
     {
         store().Selection.ProcessingRedrawRequest = 1;
         // The tick ends once the pass has settled and the poll runs again.
-        return QTest::qWaitFor([this] {
-            return store().Selection.ProcessingRedrawRequest == 0 && w().Timer1->isActive();
-        });
+        return QTest::qWaitFor(
+                [this] {
+                    return store().Selection.ProcessingRedrawRequest == 0 && w().Timer1->isActive();
+                },
+                ovalis::test::StateWaitMs);
     }
 
     QCPCurve &series(int position) { return *ui::orderedSeries(*w().Chart1, position); }

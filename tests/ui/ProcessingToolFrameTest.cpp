@@ -199,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(undoB.isEnabled());
         QVERIFY(store().appendBlock(smallBlock(4)));
         w().show();
-        QVERIFY(QTest::qWaitFor([&] { return !undoB.isEnabled(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !undoB.isEnabled(); }, ovalis::test::StateWaitMs));
         store().block(4).step(1, 1).E[1] = 7.0;
         QTest::mouseClick(&undoB, Qt::LeftButton);
         QCOMPARE(store().block(4).step(1, 1).E[1], 7.0);

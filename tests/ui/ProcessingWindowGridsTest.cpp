@@ -79,9 +79,11 @@ class ProcessingWindowGridsTest : public QObject
     {
         store().Selection.ProcessingRedrawRequest = 1;
         // The tick ends once the pass has settled and the poll runs again.
-        return QTest::qWaitFor([this] {
-            return selection().ProcessingRedrawRequest == 0 && w().Timer1->isActive();
-        });
+        return QTest::qWaitFor(
+                [this] {
+                    return selection().ProcessingRedrawRequest == 0 && w().Timer1->isActive();
+                },
+                ovalis::test::StateWaitMs);
     }
 
     std::array<int, 3> active()
@@ -237,7 +239,7 @@ private Q_SLOTS:
         ui::TPopupform &popup = *m_program->windows.Popupform;
         QTest::mouseClick(w().StringGrid1->viewport(), Qt::RightButton, {},
                 w().StringGrid1->visualRect(table.index(0, 2)).center());
-        QVERIFY(QTest::qWaitFor([&popup] { return popup.isVisible(); }));
+        QVERIFY(QTest::qWaitFor([&popup] { return popup.isVisible(); }, ovalis::test::StateWaitMs));
         QCOMPARE(popup.ColumnPopupSource, std::uint8_t{3});
         QCOMPARE(popup.Label2->text(), u"Цикл:7, Шаг:2"_s);
         QCOMPARE(popup.exportedRows().back(), std::string("3\t94868\t13"));

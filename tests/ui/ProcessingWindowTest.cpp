@@ -76,9 +76,11 @@ class ProcessingWindowTest : public QObject
     {
         store().Selection.ProcessingRedrawRequest = 1;
         // The tick ends once the pass has settled and the poll runs again.
-        return QTest::qWaitFor([this] {
-            return store().Selection.ProcessingRedrawRequest == 0 && w().Timer1->isActive();
-        });
+        return QTest::qWaitFor(
+                [this] {
+                    return store().Selection.ProcessingRedrawRequest == 0 && w().Timer1->isActive();
+                },
+                ovalis::test::StateWaitMs);
     }
 
     int pointsOf(int position) { return ui::orderedSeries(*w().Chart1, position)->dataCount(); }
@@ -181,8 +183,10 @@ private Q_SLOTS:
         const data::StepRecord &first = store().block(1).step(1, 1);
         store().block(1).step(1, 1).Shown = 0;
         store().Selection.ProcessingRedrawRequest = 1;
-        QVERIFY(QTest::qWaitFor([this] { return store().Selection.ProcessingRedrawRequest == 0; }));
-        QVERIFY(QTest::qWaitFor([this] { return w().Timer1->isActive(); }));
+        QVERIFY(QTest::qWaitFor([this] { return store().Selection.ProcessingRedrawRequest == 0; },
+                ovalis::test::StateWaitMs));
+        QVERIFY(QTest::qWaitFor(
+                [this] { return w().Timer1->isActive(); }, ovalis::test::StateWaitMs));
         QCOMPARE(pointsOf(first.StepNode), 0);
     }
 
@@ -376,7 +380,8 @@ private Q_SLOTS:
         const int remaining = w().Timer2->remainingTime();
         w().ShowTransientStatus(u" Данные сохранены в файл"_s);
         QVERIFY(w().Timer2->remainingTime() <= remaining);
-        QVERIFY(QTest::qWaitFor([this] { return w().StatusBar1->panelText(2).isEmpty(); }, 4000));
+        QVERIFY(QTest::qWaitFor([this] { return w().StatusBar1->panelText(2).isEmpty(); },
+                ovalis::test::StateWaitMs));
         QVERIFY(!w().Timer2->isActive());
     }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "StateWait.h"
 #include "app/ProgramCore.h"
 #include "app/ProgramWindows.h"
 #include "core/settings/SetupFile.h"
 #include "ui/main/TMainForm.h"
+#include "ui/shell/TMessageForm.h"
+#include "ui/widgets/StatusBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,17 +57,45 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    /// Shows the main window and waits for the deferred start-up to finish.
-    bool start()
+    /// Shows the main window and waits for the deferred start-up to finish; `shown` runs once the
+    /// showing has reset the shared state, before the deferred start-up begins.
+    bool start(const std::function<void(Program &)> &shown = nullptr)
     {
         windows.showMainWindowFirst();
-        // Generous: a sanitizer build on a loaded machine starts slowly.
-        return QTest::qWaitFor([this] { return main().StartupComplete == 1; }, 60000);
+        if (shown)
+            shown(*this);
+        if (QTest::qWaitFor([this] { return main().StartupComplete == 1; }, StateWaitMs))
+            return true;
+        qWarning("%s", qPrintable(QStringLiteral("the start-up did not finish; saw: ") + seen()));
+        return false;
     }
 
     QStringList memoLines(QPlainTextEdit *memo) const
     {
         return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    /// What the program shows of its link and its messages, for a test that gives up waiting.
+    QString seen()
+    {
+        const device::SharedState &state = core.State;
+        ui::TMainForm &m = main();
+        QString text = QStringLiteral("start-up %1, LinkUp %2, ConnectionReady %3, "
+                                      "PollingEnabled %4, Reconnecting %5, active channel %6")
+                               .arg(m.StartupComplete)
+                               .arg(state.LinkUp.load())
+                               .arg(state.ConnectionReady.load())
+                               .arg(state.PollingEnabled.load())
+                               .arg(state.Reconnecting.load())
+                               .arg(state.ActiveChannel.load());
+        text += QStringLiteral("\n  status line: ") + m.StatusBar1->panelText(0)
+                + QStringLiteral(" | ") + m.StatusBar1->panelText(1);
+        text += QStringLiteral("\n  messages:\n    ")
+                + memoLines(m.Memo1).join(QStringLiteral("\n    "));
+        if (windows.MessageForm != nullptr && windows.MessageForm->isVisible())
+            text += QStringLiteral("\n  message window:\n    ")
+                    + windows.MessageForm->lines().join(QStringLiteral("\n    "));
+        return text;
     }
 
     QTemporaryDir folder;

@@ -99,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(!w.BitBtn4->isEnabled());
         QVERIFY(!w.BitBtn7->isEnabled());
         // 5 mA through the 100 Ohm equivalent.
-        QTRY_COMPARE(w.Label6->text(), u"5"_s);
+        OVALIS_WAIT_FOR(w.Label6->text() == u"5"_s, w.Label6->text());
         QCOMPARE(w.Label5->text(), u"500"_s);
         QCOMPARE(w.Label10->text(), u"100"_s);
 
@@ -120,7 +120,7 @@ private Q_SLOTS:
         ui::TServiceForm &w = s.window();
         w.Edit1->setText(u"0"_s);
         click(w.BitBtn1);
-        QTRY_COMPARE(w.Label10->text(), u"99999"_s);
+        OVALIS_WAIT_FOR(w.Label10->text() == u"99999"_s, w.Label10->text());
         w.close();
         QCOMPARE(s.state().ServiceLock.load(), 0);
         QVERIFY(w.BitBtn1->isEnabled());
@@ -153,9 +153,9 @@ private Q_SLOTS:
         QCOMPARE(s.lastSetValue(), 13e6);
         QVERIFY(w.BitBtn6->isEnabled());
         QVERIFY(!w.BitBtn2->isEnabled());
-        QTRY_COMPARE(w.Edit3->text(), u"13"_s);
+        OVALIS_WAIT_FOR(w.Edit3->text() == u"13"_s, w.Edit3->text());
         // The main window's readouts see the external cell polarised.
-        QTRY_VERIFY(!w.Label7->isHidden());
+        OVALIS_WAIT_FOR(!w.Label7->isHidden(), u"Label7 hidden"_s);
         w.close();
         QVERIFY(w.Label7->isHidden());
         QCOMPARE(s.state().ServiceLock.load(), 0);
@@ -185,7 +185,7 @@ private Q_SLOTS:
         click(w.BitBtn7);
         QVERIFY(!w.BitBtn7->isEnabled());
         QVERIFY(!w.BitBtn1->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(w.BitBtn7->isEnabled(), 30000);
+        OVALIS_WAIT_FOR(w.BitBtn7->isEnabled(), u"BitBtn7 disabled; Label6 "_s + w.Label6->text());
         const QStringList lines = w.Memo1->toPlainText().split(u'\n');
         QVERIFY(lines.contains(u"Проверка потенциалала, диап 12 В, задаю 4 В"_s));
         QVERIFY(lines.contains(u"Всего ошибок: 0"_s));

@@ -218,12 +218,14 @@ private Q_SLOTS:
         table.setCurrentCell(17, column);
         table.edit(table.model()->index(17, column));
         QLineEdit *editor = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (QLineEdit *field : table.viewport()->findChildren<QLineEdit *>())
-                if (field->isVisible())
-                    editor = field;
-            return editor != nullptr;
-        }));
+        QVERIFY(QTest::qWaitFor(
+                [&] {
+                    for (QLineEdit *field : table.viewport()->findChildren<QLineEdit *>())
+                        if (field->isVisible())
+                            editor = field;
+                    return editor != nullptr;
+                },
+                ovalis::test::StateWaitMs));
         QVERIFY(table.viewport()->rect().contains(editor->geometry()));
         QTest::keyClicks(editor, u"cv1"_s);
         QCOMPARE(editor->text(), u"cv1"_s);

@@ -120,9 +120,9 @@ class WholeRunLinkTest : public QObject
         ui::TMainForm &main = program.main();
         if (program.core.Config.ChannelCount > 1)
             main.RadioButton[ch]->setChecked(true);
-        QTRY_COMPARE_WITH_TIMEOUT(int(program.core.State.ActiveChannel.load()), ch, 10000);
+        OVALIS_WAIT_FOR(int(program.core.State.ActiveChannel.load()) == ch, program.seen());
         main.StringGrid1->setItem(17, ch, new QTableWidgetItem(name));
-        QTRY_VERIFY_WITH_TIMEOUT(main.BitBtn11->isEnabled(), 30000);
+        OVALIS_WAIT_FOR(main.BitBtn11->isEnabled(), program.seen());
         main.BitBtn11Click();
         ui::TStartForm &start = *program.windows.StartForm;
         QVERIFY(start.isVisible());
@@ -143,21 +143,26 @@ private Q_SLOTS:
         Program program;
         QVERIFY(program.start());
         device::SharedState &state = program.core.State;
-        QVERIFY(connectWithMode(program, stationaryMode(0.25, 4)));
+        QVERIFY2(connectWithMode(program, stationaryMode(0.25, 4)), qPrintable(program.seen()));
         QCOMPARE(int(program.core.Config.ChannelCount), 8);
 
         // Instrument time stands still until both runs are under way, so that the two runs,
         // equally long, write their last points in the same tick of the instrument's clock.
         instrument.setRunSpeed(0.0);
         startRun(program, 1, u"Chan1"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(instrument.runActive(1), 30000);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(instrument.runActive(1), program.seen());
         startRun(program, 2, u"Chan2"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(instrument.runActive(2), 30000);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(instrument.runActive(2), program.seen());
         instrument.setRunSpeed(1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(
-                state.AutosaveDone[1].load() == 1 && state.AutosaveDone[2].load() == 1, 60000);
-        // A further poll saves neither again.
-        QTest::qWait(1500);
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1 && state.AutosaveDone[2].load() == 1,
+                program.seen());
+        // Further polls save neither again.
+        QSignalSpy polls(program.main().Timer2, &QTimer::timeout);
+        OVALIS_WAIT_FOR(polls.count() >= 2, program.seen());
         QCOMPARE(state.AutosaveDone[1].load(), 1);
         QCOMPARE(state.AutosaveDone[2].load(), 1);
 
@@ -190,19 +195,23 @@ private Q_SLOTS:
         Program program;
         QVERIFY(program.start());
         device::SharedState &state = program.core.State;
-        QVERIFY(connectWithMode(program, stationaryMode(0.2, 8)));
+        QVERIFY2(connectWithMode(program, stationaryMode(0.2, 8)), qPrintable(program.seen()));
 
         startRun(program, 1, u"Lost"_s);
+        if (QTest::currentTestFailed())
+            return;
         // The port goes once the program has read some of the run, and comes back once the
         // device thread is trying to reconnect, however slow the machine.
-        QTRY_VERIFY_WITH_TIMEOUT(state.DataReadPointer[1].load() > 0, 30000);
+        OVALIS_WAIT_FOR(state.DataReadPointer[1].load() > 0, program.seen());
         QVERIFY(instrument.runActive(1));
         instrument.simulator().vanish();
-        QTRY_VERIFY_WITH_TIMEOUT(state.Reconnecting.load() == 1, 30000);
+        OVALIS_WAIT_FOR(state.Reconnecting.load() == 1, program.seen());
         instrument.simulator().reappear();
-        QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[1].load() == 1, 90000);
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+        // A reply late on a loaded machine may start another reconnection, which ends as this
+        // one did.
+        OVALIS_WAIT_FOR(state.Reconnecting.load() == 0, program.seen());
         QCOMPARE(state.LinkUp.load(), 1);
-        QCOMPARE(state.Reconnecting.load(), 0);
         QCOMPARE(state.Signals.LinkLost.load(), 0);
 
         auto written = instrument.writtenPoints(1);
@@ -225,23 +234,54 @@ private Q_SLOTS:
         QVERIFY(program.start());
         ui::TMainForm &main = program.main();
         main.BitBtn54Click();
-        QCOMPARE(program.core.State.ConnectionReady.load(), 1);
+        QVERIFY2(program.core.State.ConnectionReady.load() == 1, qPrintable(program.seen()));
         // The device thread is mid-command at any moment; taking the link down under it is
         // still only the user's disconnection.
         for (int again = 0; again < 3; ++again) {
             QTest::qWait(700);
             main.Memo1->clear();
             main.BitBtn47Click();
-            QTRY_VERIFY_WITH_TIMEOUT(
-                    main.Memo1->toPlainText().contains(u"Прибор отключен от компьютера"_s), 30000);
-            QTest::qWait(500); // time for a loss report, were one to come
+            OVALIS_WAIT_FOR(main.Memo1->toPlainText().contains(u"Прибор отключен от компьютера"_s),
+                    program.seen());
+            // The device thread has ended with the disconnection; a loss it reported would show
+            // at the next poll.
+            QSignalSpy polls(main.Timer2, &QTimer::timeout);
+            OVALIS_WAIT_FOR(polls.count() >= 1, program.seen());
             const QString memo = main.Memo1->toPlainText();
             QVERIFY2(!memo.contains(u"потеряна"_s) && !memo.contains(u"потеряно"_s),
                     qPrintable(memo));
             main.BitBtn54Click();
-            QCOMPARE(program.core.State.ConnectionReady.load(), 1);
+            QVERIFY2(program.core.State.ConnectionReady.load() == 1, qPrintable(program.seen()));
         }
         main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    // The instrument chosen from the scan's list no longer answers: the program says that the
+    // connection was not made, and does not report it made.
+    void aConnectionThatFailsSaysSo()
+    {
+        sim::Instrument first(sim::InstrumentSetup::oneChannel());
+        sim::Instrument second(sim::InstrumentSetup::oneChannel());
+        const std::string ports =
+                first.simulator().stablePath() + ":" + second.simulator().stablePath();
+        ::setenv("OVALIS_PORTS", ports.c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        main.BitBtn54Click();
+        QVERIFY2(main.ListBox1->count() == 2, qPrintable(program.seen()));
+        first.simulator().injectFault(sim::Fault::Silence, 0, 100);
+        main.ListBox1->setCurrentRow(0);
+        main.BitBtn5->click();
+        const QString failed = u"Прибор не ответил при подключении, подключение не выполнено. "
+                               u"Проверьте правильность подключения и попробуйте снова"_s;
+        QVERIFY2(program.core.State.LinkUp.load() == 0, qPrintable(program.seen()));
+        QCOMPARE(program.core.State.ConnectionReady.load(), 0);
+        const QStringList memo = program.memoLines(main.Memo1);
+        QVERIFY2(memo.filter(u"Подключен "_s).isEmpty(), qPrintable(memo.join(u'\n')));
+        QVERIFY2(memo.contains(failed), qPrintable(memo.join(u'\n')));
+        QCOMPARE(program.windows.MessageForm->lines(), QStringList{failed});
         ::unsetenv("OVALIS_PORTS");
     }
 
@@ -253,13 +293,15 @@ private Q_SLOTS:
         Program program;
         QVERIFY(program.start());
         device::SharedState &state = program.core.State;
-        QVERIFY(connectWithMode(program, stationaryMode(0.1, 1)));
+        QVERIFY2(connectWithMode(program, stationaryMode(0.1, 1)), qPrintable(program.seen()));
         const auto folder = program.programFolder();
         const auto saved = folder / "WorkFiles" / "Опыт 1.vdf";
         for (int run = 1; run <= 2; ++run) {
             startRun(program, 1, u"Опыт 1"_s);
-            QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[1].load() == 0, 30000);
-            QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[1].load() == 1, 60000);
+            if (QTest::currentTestFailed())
+                return;
+            OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 0, program.seen());
+            OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
             QCOMPARE(program.main().StringGrid1->item(17, 1)->text(), u"Опыт 1"_s);
             QCOMPARE(compareSaved(saved, instrument.writtenPoints(1)), QString());
         }
@@ -283,11 +325,14 @@ private Q_SLOTS:
         Program program;
         QVERIFY(program.start());
         device::SharedState &state = program.core.State;
-        QVERIFY(connectWithMode(program, modeFile(test::impedanceMode(0.0, 10.0, 10000.0, 10)),
-                techniques::ModeKind::Impedance));
+        QVERIFY2(connectWithMode(program, modeFile(test::impedanceMode(0.0, 10.0, 10000.0, 10)),
+                         techniques::ModeKind::Impedance),
+                qPrintable(program.seen()));
 
         startRun(program, 1, u"Imp"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[1].load() == 1, 60000);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
         const auto written = instrument.writtenPoints(1);
         QCOMPARE(instrument.writtenImpedance(1).size(), std::size_t(10));
         // From one point a frequency at the top to twenty at the bottom of the range.
@@ -331,12 +376,14 @@ private Q_SLOTS:
             Program program;
             QVERIFY(program.start());
             device::SharedState &state = program.core.State;
-            QVERIFY(connectWithMode(program, stationaryMode(0.2, 60)));
+            QVERIFY2(connectWithMode(program, stationaryMode(0.2, 60)), qPrintable(program.seen()));
 
             startRun(program, ch, u"Cut"_s);
-            QTRY_VERIFY_WITH_TIMEOUT(program.core.Live.step(ch, 1, 1).DcPointCount > 50, 30000);
+            if (QTest::currentTestFailed())
+                return;
+            OVALIS_WAIT_FOR(program.core.Live.step(ch, 1, 1).DcPointCount > 50, program.seen());
             instrument.simulator().vanish();
-            QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[ch].load() == 1, 120000);
+            OVALIS_WAIT_FOR(state.AutosaveDone[ch].load() == 1, program.seen());
             QCOMPARE(state.LinkUp.load(), 0);
             const std::int32_t received = program.core.Live.step(ch, 1, 1).DcPointCount;
 
@@ -354,11 +401,12 @@ private Q_SLOTS:
             // No channel claims a state any more, the running one and those never started
             // alike: the program no longer knows.
             ui::TMainForm &main = program.main();
-            QTRY_VERIFY_WITH_TIMEOUT(main.BitBtn54->isVisible(), 10000);
+            OVALIS_WAIT_FOR(main.BitBtn54->isVisible(), program.seen());
             for (int c = 1; c <= program.core.Config.ChannelCount; ++c) {
                 const QString expected =
                         c == 4 ? u"Отсутствует"_s : QString::fromUtf8(control::LinkCutOffText);
-                QTRY_COMPARE_WITH_TIMEOUT(main.StringGrid1->item(1, c)->text(), expected, 5000);
+                OVALIS_WAIT_FOR(main.StringGrid1->item(1, c)->text() == expected,
+                        u"channel %1: "_s.arg(c) + main.StringGrid1->item(1, c)->text());
             }
             ::unsetenv("OVALIS_PORTS");
         }

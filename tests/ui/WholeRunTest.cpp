@@ -116,7 +116,7 @@ private Q_SLOTS:
 
         main.BitBtn54Click();
         QCOMPARE(state.LinkUp.load(), 1);
-        QCOMPARE(state.ConnectionReady.load(), 1);
+        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
         QVERIFY(main.BitBtn47->isVisible());
         QVERIFY(main.connection().threadRunning());
 
@@ -128,14 +128,14 @@ private Q_SLOTS:
         main.SelectWorkType();
         program.core.Jobs.update([](techniques::JobState &job) { job.SelectedModeKind = 1; });
         main.StringGrid1->setItem(17, 1, new QTableWidgetItem(u"Run1"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(main.BitBtn11->isEnabled(), 60000);
+        OVALIS_WAIT_FOR(main.BitBtn11->isEnabled(), program.seen());
 
         main.BitBtn11Click();
         ui::TStartForm &start = *program.windows.StartForm;
         QVERIFY(start.isVisible());
         QCOMPARE(start.Edit1->text(), u"Run1"_s);
         start.BitBtn1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(state.AutosaveDone[1].load() == 1, 30000);
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
 
         QString summary = program.windows.MessageForm->Memo1->toPlainText();
         QVERIFY(summary.contains(u"Работа и загрузка экспериментальных данных завершены"_s));
@@ -232,9 +232,9 @@ private Q_SLOTS:
         main.StringGrid1->setItem(17, 1, new QTableWidgetItem(u"План"_s));
         post(1);
         post(2);
-        QTRY_COMPARE_WITH_TIMEOUT(program.core.Blocks.waitingCount(), std::size_t(0), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-                main.Memo1->toPlainText().contains(u"сохраняются в памяти программы"_s), 30000);
+        OVALIS_WAIT_FOR(program.core.Blocks.waitingCount() == 0, program.seen());
+        OVALIS_WAIT_FOR(main.Memo1->toPlainText().contains(u"сохраняются в памяти программы"_s),
+                program.seen());
 
         // Once the reserve copies can be written, a new choice of the folder saves both blocks.
         std::filesystem::remove(folder / "AutoReservedFiles");
@@ -252,8 +252,8 @@ private Q_SLOTS:
         std::ofstream(folder / "AutoReservedFiles") << "";
         main.StringGrid1->setItem(17, 1, new QTableWidgetItem(u"План"_s));
         program.core.Blocks.post(finishedBlock(1));
-        QTRY_VERIFY_WITH_TIMEOUT(
-                main.Memo1->toPlainText().contains(u"сохраняются в памяти программы"_s), 5000);
+        OVALIS_WAIT_FOR(main.Memo1->toPlainText().contains(u"сохраняются в памяти программы"_s),
+                program.seen());
         // A block still finishing as the program closes is kept with the others.
         program.core.Blocks.post(finishedBlock(2));
 

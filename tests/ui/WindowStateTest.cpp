@@ -3,6 +3,8 @@
 
 #include "ProgramFixture.h"
 #include "core/common/Cp1251.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/PerChannel.h"
 #include "core/settings/FormsFile.h"
 #include "core/settings/FormsLineTable.h"
 #include "ui/data/TNavigatorForm.h"
@@ -22,6 +24,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <type_traits>
 
 namespace {
 
@@ -230,6 +234,56 @@ private:
     QTimer m_poll;
 };
 
+template <typename T> QString shown(const T &value)
+{
+    if constexpr (std::is_same_v<T, std::string>)
+        return QString::fromStdString(value);
+    else if constexpr (std::is_arithmetic_v<T>)
+        return QString::number(value);
+    else {
+        QStringList items;
+        for (const auto &item : value)
+            items << shown(item);
+        return items.join(u' ');
+    }
+}
+
+/// The variables in which `after` differs from `before`, each with both values.
+QString differences(const settings::FormsVariables &after, const settings::FormsVariables &before)
+{
+    QString text;
+    const auto compare = [&text](const char *name, const auto &a, const auto &b) {
+        if (a != b)
+            text += u"\n  %1: %2, expected %3"_s.arg(QString::fromLatin1(name), shown(a), shown(b));
+    };
+#define OVALIS_COMPARE_VARIABLE(field) compare(#field, after.field, before.field)
+    OVALIS_COMPARE_VARIABLE(SavedChannelEnabled);
+    OVALIS_COMPARE_VARIABLE(ChannelEnabled);
+    OVALIS_COMPARE_VARIABLE(SavedActiveChannel);
+    OVALIS_COMPARE_VARIABLE(ActiveChannel);
+    OVALIS_COMPARE_VARIABLE(FullMainView);
+    OVALIS_COMPARE_VARIABLE(ModelCode);
+    OVALIS_COMPARE_VARIABLE(LiveReportColumnFlags);
+    OVALIS_COMPARE_VARIABLE(ReportColumnFlags);
+    OVALIS_COMPARE_VARIABLE(OscillogramMode);
+    OVALIS_COMPARE_VARIABLE(RangeLabelsShown);
+    OVALIS_COMPARE_VARIABLE(DiagramAxisOffsets);
+    OVALIS_COMPARE_VARIABLE(ProcessingAxisOffsets);
+    OVALIS_COMPARE_VARIABLE(LastFolders);
+    OVALIS_COMPARE_VARIABLE(ReservedValue);
+#undef OVALIS_COMPARE_VARIABLE
+    return text;
+}
+
+/// The active channel is kept only where it has a board: the main window's poll, which may run
+/// at any moment, also while the program closes, takes the role from a channel without one. So
+/// every channel has one here, as on a connected chassis, from before the file is read.
+void boardInEveryChannel(Program &program)
+{
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+        program.core.State.ChannelBoardType[ch].store(2);
+}
+
 QStringList memo(Program &program)
 {
     return program.memoLines(program.main().Memo1);
@@ -275,7 +329,7 @@ private Q_SLOTS:
         std::string written;
         {
             Program program;
-            QVERIFY(program.start());
+            QVERIFY(program.start(boardInEveryChannel));
             changeEveryChoice(program, base);
             before = shownState(program);
             QVERIFY(program.main().close());
@@ -291,7 +345,7 @@ private Q_SLOTS:
 
         Program program;
         writeBytes(formsFile(program), written);
-        QVERIFY(program.start());
+        QVERIFY(program.start(boardInEveryChannel));
         QVERIFY(!memo(program).contains(u"Прочитать настройки программы не удалось"_s));
         const FormsState after = shownState(program);
         std::map<FormsWindow, QWidget *> windows = formsWindows(program);
@@ -312,7 +366,7 @@ private Q_SLOTS:
         settings::FormsVariables expected = before.Variables;
         expected.SavedChannelEnabled = expected.ChannelEnabled;
         expected.SavedActiveChannel = static_cast<std::uint8_t>(expected.ActiveChannel);
-        QCOMPARE(after.Variables, expected);
+        QVERIFY2(after.Variables == expected, qPrintable(differences(after.Variables, expected)));
         ui::TMainForm &main = program.main();
         QCOMPARE(program.core.State.ChannelEnabled[2].load(), 0);
         QCOMPARE(program.core.State.ActiveChannel.load(), 3);
@@ -337,7 +391,7 @@ private Q_SLOTS:
         std::string start;
         {
             Program program;
-            QVERIFY(program.start());
+            QVERIFY(program.start(boardInEveryChannel));
             QVERIFY(program.main().close());
             start = readBytes(formsFile(program));
         }
@@ -364,7 +418,7 @@ private Q_SLOTS:
                 lines[135] = " 5.00000000000000E+0000";
             Program program;
             writeBytes(formsFile(program), joined(lines));
-            QVERIFY(program.start());
+            QVERIFY(program.start(boardInEveryChannel));
             QVERIFY(program.main().close());
             const std::string back =
                     linesOf(readBytes(formsFile(program)))[static_cast<std::size_t>(c.Line - 1)];
@@ -539,7 +593,7 @@ private Q_SLOTS:
         // the file.
         test::StartupCloser closer(main);
         main.show();
-        QVERIFY(QTest::qWaitFor([&] { return closer.closed(); }, 30000));
+        OVALIS_WAIT_FOR(closer.closed(), program.seen());
         QCOMPARE(main.StartupComplete, 0);
         QCOMPARE(readBytes(formsFile(program)), joined(lines));
     }

@@ -250,7 +250,7 @@ private Q_SLOTS:
         editor.BitBtn1->click();
         QCOMPARE(state.Requests.get(1), (device::ChannelRequest{device::Action::MeasureOcp, 0}));
         QVERIFY(!editor.BitBtn1->isEnabled());
-        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 60000));
+        OVALIS_WAIT_FOR(editor.BitBtn1->isEnabled(), program.seen());
         QCOMPARE(state.Requests.get(1), (device::ChannelRequest{device::Action::Stop, 1}));
         QVERIFY(std::filesystem::exists(techniques::ModeParameterFile::modePath(
                 program.programFolder(), ModeKind::Stationary)));
@@ -259,7 +259,7 @@ private Q_SLOTS:
         editor.BitBtn1->click();
         state.OcpValue = 0.1234;
         state.Requests.take(1, device::Action::Stop);
-        QVERIFY(QTest::qWaitFor([&] { return editor.BitBtn1->isEnabled(); }, 60000));
+        OVALIS_WAIT_FOR(editor.BitBtn1->isEnabled(), program.seen());
         QCOMPARE(editor.Label109->text(),
                 u"0"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"123 В"_s);
     }

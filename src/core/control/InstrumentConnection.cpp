@@ -66,6 +66,10 @@ namespace {
             "Для обновления обязательно обратитесь пожалуйста в службу тех. поддержки по адресу "
             "support@ovalis.example";
 
+    constexpr std::string_view NoAnswerAtConnection =
+            "Прибор не ответил при подключении, подключение не выполнено. Проверьте правильность "
+            "подключения и попробуйте снова";
+
 } // namespace
 
 InstrumentConnection::InstrumentConnection(const device::DeviceThreadParts &parts,
@@ -310,8 +314,11 @@ void InstrumentConnection::ConnectInstrument(std::int32_t port, std::int32_t bau
     std::int32_t e2 = m_commands.IdentifyDevice();
     m_observer.statusMessage("Поиск прибора, ошибок: " + std::to_string(e2), 0);
     state.LinkUp.store(e2 == 0 ? 1 : 0);
-    if (state.LinkUp.load() != 1)
+    if (state.LinkUp.load() != 1) {
+        m_observer.statusMessage(std::string(NoAnswerAtConnection), 1);
+        m_observer.messageWindow(std::string(NoAnswerAtConnection));
         return;
+    }
 
     SearchChannels();
     m_observer.statusMessage("detecting device", 0);

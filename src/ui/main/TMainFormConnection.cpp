@@ -156,9 +156,11 @@ void TMainForm::ConnectChosenInstrument()
     closeJobEditors();
     BitBtn54->setEnabled(true);
     BitBtn52->setEnabled(true);
-    ShowStatusMessage(u"Подключен "_s + fromUtf8(m_core.Config.DisplayName), 1);
-    if (state.LinkUp.load() == 1)
+    // A connection that did not come up has said why; it is not reported as made.
+    if (state.LinkUp.load() == 1) {
+        ShowStatusMessage(u"Подключен "_s + fromUtf8(m_core.Config.DisplayName), 1);
         state.ConnectionReady.store(1);
+    }
 }
 
 void TMainForm::finishConnection()

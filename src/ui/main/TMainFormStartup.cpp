@@ -289,9 +289,11 @@ void TMainForm::writeDefaultProtectiveLimits()
     if (std::filesystem::exists(file, error) || error)
         return;
     Status written = instrument::writeProtectiveLimits(file, instrument::ProtectionOffLimits);
-    m_core.State.Log.AddLogLine(written
-                    ? "Записан файл защитных ограничений по умолчанию: " + file.string()
-                    : written.message(),
+    // Shown now, in the order of the start-up's steps: through the device log it would reach
+    // the status line at the first poll, over whatever a later step showed there.
+    ShowStatusMessage(
+            fromUtf8(written ? "Записан файл защитных ограничений по умолчанию: " + file.string()
+                             : written.message()),
             written ? 0 : 1);
 }
 

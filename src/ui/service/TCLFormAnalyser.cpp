@@ -499,8 +499,22 @@ void TCLForm::BitBtn19Click()
         setup.SineOn = 1;
         setup.Frequency = fmax;
         setup.ShiftMode = 1;
-        (void)m_core.Analyser.SendAnalyserSetup(setup);
-        (void)m_core.Analyser.TriggerAnalyser();
+        // A command that failed leaves the readings of an earlier frequency in place: the sweep
+        // stops there and says so rather than draw them as this frequency's point.
+        const auto failed = [this](std::int32_t errors, const QString &where) {
+            if (errors == 0)
+                return false;
+            Label4->setText(QString::number(errors));
+            memoLine(u"Тест-спектр остановлен "_s + where
+                    + u": прибор не ответил или ответ искажен"_s);
+            return true;
+        };
+        std::int32_t errors = m_core.Analyser.SendAnalyserSetup(setup);
+        errors += m_core.Analyser.TriggerAnalyser();
+        if (failed(errors, u"до первой частоты"_s)) {
+            AnalyserJobRunning = 0;
+            return;
+        }
         TClDiagram &chart = *m_chart;
         chart.clearSeries(1);
         TestSpectrumTable.clear();
@@ -508,15 +522,17 @@ void TCLForm::BitBtn19Click()
         for (double f : *frequencies) {
             if (m_core.State.LinkUp.load() != 1 || AnalyserJobRunning != 1 || !isVisible())
                 break;
-            Label4->setText(QString::number(TestSpectrumTable.size()) + u"   "_s
-                    + fromUtf8(common::FloatToText(f, separator())));
+            const QString frequency = fromUtf8(common::FloatToText(f, separator()));
+            Label4->setText(QString::number(TestSpectrumTable.size()) + u"   "_s + frequency);
             pump();
             setup.Frequency = f;
             setup.ShiftMode = 0;
-            (void)m_core.Analyser.SendAnalyserSetup(setup);
-            (void)m_core.Analyser.ReadImpedanceResult();
-            (void)m_core.Analyser.FetchSineSamples();
+            errors = m_core.Analyser.SendAnalyserSetup(setup);
+            errors += m_core.Analyser.ReadImpedanceResult();
+            errors += m_core.Analyser.FetchSineSamples();
             m_core.State.Signals.ImpedanceProgress.store(1);
+            if (failed(errors, u"на частоте "_s + frequency + u" Гц"_s))
+                break;
             const device::AnalyserReadings readings = m_core.Analyser.readings();
             service::TestSpectrumRecord record;
             record.Values = {readings.VoltageInPhase, readings.VoltageQuadrature,
@@ -618,6 +634,16 @@ void TCLForm::BitBtn21Click()
             Label4->setText(QString::number(e));
             if (!read)
                 break;
+            // The arrays are whole or not at all: a block not read would be saved as samples.
+            if (e != 0) {
+                FullSineFirst.clear();
+                FullSineSecond.clear();
+                chart.clearSeries(1);
+                chart.clearSeries(2);
+                Memo1->appendPlainText(u"Массивы не прочитаны: на запрос блока %1 прибор не "
+                                       u"ответил или ответ искажен"_s.arg(b));
+                break;
+            }
             QVector<double> count, first, second;
             for (int pair = 0; pair < service::SineArrayBlock::Pairs; ++pair) {
                 FullSineFirst.push_back(block.first(pair));
@@ -706,7 +732,10 @@ void TCLForm::BitBtn26Click()
         bool read = false;
         std::int32_t e = m_bench.readTestValue(value, read);
         Label4->setText(QString::number(e));
-        if (read)
+        if (read && e != 0)
+            Memo1->appendPlainText(
+                    u"Тестовое значение не прочитано: прибор не ответил или ответ искажен"_s);
+        else if (read)
             Memo1->appendPlainText(fromUtf8(
                     common::FloatToText(static_cast<double>(value) / 1000.0, separator())));
     });
