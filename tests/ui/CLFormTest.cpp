@@ -163,7 +163,7 @@ private Q_SLOTS:
         program.windows.SetupForm->close();
         QVERIFY(!main.N12->isEnabled());
         main.BitBtn1Click();
-        QVERIFY(main.N12->isEnabled());
+        QVERIFY2(main.N12->isEnabled(), qPrintable(program.seen()));
         main.N12->trigger();
         QVERIFY(program.windows.CLForm->isVisible());
         program.windows.CLForm->close();

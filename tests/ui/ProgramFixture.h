@@ -3,6 +3,8 @@
 #include "StateWait.h"
 #include "app/ProgramCore.h"
 #include "app/ProgramWindows.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/PerChannel.h"
 #include "core/settings/SetupFile.h"
 #include "ui/main/TMainForm.h"
 #include "ui/shell/TMessageForm.h"
@@ -88,6 +90,14 @@ public:
                                .arg(state.PollingEnabled.load())
                                .arg(state.Reconnecting.load())
                                .arg(state.ActiveChannel.load());
+        text += QStringLiteral("\n  channels (board, work state, action):");
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+            if (state.ChannelBoardType[ch].load() != 0)
+                text += QStringLiteral(" %1: %2 %3 %4")
+                                .arg(ch)
+                                .arg(state.ChannelBoardType[ch].load())
+                                .arg(state.ChannelWorkState[ch].load())
+                                .arg(state.Requests.get(ch).Action);
         text += QStringLiteral("\n  status line: ") + m.StatusBar1->panelText(0)
                 + QStringLiteral(" | ") + m.StatusBar1->panelText(1);
         text += QStringLiteral("\n  messages:\n    ")

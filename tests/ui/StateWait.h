@@ -12,15 +12,11 @@ inline constexpr int StateWaitMs = 120000;
 
 } // namespace ovalis::test
 
-/// Waits until `condition` holds, at most `ms`; a test that gives up fails with `seen`, a QString
-/// of what the program showed at that moment.
-#define OVALIS_WAIT_FOR_MS(condition, seen, ms)                                                    \
+/// Waits until `condition` holds, for the program's own work (StateWaitMs at most); a test that
+/// gives up fails with `seen`, a QString of what the program showed at that moment.
+#define OVALIS_WAIT_FOR(condition, seen)                                                           \
     do {                                                                                           \
-        if (!QTest::qWaitFor([&]() -> bool { return (condition); }, (ms)))                         \
+        if (!QTest::qWaitFor([&]() -> bool { return (condition); }, ::ovalis::test::StateWaitMs))  \
             QFAIL(qPrintable(                                                                      \
                     QStringLiteral("gave up waiting for " #condition "; saw: ") + (seen)));        \
     } while (false)
-
-/// Waits until `condition` holds, for the program's own work (StateWaitMs at most).
-#define OVALIS_WAIT_FOR(condition, seen)                                                           \
-    OVALIS_WAIT_FOR_MS(condition, seen, ::ovalis::test::StateWaitMs)
