@@ -153,6 +153,7 @@ void ProgramWindows::wire()
     main.Service = ServiceForm.get();
     main.Calibration = CLForm.get();
     main.Navigator = NavigatorForm.get();
+    main.Save = SaveForm.get();
     main.Processing = DiagramForm2.get();
     main.Defence = DefenceForm.get();
     main.About = AboutForm.get();

@@ -3,6 +3,7 @@
 #include "core/instrument/PerChannel.h"
 #include "core/techniques/JobSelection.h"
 #include "ui/data/TNavigatorForm.h"
+#include "ui/data/TSaveForm.h"
 #include "ui/live/Tdiagramform.h"
 #include "ui/main/TFreport.h"
 #include "ui/main/TMainForm.h"
@@ -20,12 +21,14 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace ovalis;
@@ -234,6 +237,35 @@ private Q_SLOTS:
         QCOMPARE(messages.Memo1->toPlainText(), u"Список сообщений FRA:"_s);
         QCOMPARE(program.core.Live.FraMessages.count(), 0);
         QVERIFY(main.BitBtn18->isHidden());
+    }
+
+    void saveButtonAndMenuOpenTheSaveWindow()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        ui::TSaveForm &save = *program.windows.SaveForm;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+
+        struct Case
+        {
+            const char *name;
+            std::function<void()> open;
+        };
+
+        const Case cases[] = {
+                {"button", [&] { QTest::mouseClick(main.BitBtn23, Qt::LeftButton); }},
+                {"menu", [&] { main.N7->trigger(); }},
+        };
+        for (const Case &c : cases) {
+            save.hide();
+            c.open();
+            QVERIFY2(save.isVisible(), c.name);
+            QCOMPARE(save.focusWidget(), save.BitBtn1);
+            const QRect frame = save.frameGeometry();
+            QCOMPARE(frame.x(), area.left() + (area.width() - frame.width()) / 2);
+            QCOMPARE(frame.y(), area.top() + (area.height() - frame.height()) / 2);
+        }
     }
 
     void aFirstStartDrawsDarkOnWhiteAndTellsTheChannelsApart()

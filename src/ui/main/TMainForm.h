@@ -75,6 +75,7 @@ struct MainWindowPeers
     ServiceWindow *Calibration = nullptr;
     QWidget *Navigator = nullptr;
     QWidget *Processing = nullptr;
+    QWidget *Save = nullptr;
     QWidget *Defence = nullptr;
     TAboutForm *About = nullptr;
     TAboutProg *AboutProg = nullptr;
@@ -260,6 +261,10 @@ public:
     void N14Click();
     void BitBtn22Click();
     void BitBtn21Click();
+    /// "С" and "Файл" -> "Сохранить": the save window, centred, its "Сохранить" focused.
+    void BitBtn23Click();
+    void N7Click();
+    void ShowSaveWindow();
     void N11Click();
     void N12Click();
     void N22Click();

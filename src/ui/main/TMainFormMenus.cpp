@@ -77,6 +77,7 @@ void TMainForm::buildMenu()
     N16->addAction(N22);
     N22->setEnabled(false);
 
+    connect(N7, &QAction::triggered, this, &TMainForm::N7Click);
     connect(N21, &QAction::triggered, this, &TMainForm::N21Click);
     connect(N11, &QAction::triggered, this, &TMainForm::N11Click);
     connect(N12, &QAction::triggered, this, &TMainForm::N12Click);
@@ -118,6 +119,7 @@ void TMainForm::buildWorkType(QWidget *central)
     BitBtn4 = small(u"BitBtn4"_s, u"?"_s, 153, u"Помощь"_s);
     connect(BitBtn21, &QPushButton::clicked, this, &TMainForm::BitBtn21Click);
     connect(BitBtn22, &QPushButton::clicked, this, &TMainForm::BitBtn22Click);
+    connect(BitBtn23, &QPushButton::clicked, this, &TMainForm::BitBtn23Click);
     connect(BitBtn46, &QPushButton::clicked, this, &TMainForm::BitBtn46Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TMainForm::BitBtn4Click);
     connect(BitBtn18, &QPushButton::clicked, this, &TMainForm::BitBtn18Click);
@@ -280,6 +282,26 @@ void TMainForm::BitBtn22Click()
 void TMainForm::BitBtn21Click()
 {
     m_peers.Live->window().show();
+}
+
+void TMainForm::BitBtn23Click()
+{
+    ShowSaveWindow();
+}
+
+void TMainForm::N7Click()
+{
+    ShowSaveWindow();
+}
+
+void TMainForm::ShowSaveWindow()
+{
+    // The save window gives its "Сохранить" the focus whenever it is shown.
+    QWidget &save = *m_peers.Save;
+    centreOnWorkArea(save);
+    save.show();
+    save.raise();
+    save.activateWindow();
 }
 
 void TMainForm::N11Click()
