@@ -6,10 +6,17 @@
 #include "ui/data/TImportform.h"
 #include "ui/data/TNavigatorForm.h"
 #include "ui/data/TSaveForm.h"
+#include "ui/live/Tdiagramform.h"
 #include "ui/shell/TMessageForm.h"
 #include "ui/widgets/StatusBar.h"
 
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace ovalis;
 using namespace Qt::StringLiterals;
@@ -26,6 +33,19 @@ void openOneBlock(data::OpenDataStore &store)
     st.appendDcPoint(1.5, 0.25, 2e-3);
     st.appendAcPoint(100.0, 1.0, -2.0);
     store.appendBlock(std::move(blk));
+}
+
+/// One DC point and one impedance point in step 1 of cycle 1 of live channel 1.
+void fillChannelOne(device::LiveDataStore &live)
+{
+    auto ch = live.channel(1);
+    ch->CurrentCycle = 1;
+    ch->setCycleUsed(1);
+    device::StepData &st = *ch->step(1, 1);
+    st.setDcPointCount(1);
+    st.setDcPoint(1, {0.5F, 1e-3F, 2.0F});
+    st.setAcPointCount(1);
+    st.setAcPoint(1, {1.0F, -2.0F, 100.0F});
 }
 
 /// A click on the box or circle of a check box or radio button, as a user makes it.
@@ -49,6 +69,7 @@ private Q_SLOTS:
     void exportWritesEachType();
     void importAddsABlockToTheTree();
     void saveWritesTheCompanions();
+    void savesAskOnceAboutEveryFileTheyReplace();
 };
 
 void DataWindowsTest::exportWritesEachType()
@@ -189,16 +210,7 @@ void DataWindowsTest::importAddsABlockToTheTree()
 void DataWindowsTest::saveWritesTheCompanions()
 {
     test::Program program;
-    {
-        auto ch = program.core.Live.channel(1);
-        ch->CurrentCycle = 1;
-        ch->setCycleUsed(1);
-        device::StepData &st = *ch->step(1, 1);
-        st.setDcPointCount(1);
-        st.setDcPoint(1, {0.5F, 1e-3F, 2.0F});
-        st.setAcPointCount(1);
-        st.setAcPoint(1, {1.0F, -2.0F, 100.0F});
-    }
+    fillChannelOne(program.core.Live);
     ui::TSaveForm &window = *program.windows.SaveForm;
     std::filesystem::path folder = program.programFolder() / "сохранение";
     std::filesystem::create_directories(folder);
@@ -214,22 +226,8 @@ void DataWindowsTest::saveWritesTheCompanions()
         QVERIFY2(std::filesystem::exists(folder / name), name);
     QCOMPARE(program.main().LastFolders[3], folder);
 
-    // Through the save dialog the data file and its companions take the whole name typed, and
-    // a data file there is replaced only when the user says so.
+    // Through the save dialog the data file and its companions take the whole name typed.
     window.FileDialog = nullptr;
-    const auto before = common::readWholeFile(folder / "опыт.vdf");
-    QVERIFY(before);
-    QVERIFY(common::writeFileAtomically(folder / "опыт.txt", "kept"));
-    window.show();
-    {
-        test::SaveDialogAnswer answer(path(folder / "опыт"), QString(), QMessageBox::No);
-        QTest::keyClick(&window, Qt::Key_Return);
-        QVERIFY2(answer.answered(), qPrintable(answer.seen()));
-        QCOMPARE(answer.questions(),
-                QStringList{u"Файл «опыт.vdf» уже существует. Заменить его?"_s});
-    }
-    QCOMPARE(common::readWholeFile(folder / "опыт.vdf").value(), before.value());
-    QCOMPARE(common::readWholeFile(folder / "опыт.txt").value(), "kept");
     window.show();
     {
         test::SaveDialogAnswer answer(path(folder / "run 1.5 V"));
@@ -240,6 +238,101 @@ void DataWindowsTest::saveWritesTheCompanions()
     for (const char *name : {"run 1.5 V.vdf", "run 1.5 V.txt", "run 1.5 V_Cy-1_St-1.z"})
         QVERIFY2(std::filesystem::exists(folder / name), name);
     QVERIFY(!std::filesystem::exists(folder / "run 1.vdf"));
+}
+
+// A save that writes files beside the one named asks once about every file it would replace,
+// before it writes any; "Нет" leaves every file there byte for byte and writes none.
+void DataWindowsTest::savesAskOnceAboutEveryFileTheyReplace()
+{
+    using Save = std::function<void(test::Program &)>;
+    auto liveSave = [](bool text, bool impedance) {
+        return [text, impedance](test::Program &program) {
+            fillChannelOne(program.core.Live);
+            ui::TSaveForm &window = *program.windows.SaveForm;
+            window.show();
+            window.CheckBox2->setChecked(text);
+            window.CheckBox3->setChecked(impedance);
+            QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        };
+    };
+    const Save impedanceExport = [](test::Program &program) {
+        openOneBlock(program.core.OpenData);
+        openOneBlock(program.core.OpenData);
+        ui::TExportForm &window = *program.windows.ExportForm;
+        window.show();
+        tick(window.RadioButton7);
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    };
+    const Save livePicture = [](test::Program &program) {
+        program.windows.diagramform->show();
+        program.windows.diagramform->BitBtn17->click();
+    };
+    const char *run = "run 0.6 V";
+    const QString runFiles = u"Файлы «run 0.6 V.vdf», «run 0.6 V.txt», «run 0.6 V_Cy-1_St-1.z» "
+                             u"уже существуют. Заменить их?"_s;
+
+    struct Case
+    {
+        const char *name;
+        Save save;
+        std::vector<std::string> there; ///< files there before, each holding its own name
+        const char *typed;
+        QMessageBox::StandardButton answer;
+        QString question; ///< none: nothing asked
+        std::vector<std::string> written; ///< the files there afterwards, besides those kept
+    };
+
+    const Case cases[] = {
+            {"live save, own notes beside a free name", liveSave(true, false), {"run 0.6 V.txt"},
+                    run, QMessageBox::No, u"Файл «run 0.6 V.txt» уже существует. Заменить его?"_s,
+                    {}},
+            {"live save, an impedance file beside a free name", liveSave(false, true),
+                    {"run 0.6 V_Cy-1_St-1.z"}, run, QMessageBox::No,
+                    u"Файл «run 0.6 V_Cy-1_St-1.z» уже существует. Заменить его?"_s, {}},
+            {"live save, the data file and its companions there, no", liveSave(true, true),
+                    {"run 0.6 V.vdf", "run 0.6 V.txt", "run 0.6 V_Cy-1_St-1.z"}, run,
+                    QMessageBox::No, runFiles, {}},
+            {"live save, the data file and its companions there, yes", liveSave(true, true),
+                    {"run 0.6 V.vdf", "run 0.6 V.txt", "run 0.6 V_Cy-1_St-1.z"}, run,
+                    QMessageBox::Yes, runFiles,
+                    {"run 0.6 V.vdf", "run 0.6 V.txt", "run 0.6 V_Cy-1_St-1.z"}},
+            {"live save, notes beside it and no text table asked for", liveSave(false, false),
+                    {"run 0.6 V.txt"}, run, QMessageBox::No, QString(), {"run 0.6 V.vdf"}},
+            {"impedance export over the files of an earlier one", impedanceExport,
+                    {"имп_Опыт_Cy-1_St-1.z", "имп_Опыт_2_Cy-1_St-1.z"}, "имп", QMessageBox::No,
+                    u"Файлы «имп_Опыт_Cy-1_St-1.z», «имп_Опыт_2_Cy-1_St-1.z» уже существуют. "
+                    u"Заменить их?"_s,
+                    {}},
+            {"bitmap picture beside an own PNG", livePicture, {"comp_1.5V.png"}, "comp_1.5V",
+                    QMessageBox::No, u"Файл «comp_1.5V.png» уже существует. Заменить его?"_s, {}},
+    };
+    for (const Case &c : cases) {
+        test::Program program;
+        const std::filesystem::path folder = program.programFolder() / "папка";
+        std::filesystem::create_directories(folder);
+        for (const std::string &name : c.there)
+            QVERIFY(common::writeFileAtomically(folder / name, name));
+        {
+            test::SaveDialogAnswer answer(path(folder / c.typed), QString(), c.answer);
+            c.save(program);
+            QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+            QVERIFY2(answer.questions()
+                            == (c.question.isEmpty() ? QStringList() : QStringList{c.question}),
+                    qPrintable(QString::fromUtf8(c.name) + u": "_s + answer.seen()));
+        }
+        std::set<std::string> expected(c.written.begin(), c.written.end());
+        for (const std::string &name : c.there) {
+            expected.insert(name);
+            const bool replaced =
+                    std::find(c.written.begin(), c.written.end(), name) != c.written.end();
+            QVERIFY2((common::readWholeFile(folder / name).value() == name) != replaced,
+                    (std::string(c.name) + ": " + name).c_str());
+        }
+        std::set<std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            found.insert(entry.path().filename().string());
+        QVERIFY2(found == expected, c.name);
+    }
 }
 
 QTEST_MAIN(DataWindowsTest)

@@ -214,9 +214,8 @@ private Q_SLOTS:
         // The histogram's text file through the save seam.
         QTemporaryDir folder;
         const QString file = folder.filePath(u"hist.txt"_s);
-        window.ChooseSaveName = [&](const QString &, const QString &, const QString &) {
-            return file;
-        };
+        window.ChooseSaveName = [&](const QString &, const QString &, const QString &,
+                                        const ui::WrittenFiles &) { return file; };
         window.BitBtn8->click();
         const std::string text = fileText(file);
         QVERIFY(text.starts_with("\r\n\r\n\r\n\r\n\r\n\r\nProgram Cycle"));
@@ -224,9 +223,8 @@ private Q_SLOTS:
 
         // Its workbook holds numbers a spreadsheet can sum and plot, the headers as text.
         const QString book = folder.filePath(u"hist.xlsx"_s);
-        window.ChooseSaveName = [&](const QString &, const QString &, const QString &) {
-            return book;
-        };
+        window.ChooseSaveName = [&](const QString &, const QString &, const QString &,
+                                        const ui::WrittenFiles &) { return book; };
         window.BitBtn19->click();
         const QStringList cells = sheetCells(book);
         QCOMPARE(cells.size(), 8);
@@ -237,7 +235,8 @@ private Q_SLOTS:
         }
         QVERIFY(cells.contains(u"4\t2\tn"_s));
         // A picture and its companion are written whole, and no temporary stays behind.
-        window.ChooseSaveName = [&](const QString &, const QString &, const QString &) {
+        window.ChooseSaveName = [&](const QString &, const QString &, const QString &,
+                                        const ui::WrittenFiles &) {
             return folder.filePath(u"hist.bmp"_s);
         };
         window.BitBtn9->click();
@@ -284,8 +283,8 @@ private Q_SLOTS:
             QVERIFY2(answer.answered(), qPrintable(answer.seen()));
         };
         window.ChooseSaveName = [&window](const QString &caption, const QString &filter,
-                                        const QString &suffix) {
-            return ui::askSaveFileName(&window, caption, filter, suffix);
+                                        const QString &suffix, const ui::WrittenFiles &written) {
+            return ui::askSaveFileName(&window, caption, filter, suffix, QString(), written);
         };
         save(window.BitBtn19, folder.filePath(u"hist 0.5"_s));
         save(window.BitBtn9, folder.filePath(u"hist 0.5"_s));

@@ -1,5 +1,6 @@
 #include "ProcessingFixture.h"
 #include "SaveDialogAnswer.h"
+#include "core/common/AtomicFile.h"
 #include "core/processing/tools/TafelSettings.h"
 #include "core/processing/tools/ToolOverlay.h"
 #include "core/processing/views/ProcessingUnits.h"
@@ -90,9 +91,8 @@ private Q_SLOTS:
             record.DcCount = c + 2;
             record.PhysicalCycle = 10 + c;
         }
-        w().ChooseSaveName = [this](const QString &, const QString &, const QString &) {
-            return m_chosen;
-        };
+        w().ChooseSaveName = [this](const QString &, const QString &, const QString &,
+                                     const ui::WrittenFiles &) { return m_chosen; };
     }
 
     void cleanup() { m_program.reset(); }
@@ -226,8 +226,8 @@ private Q_SLOTS:
     {
         QVERIFY(redraw());
         w().ChooseSaveName = [this](const QString &caption, const QString &filter,
-                                     const QString &suffix) {
-            return ui::askSaveFileName(&w(), caption, filter, suffix);
+                                     const QString &suffix, const ui::WrittenFiles &written) {
+            return ui::askSaveFileName(&w(), caption, filter, suffix, QString(), written);
         };
         auto save = [this](QAbstractButton *button, const QString &typed, const QString &type) {
             SaveDialogAnswer answer(file(typed), type);
@@ -248,6 +248,17 @@ private Q_SLOTS:
         QCOMPARE(QImage(file(u"диаграмма 0.5.bmp"_s)).size(), w().Chart1->size());
         QCOMPARE(QImage(file(u"диаграмма 0.5.png"_s)).size(), w().Chart1->size());
         QVERIFY(!QFile::exists(file(u"диаграмма 0.png"_s)));
+        // A PNG of the user's own where the companion goes is asked about; "Нет" keeps it.
+        QVERIFY(common::writeFileAtomically(file(u"comp_1.5V.png"_s).toStdString(), "own"));
+        {
+            SaveDialogAnswer answer(file(u"comp_1.5V"_s), QString(), QMessageBox::No);
+            QTest::mouseClick(w().chartControls->BitBtn22, Qt::LeftButton);
+            QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+            QCOMPARE(answer.questions(),
+                    QStringList{u"Файл «comp_1.5V.png» уже существует. Заменить его?"_s});
+        }
+        QCOMPARE(bytesOf(file(u"comp_1.5V.png"_s)), QByteArray("own"));
+        QVERIFY(!QFile::exists(file(u"comp_1.5V.bmp"_s)));
 
         w().ComboBox19->setCurrentIndex(7);
         w().RadioButton31->setChecked(true);

@@ -107,6 +107,71 @@ private Q_SLOTS:
         QCOMPARE(common::readWholeFile(path(u"keep.vdf"_s)).value(), "old");
         QCOMPARE(common::readWholeFile(path(u"run 1.vdf"_s)).value(), "another run");
     }
+
+    // The files a save writes beside the one named are asked about with it, in one question
+    // that names those there; a long list names its first five and counts the rest.
+    void everyFileWrittenThatIsThereIsAskedAboutOnce_data()
+    {
+        QTest::addColumn<QStringList>("written"); ///< "*" stands for the name chosen
+        QTest::addColumn<QStringList>("there");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("question");
+
+        const QString both = u"Файлы «keep.vdf», «keep.txt» уже существуют. Заменить их?"_s;
+        QStringList many{u"*"_s};
+        QStringList manyThere{u"keep.vdf"_s};
+        for (int s = 1; s <= 7; ++s) {
+            many << u"keep_St-%1.z"_s.arg(s);
+            manyThere << u"keep_St-%1.z"_s.arg(s);
+        }
+        QTest::newRow("none there")
+                << QStringList{u"*"_s, u"keep.png"_s} << QStringList() << true << QString();
+        QTest::newRow("a companion there, the named file free")
+                << QStringList{u"*"_s, u"own.txt"_s} << QStringList{u"own.txt"_s} << false
+                << u"Файл «own.txt» уже существует. Заменить его?"_s;
+        QTest::newRow("both there, no")
+                << QStringList{u"*"_s, u"keep.txt"_s} << QStringList{u"keep.vdf"_s, u"keep.txt"_s}
+                << false << both;
+        QTest::newRow("both there, yes")
+                << QStringList{u"*"_s, u"keep.txt"_s} << QStringList{u"keep.vdf"_s, u"keep.txt"_s}
+                << true << both;
+        QTest::newRow("many there")
+                << many << manyThere << false
+                << u"Файлы «keep.vdf», «keep_St-1.z», «keep_St-2.z», «keep_St-3.z», "
+                   u"«keep_St-4.z» и ещё 3 уже существуют. Заменить их?"_s;
+        QTest::newRow("the named file not written")
+                << QStringList{u"keep_St-9.z"_s} << QStringList{u"keep.vdf"_s} << true << QString();
+    }
+
+    void everyFileWrittenThatIsThereIsAskedAboutOnce()
+    {
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, there);
+        QFETCH(bool, replace);
+        QFETCH(QString, question);
+
+        QTemporaryDir folder;
+        auto in = [&folder](const QString &name) { return folder.filePath(name); };
+        for (const QString &name : there)
+            QVERIFY(common::writeFileAtomically(in(name).toStdString(), name.toStdString()));
+        const ui::WrittenFiles files = [&](const QString &chosen) {
+            QStringList list;
+            for (const QString &name : written)
+                list << (name == u"*"_s ? chosen : in(name));
+            return list;
+        };
+        QWidget parent;
+        test::SaveDialogAnswer answer(
+                in(u"keep"_s), QString(), replace ? QMessageBox::Yes : QMessageBox::No);
+        const QString chosen = ui::askSaveFileName(&parent, u"Сохранить"_s,
+                u"Varnak Data Files (*.vdf)"_s, u"vdf"_s, QString(), files);
+        QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        QCOMPARE(answer.questions(), question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(chosen, replace ? in(u"keep.vdf"_s) : QString());
+        // Asking writes nothing.
+        for (const QString &name : there)
+            QCOMPARE(common::readWholeFile(in(name).toStdString()).value(), name.toStdString());
+    }
 };
 
 QTEST_MAIN(SaveFileNameTest)

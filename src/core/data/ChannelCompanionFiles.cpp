@@ -1,6 +1,7 @@
 #include "core/data/ChannelCompanionFiles.h"
 
 #include "core/common/AtomicFile.h"
+#include "core/common/FileSuffix.h"
 #include "core/data/DataFileLines.h"
 #include "core/data/TextFileLines.h"
 #include "core/device/LiveDataStore.h"
@@ -50,6 +51,28 @@ namespace {
             for (int s = 1; s <= device::MaxSteps; ++s)
                 visit(c, s, live.step(ch, c, s));
         }
+    }
+
+    /// Calls visit(file, step) for every step with impedance points of every used cycle, with
+    /// the name of the impedance file it is written to.
+    template <typename Visit>
+    void forEachZFile(const device::LiveDataStore &live, int ch, const fs::path &folder,
+            const std::string &bareName, Visit visit)
+    {
+        forEachLiveStep(live, ch, [&](int c, int s, const device::StepData &st) {
+            if (acPoints(st) > 0)
+                visit(folder
+                                / (bareName + "_Cy-" + std::to_string(c) + "_St-"
+                                        + std::to_string(s) + ".z"),
+                        st);
+        });
+    }
+
+    fs::path textFileName(const fs::path &stem)
+    {
+        fs::path file = stem;
+        file += ".txt";
+        return file;
     }
 
 } // namespace
@@ -105,20 +128,55 @@ Result<std::vector<fs::path>> WriteChannelZFiles(const device::LiveDataStore &li
 {
     std::vector<fs::path> written;
     std::optional<Error> failure;
-    forEachLiveStep(live, channel, [&](int c, int s, const device::StepData &st) {
-        if (failure || acPoints(st) == 0)
-            return;
-        fs::path file = folder
-                / (bareName + "_Cy-" + std::to_string(c) + "_St-" + std::to_string(s) + ".z");
-        Status status = common::writeFileAtomically(file, ChannelZText(st));
-        if (status)
-            written.push_back(file);
-        else
-            failure = Error{status.message()};
-    });
+    forEachZFile(
+            live, channel, folder, bareName, [&](const fs::path &file, const device::StepData &st) {
+                if (failure)
+                    return;
+                Status status = common::writeFileAtomically(file, ChannelZText(st));
+                if (status)
+                    written.push_back(file);
+                else
+                    failure = Error{status.message()};
+            });
     if (failure)
         return *failure;
     return written;
+}
+
+fs::path ChannelCompanionStem(const fs::path &dataFile)
+{
+    return common::withoutFileSuffix(dataFile.string(), {".vdf"});
+}
+
+std::vector<fs::path> ChannelCompanionFileNames(const device::LiveDataStore &live, int channel,
+        const fs::path &dataFile, ChannelCompanions which)
+{
+    const fs::path stem = ChannelCompanionStem(dataFile);
+    std::vector<fs::path> files;
+    if (which.Text)
+        files.push_back(textFileName(stem));
+    if (which.Impedance) {
+        forEachZFile(live, channel, stem.parent_path(), stem.filename().string(),
+                [&files](
+                        const fs::path &file, const device::StepData &) { files.push_back(file); });
+    }
+    return files;
+}
+
+Status WriteChannelCompanions(const device::LiveDataStore &live, int channel,
+        const fs::path &dataFile, ChannelCompanions which)
+{
+    const fs::path stem = ChannelCompanionStem(dataFile);
+    if (which.Text) {
+        if (Status text = WriteChannelTextFile(live, channel, textFileName(stem)); !text)
+            return text;
+    }
+    if (which.Impedance) {
+        auto z = WriteChannelZFiles(live, channel, stem.parent_path(), stem.filename().string());
+        if (!z)
+            return Error{z.message()};
+    }
+    return Status::success();
 }
 
 } // namespace ovalis::data

@@ -29,4 +29,26 @@ std::string ChannelZText(const device::StepData &step);
 Result<std::vector<std::filesystem::path>> WriteChannelZFiles(const device::LiveDataStore &live,
         int channel, const std::filesystem::path &folder, const std::string &bareName);
 
+/// Which companions a save of a channel writes beside its data file.
+struct ChannelCompanions
+{
+    bool Text = false; ///< the text table
+    bool Impedance = false; ///< the impedance files, one a step
+};
+
+/// The name the companions of a data file saved as `dataFile` start with: the whole name, any
+/// dot in it kept, less its ".vdf".
+std::filesystem::path ChannelCompanionStem(const std::filesystem::path &dataFile);
+
+/// The files WriteChannelCompanions writes beside `dataFile`, in the order it writes them, so
+/// that a save can ask about those there before it writes anything.
+std::vector<std::filesystem::path> ChannelCompanionFileNames(const device::LiveDataStore &live,
+        int channel, const std::filesystem::path &dataFile, ChannelCompanions which);
+
+/// Writes the chosen companions of channel 1..8 beside its data file `dataFile`: the text table
+/// as the stem + ".txt", then the impedance files named from the stem. The first failure stops
+/// the writing and names the file; the files written before it stay.
+Status WriteChannelCompanions(const device::LiveDataStore &live, int channel,
+        const std::filesystem::path &dataFile, ChannelCompanions which);
+
 } // namespace ovalis::data

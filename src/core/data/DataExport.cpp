@@ -155,6 +155,33 @@ namespace {
         locale_t m_previous;
     };
 
+    /// Calls visit(file, step) for every step an impedance export to `target` writes, with the
+    /// name of its file.
+    void forEachImpedanceZFile(const OpenDataStore &store, const ExportOptions &options,
+            const fs::path &target,
+            const std::function<void(const fs::path &, const StepRecord &)> &visit)
+    {
+        std::set<std::string> usedNames;
+        std::vector<std::string> names(static_cast<std::size_t>(store.BlockCount()) + 1);
+        for (int b = 1; b <= store.BlockCount(); ++b) {
+            std::string name = fileNamePart(store.block(b).Header.Name);
+            if (!usedNames.insert(name).second) {
+                name += "_" + std::to_string(b);
+                usedNames.insert(name);
+            }
+            names[static_cast<std::size_t>(b)] = name;
+        }
+        // A dot in the name chosen is part of it: only its ".z" goes.
+        const fs::path base = common::withoutFileSuffix(target.string(), {".z"});
+        forEachExportedStep(
+                store, options.Scope, true, [&](int b, int c, int s, const StepRecord &st) {
+                    fs::path file = base;
+                    file += "_" + names[static_cast<std::size_t>(b)] + "_Cy-" + std::to_string(c)
+                            + "_St-" + std::to_string(s) + ".z";
+                    visit(file, st);
+                });
+    }
+
 } // namespace
 
 const std::string &WorkbookCell::text() const
@@ -255,29 +282,23 @@ std::string ImpedanceZText(const StepRecord &step, const ExportOptions &options)
     return text;
 }
 
+std::vector<fs::path> ImpedanceZFileNames(
+        const OpenDataStore &store, const ExportOptions &options, const fs::path &target)
+{
+    std::vector<fs::path> files;
+    forEachImpedanceZFile(store, options, target,
+            [&files](const fs::path &file, const StepRecord &) { files.push_back(file); });
+    return files;
+}
+
 Result<std::vector<fs::path>> WriteImpedanceZFiles(
         const OpenDataStore &store, const ExportOptions &options, const fs::path &target)
 {
     std::vector<fs::path> written;
-    std::set<std::string> usedNames;
-    std::vector<std::string> names(static_cast<std::size_t>(store.BlockCount()) + 1);
-    for (int b = 1; b <= store.BlockCount(); ++b) {
-        std::string name = fileNamePart(store.block(b).Header.Name);
-        if (!usedNames.insert(name).second) {
-            name += "_" + std::to_string(b);
-            usedNames.insert(name);
-        }
-        names[static_cast<std::size_t>(b)] = name;
-    }
-    // A dot in the name chosen is part of it: only its ".z" goes.
-    const fs::path base = common::withoutFileSuffix(target.string(), {".z"});
     std::optional<Error> failure;
-    forEachExportedStep(store, options.Scope, true, [&](int b, int c, int s, const StepRecord &st) {
+    forEachImpedanceZFile(store, options, target, [&](const fs::path &file, const StepRecord &st) {
         if (failure)
             return;
-        fs::path file = base;
-        file += "_" + names[static_cast<std::size_t>(b)] + "_Cy-" + std::to_string(c) + "_St-"
-                + std::to_string(s) + ".z";
         Status status = common::writeFileAtomically(file, ImpedanceZText(st, options));
         if (!status)
             failure = Error{status.message()};

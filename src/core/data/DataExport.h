@@ -58,6 +58,11 @@ std::string ImpedanceZText(const StepRecord &step, const ExportOptions &options)
 Result<std::vector<std::filesystem::path>> WriteImpedanceZFiles(const OpenDataStore &store,
         const ExportOptions &options, const std::filesystem::path &target);
 
+/// The files WriteImpedanceZFiles writes for `target`, in its order, so that an export can ask
+/// about those there before it writes anything.
+std::vector<std::filesystem::path> ImpedanceZFileNames(const OpenDataStore &store,
+        const ExportOptions &options, const std::filesystem::path &target);
+
 /// One cell of a workbook: nothing, a text, or a number that a spreadsheet can compute with.
 class WorkbookCell
 {

@@ -26,11 +26,11 @@ QString DataDialog::chooseOpenFile(
 }
 
 QString DataDialog::chooseSaveFile(const QString &title, const QString &folder,
-        const QString &filter, const QString &suffix, ReplaceQuestion question)
+        const QString &filter, const QString &suffix, const WrittenFiles &written)
 {
     if (FileDialog)
         return FileDialog(folder);
-    return askSaveFileName(nullptr, title, filter, suffix, folder, question);
+    return askSaveFileName(nullptr, title, filter, suffix, folder, written);
 }
 
 void DataDialog::showEvent(QShowEvent *event)

@@ -33,10 +33,11 @@ protected:
     /// Runs FileDialog, or the system's open dialog with `title` and `filter`.
     QString chooseOpenFile(const QString &title, const QString &folder, const QString &filter);
 
-    /// Runs FileDialog, or the save dialog (askSaveFileName) with `title`, `filter` and the
-    /// `suffix` a name without one of the chosen type's takes: the name of the file to write.
+    /// Runs FileDialog, or the save dialog (askSaveFileName) with `title`, `filter`, the
+    /// `suffix` a name without one of the chosen type's takes and the files the save writes:
+    /// the name of the file to write.
     QString chooseSaveFile(const QString &title, const QString &folder, const QString &filter,
-            const QString &suffix, ReplaceQuestion question = ReplaceQuestion::Ask);
+            const QString &suffix, const WrittenFiles &written = WrittenFiles());
 
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -159,9 +159,13 @@ void TExportForm::BitBtn1Click()
     close();
     std::filesystem::path &folder = m_shell.lastFolder(LastFolder::Export);
     // The impedance files take names of their own, one a step, from the chosen one, which is
-    // never written: nothing to ask about it.
+    // never written: the question is about them.
+    const data::OpenDataStore &store = m_core.OpenData;
+    const WrittenFiles zFiles = [&store, &chosenOptions](const QString &file) {
+        return pathTexts(data::ImpedanceZFileNames(store, chosenOptions, file.toStdString()));
+    };
     const QString chosen = chooseSaveFile(QString(), QString::fromStdString(folder.string()),
-            filter, suffix, impedance ? ReplaceQuestion::None : ReplaceQuestion::Ask);
+            filter, suffix, impedance ? zFiles : WrittenFiles());
     if (chosen.isEmpty())
         return;
     const std::filesystem::path file(chosen.toStdString());
@@ -169,7 +173,6 @@ void TExportForm::BitBtn1Click()
     m_shell.AppendMessageWindow(u"Это сообщение автоматически закроется по завершению экспорта"_s);
     m_shell.repaintMessageWindow();
     folder = file.parent_path();
-    const data::OpenDataStore &store = m_core.OpenData;
 
     // Whatever happens the waiting message goes; a failure is then reported on its own.
     if (impedance) {

@@ -1,6 +1,5 @@
 #include "ui/data/TSaveForm.h"
 
-#include "core/common/FileSuffix.h"
 #include "core/data/ChannelCompanionFiles.h"
 #include "core/data/ChannelDataFileWriter.h"
 #include "core/device/LiveDataStore.h"
@@ -56,16 +55,20 @@ void TSaveForm::BitBtn1Click()
     std::filesystem::path &folder = m_shell.lastFolder(LastFolder::SaveWindow);
     QString title = m_core.Config.ChannelCount > 1 ? u"Сохранение данных активного канала"_s
                                                    : u"Сохранение данных"_s;
+    const int ch = std::clamp<int>(m_core.State.ActiveChannel.load(), 1, instrument::MaxChannels);
+    const data::ChannelCompanions companions{CheckBox2->isChecked(), CheckBox3->isChecked()};
+    // The data file and every companion its name gives, so that none is replaced unasked.
+    const WrittenFiles written = [this, ch, companions](const QString &file) {
+        return QStringList{file}
+        + pathTexts(
+                data::ChannelCompanionFileNames(m_core.Live, ch, file.toStdString(), companions));
+    };
     const QString chosen = chooseSaveFile(title, QString::fromStdString(folder.string()),
-            u"Varnak Data Files (*.vdf)"_s, u"vdf"_s);
+            u"Varnak Data Files (*.vdf)"_s, u"vdf"_s, written);
     if (chosen.isEmpty())
         return;
     const std::filesystem::path file(chosen.toStdString());
     folder = file.parent_path();
-    // The companions take their names from the whole name chosen, less its ".vdf".
-    const std::filesystem::path path(common::withoutFileSuffix(file.string(), {".vdf"}));
-    const std::string bareName = path.filename().string();
-    const int ch = std::clamp<int>(m_core.State.ActiveChannel.load(), 1, instrument::MaxChannels);
 
     data::ChannelSaveRequest request;
     request.SaveMode = data::SaveModes::ManualSave;
@@ -77,19 +80,8 @@ void TSaveForm::BitBtn1Click()
     data::SaveChannelDataFile(ch, request, m_core.Live, m_core.Config, m_core.State.Log);
 
     // A companion that cannot be written stops the save there; the data file stays.
-    if (CheckBox2->isChecked()) {
-        Status text = data::WriteChannelTextFile(
-                m_core.Live, ch, path.parent_path() / (bareName + ".txt"));
-        if (!text) {
-            report(fromUtf8(text.message()));
-            return;
-        }
-    }
-    if (CheckBox3->isChecked()) {
-        auto z = data::WriteChannelZFiles(m_core.Live, ch, path.parent_path(), bareName);
-        if (!z)
-            report(fromUtf8(z.message()));
-    }
+    if (Status saved = data::WriteChannelCompanions(m_core.Live, ch, file, companions); !saved)
+        report(fromUtf8(saved.message()));
 }
 
 } // namespace ovalis::ui

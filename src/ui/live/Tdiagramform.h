@@ -7,6 +7,7 @@
 #include "ui/shell/FormsStateHolder.h"
 #include "ui/shell/LiveWindow.h"
 #include "ui/widgets/ProgramWindow.h"
+#include "ui/widgets/SaveFileName.h"
 #include "ui/widgets/TColorBox.h"
 
 #include <QCheckBox>
@@ -314,9 +315,9 @@ public:
     /// The help lines sent last by a mouse-over.
     QStringList LastHelp;
 
-    /// Asks for the name of a file to write (caption, filter, default suffix) as
-    /// askSaveFileName gives it; empty when the user cancels. Tests replace it.
-    std::function<QString(const QString &, const QString &, const QString &)> ChooseSaveName;
+    /// Asks for the name of a file to write (caption, filter, default suffix, the files the save
+    /// writes) as askSaveFileName gives it; empty when the user cancels. Tests replace it.
+    ChooseSavedFileName ChooseSaveName;
 
     // The histogram's exports and the charts' pictures and printing.
     void BitBtn7Click();

@@ -121,8 +121,9 @@ void Tdiagramform::connectHistogram()
         m_core.State.Signals.RedrawRequested.store(1);
     });
 
-    ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix) {
-        return askSaveFileName(this, caption, filter, suffix);
+    ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix,
+                             const WrittenFiles &written) {
+        return askSaveFileName(this, caption, filter, suffix, QString(), written);
     };
 }
 
@@ -228,7 +229,8 @@ void Tdiagramform::BitBtn7Click()
 
 void Tdiagramform::BitBtn8Click()
 {
-    const QString file = ChooseSaveName(u"Сохранить"_s, u"Текстовые файлы (*.txt)"_s, u"txt"_s);
+    const QString file =
+            ChooseSaveName(u"Сохранить"_s, u"Текстовые файлы (*.txt)"_s, u"txt"_s, WrittenFiles());
     if (file.isEmpty())
         return;
     const live::HistogramInputs inputs = histogramInputs();
@@ -244,7 +246,8 @@ void Tdiagramform::BitBtn8Click()
 
 void Tdiagramform::BitBtn19Click()
 {
-    const QString chosen = ChooseSaveName(u"Сохранить"_s, u"Файлы MS Excel (*.xlsx)"_s, u"xlsx"_s);
+    const QString chosen =
+            ChooseSaveName(u"Сохранить"_s, u"Файлы MS Excel (*.xlsx)"_s, u"xlsx"_s, WrittenFiles());
     if (chosen.isEmpty())
         return;
     const live::HistogramInputs inputs = histogramInputs();
@@ -259,15 +262,17 @@ void Tdiagramform::BitBtn19Click()
 
 void Tdiagramform::saveChartPicture(QCustomPlot &chart)
 {
-    const QString chosen = ChooseSaveName(u"Сохранить рисунок"_s, u"Рисунки (*.bmp)"_s, u"bmp"_s);
+    const QString chosen = ChooseSaveName(
+            u"Сохранить рисунок"_s, u"Рисунки (*.bmp)"_s, u"bmp"_s, chartBitmapFiles);
     if (!chosen.isEmpty() && !saveChartBitmap(chart, chosen))
         m_shell.ShowMessageWindow(WriteFailed);
 }
 
 void Tdiagramform::printChart(QCustomPlot &chart)
 {
-    const bool printed = ui::printChart(this, chart,
-            [this] { return ChooseSaveName(u"Печать"_s, u"PDF (*.pdf)"_s, u"pdf"_s); });
+    const bool printed = ui::printChart(this, chart, [this] {
+        return ChooseSaveName(u"Печать"_s, u"PDF (*.pdf)"_s, u"pdf"_s, WrittenFiles());
+    });
     if (!printed)
         m_shell.ShowMessageWindow(WriteFailed);
 }

@@ -51,6 +51,9 @@ public:
     /// status bar, or why not in the message window; nothing when cancelled.
     virtual void saveToChosenFile(const QString &caption, const QString &filter,
             const QString &suffix, const std::function<bool(const QString &)> &write) = 0;
+    /// Asks for a bitmap picture's name with the save dialog, which also asks about its PNG
+    /// companion, and writes the chart there as saveToChosenFile does.
+    virtual void saveBitmapPicture(QCustomPlot &chart) = 0;
     /// Prints a chart on one page, or writes it as PDF where the system has no printer.
     virtual void printWholeChart(QCustomPlot &chart) = 0;
     /// Shows the report table with the time window's controls, which decide the histogram's

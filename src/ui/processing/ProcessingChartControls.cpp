@@ -159,8 +159,7 @@ void ProcessingChartControls::Chart3ClickSeries(
 
 void ProcessingChartControls::saveBitmap(QCustomPlot &chart)
 {
-    m_host.saveToChosenFile(u"Сохранить рисунок"_s, u"Рисунки (*.bmp)"_s, u"bmp"_s,
-            [&chart](const QString &file) { return saveChartBitmap(chart, file); });
+    m_host.saveBitmapPicture(chart);
 }
 
 void ProcessingChartControls::savePicture(QCustomPlot &chart)

@@ -282,8 +282,7 @@ void ReportHistogramPanel::BitBtn52Click()
 
 void ReportHistogramPanel::BitBtn15Click()
 {
-    m_host.saveToChosenFile(u"Сохранить рисунок"_s, u"Рисунки (*.bmp)"_s, u"bmp"_s,
-            [this](const QString &file) { return saveChartBitmap(*m_parts.Chart2, file); });
+    m_host.saveBitmapPicture(*m_parts.Chart2);
 }
 
 void ReportHistogramPanel::BitBtn20Click()

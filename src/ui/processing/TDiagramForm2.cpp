@@ -107,8 +107,9 @@ TDiagramForm2::TDiagramForm2(CoreObjects core, ProgramShell &shell, QWidget *par
                             {StringGrid2->viewport(), processing::HelpArea::StringGrid2},
                             {StringGrid1->viewport(), processing::HelpArea::StringGrid1},
                             {StringGrid3->viewport(), processing::HelpArea::StringGrid3}}});
-    ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix) {
-        return askSaveFileName(this, caption, filter, suffix);
+    ChooseSaveName = [this](const QString &caption, const QString &filter, const QString &suffix,
+                             const WrittenFiles &written) {
+        return askSaveFileName(this, caption, filter, suffix, QString(), written);
     };
     connectHandlers();
     connectReportHandlers();

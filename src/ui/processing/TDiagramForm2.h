@@ -166,13 +166,14 @@ public:
     std::unique_ptr<ProcessingChartControls> chartControls;
 
     /// The save dialogs of the window's exports; tests answer them.
-    ChooseFileName ChooseSaveName;
+    ChooseSavedFileName ChooseSaveName;
     /// Asks for a file with the save dialog and writes it through `write`: " Данные сохранены в
     /// файл" in the status bar, or the message when the write fails; nothing when cancelled.
     void saveToChosenFile(const QString &caption, const QString &filter, const QString &suffix,
             const std::function<bool(const QString &)> &write) override;
     QString chooseSaveName(
             const QString &caption, const QString &filter, const QString &suffix) override;
+    void saveBitmapPicture(QCustomPlot &chart) override;
     /// Prints a chart on one page, or writes it as PDF where the system has no printer.
     void printWholeChart(QCustomPlot &chart) override;
     /// The context help of a panel or table under the mouse.
@@ -473,6 +474,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    /// saveToChosenFile for a save that writes `written` from the name chosen.
+    void saveAsked(const QString &caption, const QString &filter, const QString &suffix,
+            const WrittenFiles &written, const std::function<bool(const QString &)> &write);
     void buildTopBar();
     void buildSidePanels();
     void buildCharts();

@@ -27,7 +27,19 @@ void TDiagramForm2::FillHistogram()
 void TDiagramForm2::saveToChosenFile(const QString &caption, const QString &filter,
         const QString &suffix, const std::function<bool(const QString &)> &write)
 {
-    const QString file = ChooseSaveName(caption, filter, suffix);
+    saveAsked(caption, filter, suffix, WrittenFiles(), write);
+}
+
+void TDiagramForm2::saveBitmapPicture(QCustomPlot &chart)
+{
+    saveAsked(u"Сохранить рисунок"_s, u"Рисунки (*.bmp)"_s, u"bmp"_s, chartBitmapFiles,
+            [&chart](const QString &file) { return saveChartBitmap(chart, file); });
+}
+
+void TDiagramForm2::saveAsked(const QString &caption, const QString &filter, const QString &suffix,
+        const WrittenFiles &written, const std::function<bool(const QString &)> &write)
+{
+    const QString file = ChooseSaveName(caption, filter, suffix, written);
     if (file.isEmpty())
         return;
     if (!write(file)) {
@@ -40,13 +52,14 @@ void TDiagramForm2::saveToChosenFile(const QString &caption, const QString &filt
 QString TDiagramForm2::chooseSaveName(
         const QString &caption, const QString &filter, const QString &suffix)
 {
-    return ChooseSaveName(caption, filter, suffix);
+    return ChooseSaveName(caption, filter, suffix, WrittenFiles());
 }
 
 void TDiagramForm2::printWholeChart(QCustomPlot &chart)
 {
-    const bool printed = printChart(this, chart,
-            [this] { return ChooseSaveName(u"Печать"_s, u"PDF (*.pdf)"_s, u"pdf"_s); });
+    const bool printed = printChart(this, chart, [this] {
+        return ChooseSaveName(u"Печать"_s, u"PDF (*.pdf)"_s, u"pdf"_s, WrittenFiles());
+    });
     if (!printed)
         m_shell.ShowMessageWindow(u"Ошибка! Сохранить данные в файл не удалось"_s);
 }

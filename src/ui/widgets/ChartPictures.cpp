@@ -24,6 +24,11 @@ namespace {
 
 } // namespace
 
+QStringList chartBitmapFiles(const QString &file)
+{
+    return {file, withoutFileSuffix(file, {".bmp"}) + u".png"_s};
+}
+
 bool saveChartBitmap(QCustomPlot &chart, const QString &file)
 {
     QPixmap picture(chart.size());
@@ -35,8 +40,8 @@ bool saveChartBitmap(QCustomPlot &chart, const QString &file)
     auto save = [&picture](const char *format) {
         return [&picture, format](const QString &path) { return picture.save(path, format); };
     };
-    return writeAtomically(file, save("BMP"))
-            && writeAtomically(withoutFileSuffix(file, {".bmp"}) + u".png"_s, save("PNG"));
+    const QStringList files = chartBitmapFiles(file);
+    return writeAtomically(files[0], save("BMP")) && writeAtomically(files[1], save("PNG"));
 }
 
 bool saveChartSvg(QCustomPlot &chart, const QString &file)

@@ -3,6 +3,7 @@
 #include "ui/widgets/CustomPlot.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,8 +15,10 @@ namespace ovalis::ui {
 // chart library's vector mode, in which the program's series keep the data a zoom into them
 // shows.
 
-/// The chart on white as a BMP at `file` and as a PNG beside it, named as `file` less its
-/// ".bmp".
+/// The files saveChartBitmap writes for `file`: the BMP itself, then the PNG beside it, named as
+/// `file` less its ".bmp".
+QStringList chartBitmapFiles(const QString &file);
+/// The chart on white as a BMP at `file` and as a PNG beside it (chartBitmapFiles).
 bool saveChartBitmap(QCustomPlot &chart, const QString &file);
 /// The chart as an SVG picture.
 bool saveChartSvg(QCustomPlot &chart, const QString &file);

@@ -28,6 +28,26 @@ namespace {
         return suffixes;
     }
 
+    /// The question before a save replaces `files` (at least one), named without their folder:
+    /// a long list names its first few and counts the rest.
+    QString replaceQuestion(const QStringList &files)
+    {
+        auto named = [](const QString &file) {
+            return u"«"_s + QFileInfo(file).fileName() + u"»"_s;
+        };
+        if (files.size() == 1)
+            return u"Файл "_s + named(files.front()) + u" уже существует. Заменить его?"_s;
+        constexpr qsizetype MaxNamed = 6;
+        const qsizetype shown = files.size() <= MaxNamed ? files.size() : MaxNamed - 1;
+        QStringList names;
+        for (qsizetype i = 0; i < shown; ++i)
+            names << named(files[i]);
+        QString list = names.join(u", "_s);
+        if (shown < files.size())
+            list += u" и ещё "_s + QString::number(files.size() - shown);
+        return u"Файлы "_s + list + u" уже существуют. Заменить их?"_s;
+    }
+
     /// The save dialog that names the file it returns itself, from the name typed and the type
     /// chosen, and asks about that name before it closes. Qt's own dialog asks about the name as
     /// typed and adds its default suffix only to a name without a dot; a native dialog does the
@@ -36,10 +56,10 @@ namespace {
     {
     public:
         TypedSaveDialog(QWidget *parent, const QString &caption, const QString &folder,
-                const QString &filter, const QString &suffix, ReplaceQuestion question)
+                const QString &filter, const QString &suffix, const WrittenFiles &written)
             : QFileDialog(parent, caption, folder, filter),
               m_suffix(u"."_s + suffix),
-              m_question(question)
+              m_written(written)
         {
             setOption(QFileDialog::DontUseNativeDialog);
             setOption(QFileDialog::DontConfirmOverwrite);
@@ -70,10 +90,12 @@ namespace {
             const QString type = selectedNameFilter();
             const QString file = QString::fromStdString(common::savedFileName(
                     files.front().toStdString(), filterSuffixes(type), addedSuffix(type)));
-            if (m_question == ReplaceQuestion::Ask && QFileInfo::exists(file)
-                    && QMessageBox::question(this, windowTitle(),
-                               u"Файл «"_s + QFileInfo(file).fileName()
-                                       + u"» уже существует. Заменить его?"_s,
+            QStringList there;
+            for (const QString &written : m_written ? m_written(file) : QStringList{file})
+                if (QFileInfo::exists(written))
+                    there << written;
+            if (!there.isEmpty()
+                    && QMessageBox::question(this, windowTitle(), replaceQuestion(there),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                             != QMessageBox::Yes)
                 return;
@@ -117,7 +139,7 @@ namespace {
         }
 
         QString m_suffix;
-        ReplaceQuestion m_question;
+        WrittenFiles m_written;
         QString m_type;
         QLineEdit *m_name = nullptr;
         QComboBox *m_types = nullptr;
@@ -127,12 +149,20 @@ namespace {
 } // namespace
 
 QString askSaveFileName(QWidget *parent, const QString &caption, const QString &filter,
-        const QString &suffix, const QString &folder, ReplaceQuestion question)
+        const QString &suffix, const QString &folder, const WrittenFiles &written)
 {
-    TypedSaveDialog dialog(parent, caption, folder, filter, suffix, question);
+    TypedSaveDialog dialog(parent, caption, folder, filter, suffix, written);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.chosen();
+}
+
+QStringList pathTexts(const std::vector<std::filesystem::path> &files)
+{
+    QStringList texts;
+    for (const std::filesystem::path &file : files)
+        texts << QString::fromStdString(file.string());
+    return texts;
 }
 
 QString withoutFileSuffix(const QString &file, const std::vector<std::string> &suffixes)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -172,6 +173,77 @@ TEST_F(DataExport, ImpedanceFilesGetDistinctNames)
         EXPECT_EQ((*written)[0], dir / "imp 0.5_a_b_Cy-1_St-1.z");
     }
     EXPECT_FALSE(WriteImpedanceZFiles(store, options, dir / "нет" / "imp.z"));
+}
+
+// What a save asks about before it writes is what it then writes, file for file, so that no
+// file it replaces goes unasked.
+TEST_F(DataExport, ListedImpedanceFilesAreTheFilesWritten)
+{
+    OpenDataStore store = exportStore();
+    store.block(1).step(1, 1).appendAcPoint(2000.0, 10.0, 0.0);
+    ExportOptions options;
+    for (ExportScope scope : {ExportScope::All, ExportScope::Shown})
+        for (const char *chosen : {"imp.z", "imp 0.5", "imp 0.5.Z"}) {
+            SCOPED_TRACE(chosen);
+            options.Scope = scope;
+            const std::vector<fs::path> listed = ImpedanceZFileNames(store, options, dir / chosen);
+            auto written = WriteImpedanceZFiles(store, options, dir / chosen);
+            ASSERT_TRUE(written);
+            EXPECT_EQ(listed, *written);
+            EXPECT_EQ(listed.size(), scope == ExportScope::All ? 2u : 1u);
+        }
+}
+
+TEST_F(DataExport, ListedChannelCompanionsAreTheFilesWritten)
+{
+    device::LiveDataStore live;
+    {
+        auto ch = live.channel(3);
+        ch->CurrentCycle = 2;
+        ch->setCycleUsed(1);
+        ch->setCycleUsed(2);
+        for (auto [c, s] : {std::pair{1, 1}, std::pair{1, 3}, std::pair{2, 2}}) {
+            device::StepData &st = *ch->step(c, s);
+            st.setDcPointCount(1);
+            st.setDcPoint(1, {0.5F, 1e-3F, 2.0F});
+            st.setAcPointCount(1);
+            st.setAcPoint(1, {1.0F, -2.0F, 100.0F});
+        }
+        ch->step(2, 1)->setDcPointCount(1); // DC points only: no impedance file
+    }
+
+    struct Case
+    {
+        const char *dataFile;
+        ChannelCompanions which;
+        std::vector<std::string> files;
+    };
+
+    const Case cases[] = {
+            {"run 0.6 V.vdf", {true, false}, {"run 0.6 V.txt"}},
+            {"run 0.6 V.vdf", {false, true},
+                    {"run 0.6 V_Cy-1_St-1.z", "run 0.6 V_Cy-1_St-3.z", "run 0.6 V_Cy-2_St-2.z"}},
+            {"Опыт.VDF", {true, true},
+                    {"Опыт.txt", "Опыт_Cy-1_St-1.z", "Опыт_Cy-1_St-3.z", "Опыт_Cy-2_St-2.z"}},
+            {"a.b.vdf", {false, false}, {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dataFile);
+        const fs::path folder = dir / std::to_string(++n);
+        fs::create_directory(folder);
+        std::vector<fs::path> expected;
+        for (const std::string &name : c.files)
+            expected.push_back(folder / name);
+        EXPECT_EQ(ChannelCompanionFileNames(live, 3, folder / c.dataFile, c.which), expected);
+        ASSERT_TRUE(WriteChannelCompanions(live, 3, folder / c.dataFile, c.which));
+        std::vector<fs::path> found;
+        for (const auto &entry : fs::directory_iterator(folder))
+            found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);
+    }
 }
 
 TEST_F(DataExport, WorkbookCellsReadBackByAnIndependentReader)
