@@ -68,6 +68,7 @@ private Q_SLOTS:
     void failedReadLeavesTheWindowUsable();
     void closingWithEditedDataAsksToSaveThem();
     void saveWritesTheTypedNameAndAsksAboutIt();
+    void saveDialogOpensInTheListedFolderUntilASaveRemembersOne();
 
 private:
     /// The navigator of a started program over a work folder with the files "a" and "b".
@@ -348,6 +349,47 @@ void NavigatorFormTest::saveWritesTheTypedNameAndAsksAboutIt()
         QVERIFY2(answer.answered(), qPrintable(answer.seen()));
         QCOMPARE(answer.questions().size(), 1);
         QVERIFY(holdsTheOpenData(folder / "keep.vdf"));
+    }
+}
+
+// After a fresh start the save dialog opens in the folder the list shows; once a save went
+// elsewhere it opens there, and when that folder is gone, in the listed one again.
+void NavigatorFormTest::saveDialogOpensInTheListedFolderUntilASaveRemembersOne()
+{
+    test::Program program;
+    QVERIFY(program.start());
+    ui::TNavigatorForm &navigator = openNavigator(program);
+    addFile(navigator, u"a"_s, false);
+    clickNode(navigator, navigator.TreeView1->model()->index(0, 0));
+    const std::filesystem::path listed = navigator.WorkFolder;
+    const std::filesystem::path other = program.programFolder() / "Архив";
+    std::filesystem::create_directories(other);
+    auto path = [](const std::filesystem::path &folder) {
+        return QDir(QString::fromStdString(folder.string())).absolutePath();
+    };
+
+    const struct
+    {
+        const char *what;
+        std::filesystem::path typed;
+        std::filesystem::path openedIn;
+        bool removeAfter;
+    } saves[] = {
+            {"first save", other / "первый", listed, false},
+            {"after a save elsewhere", other / "второй", other, true},
+            {"the remembered folder gone", listed / "третий", listed, false},
+    };
+
+    for (const auto &save : saves) {
+        test::SaveDialogAnswer answer(QString::fromStdString(save.typed.string()));
+        QTest::mouseClick(navigator.BitBtn1, Qt::LeftButton);
+        QVERIFY2(answer.answered(), qPrintable(answer.seen()));
+        QVERIFY2(answer.openedIn() == path(save.openedIn),
+                qPrintable(u"%1: opened in %2"_s.arg(
+                        QString::fromUtf8(save.what), answer.openedIn())));
+        QVERIFY(std::filesystem::exists(save.typed.string() + ".vdf"));
+        if (save.removeAfter)
+            std::filesystem::remove_all(other);
     }
 }
 

@@ -279,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(s.store.Selection.ActiveAcPoint, 3);
         QCOMPARE(s.panel.Label10, 3);
 
-        // The right button: the pop-up serves the first three columns, header row first.
+        // The right button: the pop-up serves every column, header row first.
         s.table->StringGrid1MouseDown(QPoint(100, 100));
         QVERIFY(s.popup.isVisible());
         QCOMPARE(s.popup.ColumnPopupSource, std::uint8_t{3});
@@ -287,8 +287,8 @@ private Q_SLOTS:
         QCOMPARE(s.popup.Label2->text(), u"Цикл:1, Шаг:1"_s);
         const std::vector<std::string> rows = s.popup.exportedRows();
         QCOMPARE(rows.size(), std::size_t{4});
-        QCOMPARE(QString::fromStdString(rows[0]), u"   N\t t, с.\t   E, В"_s);
-        QCOMPARE(QString::fromStdString(rows[3]), u"3\t0,003\t0,100003"_s);
+        QCOMPARE(QString::fromStdString(rows[0]), u"   N\t t, с.\t   E, В\t   I, А"_s);
+        QCOMPARE(QString::fromStdString(rows[3]), u"3\t0,003\t0,100003\t0,003"_s);
         s.popup.BitBtn1->click();
 
         // A tool shortens the step before the next pass: the table reads nothing past it.

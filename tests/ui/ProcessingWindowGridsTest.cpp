@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "core/common/Cp1251.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
 #include "ui/data/NavigatorTreeModel.h"
@@ -9,9 +10,12 @@
 #include "ui/widgets/TPopupform.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 #include <array>
@@ -98,6 +102,90 @@ class ProcessingWindowGridsTest : public QObject
 
     /// The pass's active-step series: the points of the step drawn as circles.
     QCPCurve &activeStepSeries() { return *ui::orderedSeries(*w().Chart1, 0); }
+
+    /// The data table as it shows: its header, then each row, every column.
+    QList<QStringList> shownTable()
+    {
+        const QAbstractItemModel &table = *w().StringGrid1->model();
+        QList<QStringList> rows{{}};
+        for (int c = 0; c < table.columnCount(); ++c)
+            rows[0] << table.headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < table.rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < table.columnCount(); ++c)
+                row << cell(table, r, c);
+            rows << row;
+        }
+        return rows;
+    }
+
+    /// Opens the data table's pop-up with the right button and presses one of its buttons,
+    /// which closes it; a save writes `file`.
+    void popupAction(QPushButton *ui::TPopupform::*button, const QString &file = QString())
+    {
+        ui::TPopupform &popup = *m_program->windows.Popupform;
+        QTest::mouseClick(w().StringGrid1->viewport(), Qt::RightButton, {},
+                w().StringGrid1->visualRect(w().StringGrid1->model()->index(0, 1)).center());
+        QVERIFY(QTest::qWaitFor([&popup] { return popup.isVisible(); }, StateWaitMs));
+        popup.ChooseSaveName = [file](const QString &, const QString &, const QString &) {
+            return file;
+        };
+        (popup.*button)->click();
+        QVERIFY(!popup.isVisible());
+    }
+
+    /// Every action of the data table's pop-up takes the four columns the table shows, the
+    /// header first: the clipboard and the text file hold them as shown, joined by a tab, and
+    /// the workbook holds the header as texts and each number as the number shown.
+    void popupTakesEveryColumn(const QString &name)
+    {
+        const QList<QStringList> shown = shownTable();
+        QCOMPARE(shown[0].size(), 4);
+        QString text;
+        for (const QStringList &row : shown)
+            text += row.join(u'\t') + u"\r\n"_s;
+
+        popupAction(&ui::TPopupform::BitBtn14);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+
+        const QString textFile = QString::fromStdString(
+                (m_program->programFolder() / (name + u".txt"_s).toStdString()).string());
+        popupAction(&ui::TPopupform::BitBtn13, textFile);
+        QFile written(textFile);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll().toStdString(), common::utf8ToCp1251(text.toStdString()));
+
+        const QString workbook = QString::fromStdString(
+                (m_program->programFolder() / (name + u".xlsx"_s).toStdString()).string());
+        popupAction(&ui::TPopupform::BitBtn2, workbook);
+        if (QProcess::execute(u"/usr/bin/python3"_s, {u"-c"_s, u"import openpyxl"_s}) != 0)
+            return;
+        // Each filled row, its cells up to the last filled column: a text as it is, a number
+        // as "=" and the digits the file holds for it, which read back as openpyxl's value.
+        QProcess python;
+        python.start(u"/usr/bin/python3"_s,
+                {u"-c"_s,
+                        u"import openpyxl,re,sys,zipfile\n"
+                        "xml=zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')\n"
+                        "digits=dict(re.findall(r'<c r=\"([A-Z]+[0-9]+)\"><v>([^<]*)</v>',"
+                        "xml.decode()))\n"
+                        "ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                        "for row in ws.iter_rows(max_col=ws.max_column):\n"
+                        " out=[]\n"
+                        " for c in row:\n"
+                        "  if c.data_type=='n' and c.value is not None:\n"
+                        "   assert float(digits[c.coordinate])==c.value, c.coordinate\n"
+                        "   out.append('='+digits[c.coordinate])\n"
+                        "  else: out.append(c.value or '')\n"
+                        " if any(out): print('\\t'.join(out))\n"_s,
+                        workbook});
+        QVERIFY(python.waitForFinished(30000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        QString expected = shown[0].join(u'\t') + u'\n';
+        for (qsizetype r = 1; r < shown.size(); ++r)
+            expected += u'=' + shown[r].join(u"\t="_s).replace(u',', u'.') + u'\n';
+        QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()), expected);
+    }
 
 private Q_SLOTS:
 
@@ -235,14 +323,15 @@ private Q_SLOTS:
         QVERIFY(panel.width() >= panel.fontMetrics().horizontalAdvance(panel.text()));
         QVERIFY(w().Timer2->isActive());
 
-        // The right button opens the program's pop-up on the table's first three columns.
+        // The right button opens the program's pop-up on the table's columns.
         ui::TPopupform &popup = *m_program->windows.Popupform;
         QTest::mouseClick(w().StringGrid1->viewport(), Qt::RightButton, {},
                 w().StringGrid1->visualRect(table.index(0, 2)).center());
         QVERIFY(QTest::qWaitFor([&popup] { return popup.isVisible(); }, ovalis::test::StateWaitMs));
         QCOMPARE(popup.ColumnPopupSource, std::uint8_t{3});
         QCOMPARE(popup.Label2->text(), u"Цикл:7, Шаг:2"_s);
-        QCOMPARE(popup.exportedRows().back(), std::string("3\t94868\t13"));
+        QCOMPARE(QString::fromStdString(popup.exportedRows().back()),
+                u"3\t94868\t13\t"_s + local(u"-7.5"_s));
         // Resizing the window closes it.
         w().resize(1300, 900);
         QVERIFY(!popup.isVisible());
@@ -252,6 +341,27 @@ private Q_SLOTS:
         QVERIFY(redraw());
         QCOMPARE(table.rowCount(), 4);
         QCOMPARE(w().BitBtn2->text(), u"Copy E"_s);
+    }
+
+    void dataTablePopUpTakesEveryColumn()
+    {
+        // A time and a frequency whose 16 digits are not the ones the table shows.
+        store().block(1).step(1, 1).T[2] = 996.07;
+        store().block(2).step(7, 2).F[2] = 996.07;
+        QVERIFY(redraw());
+        QCOMPARE(active(), (std::array{1, 1, 1}));
+        QCOMPARE(cell(*w().StringGrid1->model(), 1, 1), local(u"996.07"_s));
+        popupTakesEveryColumn(u"постоянный ток"_s);
+        if (QTest::currentTestFailed())
+            return;
+
+        QTest::mouseClick(w().StringGrid2->viewport(), Qt::LeftButton, {}, gridCell(4, 3).center());
+        w().RadioButton33->setChecked(true); // AC only
+        QVERIFY(redraw());
+        QCOMPARE(
+                w().StringGrid1->model()->headerData(3, Qt::Horizontal).toString(), u"   Im, Ом"_s);
+        QCOMPARE(cell(*w().StringGrid1->model(), 1, 1), local(u"996.07"_s));
+        popupTakesEveryColumn(u"импеданс"_s);
     }
 };
 

@@ -36,6 +36,9 @@ public:
     /// The texts of the questions asked from the typing on.
     QStringList questions() const { return m_questions; }
 
+    /// The folder the dialog opened in, before the name was typed.
+    QString openedIn() const { return m_openedIn; }
+
     /// What the dialog showed: for the message of a test that did not get what it waited for.
     QString seen() const
     {
@@ -72,6 +75,7 @@ private:
     void type(QFileDialog &dialog, const QString &file, const QString &nameFilter)
     {
         const QFileInfo info(file);
+        m_openedIn = dialog.directory().absolutePath();
         dialog.setDirectory(info.path());
         auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
@@ -106,6 +110,7 @@ private:
     bool m_typed = false;
     bool m_entered = false;
     QString m_text;
+    QString m_openedIn;
     QStringList m_questions;
 };
 

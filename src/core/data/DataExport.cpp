@@ -202,7 +202,9 @@ WorkbookCell WorkbookCell::fromTyped(const std::string &text)
     auto [end, code] = std::from_chars(plain.data(), plain.data() + plain.size(), x);
     if (code != std::errc() || end != plain.data() + plain.size() || !std::isfinite(x))
         return text;
-    return number(x);
+    WorkbookCell cell = number(x);
+    cell.m_shown = true;
+    return cell;
 }
 
 void forEachExportedStep(const OpenDataStore &store, ExportScope scope, bool impedance,
@@ -421,6 +423,7 @@ Status WriteWorkbook(const fs::path &file, const std::function<void(const Workbo
     if (sheet && WorkbookNumberRows::fits(*xlsx))
         numberRows.emplace(*xlsx, sheet);
     std::int32_t lastRow = 0;
+    std::size_t lastColumn = 0;
     fill([&](std::int32_t row, const WorkbookRow &cells) {
         if (error != LXW_NO_ERROR)
             return;
@@ -430,6 +433,9 @@ Status WriteWorkbook(const fs::path &file, const std::function<void(const Workbo
             return;
         }
         lastRow = row;
+        for (std::size_t col = cells.size(); col-- > lastColumn;)
+            if (!cells[col].empty())
+                lastColumn = col;
         const auto r = static_cast<lxw_row_t>(row - 1);
         if (numberRows && WorkbookNumberRows::takes(cells)) {
             error = numberRows->write(r, cells);
@@ -450,6 +456,11 @@ Status WriteWorkbook(const fs::path &file, const std::function<void(const Workbo
     });
     if (numberRows && error == LXW_NO_ERROR)
         error = numberRows->flush();
+    // A column beyond the usual three is as wide as they are; the library writes the widths
+    // when it closes the sheet.
+    if (error == LXW_NO_ERROR && lastColumn > 2)
+        error = xlsx->worksheet_set_column(
+                sheet, 3, static_cast<lxw_col_t>(lastColumn), 22, nullptr);
     lxw_error closed = xlsx->workbook_close(workbook);
     if (error == LXW_NO_ERROR)
         error = closed;

@@ -81,8 +81,13 @@ public:
     }
 
     /// A text that reads whole as a number (either decimal mark, an exponent) becomes that
-    /// number; any other text stays text.
+    /// number, written as the text shows it; any other text stays text.
     static WorkbookCell fromTyped(const std::string &text);
+
+    /// Whether the number was read from a text: in a row of numbers alone it is written with
+    /// the digits it needs rather than 16, so the file holds what the text showed ("996.07",
+    /// not 996.0700000000001); a row with a text is the library's, which writes 16.
+    bool isShown() const { return m_shown; }
 
     bool empty() const
     {
@@ -106,10 +111,11 @@ public:
 
 private:
     std::variant<std::monostate, std::string, double> m_value;
+    bool m_shown = false;
 };
 
-/// One row of the workbook: columns 1 to 3, empty when unused.
-using WorkbookRow = std::array<WorkbookCell, 3>;
+/// One row of the workbook: columns 1 to 4, empty when unused.
+using WorkbookRow = std::array<WorkbookCell, 4>;
 
 /// Takes the rows of a workbook in order, numbered from 1; rows not handed over stay empty.
 using WorkbookSink = std::function<void(std::int32_t row, const WorkbookRow &cells)>;
@@ -132,8 +138,8 @@ Result<WorkbookReport> ExportWorkbookRows(
         const OpenDataStore &store, const ExportOptions &options, const WorkbookSink &sink);
 
 /// Writes a workbook of one sheet whose rows `fill` hands to its sink in order, numbers as
-/// numeric cells and texts as text cells,
-/// columns 1 to 3 each 22 wide, in constant memory; the file is replaced whole or not at all.
+/// numeric cells and texts as text cells, columns 1 to 3 (and the fourth when a row fills it)
+/// each 22 wide, in constant memory; the file is replaced whole or not at all.
 Status WriteWorkbook(
         const std::filesystem::path &file, const std::function<void(const WorkbookSink &)> &fill);
 

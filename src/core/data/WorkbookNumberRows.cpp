@@ -1,5 +1,6 @@
 #include "core/data/WorkbookNumberRows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,17 +12,31 @@ namespace {
     // Rows are handed to the row file in pieces of about this size: few writes, little memory.
     constexpr std::size_t PieceBytes = 64 * 1024;
 
-    /// `x` as printf's "%.16G" writes it in the "C" locale, which std::to_chars reproduces
-    /// digit for digit (up to the exponent's letter) and, unlike printf, without a locale.
-    void appendNumber(std::string &out, double x)
+    /// The digits of `x` in printf's "%.16G" layout: 16 significant digits, or for a number
+    /// read from a text (`shown`) only as many as it takes to read back the same, so that the
+    /// file holds what the table showed (996.07, where 16 digits give 996.0700000000001).
+    /// std::to_chars writes them without a locale and, for 16 digits, as printf does digit for
+    /// digit (up to the exponent's letter).
+    char *numberDigits(char *first, char *last, double x, bool shown)
     {
-        char digits[32];
-        auto [end, code] =
-                std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 16);
-        for (char *p = digits; p != end; ++p) {
-            if (*p == 'e')
-                *p = 'E';
-        }
+        if (!shown)
+            return std::to_chars(first, last, x, std::chars_format::general, 16).ptr;
+        // printf's choice of form: fixed for a decimal exponent from -4 to 15.
+        char *end = std::to_chars(first, last, x, std::chars_format::scientific).ptr;
+        int exponent = 0;
+        const char *mark = std::find(first, end, 'e');
+        if (mark != end)
+            std::from_chars(mark + (mark[1] == '+' ? 2 : 1), end, exponent);
+        if (exponent >= -4 && exponent < 16)
+            end = std::to_chars(first, last, x, std::chars_format::fixed).ptr;
+        return end;
+    }
+
+    void appendNumber(std::string &out, double x, bool shown)
+    {
+        char digits[40];
+        char *end = numberDigits(digits, digits + sizeof digits, x, shown);
+        std::replace(digits, end, 'e', 'E');
         out.append(digits, end);
     }
 
@@ -86,7 +101,7 @@ lxw_error WorkbookNumberRows::write(lxw_row_t row, const WorkbookRow &cells)
         m_pending += static_cast<char>('A' + col);
         appendCount(m_pending, number);
         m_pending += "\"><v>";
-        appendNumber(m_pending, cells[col].value());
+        appendNumber(m_pending, cells[col].value(), cells[col].isShown());
         m_pending += "</v></c>";
     }
     m_pending += "</row>";

@@ -9,10 +9,11 @@ namespace ovalis::data {
 
 /// Rows of plain numbers written straight into a constant-memory sheet's row file, in the very
 /// markup the workbook library writes for them (`<row r="7"><c r="A7"><v>0.001</v></c>...`, each
-/// number as printf's "%.16G" in the "C" locale), since the library's printf of every cell is
-/// half the time of a large workbook. A row with a text, or with a number that is not finite,
-/// stays the library's to write; the two kinds keep their order in the file. Used only with the
-/// library version whose sheet layout this writer was built against.
+/// number as printf's "%.16G" in the "C" locale, one read from a text with only the digits it
+/// needs), since the library's printf of every cell is half the time of a large workbook. A row
+/// with a text, or with a number that is not finite, stays the library's to write; the two kinds
+/// keep their order in the file. Used only with the library version whose sheet layout this writer
+/// was built against.
 class WorkbookNumberRows
 {
 public:

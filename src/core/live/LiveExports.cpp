@@ -285,8 +285,7 @@ std::vector<SheetRow> columnSheet(const std::vector<std::string> &cells)
     return rows;
 }
 
-std::vector<SheetRow> dataTableSheet(
-        const std::vector<std::array<std::string, 3>> &table, bool &incomplete)
+std::vector<SheetRow> dataTableSheet(const std::vector<DataTableRow> &table, bool &incomplete)
 {
     constexpr std::size_t LastRow = 65530;
     std::vector<SheetRow> rows(std::min(table.size(), LastRow) + 5);

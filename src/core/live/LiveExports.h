@@ -71,7 +71,7 @@ int exportStep(const std::string &stepText);
 /// on the clipboard (`forClipboard`) and in the files.
 std::string quantityLabel(HistogramQuantity quantity, bool forClipboard);
 
-/// One row of a spreadsheet: columns 1..3, empty when unused.
+/// One row of a spreadsheet: columns 1..4, empty when unused.
 using SheetRow = data::WorkbookRow;
 
 /// The clipboard text: the label line, then the SI value of every cycle of the step that holds
@@ -89,7 +89,7 @@ std::string histogramTextFile(const device::LiveDataStore &store, int ch,
 std::vector<SheetRow> histogramSheet(const device::LiveDataStore &store, int ch,
         const std::string &stepText, HistogramQuantity quantity, HistogramAbscissa abscissa);
 
-/// The rows a column pop-up exports: one cell per row for a table column, or columns 0..2
+/// The rows a column pop-up exports: one cell per row for a table column, or the four columns
 /// joined by a tab for the processing window's data table.
 std::string columnText(const std::vector<std::string> &rows);
 
@@ -97,9 +97,13 @@ std::string columnText(const std::vector<std::string> &rows);
 /// both pop-up sheets a cell that reads whole as a number is a number cell.
 std::vector<SheetRow> columnSheet(const std::vector<std::string> &cells);
 
-/// The pop-up's sheet of the data table: its rows + 5 rows; from the 65530th grid row on every
-/// row is written into row 65530. `incomplete` tells whether 65500 rows or more were written.
-std::vector<SheetRow> dataTableSheet(
-        const std::vector<std::array<std::string, 3>> &table, bool &incomplete);
+/// The cells of a row of the processing window's data table: the point number and its three
+/// values.
+using DataTableRow = std::array<std::string, 4>;
+
+/// The pop-up's sheet of the data table: its rows + 5 rows, the table's columns in columns 1..4;
+/// from the 65530th grid row on every row is written into row 65530. `incomplete` tells whether
+/// 65500 rows or more were written.
+std::vector<SheetRow> dataTableSheet(const std::vector<DataTableRow> &table, bool &incomplete);
 
 } // namespace ovalis::live

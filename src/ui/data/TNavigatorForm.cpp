@@ -485,7 +485,13 @@ bool TNavigatorForm::saveOpenData()
 {
     closePopup();
     std::filesystem::path &folder = m_shell.lastFolder(LastFolder::NavigatorSave);
-    const QString shown = QString::fromStdString(folder.string());
+    // Until a save remembers its folder (or once that folder is gone) the dialog opens where
+    // the list is: the program's own folder is not where the user keeps data.
+    std::error_code absent;
+    const std::filesystem::path start =
+            !folder.empty() && std::filesystem::is_directory(folder, absent) ? folder
+                                                                             : workFolder();
+    const QString shown = QString::fromStdString(start.string());
     const QString chosen = SaveDialog
             ? SaveDialog(shown)
             : askSaveFileName(this, QString(), u"Varnak Data Files (*.vdf)"_s, u"vdf"_s, shown);

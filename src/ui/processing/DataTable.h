@@ -67,8 +67,8 @@ private:
 };
 
 /// The data table `StringGrid1`: the points of the active step in the window's units. A row
-/// pick makes that point active, the right button opens the column pop-up on its first three
-/// columns, and the copy buttons put one column on the clipboard.
+/// pick makes that point active, the right button opens the column pop-up on all its columns,
+/// and the copy buttons put one column on the clipboard.
 class DataTable : public ProcessingGridView
 {
     Q_OBJECT
@@ -98,7 +98,7 @@ public:
     void showInitialHeaders() { m_model.showInitialHeaders(); }
 
     void StringGrid1SelectCell(int row);
-    /// The right button at a screen position: the pop-up on the data columns.
+    /// The right button at a screen position: the pop-up on the table's columns.
     void StringGrid1MouseDown(QPoint globalPos);
 
 Q_SIGNALS:

@@ -87,6 +87,14 @@ std::string TPopupform::cellText(int row, int column) const
     return m_rows.cell(row, column).toStdString();
 }
 
+live::DataTableRow TPopupform::dataRow(int row) const
+{
+    live::DataTableRow cells;
+    for (std::size_t column = 0; column < cells.size(); ++column)
+        cells[column] = cellText(row, static_cast<int>(column));
+    return cells;
+}
+
 std::vector<std::string> TPopupform::exportedRows() const
 {
     std::vector<std::string> rows;
@@ -95,10 +103,15 @@ std::vector<std::string> TPopupform::exportedRows() const
     const int count = m_rows.rowCount();
     rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int row = 0; row < count; ++row) {
-        if (ColumnPopupSource == 3)
-            rows.push_back(cellText(row, 0) + '\t' + cellText(row, 1) + '\t' + cellText(row, 2));
-        else
+        if (ColumnPopupSource != 3) {
             rows.push_back(cellText(row, ColumnPopupColumn));
+            continue;
+        }
+        const live::DataTableRow cells = dataRow(row);
+        std::string line = cells[0];
+        for (std::size_t column = 1; column < cells.size(); ++column)
+            line += '\t' + cells[column];
+        rows.push_back(std::move(line));
     }
     return rows;
 }
@@ -137,9 +150,9 @@ void TPopupform::BitBtn2Click()
     bool incomplete = false;
     std::vector<live::SheetRow> rows;
     if (ColumnPopupSource == 3 && m_rows.rowCount) {
-        std::vector<std::array<std::string, 3>> table;
+        std::vector<live::DataTableRow> table;
         for (int row = 0; row < m_rows.rowCount(); ++row)
-            table.push_back({cellText(row, 0), cellText(row, 1), cellText(row, 2)});
+            table.push_back(dataRow(row));
         rows = live::dataTableSheet(table, incomplete);
     } else {
         rows = live::columnSheet(exportedRows());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/live/LiveExports.h"
 #include "ui/widgets/ProgramWindow.h"
 
 #include <QLabel>
@@ -27,7 +28,8 @@ struct PopupRowSource
 PopupRowSource tableRows(const QTableWidget &grid);
 
 /// The borderless pop-up that copies or saves one column of a table: the live report table
-/// (source 1), the processing window's report table (2) or its data table (3, columns 0..2).
+/// (source 1), the processing window's report table (2) or its data table (3, all four columns:
+/// the point number and its three values).
 class TPopupform : public ProgramWindow
 {
     Q_OBJECT
@@ -68,6 +70,8 @@ public:
 
 private:
     std::string cellText(int row, int column) const;
+    /// The data table's cells of a row.
+    live::DataTableRow dataRow(int row) const;
 
     PopupRowSource m_rows;
 };

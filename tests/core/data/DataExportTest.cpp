@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -343,16 +344,21 @@ void writeWithTheLibraryAlone(const fs::path &file, const std::vector<WorkbookRo
     ASSERT_NE(workbook, nullptr);
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     ASSERT_EQ(worksheet_set_column(sheet, 0, 2, 22, nullptr), LXW_NO_ERROR);
+    bool fourth = false;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < 3; ++c) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
             const WorkbookCell &cell = rows[r][c];
             const auto row = static_cast<lxw_row_t>(r);
             const auto col = static_cast<lxw_col_t>(c);
+            fourth = fourth || (c == 3 && !cell.empty());
             if (cell.isNumber())
                 worksheet_write_number(sheet, row, col, cell.value(), nullptr);
             else if (!cell.empty())
                 worksheet_write_string(sheet, row, col, cell.text().c_str(), nullptr);
         }
+    }
+    if (fourth) {
+        ASSERT_EQ(worksheet_set_column(sheet, 3, 3, 22, nullptr), LXW_NO_ERROR);
     }
     ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
 }
@@ -431,6 +437,18 @@ TEST_F(DataExport, WorkbookRowsAreTheLibrarysOwnBytes)
     }
 }
 
+/// The markup of the first sheet of a workbook, unpacked through `folder`.
+std::string sheetXml(const fs::path &file, const fs::path &folder)
+{
+    fs::path sheet = folder / "sheet.xml";
+    std::string command = "/usr/bin/python3 -c \"import sys,zipfile; "
+                          "open(sys.argv[2],'wb').write(zipfile.ZipFile(sys.argv[1])"
+                          ".read('xl/worksheets/sheet1.xml'))\" '"
+            + file.string() + "' '" + sheet.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return readBytes(sheet);
+}
+
 /// The process's numbers in a locale whose decimal mark is a comma, as the window library sets
 /// it from a Russian environment, for as long as this lives; `active` is false when this
 /// machine has no such locale and cannot make one.
@@ -484,18 +502,43 @@ TEST_F(DataExport, WorkbookNumbersKeepTheirPointInACommaLocale)
         sink(1, {WorkbookCell::number(0.5), WorkbookCell::number(-1.25e-6), ""});
         sink(2, {"Скорость развертки:", "", WorkbookCell::number(0.05)});
     }));
-    fs::path sheet = dir / "sheet.xml";
-    std::string command = "/usr/bin/python3 -c \"import sys,zipfile; "
-                          "open(sys.argv[2],'wb').write(zipfile.ZipFile(sys.argv[1])"
-                          ".read('xl/worksheets/sheet1.xml'))\" '"
-            + file.string() + "' '" + sheet.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string xml = readBytes(sheet);
+    const std::string xml = sheetXml(file, dir);
     for (const char *part : {"<v>0.5</v>", "<v>-1.25E-06</v>", "<v>0.05</v>",
                  "width=\"22.7109375\"", "left=\"0.7\""}) {
         SCOPED_TRACE(part);
         EXPECT_NE(xml.find(part), std::string::npos);
     }
+}
+
+TEST_F(DataExport, WorkbookNumbersReadFromATextAreWrittenAsShown)
+{
+    // Texts a table shows, the digits the sheet holds for each, and what printf's 16 digits
+    // would have written where they differ.
+    const std::array<const char *, 3> shown[] = {{"996.07", "996.07", "996.0700000000001"},
+            {"996,07", "996.07", nullptr}, {"0,1", "0.1", nullptr},
+            {"-1,2345E-07", "-1.2345E-07", nullptr}, {"0.00012345", "0.00012345", nullptr},
+            {"100000", "100000", nullptr}, {"1e+16", "1E+16", nullptr}, {"4", "4", nullptr}};
+    fs::path file = dir / "таблица.xlsx";
+    ASSERT_TRUE(WriteWorkbook(file, [&](const WorkbookSink &sink) {
+        std::int32_t row = 1;
+        for (const auto &[text, digits, printf16] : shown)
+            sink(row++,
+                    {printf16 ? WorkbookCell::number(std::stod(text)) : WorkbookCell(), "", "",
+                            WorkbookCell::fromTyped(text)});
+    }));
+    const std::string xml = sheetXml(file, dir);
+    std::int32_t row = 1;
+    for (const auto &[text, digits, printf16] : shown) {
+        SCOPED_TRACE(text);
+        const std::string at = std::to_string(row++);
+        EXPECT_NE(xml.find("<c r=\"D" + at + "\"><v>" + digits + "</v>"), std::string::npos);
+        // A number computed, not read from a text, keeps the 16 digits.
+        if (printf16) {
+            EXPECT_NE(xml.find("<c r=\"A" + at + "\"><v>" + printf16 + "</v>"), std::string::npos);
+        }
+    }
+    // The fourth column is as wide as the first three.
+    EXPECT_NE(xml.find("<col min=\"4\" max=\"4\" width=\"22.7109375\""), std::string::npos);
 }
 
 TEST_F(DataExport, WorkbookBeyondItsRowBudgetIsRefusedUnwritten)

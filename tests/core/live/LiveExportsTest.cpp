@@ -141,14 +141,15 @@ namespace {
         for (const Case c : {Case{11, false, 10}, Case{65499, false, 65498},
                      Case{65500, true, 65499}, Case{70000, true, 65529}}) {
             SCOPED_TRACE(c.rows);
-            std::vector<std::array<std::string, 3>> table(c.rows);
+            std::vector<DataTableRow> table(c.rows);
             for (std::size_t i = 0; i < c.rows; ++i)
-                table[i] = {std::to_string(i), "a", "b"};
+                table[i] = {std::to_string(i), "a", "b", "c"};
             bool incomplete = false;
             const std::vector<SheetRow> sheet = dataTableSheet(table, incomplete);
             EXPECT_EQ(incomplete, c.incomplete);
             EXPECT_EQ(sheet[c.lastFilled][0].value(), static_cast<double>(c.rows - 1));
             EXPECT_EQ(sheet[c.lastFilled][1].text(), "a");
+            EXPECT_EQ(sheet[c.lastFilled][3].text(), "c");
             if (c.rows == 70000) {
                 EXPECT_EQ(sheet[65528][0].value(), 65528.0);
             }
