@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,23 @@ namespace {
             block.step(1, 3).appendDcPoint(p, -p, 1e-3);
         for (auto &[c, s] : {std::pair{1, 1}, {1, 2}, {1, 3}})
             block.step(c, s).Shown = 1;
+        return block;
+    }
+
+    // Block 1, cycle 1: step 1 holds 2048 points of a noisy potential and current and ten
+    // measured impedance points, step 2 the same potential shifted by 1 V; block 2 the same.
+    data::DataBlock measuredBlock()
+    {
+        data::DataBlock block;
+        for (int s = 1; s <= 2; ++s) {
+            data::StepRecord &step = block.step(1, s);
+            for (int k = 0; k < 2048; ++k)
+                step.appendDcPoint(1e-3 * k, s - 1 + std::sin(0.37 * k) + 0.5 * std::sin(1.91 * k),
+                        1e-3 * (std::sin(0.37 * k + 0.2) + 0.3 * std::cos(2.7 * k)));
+            step.Shown = 1;
+        }
+        for (int k = 0; k < 10; ++k)
+            block.step(1, 1).appendAcPoint(std::pow(10.0, 0.5 * k), 100.0 + 7.0 * k, 3.0 * k + 1);
         return block;
     }
 
@@ -213,6 +231,75 @@ private Q_SLOTS:
         click("BitBtn82");
         QCOMPARE(xf(1, 1).X[1], 3.0);
         QCOMPARE(w().StatusBar1->panelText(2), u"Преобразование завершено"_s);
+    }
+
+    // Every tool that writes a model, a test signal or an average over the open data takes the
+    // snapshot first: its tab's "Отменить" gives back every step bit for bit, and nothing is
+    // left for a save to write. A model's arrows regenerate it over itself: after any number of
+    // presses the measured points come back.
+    void eachGeneratingToolIsUndoneToTheMeasuredPoints()
+    {
+        struct Case
+        {
+            const char *name;
+            std::function<void()> set;
+            std::vector<const char *> presses;
+            const char *undo;
+        };
+
+        const std::vector<Case> cases{
+                {"sine created", {}, {"BitBtn84"}, "GeneratorsUndo"},
+                {"sine added", {}, {"BitBtn85"}, "GeneratorsUndo"},
+                {"circuit with the defaults", {}, {"BitBtn87"}, "CircuitsUndo"},
+                {"circuit and a run of its arrows",
+                        [&] { find<QComboBox>("ComboBox33")->setCurrentIndex(2); },
+                        {"BitBtn87", "SpeedButton32", "SpeedButton54", "SpeedButton33",
+                                "SpeedButton34"},
+                        "CircuitsUndo"},
+                {"circuit into X(F)",
+                        [&] {
+                            find<QComboBox>("ComboBox32")->setCurrentIndex(0);
+                            store().Spectra.entry(1, 1, 1) = {{0, 3, -4, 0}, {0, 10, 20, 0}, 2};
+                        },
+                        {"BitBtn87", "SpeedButton32"}, "CircuitsUndo"},
+                {"average of the potential",
+                        [&] { find<QComboBox>("ComboBox30")->setCurrentIndex(0); }, {"BitBtn86"},
+                        "ArraysUndo"},
+                {"impedance averaged over blocks", [&] { step(2, 1).Re[4] = 1e3; }, {"BitBtn93"},
+                        "ArraysUndo"},
+                {"load model and its arrows", {}, {"BitBtn83", "SpeedButton64", "SpeedButton96"},
+                        "LoadModelUndo"},
+                {"impedance analysis of the active step",
+                        [&] {
+                            choose("RadioButton110");
+                            choose("RadioButton100");
+                        },
+                        {"BitBtn67"}, "AnalysisUndo"},
+        };
+        const auto all = [this] {
+            std::vector<StepPoints> steps;
+            for (int b : {1, 2})
+                for (int s : {1, 2})
+                    steps.emplace_back(step(b, s), store().Spectra.at(b, 1, s));
+            return steps;
+        };
+        for (const Case &c : cases) {
+            qInfo("%s", c.name);
+            open(measuredBlock, 2);
+            if (c.set)
+                c.set();
+            store().noteSaved();
+            const std::vector<StepPoints> measured = all();
+            QVERIFY(!find<QPushButton>(c.undo)->isEnabled());
+            for (const char *press : c.presses)
+                click(press);
+            QVERIFY2(all() != measured, "the tool wrote nothing");
+            QVERIFY(find<QPushButton>(c.undo)->isEnabled());
+            click(c.undo);
+            QVERIFY(all() == measured);
+            QVERIFY(!store().hasUnsavedEdits());
+            QVERIFY(!find<QPushButton>(c.undo)->isEnabled());
+        }
     }
 };
 

@@ -20,33 +20,6 @@ namespace ovalis::test {
 
 namespace {
 
-    // What an undo must give back of a step: points 1..count of every kind and the counts.
-    struct StepPoints
-    {
-        std::vector<double> T, E, I, F, Re, Im;
-        std::int32_t Dc = 0, Ac = 0;
-
-        explicit StepPoints(const data::StepRecord &s)
-            : T(head(s.T, s.DcCount)),
-              E(head(s.E, s.DcCount)),
-              I(head(s.I, s.DcCount)),
-              F(head(s.F, s.AcCount)),
-              Re(head(s.Re, s.AcCount)),
-              Im(head(s.Im, s.AcCount)),
-              Dc(s.DcCount),
-              Ac(s.AcCount)
-        { }
-
-        static std::vector<double> head(const std::vector<double> &v, std::int32_t count)
-        {
-            if (count <= 0)
-                return {};
-            return {v.begin() + 1, v.begin() + 1 + count};
-        }
-
-        bool operator==(const StepPoints &) const = default;
-    };
-
     // Block 1, cycle 1: step 1 of ten points (t = k, E = k, I = k mA) with three impedance
     // points; step 2 of five points E = 1..5; block 2 the same as block 1.
     data::DataBlock smallBlock()

@@ -6,6 +6,30 @@
 
 namespace ovalis::test {
 
+namespace {
+
+    std::vector<double> head(const std::vector<double> &v, std::int32_t count)
+    {
+        return count > 0 ? std::vector<double>(v.begin() + 1, v.begin() + 1 + count)
+                         : std::vector<double>{};
+    }
+
+} // namespace
+
+StepPoints::StepPoints(const data::StepRecord &s, const data::SpectrumEntry &xf)
+    : T(head(s.T, s.DcCount)),
+      E(head(s.E, s.DcCount)),
+      I(head(s.I, s.DcCount)),
+      F(head(s.F, s.AcCount)),
+      Re(head(s.Re, s.AcCount)),
+      Im(head(s.Im, s.AcCount)),
+      X(head(xf.X, xf.PointCount)),
+      XF(head(xf.F, xf.PointCount)),
+      Dc(s.DcCount),
+      Ac(s.AcCount),
+      Xf(xf.PointCount)
+{ }
+
 void ProcessingTabsFixture::open(data::DataBlock (*make)(), int blocks)
 {
     m_program = std::make_unique<Program>();

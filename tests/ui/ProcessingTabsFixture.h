@@ -9,13 +9,27 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ovalis::ui {
 class TDiagramForm2;
 } // namespace ovalis::ui
 
 namespace ovalis::test {
+
+/// What an undo must give back of a step: points 1..count of every kind, X(F) included, and
+/// the counts.
+struct StepPoints
+{
+    std::vector<double> T, E, I, F, Re, Im, X, XF;
+    std::int32_t Dc = 0, Ac = 0, Xf = 0;
+
+    explicit StepPoints(const data::StepRecord &s, const data::SpectrumEntry &xf = {});
+
+    bool operator==(const StepPoints &) const = default;
+};
 
 /// The whole program around the processing window, its tool panel open, and the controls of
 /// its tabs driven by name as a user drives them.

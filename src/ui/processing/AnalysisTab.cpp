@@ -50,6 +50,8 @@ AnalysisTab::AnalysisTab(ToolHost &host, QWidget *page) : m_host(host)
     BitBtn69->setToolTip(u"Показать на диаграмме результат анализа (расчитанный спектр). Данные "
                          u"будут выведены на AC-диаграмму в осях X(F)"_s);
     BitBtn69->setEnabled(false);
+    AnalysisUndo = tabButton(page, u"AnalysisUndo", u"Отменить"_s, 240, 136, 84);
+    host.registerUndoButton(tools::UndoTab::Analysis, AnalysisUndo);
 
     ScrollBox1 = placedWidget<QScrollArea>(page, u"ScrollBox1"_s, QRect(330, 4, 594, 166));
     auto *list = new QWidget;
@@ -154,7 +156,17 @@ void AnalysisTab::BitBtn67Click()
     settings.Spectral = Spectral->spectralSettings();
     settings.DecimalSeparator = separator;
 
-    showResult(Spectral->runAnalysis(settings, selectedScope(Scope), BitBtn67));
+    tools::AnalysisRunResult result;
+    const auto run = [&] {
+        result = Spectral->runAnalysis(settings, selectedScope(Scope), BitBtn67);
+    };
+    // A spectrum or a statistic is a look at the data, which keeps the undo of the edit before
+    // it; an impedance method writes over the impedance a step held.
+    if (tools::AnalysisWritesImpedance(settings.Method))
+        m_host.changeWithUndo(tools::UndoTab::Analysis, run);
+    else
+        run();
+    showResult(result);
 }
 
 void AnalysisTab::showResult(const tools::AnalysisRunResult &result)

@@ -36,6 +36,8 @@ public:
     QCheckBox *CheckBox79, *CheckBox80; ///< the panel's: detrending, Hann window
     QPushButton *BitBtn67; ///< "Выполнить"
     QPushButton *BitBtn69; ///< "Диаграмма"
+    /// "Отменить": the impedance as it was before an impedance method wrote over it.
+    QPushButton *AnalysisUndo;
     ScopeOptions Scope; ///< RadioButton97 .. RadioButton101 in GroupBox7
     QFrame *GroupBox7;
     QPlainTextEdit *Memo2; ///< the analysis log, which other tabs add to

@@ -40,6 +40,9 @@ ArraysTab::ArraysTab(ToolHost &host, QWidget *page) : m_host(host)
             placedControl<QPushButton>(page, u"BitBtn86"_s, u"Выполнить"_s, QRect(8, 84, 100, 26));
     BitBtn93 = placedControl<QPushButton>(
             page, u"BitBtn93"_s, u"По циклам Re"_s, QRect(116, 84, 110, 26));
+    ArraysUndo = placedControl<QPushButton>(
+            page, u"ArraysUndo"_s, u"Отменить"_s, QRect(234, 84, 100, 26));
+    host.registerUndoButton(UndoTab::Arrays, ArraysUndo);
 
     GroupBox10 = placedWidget<QFrame>(page, u"GroupBox10"_s, QRect(540, 4, 300, 84));
     GroupBox10->setFrameShape(QFrame::StyledPanel);
@@ -70,9 +73,13 @@ void ArraysTab::BitBtn86Click()
                                                   : ArrayCycleChoice::AllBlocks;
 
     ArrayAveragingOutcome outcome;
-    if (!m_host.runTool(BitBtn86, [this, &settings, &outcome] {
+    bool ran = false;
+    m_host.changeWithUndo(UndoTab::Arrays, [&] {
+        ran = m_host.runTool(BitBtn86, [this, &settings, &outcome] {
             outcome = RunArrayAveraging(m_host.openData(), settings);
-        }))
+        });
+    });
+    if (!ran)
         return;
     if (outcome.Refused) {
         m_host.showMessage(fromUtf8(outcome.Message));
@@ -93,7 +100,9 @@ void ArraysTab::BitBtn93Click()
     m_host.ShowProcessingStatus(QString::number(ReAveragingPointCount(store, cycle, step)));
     m_host.repaintStatusBar();
     common::DelayMs(ReAveragingPauseMs, [] { QCoreApplication::processEvents(); });
-    const int blocks = AverageReOverBlocks(store, cycle, step);
+    int blocks = 0;
+    m_host.changeWithUndo(
+            UndoTab::Arrays, [&] { blocks = AverageReOverBlocks(store, cycle, step); });
     if (blocks == 0 && ReAveragingPointCount(store, cycle, step) > 0)
         m_host.showMessage(fromUtf8(NonFiniteStepsNote(1)));
     m_host.ShowProcessingStatus(QString::number(blocks));

@@ -31,6 +31,7 @@ public:
     QRadioButton *RadioButton125, *RadioButton126, *RadioButton127; ///< in GroupBox10
     QPushButton *BitBtn86; ///< "Выполнить"
     QPushButton *BitBtn93; ///< "По циклам Re"
+    QPushButton *ArraysUndo; ///< "Отменить": the data as they were before the last average
 
     void BitBtn86Click();
     void BitBtn93Click();

@@ -25,7 +25,10 @@ EquivalentCircuitsTab::EquivalentCircuitsTab(ToolHost &host, QWidget *page) : m_
     ComboBox33->setCurrentIndex(0);
     BitBtn87 =
             placedControl<QPushButton>(page, u"BitBtn87"_s, u"Выполнить"_s, QRect(470, 5, 100, 24));
-    Label140 = placedControl<QLabel>(page, u"Label140"_s, u"---"_s, QRect(580, 9, 420, 17));
+    CircuitsUndo = placedControl<QPushButton>(
+            page, u"CircuitsUndo"_s, u"Отменить"_s, QRect(576, 5, 100, 24));
+    host.registerUndoButton(processing::tools::UndoTab::EquivalentCircuits, CircuitsUndo);
+    Label140 = placedControl<QLabel>(page, u"Label140"_s, u"---"_s, QRect(686, 9, 420, 17));
 
     const QStringList ohms = resistanceUnits();
     const QStringList farads = capacitanceUnits();
@@ -150,9 +153,12 @@ void EquivalentCircuitsTab::SimulateEquivalentCircuit()
     BitBtn87->setEnabled(false);
     data::OpenDataStore &store = m_host.openData();
     const data::DataSelection &selection = store.Selection;
-    const processing::tools::SimulationOutcome outcome =
-            processing::tools::SimulateEquivalentCircuit(store, selection.ActiveBlock,
-                    selection.ActiveCycle, selection.ActiveStep, *settings, separator);
+    processing::tools::SimulationOutcome outcome;
+    // The arrows regenerate the model over what it wrote: one change from the first write.
+    m_host.regenerateWithUndo(processing::tools::UndoTab::EquivalentCircuits, [&] {
+        outcome = processing::tools::SimulateEquivalentCircuit(store, selection.ActiveBlock,
+                selection.ActiveCycle, selection.ActiveStep, *settings, separator);
+    });
     Label140->setText(fromUtf8(outcome.Label140));
     if (!outcome.Refusal.empty())
         m_host.showMessage(fromUtf8(outcome.Refusal));

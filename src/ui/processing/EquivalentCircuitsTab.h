@@ -34,6 +34,7 @@ public:
     QLineEdit *Edit61; ///< the arrows' factor
     QLabel *Label140; ///< the resonance
     QPushButton *BitBtn87; ///< "Выполнить"
+    QPushButton *CircuitsUndo; ///< "Отменить": the step as it was before the model was written
     QPushButton *SpeedButton32, *SpeedButton33, *SpeedButton52, *SpeedButton53, *SpeedButton54,
             *SpeedButton55, *SpeedButton56, *SpeedButton57, *SpeedButton58, *SpeedButton59,
             *SpeedButton60, *SpeedButton61, *SpeedButton62, *SpeedButton63;

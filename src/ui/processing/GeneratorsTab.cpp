@@ -30,6 +30,9 @@ GeneratorsTab::GeneratorsTab(ToolHost &host, QWidget *page) : m_host(host)
     BitBtn84 = placedControl<QPushButton>(page, u"BitBtn84"_s, u"Создать"_s, QRect(8, 64, 90, 26));
     BitBtn85 =
             placedControl<QPushButton>(page, u"BitBtn85"_s, u"Добавить"_s, QRect(106, 64, 90, 26));
+    GeneratorsUndo = placedControl<QPushButton>(
+            page, u"GeneratorsUndo"_s, u"Отменить"_s, QRect(204, 64, 90, 26));
+    host.registerUndoButton(UndoTab::Generators, GeneratorsUndo);
     connect(BitBtn84, &QPushButton::clicked, this, &GeneratorsTab::BitBtn84Click);
     connect(BitBtn85, &QPushButton::clicked, this, &GeneratorsTab::BitBtn85Click);
 }
@@ -49,13 +52,14 @@ template <typename Write> void GeneratorsTab::generate(Write write)
     const data::DataSelection &sel = store.Selection;
     if (data::StepRecord *step = StepWithPoints(
                 store, sel.ActiveBlock, sel.ActiveCycle, sel.ActiveStep, data::PointKind::Dc)) {
-        data::StepRecord before = *step;
-        write(*step, SineSettings{frequency->Value, amplitude->Value});
-        if (AddsNonFinite(before, *step)) {
-            *step = std::move(before);
-            m_host.showMessage(fromUtf8(NonFiniteStepsNote(1)));
-            return;
-        }
+        m_host.changeWithUndo(UndoTab::Generators, [&] {
+            data::StepRecord before = *step;
+            write(*step, SineSettings{frequency->Value, amplitude->Value});
+            if (AddsNonFinite(before, *step)) {
+                *step = std::move(before);
+                m_host.showMessage(fromUtf8(NonFiniteStepsNote(1)));
+            }
+        });
     }
     m_host.requestRedraw(data::RedrawCause::Data);
 }

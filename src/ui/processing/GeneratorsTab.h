@@ -21,6 +21,7 @@ public:
     QLineEdit *Edit49; ///< amplitude, V for the potential and A for the current
     QPushButton *BitBtn84; ///< "Создать"
     QPushButton *BitBtn85; ///< "Добавить"
+    QPushButton *GeneratorsUndo; ///< "Отменить": the data as they were before the last sine
 
     void BitBtn84Click();
     void BitBtn85Click();

@@ -91,10 +91,13 @@ LoadModelTab::LoadModelTab(ToolHost &host, QWidget *page) : m_host(host)
     ComboBox52->setCurrentIndex(0);
     BitBtn83 =
             placedControl<QPushButton>(page, u"BitBtn83"_s, u"Выполнить"_s, QRect(822, 5, 90, 24));
+    LoadModelUndo = placedControl<QPushButton>(
+            page, u"LoadModelUndo"_s, u"Отменить"_s, QRect(918, 5, 90, 24));
+    host.registerUndoButton(processing::tools::UndoTab::LoadModel, LoadModelUndo);
     BitBtn89 =
-            placedControl<QPushButton>(page, u"BitBtn89"_s, u"Save Sim"_s, QRect(918, 5, 80, 24));
+            placedControl<QPushButton>(page, u"BitBtn89"_s, u"Save Sim"_s, QRect(1014, 5, 80, 24));
     BitBtn90 =
-            placedControl<QPushButton>(page, u"BitBtn90"_s, u"Load Sim"_s, QRect(1004, 5, 80, 24));
+            placedControl<QPushButton>(page, u"BitBtn90"_s, u"Load Sim"_s, QRect(1100, 5, 80, 24));
 
     const SimulationElement load = placeSimulationElement(
             page, {u"Load"_s, u"Edit69"_s, u"1000"_s, {}, {}, 0, {}, {}, 8, 36});
@@ -231,8 +234,12 @@ void LoadModelTab::SimulateLoad()
         m_host.showMessage(fromUtf8(processing::tools::LoadModelNoPointsNote));
         return;
     }
-    const int skipped = processing::tools::SimulateLoad(store, selection.ActiveBlock,
-            selection.ActiveCycle, selection.ActiveStep, *parameters, CheckBox85->isChecked());
+    int skipped = 0;
+    // The arrows regenerate the model over what it wrote: one change from the first write.
+    m_host.regenerateWithUndo(processing::tools::UndoTab::LoadModel, [&] {
+        skipped = processing::tools::SimulateLoad(store, selection.ActiveBlock,
+                selection.ActiveCycle, selection.ActiveStep, *parameters, CheckBox85->isChecked());
+    });
     if (skipped > 0)
         m_host.appendAnalysisLog(fromUtf8(processing::tools::SkippedPointsNote(skipped)));
     m_host.redrawNow(data::RedrawCause::Data);

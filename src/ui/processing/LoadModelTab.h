@@ -34,6 +34,7 @@ public:
     QLineEdit *Edit87; ///< the arrows' factor
     QCheckBox *CheckBox85; ///< "Считать в  LOG"
     QPushButton *BitBtn83, *BitBtn89, *BitBtn90; ///< "Выполнить", "Save Sim", "Load Sim"
+    QPushButton *LoadModelUndo; ///< "Отменить": the step as it was before the model was written
     /// SpeedButton64 .. SpeedButton99 in number order.
     std::array<QPushButton *, 36> SpeedButtons{};
 

@@ -421,6 +421,8 @@ public:
     void takeUndoSnapshot(processing::tools::UndoTab tab) override;
     void changeWithUndo(
             processing::tools::UndoTab tab, const std::function<void()> &change) override;
+    void regenerateWithUndo(
+            processing::tools::UndoTab tab, const std::function<void()> &change) override;
     /// Every "Отменить" (`BitBtn60Click` .. `BitBtn64Click`, `BitBtn88Click`): the snapshot
     /// written back, all six disabled, a redraw.
     void UndoClick();
@@ -607,6 +609,11 @@ private:
     std::array<bool, 2> m_axisTextMessageShown{}; ///< a text that is no number, told once
 
     processing::tools::ToolRunState m_toolRun;
+
+    /// Runs `change` after BeginRun has given `before`, then ends the run with it.
+    void changeAfterSnapshot(std::optional<processing::tools::UndoStore> before,
+            const std::function<void()> &change);
+
     processing::tools::UndoStore m_undo;
     std::array<QPushButton *, processing::tools::UndoTabCount> m_undoButtons{};
     std::array<RangeGroupControls, 4> m_rangeGroups{};

@@ -206,7 +206,18 @@ void TDiagramForm2::takeUndoSnapshot(UndoTab tab)
 
 void TDiagramForm2::changeWithUndo(UndoTab tab, const std::function<void()> &change)
 {
-    processing::tools::UndoStore before = m_undo.BeginRun(m_store, tab);
+    changeAfterSnapshot(m_undo.BeginRun(m_store, tab), change);
+}
+
+void TDiagramForm2::regenerateWithUndo(UndoTab tab, const std::function<void()> &change)
+{
+    changeAfterSnapshot(
+            m_undo.BeginRun(m_store, processing::tools::UndoChain{tab, activeStep()}), change);
+}
+
+void TDiagramForm2::changeAfterSnapshot(
+        std::optional<processing::tools::UndoStore> before, const std::function<void()> &change)
+{
     const auto ends = qScopeGuard([&] {
         m_undo.EndRun(m_store, std::move(before));
         updateUndoButtons();

@@ -151,6 +151,11 @@ public:
     /// was, refused or not, leaves the snapshot and the "Отменить" buttons as they were before.
     virtual void changeWithUndo(
             processing::tools::UndoTab tab, const std::function<void()> &change) = 0;
+    /// changeWithUndo for a model written into the active step: the writes of `tab` into the same
+    /// step in a row, with no other snapshot or undo between them, are one change, so
+    /// "Отменить" brings back what the step held before the first of them.
+    virtual void regenerateWithUndo(
+            processing::tools::UndoTab tab, const std::function<void()> &change) = 0;
     /// Brings the "Отменить" buttons in line with the snapshot.
     virtual void updateUndoButtons() = 0;
     virtual void registerRangeGroup(

@@ -115,7 +115,7 @@ namespace {
         EXPECT_EQ(restored.Im.size(), static_cast<std::size_t>(restored.AcCount) + 2);
     }
 
-    TEST(UndoStore, AnyUndoRestoresTheLatestSnapshotAndDisablesAllSixButtons)
+    TEST(UndoStore, AnyUndoRestoresTheLatestSnapshotAndDisablesEveryButton)
     {
         OpenDataStore store = threeBlocks();
         UndoStore undo;
@@ -169,6 +169,78 @@ namespace {
             EXPECT_FALSE(undo.RestoreUndoSnapshot(store));
             EXPECT_EQ(capture(store), loaded);
         }
+    }
+
+    TEST(UndoStore, AChainsWritesInARowAreOneChangeUntilSomethingElseTakesOrRestoresTheSnapshot)
+    {
+        const UndoChain circuit{UndoTab::EquivalentCircuits, {1, 1, 2}};
+        const auto model = [](OpenDataStore &s, double r) {
+            StepRecord &st = s.block(1).step(1, 2);
+            for (int k = 1; k <= st.AcCount; ++k) {
+                st.Re[static_cast<std::size_t>(k)] = r;
+                st.Im[static_cast<std::size_t>(k)] = 0.0;
+            }
+        };
+        const auto write = [&](UndoStore &undo, OpenDataStore &s, const UndoChain &chain,
+                                   double r) {
+            std::optional<UndoStore> before = undo.BeginRun(s, chain);
+            model(s, r);
+            undo.EndRun(s, std::move(before));
+        };
+
+        // Three writes in a row: the first one's snapshot stays, so the measured points return.
+        OpenDataStore store = threeBlocks();
+        const auto measured = capture(store);
+        UndoStore undo;
+        for (double r : {52.0, 54.6, 57.33})
+            write(undo, store, circuit, r);
+        EXPECT_TRUE(undo.isEnabled(UndoTab::EquivalentCircuits, store));
+        ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+        EXPECT_EQ(capture(store), measured);
+
+        // After an undo the next write begins afresh, and its undo brings back the same points.
+        write(undo, store, circuit, 60.0);
+        ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+        EXPECT_EQ(capture(store), measured);
+
+        // Another step, or another tab's run between two writes, ends the chain: an undo brings
+        // back what the data held just before the write after it.
+        using Between = std::function<void(UndoStore &, OpenDataStore &)>;
+        const std::pair<const char *, Between> breaks[] = {
+                {"a write into another step",
+                        [&](UndoStore &u, OpenDataStore &s) {
+                            write(u, s, {UndoTab::EquivalentCircuits, {2, 1, 2}}, 1.0);
+                        }},
+                {"an edit of another tab",
+                        [](UndoStore &u, OpenDataStore &s) {
+                            UndoStore before = u.BeginRun(s, UndoTab::Smoothing);
+                            scaleCurrent(s, 2.0);
+                            u.EndRun(s, std::move(before));
+                        }},
+        };
+        for (const auto &[name, between] : breaks) {
+            SCOPED_TRACE(name);
+            OpenDataStore s = threeBlocks();
+            UndoStore u;
+            write(u, s, circuit, 52.0);
+            between(u, s);
+            const auto beforeSecond = capture(s);
+            write(u, s, circuit, 54.6);
+            ASSERT_TRUE(u.RestoreUndoSnapshot(s));
+            EXPECT_EQ(capture(s), beforeSecond);
+        }
+
+        // A write that starts a chain and changes nothing leaves the chain before it whole.
+        OpenDataStore s = threeBlocks();
+        UndoStore u;
+        write(u, s, circuit, 52.0);
+        const UndoStore chained = u;
+        std::optional<UndoStore> before = u.BeginRun(s, {UndoTab::EquivalentCircuits, {3, 2, 9}});
+        u.EndRun(s, std::move(before));
+        EXPECT_TRUE(u == chained);
+        write(u, s, circuit, 54.6);
+        ASSERT_TRUE(u.RestoreUndoSnapshot(s));
+        EXPECT_EQ(capture(s), capture(threeBlocks()));
     }
 
     TEST(UndoStore, WithoutASnapshotNothingIsRestored)

@@ -47,18 +47,18 @@ namespace {
         }
     }
 
-    bool isImpedance(AnalysisMethod method)
-    {
-        return method == AnalysisMethod::ImpedanceOneBlock
-                || method == AnalysisMethod::ImpedanceNeighbourBlocks;
-    }
-
     void append(std::vector<std::string> &memo, const std::vector<std::string> &notes)
     {
         memo.insert(memo.end(), notes.begin(), notes.end());
     }
 
 } // namespace
+
+bool AnalysisWritesImpedance(AnalysisMethod method)
+{
+    return method == AnalysisMethod::ImpedanceOneBlock
+            || method == AnalysisMethod::ImpedanceNeighbourBlocks;
+}
 
 int AnalysisMethodCode(AnalysisMethod method)
 {
@@ -75,7 +75,7 @@ int AnalysisMethodCode(AnalysisMethod method)
 
 AnalysisDiagram AnalysisDiagramFor(AnalysisMethod method)
 {
-    if (isImpedance(method))
+    if (AnalysisWritesImpedance(method))
         return AnalysisDiagram::ImOfRe;
     if (method == AnalysisMethod::CrossCorrelation || method == AnalysisMethod::VariancePerPeriod)
         return AnalysisDiagram::DisplayModeOnly;
@@ -207,14 +207,14 @@ AnalysedStep ComputeStepAnalysis(const data::OpenDataStore &store, FitResults &f
         }
         }
     }
-    if (outcome.Written && !isImpedance(method))
+    if (outcome.Written && !AnalysisWritesImpedance(method))
         computed.Spectrum = std::move(entry);
-    if (outcome.Written && isImpedance(method))
+    if (outcome.Written && AnalysisWritesImpedance(method))
         computed.Impedance = ImpedanceArrays{std::move(impedance.F), std::move(impedance.Re),
                 std::move(impedance.Im), impedance.AcCount};
     append(memo, outcome.Notes);
     result.Stopped = outcome.Stopped;
-    result.XfTypeEnabled = !isImpedance(method);
+    result.XfTypeEnabled = !AnalysisWritesImpedance(method);
     result.HadPoints = true;
     memo.emplace_back();
     return computed;

@@ -29,6 +29,10 @@ enum class AnalysisMethod {
     VariancePerPeriod, ///< RadioButton148
 };
 
+/// True for the impedance methods, which write each step's AC arrays over the impedance it
+/// held; the others write only their result into its X(F) data.
+bool AnalysisWritesImpedance(AnalysisMethod method);
+
 /// The method code the analysis leaves in FitResults::Method: 5 spectral, 7 statistical.
 int AnalysisMethodCode(AnalysisMethod method);
 

@@ -122,6 +122,7 @@ void UndoStore::TakeUndoSnapshot(const OpenDataStore &store)
         copyOut(xf.X, xf.PointCount, e.X);
         copyOut(xf.F, xf.PointCount, e.XF);
     }
+    m_chain.reset();
     m_taken = true;
     m_generation = store.LoadGeneration();
 }
@@ -131,6 +132,7 @@ bool UndoStore::RestoreUndoSnapshot(OpenDataStore &store)
     if (!isValid(store))
         return false;
     m_enabled.fill(false);
+    m_chain.reset();
 
     // Every other step with points is emptied; the snapshot's steps get their points back,
     // a step whose cycle has gone out of use since included.
@@ -193,10 +195,20 @@ UndoStore UndoStore::BeginRun(const OpenDataStore &store, UndoTab tab)
     UndoStore before;
     before.m_entries = std::exchange(m_entries, {});
     before.m_enabled = m_enabled;
+    before.m_chain = m_chain;
     before.m_taken = m_taken;
     before.m_generation = m_generation;
     TakeUndoSnapshot(store);
     enable(tab);
+    return before;
+}
+
+std::optional<UndoStore> UndoStore::BeginRun(const OpenDataStore &store, const UndoChain &chain)
+{
+    if (m_chain == chain && isValid(store))
+        return std::nullopt;
+    UndoStore before = BeginRun(store, chain.Tab);
+    m_chain = chain;
     return before;
 }
 
@@ -234,6 +246,7 @@ void UndoStore::drop()
 {
     m_entries = {};
     m_enabled.fill(false);
+    m_chain.reset();
     m_taken = false;
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
+#include "core/processing/tools/ProcessingScope.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ovalis::processing::tools {
 
-/// The editing tabs whose "Отменить" button restores the snapshot, in the order of their
-/// buttons `BitBtn60` .. `BitBtn64` and `BitBtn88`.
+/// The tabs whose "Отменить" button restores the snapshot: the editing tabs in the order of
+/// their buttons `BitBtn60` .. `BitBtn64` and `BitBtn88`, then the tabs that generate or
+/// combine data in place, whose runs would otherwise overwrite measured points for good.
 enum class UndoTab : std::uint8_t {
     MultiplyDivide,
     Smoothing,
@@ -17,9 +20,24 @@ enum class UndoTab : std::uint8_t {
     OhmicDrop,
     Shift,
     Transformations,
+    Analysis,
+    Generators,
+    Arrays,
+    EquivalentCircuits,
+    LoadModel,
 };
 
-constexpr int UndoTabCount = 6;
+constexpr int UndoTabCount = 11;
+
+/// Writes of one tab into one step, each replacing all that the one before it wrote there (a
+/// model's response regenerated as its elements are adjusted): in a row they are one change.
+struct UndoChain
+{
+    UndoTab Tab = UndoTab::EquivalentCircuits;
+    StepAddress Step;
+
+    friend bool operator==(const UndoChain &, const UndoChain &) = default;
+};
 
 /// The one-level undo of the editing tools: the DC, AC and X(F) points and counts of every step
 /// as they were before the last editing run. Memory is taken only for steps that held points;
@@ -41,10 +59,23 @@ public:
     /// enable do; returns the snapshot and buttons it replaces, for EndRun.
     UndoStore BeginRun(const data::OpenDataStore &store, UndoTab tab);
 
+    /// BeginRun for a write of `chain`. When the snapshot was taken before the first write of the
+    /// same chain and has since been neither replaced nor restored, it still holds what the step
+    /// held before the model was first written over it: it is kept, and none comes back. A
+    /// chain begun afresh takes the snapshot as BeginRun does.
+    std::optional<UndoStore> BeginRun(const data::OpenDataStore &store, const UndoChain &chain);
+
     /// Ends a run begun with BeginRun: when the open data still hold what the snapshot holds, the
     /// run changed nothing (refused or not), and `before` comes back whole, so what an earlier
     /// run can undo stays undoable.
     void EndRun(const data::OpenDataStore &store, UndoStore &&before);
+
+    /// EndRun for a chain's write; a write that continued its chain leaves the snapshot.
+    void EndRun(const data::OpenDataStore &store, std::optional<UndoStore> &&before)
+    {
+        if (before)
+            EndRun(store, std::move(*before));
+    }
 
     /// True when a snapshot exists and every step of the open data holds exactly its points,
     /// bit for bit, X(F) included.
@@ -92,6 +123,7 @@ private:
 
     std::vector<Entry> m_entries; ///< in block, cycle, step order
     std::array<bool, UndoTabCount> m_enabled{};
+    std::optional<UndoChain> m_chain; ///< the chain whose first write the snapshot precedes
     bool m_taken = false;
     std::uint64_t m_generation = 0;
 };
