@@ -423,6 +423,45 @@ private Q_SLOTS:
         ::unsetenv("OVALIS_PORTS");
     }
 
+    // The link is lost for good while the run goes on, and the run ends in the instrument: what
+    // came is saved at once, and the next connection of the instrument saves the run whole.
+    void aRunCutOffByALostLinkIsSavedWholeAtTheNextConnection()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        ui::TMainForm &main = program.main();
+        QVERIFY2(connectWithMode(program, stationaryMode(0.2, 4)), qPrintable(program.seen()));
+
+        startRun(program, 1, u"Cut"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.DataReadPointer[1].load() > 0, program.seen());
+        instrument.simulator().vanish();
+        OVALIS_WAIT_FOR(
+                main.BitBtn54->isVisible() && state.AutosaveDone[1].load() == 1, program.seen());
+        OVALIS_WAIT_FOR(!instrument.runActive(1), program.seen());
+        instrument.simulator().reappear();
+        const auto written = instrument.writtenPoints(1);
+        const auto folder = program.programFolder();
+        QVERIFY(!compareSaved(folder / "WorkFiles" / "Cut.vdf", written).isEmpty());
+
+        main.BitBtn54Click();
+        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+        QCOMPARE(written.size(), std::size_t(400));
+        QCOMPARE(compareSaved(folder / "WorkFiles" / "Cut.vdf", written), QString());
+        QVERIFY2(main.Memo1->toPlainText().contains(
+                         u"Канал 1: работа, запущенная до потери связи с прибором, закончилась "
+                         u"в приборе; ее данные загружаются и будут сохранены автоматически"_s),
+                qPrintable(program.seen()));
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
     // A run in the instrument's memory that this program did not start, as after a restart of
     // the program, is named at the connection and erased only with the user's word.
     void dataNotReadAreNamedAndErasedOnlyWhenTheUserAgrees()
