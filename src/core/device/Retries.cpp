@@ -418,9 +418,9 @@ std::int32_t LinkRetries::retryPauseWork(std::int32_t ch)
     std::int32_t e = retryOnce(
             PauseTexts, "Обработка паузы", ch,
             [before](const ChannelStatus &now) {
-                return now.WorkState == IdleState ? Effect::RunEnded
-                        : now.WorkState != before ? Effect::Taken
-                                                  : Effect::None;
+                if (now.WorkState == IdleState && before != IdleState)
+                    return Effect::RunEnded;
+                return now.WorkState != before ? Effect::Taken : Effect::None;
             },
             [&] { return m_commands.PauseWork(); });
     Link::Pause(1);
@@ -437,7 +437,7 @@ std::int32_t LinkRetries::retryNextStep(std::int32_t ch)
     std::int32_t e = retryOnce(
             NextStepTexts, "Обработка перехода к следующему", ch,
             [stateBefore, before](const ChannelStatus &now) {
-                if (now.WorkState == IdleState)
+                if (now.WorkState == IdleState && stateBefore != IdleState)
                     return Effect::RunEnded;
                 return now.WorkState != stateBefore || now.StepNumber != before.StepNumber
                                 || now.PhysicalCycle != before.PhysicalCycle
