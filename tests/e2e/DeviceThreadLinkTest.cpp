@@ -570,6 +570,11 @@ TEST(DeviceThreadLink, AStartWhoseStatusStaysUnreadableGivesTheLinkUpAndSaysTheR
             << rig.seen();
     ASSERT_TRUE(rig.waitFor([&] { return !rig.thread->running(); }, 20000)) << rig.seen();
     EXPECT_EQ(rig.state.LinkUp.load(), 0);
+    // Idle to the windows, which no longer follow it; the run is kept as this instrument's, for
+    // the next connection to look for.
+    EXPECT_EQ(rig.state.Requests.get(1), (device::ChannelRequest{Action::Stop, 1}));
+    EXPECT_EQ(rig.state.startedRun(1),
+            (device::StartedRun{rig.config.ChassisTypeCode, rig.config.SerialNumber}));
     EXPECT_EQ(rig.countLogged("Запуск работы: состояние канала не прочитано|1"), 4U);
     EXPECT_TRUE(rig.logged("Связь с прибором потеряна! Проверьте соединение и переподключитесь|1"));
     EXPECT_TRUE(rig.logged("Запуск работы в канале 1 не подтвержден: прибор мог запустить работу, "
@@ -654,5 +659,96 @@ TEST(DeviceThreadLink, APauseOrNextStepLostOnItsWayIsSentAgain)
         EXPECT_EQ(rig.store.step(c.ch, 1, 1).StepEndText, "Шаг завершен пользователем NEXT");
         EXPECT_EQ(rig.store.step(c.ch, 1, 2).StepEndText, "Шаг завершен пользователем STOP");
         EXPECT_EQ(rig.store.step(c.ch, 1, 3).DcPointCount, 0);
+    }
+}
+
+TEST(DeviceThreadLink, APauseOrNextStepWhoseOutcomeStaysUnknownGivesTheLinkUp)
+{
+    struct Case
+    {
+        const char *name;
+        std::int32_t action;
+        int command;
+        std::string retry;
+    };
+
+    const Case cases[] = {
+            {"pause", Action::Pause, 22, "Обработка паузы, повторная попытка "},
+            {"next step", Action::NextStep, 23,
+                    "Обработка перехода к следующему, повторная попытка "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadRig rig;
+        ASSERT_TRUE(startLongProgrammerRun(rig, 1)) << rig.seen();
+        // The instrument acts on the command, its reply is lost with the adapter, and no status
+        // of the channel comes through after it.
+        rig.sim().cutAt(static_cast<std::uint8_t>(c.command), sim::CutAt::BeforeReply);
+        rig.state.Requests.post(1, c.action);
+        ASSERT_TRUE(replugLosingStatuses(rig, 1, 100000)) << rig.seen();
+
+        ASSERT_TRUE(rig.waitFor([&] { return rig.state.Signals.LinkLost.load() == 1; }, 120000))
+                << rig.seen();
+        ASSERT_TRUE(rig.waitFor([&] { return !rig.thread->running(); }, 20000)) << rig.seen();
+        EXPECT_EQ(rig.state.LinkUp.load(), 0);
+        // The run's memory cannot be checked without the status, so no reconnection restores
+        // the link: each of the four ends lost, and then the link is given up.
+        for (int retry = 0; retry < 4; ++retry)
+            EXPECT_TRUE(rig.logged(c.retry + std::to_string(retry) + "|0")) << retry;
+        EXPECT_EQ(rig.countLogged(" ! Связь с прибором потеряна|1"), 4U) << rig.seen();
+        EXPECT_EQ(rig.countLogged(" ! Связь с прибором восстановлена|1"), 0U);
+        EXPECT_TRUE(rig.log.back()
+                == "Связь с прибором потеряна! Проверьте соединение и переподключитесь|1")
+                << rig.seen();
+        for (const std::string &line : rig.log)
+            EXPECT_EQ(line.find("не повторяю"), std::string::npos) << line;
+        EXPECT_EQ(countServedOn(rig, c.command, 1), 1U);
+        // The run this program started goes on in the instrument, unread.
+        EXPECT_TRUE(rig.state.startedRun(1).has_value());
+    }
+}
+
+TEST(DeviceThreadLink, APauseOrNextStepAfterWhichTheRunEndedSaysItEnded)
+{
+    struct Case
+    {
+        const char *name;
+        std::int32_t action;
+        int command;
+        std::string ended;
+    };
+
+    const Case cases[] = {
+            {"pause", Action::Pause, 22,
+                    "Обработка паузы: работа в канале 1 уже закончилась, не повторяю|1"},
+            {"next step", Action::NextStep, 23,
+                    "Обработка перехода к следующему: работа в канале 1 уже закончилась, не "
+                    "повторяю|1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadRig rig;
+        ASSERT_TRUE(rig.startStationaryRun(0.1, 3)) << rig.seen();
+        // The command is lost on its way with the adapter, which comes back only once the run
+        // has ended by itself.
+        rig.sim().cutAt(static_cast<std::uint8_t>(c.command), sim::CutAt::BeforeCarryingOut);
+        rig.state.Requests.post(1, c.action);
+        ASSERT_TRUE(rig.waitFor([&] { return rig.sim().vanished(); }, 60000)) << rig.seen();
+        ASSERT_TRUE(rig.waitFor([&] { return !rig.instrument.runActive(1); }, 60000)) << rig.seen();
+        ASSERT_TRUE(replugAfterAFailedAttempt(rig)) << rig.seen();
+        ASSERT_EQ(rig.waitFinished(60000), 1) << rig.seen();
+
+        EXPECT_TRUE(rig.logged(c.ended)) << rig.seen();
+        for (const std::string &line : rig.log)
+            EXPECT_EQ(line.find("уже выполнил команду"), std::string::npos) << line;
+        EXPECT_EQ(countServedOn(rig, c.command, 1), 0U);
+        const auto written = rig.instrument.writtenPoints(1);
+        ASSERT_EQ(written.size(), 300U);
+        test::expectStepMatches(rig.store.step(1, 1, 1), written, 0, 1, 1);
+        EXPECT_EQ(rig.state.LinkUp.load(), 1);
+        expectNoFurtherFinish(rig);
+        // Read to its end: nothing of it is left to load.
+        EXPECT_FALSE(rig.state.startedRun(1).has_value());
+        EXPECT_EQ(rig.state.unreadBytes(1), 0);
     }
 }

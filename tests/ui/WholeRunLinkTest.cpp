@@ -88,6 +88,16 @@ std::string modeFile(const std::vector<std::string> &lines)
     return text;
 }
 
+/// As the editor's "Применить" leaves the job of `kind` after the single-mode work type is chosen.
+void applyMode(Program &program, techniques::ModeKind kind = techniques::ModeKind::Stationary)
+{
+    program.main().ComboBox5->setCurrentIndex(0);
+    program.main().SelectWorkType();
+    program.core.Jobs.update([kind](techniques::JobState &job) {
+        job.SelectedModeKind = static_cast<std::uint8_t>(kind);
+    });
+}
+
 /// Connects the main window and leaves the mode `mode` of `kind` as the job.
 bool connectWithMode(Program &program, const std::string &mode,
         techniques::ModeKind kind = techniques::ModeKind::Stationary)
@@ -99,12 +109,7 @@ bool connectWithMode(Program &program, const std::string &mode,
     auto path = techniques::ModeParameterFile::modePath(program.programFolder(), kind);
     if (!common::writeFileAtomically(path, mode).ok())
         return false;
-    // As the editor's "Применить" leaves the job after the single-mode work type is chosen.
-    main.ComboBox5->setCurrentIndex(0);
-    main.SelectWorkType();
-    program.core.Jobs.update([kind](techniques::JobState &job) {
-        job.SelectedModeKind = static_cast<std::uint8_t>(kind);
-    });
+    applyMode(program, kind);
     return true;
 }
 
@@ -358,6 +363,204 @@ private Q_SLOTS:
                 u"Зарегистрировано точек данных DC: %1, AC: 10"_s.arg(written.size())));
         QVERIFY(summary.contains(u"Данные автоматически сохранены в файл"_s));
         program.main().BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    // The start reaches the instrument, but neither its acknowledgement nor any status after it
+    // does: the link is given up while the run goes on in the instrument and ends there.
+    void aRunWhoseStartWasLostIsLoadedAndSavedAtTheNextConnection()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        ui::TMainForm &main = program.main();
+        QVERIFY2(connectWithMode(program, stationaryMode(0.2, 3)), qPrintable(program.seen()));
+
+        instrument.simulator().cutAt(16, sim::CutAt::BeforeReply);
+        startRun(program, 1, u"Unseen"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(instrument.simulator().vanished(), program.seen());
+        instrument.spoilStatuses(1000000, 1);
+        OVALIS_WAIT_FOR(state.Reconnecting.load() == 1, program.seen());
+        instrument.simulator().reappear();
+        OVALIS_WAIT_FOR(main.BitBtn54->isVisible(), program.seen());
+        OVALIS_WAIT_FOR(!instrument.runActive(1), program.seen());
+        instrument.spoilStatuses(0);
+        QCOMPARE(state.AutosaveDone[1].load(), 0);
+
+        main.BitBtn54Click();
+        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+        const auto written = instrument.writtenPoints(1);
+        QCOMPARE(written.size(), std::size_t(300));
+        const auto folder = program.programFolder();
+        QCOMPARE(compareSaved(folder / "WorkFiles" / "Unseen.vdf", written), QString());
+        QCOMPARE(compareSaved(reserveOf(folder, "Unseen"), written), QString());
+        QVERIFY2(main.Memo1->toPlainText().contains(
+                         u"Канал 1: работа, запущенная до потери связи с прибором, закончилась "
+                         u"в приборе; ее данные загружаются и будут сохранены автоматически"_s),
+                qPrintable(program.seen()));
+
+        // Read to its end, the memory is erased by the next start without a question.
+        applyMode(program);
+        const int erasures = instrument.channel(1).MemoryErasures;
+        {
+            test::QuestionAnswer refusal(u"KeepMemory"_s);
+            startRun(program, 1, u"Next"_s);
+            if (QTest::currentTestFailed())
+                return;
+            OVALIS_WAIT_FOR(instrument.channel(1).MemoryErasures == erasures + 1, program.seen());
+            QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
+        }
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+        QCOMPARE(compareSaved(folder / "WorkFiles" / "Next.vdf", instrument.writtenPoints(1)),
+                QString());
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    // The link is lost for good while the run goes on, and the run ends in the instrument: what
+    // came is saved at once, and the next connection of the instrument saves the run whole.
+    void aRunCutOffByALostLinkIsSavedWholeAtTheNextConnection()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        ui::TMainForm &main = program.main();
+        QVERIFY2(connectWithMode(program, stationaryMode(0.2, 4)), qPrintable(program.seen()));
+
+        startRun(program, 1, u"Cut"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.DataReadPointer[1].load() > 0, program.seen());
+        instrument.simulator().vanish();
+        OVALIS_WAIT_FOR(
+                main.BitBtn54->isVisible() && state.AutosaveDone[1].load() == 1, program.seen());
+        OVALIS_WAIT_FOR(!instrument.runActive(1), program.seen());
+        instrument.simulator().reappear();
+        const auto written = instrument.writtenPoints(1);
+        const auto folder = program.programFolder();
+        QVERIFY(!compareSaved(folder / "WorkFiles" / "Cut.vdf", written).isEmpty());
+
+        main.BitBtn54Click();
+        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+        QCOMPARE(written.size(), std::size_t(400));
+        QCOMPARE(compareSaved(folder / "WorkFiles" / "Cut.vdf", written), QString());
+        QVERIFY2(main.Memo1->toPlainText().contains(
+                         u"Канал 1: работа, запущенная до потери связи с прибором, закончилась "
+                         u"в приборе; ее данные загружаются и будут сохранены автоматически"_s),
+                qPrintable(program.seen()));
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    // A run in the instrument's memory that this program did not start, as after a restart of
+    // the program, is named at the connection and erased only with the user's word.
+    void dataNotReadAreNamedAndErasedOnlyWhenTheUserAgrees()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        {
+            Program earlier;
+            QVERIFY(earlier.start());
+            QVERIFY2(connectWithMode(earlier, stationaryMode(0.3, 2)), qPrintable(earlier.seen()));
+            startRun(earlier, 1, u"Earlier"_s);
+            if (QTest::currentTestFailed())
+                return;
+            OVALIS_WAIT_FOR(instrument.runActive(1), earlier.seen());
+            earlier.main().BitBtn47Click();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !instrument.runActive(1); }, test::StateWaitMs));
+        const auto earlierRun = instrument.writtenPoints(1);
+        QCOMPARE(earlierRun.size(), std::size_t(200));
+
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        ui::TMainForm &main = program.main();
+        const auto folder = program.programFolder();
+        QVERIFY2(connectWithMode(program, stationaryMode(0.1, 1)), qPrintable(program.seen()));
+        auto named = [&] {
+            const std::uint32_t bytes = instrument.channel(1).WritePointer;
+            return u"В памяти канала 1 есть данные, не загруженные в компьютер (записей: %1, %2 "
+                   u"байт). Загрузить их можно кнопкой \"⇩\"; запуск работы в этом канале сотрет "
+                   u"их."_s.arg(bytes / 5)
+                           .arg(bytes);
+        };
+        OVALIS_WAIT_FOR(main.Memo1->toPlainText().contains(named()), program.seen());
+        QVERIFY(program.windows.MessageForm->isVisible());
+        QVERIFY2(
+                program.windows.MessageForm->lines().contains(named()), qPrintable(program.seen()));
+
+        // Declined, the start erases nothing.
+        const sim::SimChannel before = instrument.channel(1);
+        {
+            test::QuestionAnswer decline(u"KeepMemory"_s);
+            OVALIS_WAIT_FOR(main.BitBtn11->isEnabled(), program.seen());
+            main.BitBtn11Click();
+            QVERIFY(decline.answered());
+            QVERIFY2(decline.text().startsWith(u"В памяти канала 1 есть данные, не загруженные в "
+                                               u"компьютер (записей: "_s)
+                            && decline.text().endsWith(u"Запуск сотрет их. Запустить работу?"_s),
+                    qPrintable(decline.text()));
+        }
+        QVERIFY(!program.windows.StartForm->isVisible());
+        QSignalSpy polls(main.Timer2, &QTimer::timeout);
+        OVALIS_WAIT_FOR(polls.count() >= 3, program.seen());
+        QCOMPARE(instrument.channel(1).MemoryErasures, before.MemoryErasures);
+        QCOMPARE(instrument.channel(1).WritePointer, before.WritePointer);
+
+        // "⇩" loads the run whole, every point once.
+        OVALIS_WAIT_FOR(main.BitBtn12->isEnabled(), program.seen());
+        main.BitBtn12Click();
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+        QCOMPARE(compareSaved(folder / "WorkFiles" / "Earlier.vdf", earlierRun), QString());
+
+        // A memory loaded or streamed to its end is erased without a question.
+        {
+            test::QuestionAnswer refusal(u"KeepMemory"_s);
+            for (const QString &name : {u"Second"_s, u"Third"_s}) {
+                startRun(program, 1, name);
+                if (QTest::currentTestFailed())
+                    return;
+                OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 0, program.seen());
+                OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+                QCOMPARE(compareSaved(folder / "WorkFiles" / (name.toStdString() + ".vdf"),
+                                 instrument.writtenPoints(1)),
+                        QString());
+            }
+            QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
+        }
+
+        // A new connection has read nothing of the memory: the start asks, and the user's
+        // word starts a new run.
+        main.BitBtn47Click();
+        main.Memo1->clear();
+        main.BitBtn54Click();
+        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        OVALIS_WAIT_FOR(main.Memo1->toPlainText().contains(named()), program.seen());
+        applyMode(program);
+        {
+            test::QuestionAnswer accept(u"StartAndErase"_s);
+            startRun(program, 1, u"Fourth"_s);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(accept.answered());
+        }
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 0, program.seen());
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+        QCOMPARE(compareSaved(folder / "WorkFiles" / "Fourth.vdf", instrument.writtenPoints(1)),
+                QString());
+        main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
     }
 

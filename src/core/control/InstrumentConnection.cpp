@@ -2,6 +2,7 @@
 
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/common/NumericHelpers.h"
+#include "core/control/ChannelMemory.h"
 #include "core/device/Link.h"
 #include "core/device/LiveDataStore.h"
 #include "core/device/SerialPort.h"
@@ -438,14 +439,61 @@ void InstrumentConnection::TakeUpRunningChannels(bool serviceWindowShown)
     state.Requests.resetAll({device::Action::Stop, 1});
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         state.clearStatusRing(ch);
+        // No status of an earlier connection may stand for this instrument's.
+        state.setChannelStatus(ch, {});
         if (state.ChannelWorkState[ch].load() > 1 && state.ChannelBoardType[ch].load() > 0) {
             state.ChannelEnabled[ch].store(1);
             // The thread treats the channel as working and downloads its run when it ends.
             state.Requests.set(ch, {device::Action::StartWork, 1});
         }
     }
+    for (int ch = 1; ch <= std::min(m_parts.config.ChannelCount, instrument::MaxChannels); ++ch)
+        if (state.ChannelBoardType[ch].load() > 0 && state.ChannelWorkState[ch].load() == 1)
+            lookAtIdleMemory(ch);
     if (!serviceWindowShown && state.ServiceLock.load() == 0)
         state.PollingEnabled.store(1);
+}
+
+bool InstrumentConnection::startedHere(const device::StartedRun &run) const
+{
+    // Without a serial number read both times no instrument is known to be the same.
+    const instrument::DeviceConfig &config = m_parts.config;
+    return run.ChassisTypeCode == config.ChassisTypeCode && run.SerialNumber.has_value()
+            && run.SerialNumber == config.SerialNumber;
+}
+
+void InstrumentConnection::lookAtIdleMemory(int ch)
+{
+    device::SharedState &state = m_parts.state;
+    const std::string channel = std::to_string(ch);
+    if (m_commands.ReadChannelStatus(ch) != 0) {
+        // The device thread reads it again; until then a start asks before it erases.
+        m_observer.statusMessage("Состояние памяти канала " + channel + " не прочитано", 0);
+        return;
+    }
+    const std::int32_t unread = state.unreadBytes(ch).value_or(0);
+    const std::optional<device::StartedRun> run = state.startedRun(ch);
+    if (run && startedHere(*run)) {
+        if (unread > 0) {
+            // Loaded and saved as a run that ends while the program looks on.
+            state.ChannelEnabled[ch].store(1);
+            state.Requests.set(ch, {device::Action::StartWork, 1});
+            m_observer.statusMessage("Канал " + channel
+                            + ": работа, запущенная до потери связи с прибором, закончилась в "
+                              "приборе; ее данные загружаются и будут сохранены автоматически ("
+                            + memoryAmountText(unread) + ")",
+                    1);
+            return;
+        }
+        state.setStartedRun(ch, std::nullopt);
+        m_observer.statusMessage("Канал " + channel
+                        + ": данных работы, запущенной до потери связи с прибором, в памяти "
+                          "прибора нет",
+                1);
+        return;
+    }
+    if (unread > 0)
+        state.Signals.UnreadMemoryFound[ch].store(1);
 }
 
 void InstrumentConnection::StartDeviceThread()

@@ -67,7 +67,10 @@ public:
     /// read the constants. LinkUp tells whether it worked.
     void ConnectInstrument(std::int32_t port, std::int32_t baudMultiplier);
     void SearchChannels();
-    /// Request slots idle, channels still working taken up, polling allowed.
+    /// Request slots idle, channels still working taken up, polling allowed. The memory of each
+    /// idle channel is looked at: a run this program started on this instrument and lost sight
+    /// of is taken up as one that has just ended, so that it is loaded and saved; any other
+    /// data not read raise UnreadMemoryFound.
     void TakeUpRunningChannels(bool serviceWindowShown);
     /// The device thread; it ends at once when the link is down.
     void StartDeviceThread();
@@ -95,6 +98,9 @@ private:
     void readConstantsOfChannels();
     void fillRangeLimits();
     std::int32_t retryOnce(std::int32_t errors, const std::function<std::int32_t()> &read);
+    void lookAtIdleMemory(int ch);
+    /// Whether `run` was started on the instrument now connected.
+    bool startedHere(const device::StartedRun &run) const;
 
     device::DeviceThreadParts m_parts;
     device::DeviceCommands m_commands;

@@ -151,6 +151,8 @@ void JobUpload::prepare(int ch)
     checkLink(m_retries.retrySelectChannel(ch));
     log("Стираю память в канале " + channel, 0);
     checkLink(m_retries.retryEraseDeviceMemory());
+    // Whatever run the memory held is gone with it.
+    state.setStartedRun(ch, std::nullopt);
     log("Стираю рабочую программу в канале " + channel, 0);
     checkLink(m_retries.retryClearWorkProgram());
     log("Загружаю пользовательскую защиту в канале " + channel, 0);
@@ -188,6 +190,10 @@ void JobUpload::startWork(int ch, std::int32_t cycles, std::int32_t skip,
         std::uint8_t schedulerMode, const std::string &line)
 {
     log(line, 1);
+    // Kept until the run is read to its end: should the program lose sight of it, the next
+    // connection of this instrument loads it.
+    m_parts.state.setStartedRun(
+            ch, StartedRun{m_parts.config.ChassisTypeCode, m_parts.config.SerialNumber});
     // Once the instrument has acknowledged the start its run is under way, even when the link
     // is closed in the pause that follows: the start is not reported as failed. A start that
     // was neither acknowledged nor seen in a status may still have been carried out; the link

@@ -50,7 +50,9 @@ Status WriteEmptyJobFile(const std::filesystem::path &file);
 /// take a command) is abandoned with one log line and leaves the slot idle, (0, 1); a start the
 /// instrument acknowledged, or whose status shows it carried out, leaves it working, (2, 1), even
 /// when the link is closed just after. A start whose outcome stays unknown has lost the link; its
-/// log line says that the run may be in the instrument, and the slot is left idle as well.
+/// log line says that the run may be in the instrument, and the slot is left idle as well. Every
+/// start that reaches the instrument is kept as the channel's started run (SharedState) until
+/// its data are read to their end.
 class JobUpload
 {
 public:

@@ -173,6 +173,7 @@ std::int32_t LinkRetries::reconnect(Side side)
     } else if (reconnected) {
         log(side, ui ? "Связь с прибором восстановлена" : " ! Связь с прибором восстановлена", 1);
         m_state.Reconnecting = 0;
+        ++m_reconnections;
     } else if (!linkHeld()) {
         // The user disconnected (or the program is ending): nothing was lost.
         m_state.Reconnecting = 0;
@@ -373,7 +374,7 @@ std::int32_t LinkRetries::retrySelectChannel(std::int32_t ch)
 }
 
 std::int32_t LinkRetries::retryOnce(const RetryTexts &texts, std::string_view name, std::int32_t ch,
-        const std::function<bool(const ChannelStatus &)> &tookEffect,
+        const std::function<Effect(const ChannelStatus &)> &tookEffect,
         const std::function<std::int32_t()> &operation)
 {
     Lock lock(m_link.CommandMutex);
@@ -389,7 +390,13 @@ std::int32_t LinkRetries::retryOnce(const RetryTexts &texts, std::string_view na
         const std::optional<ChannelStatus> now = m_commands.fetchChannelStatus(ch);
         if (!now) {
             log(Side::DeviceThread, std::string(name) + ": состояние канала не прочитано", 1);
-        } else if (tookEffect(*now)) {
+        } else if (const Effect effect = tookEffect(*now); effect == Effect::RunEnded) {
+            log(Side::DeviceThread,
+                    std::string(name) + ": работа в канале " + std::to_string(ch)
+                            + " уже закончилась, не повторяю",
+                    1);
+            e = 0;
+        } else if (effect == Effect::Taken) {
             log(Side::DeviceThread,
                     std::string(name) + ": прибор уже выполнил команду, не повторяю", 1);
             e = 0;
@@ -410,7 +417,11 @@ std::int32_t LinkRetries::retryPauseWork(std::int32_t ch)
     const std::uint8_t before = m_state.ChannelWorkState[ch].load();
     std::int32_t e = retryOnce(
             PauseTexts, "Обработка паузы", ch,
-            [before](const ChannelStatus &now) { return now.WorkState != before; },
+            [before](const ChannelStatus &now) {
+                if (now.WorkState == IdleState && before != IdleState)
+                    return Effect::RunEnded;
+                return now.WorkState != before ? Effect::Taken : Effect::None;
+            },
             [&] { return m_commands.PauseWork(); });
     Link::Pause(1);
     return e;
@@ -426,9 +437,14 @@ std::int32_t LinkRetries::retryNextStep(std::int32_t ch)
     std::int32_t e = retryOnce(
             NextStepTexts, "Обработка перехода к следующему", ch,
             [stateBefore, before](const ChannelStatus &now) {
+                if (now.WorkState == IdleState && stateBefore != IdleState)
+                    return Effect::RunEnded;
                 return now.WorkState != stateBefore || now.StepNumber != before.StepNumber
-                        || now.PhysicalCycle != before.PhysicalCycle
-                        || (stateBefore == PausedState && now.WritePointer != before.WritePointer);
+                                || now.PhysicalCycle != before.PhysicalCycle
+                                || (stateBefore == PausedState
+                                        && now.WritePointer != before.WritePointer)
+                        ? Effect::Taken
+                        : Effect::None;
             },
             [&] { return m_commands.NextStep(); });
     Link::Pause(1);
@@ -476,7 +492,8 @@ std::int32_t LinkRetries::retryStartWork(
     std::int32_t e = retryOnce(
             StartTexts, "Запуск работы", ch,
             [](const ChannelStatus &now) {
-                return now.WorkState > IdleState || now.WritePointer > 0;
+                return now.WorkState > IdleState || now.WritePointer > 0 ? Effect::Taken
+                                                                         : Effect::None;
             },
             [&] { return m_commands.StartWork(cycles, skip, schedulerMode); });
     pauseWhileUp(950);

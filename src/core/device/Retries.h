@@ -3,6 +3,7 @@
 #include "core/common/Result.h"
 #include "core/device/DeviceCommands.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -55,6 +56,9 @@ public:
     /// The same on the device thread.
     std::int32_t ReconnectFromThread();
 
+    /// Reconnections that restored the link since this object was made.
+    std::uint32_t reconnections() const { return m_reconnections.load(); }
+
     // The user-interface thread's wrappers (service window). Each returns the final error count.
     std::int32_t SelectChannelWithRetry(std::int32_t ch);
     std::int32_t ReadChannelStatusWithRetry(std::int32_t ch);
@@ -92,6 +96,12 @@ public:
 
 private:
     enum class Side { UserInterface, DeviceThread };
+    /// What a status read after a reconnection shows of a command whose reply was lost.
+    enum class Effect {
+        None, ///< not carried out: it is sent again
+        Taken, ///< carried out
+        RunEnded, ///< the run ended by itself meanwhile: there is nothing left to act on
+    };
 
     /// Whether the instrument that identified itself with `chassisTypeCode` is the one
     /// connected, and one whose channel memories continue what was read of them.
@@ -122,7 +132,7 @@ private:
     /// again, leaves the outcome unknown and is looked at after the next reconnection; when the
     /// retries run out unknown, the link is given up and the result is above 0.
     std::int32_t retryOnce(const RetryTexts &texts, std::string_view name, std::int32_t ch,
-            const std::function<bool(const ChannelStatus &)> &tookEffect,
+            const std::function<Effect(const ChannelStatus &)> &tookEffect,
             const std::function<std::int32_t()> &operation);
     /// Ends the link (LinkUp := 0, UiSignals.LinkLost) unless the user already took it down.
     void giveUp(Side side);
@@ -140,6 +150,7 @@ private:
     const instrument::DeviceConfig &m_config;
     DeviceCommands &m_commands;
     std::stop_token m_stop;
+    std::atomic<std::uint32_t> m_reconnections{0};
 };
 
 } // namespace ovalis::device

@@ -111,6 +111,8 @@ void UiSignals::reset()
         flag.store(0);
     for (auto &flag : NameArrived)
         flag.store(0);
+    for (auto &flag : UnreadMemoryFound)
+        flag.store(0);
     std::lock_guard lock(m_mutex);
     m_finished.clear();
     for (auto &text : m_lastStepEndText)
@@ -121,6 +123,27 @@ ChannelStatus SharedState::channelStatus(int ch) const
 {
     std::lock_guard lock(m_mutex);
     return m_status[ch];
+}
+
+std::optional<std::int32_t> SharedState::unreadBytes(int ch) const
+{
+    const ChannelStatus status = channelStatus(ch);
+    // Every full status reports a work state of at least 1.
+    if (status.WorkState == 0)
+        return std::nullopt;
+    return std::max(0, status.WritePointer - DataReadPointer[ch].load());
+}
+
+std::optional<StartedRun> SharedState::startedRun(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_startedRuns[ch];
+}
+
+void SharedState::setStartedRun(int ch, std::optional<StartedRun> run)
+{
+    std::lock_guard lock(m_mutex);
+    m_startedRuns[ch] = std::move(run);
 }
 
 void SharedState::setChannelStatus(int ch, const ChannelStatus &status)

@@ -115,6 +115,16 @@ struct MemoryRead
     std::vector<std::uint8_t> Bytes; ///< the bytes taken in from Address, at most Count
 };
 
+/// The instrument on which this program started a run that it has not yet read to its end: the
+/// next connection of that instrument loads the run when it finds it over.
+struct StartedRun
+{
+    std::int32_t ChassisTypeCode = 0;
+    std::optional<std::int32_t> SerialNumber; ///< as the connection read it, when it could
+
+    friend bool operator==(const StartedRun &, const StartedRun &) = default;
+};
+
 /// A value set during a run, in base units.
 struct SetValueRequest
 {
@@ -142,6 +152,8 @@ struct UiSignals
     std::atomic<std::uint8_t> SummaryChannel{0};
     std::atomic<std::uint8_t> PlanGridRepaint{0};
     std::atomic<std::uint8_t> MainsPickupChannel{0};
+    /// 1 when a channel found idle holds data in its memory that the program has not read.
+    instrument::PerChannel<std::atomic<std::uint8_t>> UnreadMemoryFound;
 
     template <typename T> static T take(std::atomic<T> &flag) { return flag.exchange(T{}); }
 
@@ -214,6 +226,13 @@ public:
 
     ChannelStatus channelStatus(int ch) const;
     void setChannelStatus(int ch, const ChannelStatus &status);
+    /// Bytes of channel ch's data memory written past what this connection read of it: 0 when
+    /// every byte was read; std::nullopt while no full status of the channel was read.
+    std::optional<std::int32_t> unreadBytes(int ch) const;
+    /// The run this program started on channel ch and has not read to its end, if any. It
+    /// outlives the connection: the run may end while the program does not see it.
+    std::optional<StartedRun> startedRun(int ch) const;
+    void setStartedRun(int ch, std::optional<StartedRun> run);
     StatusRing statusRing(int ch) const;
     void appendStatusPoint(int ch, double potential, double current);
     void clearStatusRing(int ch);
@@ -248,6 +267,7 @@ private:
     std::string m_comment;
     std::string m_baseFolder;
     instrument::PerChannel<MemoryRead> m_memoryReads;
+    instrument::PerChannel<std::optional<StartedRun>> m_startedRuns;
 };
 
 } // namespace ovalis::device

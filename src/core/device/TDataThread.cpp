@@ -298,6 +298,8 @@ void TDataThread::download(int ch, std::optional<std::int32_t> dataEnd, int paus
         log("Не удалось загрузить данные из прибора, попробуйте переподключиться и загрузить "
             "заново",
                 1);
+    else
+        m_parts.state.setStartedRun(ch, std::nullopt);
     log("Автоматическое сохранение данных, канал " + channelText(ch), 0);
 }
 
@@ -415,8 +417,22 @@ void TDataThread::pollShortStatus(int ch)
         e = readStatusWithRetries(
                 ch, "Обновление всей информации дополнительно к статусу, канал ", askAnalyser);
     }
+    if (linkUp() && e == 0 && state.ChannelWorkState[ch].load() == 1)
+        lookAtMemoryAfterReconnection(ch);
     if (linkUp() && e == 0 && ch == state.ActiveChannel.load())
         signalActiveChannelReadings();
+}
+
+void TDataThread::lookAtMemoryAfterReconnection(int ch)
+{
+    // The connection looked at every memory; a reconnection may have lasted while a run ended.
+    const std::uint32_t reconnections = m_retries.reconnections();
+    std::uint32_t &lookedAt = m_memoryLookedAt[ch];
+    if (lookedAt == reconnections)
+        return;
+    lookedAt = reconnections;
+    if (m_parts.state.unreadBytes(ch).value_or(0) > 0)
+        m_parts.state.Signals.UnreadMemoryFound[ch] = 1;
 }
 
 void TDataThread::streamStep(int ch)

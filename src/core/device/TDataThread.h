@@ -7,6 +7,7 @@
 #include "core/device/RecordDecoder.h"
 #include "core/device/Retries.h"
 #include "core/device/WorkProgramTransmission.h"
+#include "core/instrument/PerChannel.h"
 
 #include <atomic>
 #include <cstdint>
@@ -76,6 +77,9 @@ private:
     void download(int ch, std::optional<std::int32_t> dataEnd, int pauseMs);
     /// Connects (or releases) the channel's external cell, with its log line.
     void switchExternalCell(int ch, bool connect);
+    /// After a reconnection, the first full status of an idle channel whose memory holds data
+    /// the program has not read raises UnreadMemoryFound.
+    void lookAtMemoryAfterReconnection(int ch);
     void signalActiveChannelReadings();
     bool linkUp() const;
     void log(std::string text, std::uint8_t showInMemo);
@@ -88,6 +92,8 @@ private:
     RecordDecoder m_decoder;
     DataTransfer m_transfer;
     JobUpload m_upload;
+    /// The reconnection count at which each channel's memory was last looked at.
+    instrument::PerChannel<std::uint32_t> m_memoryLookedAt;
     std::atomic<bool> m_running{false};
     std::atomic<std::uint64_t> m_passes{0};
     std::jthread m_thread;

@@ -48,6 +48,8 @@ TMainForm::TMainForm(CoreObjects core, QWidget *parent)
 {
     setObjectName(u"MainForm"_s);
     setWindowTitle(u"Ovalis"_s);
+    for (std::int32_t &agreed : m_erasureAgreed)
+        agreed = -1;
     resize(699, 640);
     // The window's fixed geometry is laid out for small captions.
     QFont small = font();

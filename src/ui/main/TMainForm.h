@@ -532,6 +532,12 @@ private:
     /// The active channel when it is present and switched on, else 0.
     int presentActiveChannel() const;
     void resetChannelForLoad(int channel);
+    /// Tells, in the memo and the message window, of each channel found idle with data in its
+    /// memory that the program has not read.
+    void reportUnreadMemories();
+    /// Whether a start may erase channel ch's memory: asked when it holds data not read, with
+    /// not starting as the default answer. Asked once for the memory the user agreed to erase.
+    bool mayEraseMemory(int channel);
     void buildWorkType(QWidget *central);
     void buildHelpTexts();
     void setProcessingView(bool processing, bool wholeView);
@@ -605,6 +611,9 @@ private:
     bool m_closed = false;
     /// Finished scheduler blocks not yet saved: the only copy of their data.
     std::deque<device::FinishedSchedulerBlock> m_unsavedBlocks;
+    /// Per channel, the write pointer of the memory the user agreed to erase with the start
+    /// being confirmed; -1 when none.
+    instrument::PerChannel<std::int32_t> m_erasureAgreed;
 };
 
 } // namespace ovalis::ui

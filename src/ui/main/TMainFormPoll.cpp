@@ -1,5 +1,6 @@
 #include "core/common/NumericHelpers.h"
 #include "core/control/Autosave.h"
+#include "core/control/ChannelMemory.h"
 #include "core/control/ChannelTableRules.h"
 #include "core/device/Analyser.h"
 #include "core/device/FraMessages.h"
@@ -126,6 +127,7 @@ void TMainForm::Timer2Timer()
     if (Signals::take(signal.EndBeep) == 1 && Setup.Units.EndSound == 1)
         QApplication::beep();
     pollFinishedRuns();
+    guarded([this] { reportUnreadMemories(); });
     if (Signals::take(signal.ControlsOff) == 1)
         guarded([this] { DisableChannelControls(); });
     if (Signals::take(signal.DataRateChanged) > 0) {
@@ -171,6 +173,22 @@ void TMainForm::pollFinishedRuns()
         if (!instrument::isChannel(f) || state.AutosaveDone[f].load() != 0)
             continue;
         summariseAndSave(f);
+    }
+}
+
+void TMainForm::reportUnreadMemories()
+{
+    device::SharedState &state = m_core.State;
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        if (Signals::take(state.Signals.UnreadMemoryFound[ch]) == 0)
+            continue;
+        // Loaded meanwhile, or its status not known: nothing to tell.
+        const std::int32_t unread = state.unreadBytes(ch).value_or(0);
+        if (unread <= 0)
+            continue;
+        const QString text = fromUtf8(control::unreadMemoryText(ch, unread));
+        ShowStatusMessage(text, 1);
+        AppendMessageWindow(text);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/NumericHelpers.h"
 #include "core/control/Autosave.h"
+#include "core/control/ChannelMemory.h"
 #include "core/control/ChannelTableRules.h"
 #include "core/control/RunControls.h"
 #include "core/device/DeviceEventLog.h"
@@ -26,6 +27,7 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 
 #include <algorithm>
@@ -83,6 +85,9 @@ void TMainForm::BitBtn11Click()
     if (!presentAndEnabled(c) || c.WorkState != 1 || c.Action != 0 || c.Overheat != 0
             || c.Taken != 1)
         return;
+    m_erasureAgreed[a] = -1;
+    if (!mayEraseMemory(a))
+        return;
     OscillogramMode = 0;
     BitBtn56Click();
 
@@ -94,6 +99,10 @@ void TMainForm::BitBtn11Click()
         if (!presentAndEnabled(now) || now.WorkState != 1 || now.Action != 0 || now.Taken != 1
                 || now.Overheat != 0 || shared.LinkUp.load() != 1)
             return;
+        const bool mayErase = mayEraseMemory(a);
+        m_erasureAgreed[a] = -1;
+        if (!mayErase)
+            return;
         shared.setExperimentComment(confirmed.toStdString());
         // The run keeps the name as confirmed; the instrument keeps only what it can store.
         m_run.ExperimentNames[a] = confirmed.toStdString();
@@ -104,6 +113,33 @@ void TMainForm::BitBtn11Click()
     QString what = job.SchedulerMode == 1 ? u"Запустить планировщик"_s : u"Запустить работу"_s;
     start.askToStart(fromUtf8(m_run.experimentName(a)).left(24),
             several ? what + u" в канале "_s + QString::number(a) + u" ?"_s : what + u" ?"_s);
+}
+
+bool TMainForm::mayEraseMemory(int ch)
+{
+    const device::SharedState &state = m_core.State;
+    const std::optional<std::string> question = control::erasureQuestion(state, ch);
+    if (!question)
+        return true;
+    const std::int32_t writePointer = state.channelStatus(ch).WritePointer;
+    if (m_erasureAgreed[ch] == writePointer)
+        return true;
+    QMessageBox box(
+            QMessageBox::Warning, windowTitle(), fromUtf8(*question), QMessageBox::NoButton, this);
+    box.setObjectName(u"UnreadMemoryQuestion"_s);
+    // The message window that named the data stays on top; the question must not hide behind it.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QPushButton *erase = box.addButton(u"Запустить"_s, QMessageBox::DestructiveRole);
+    erase->setObjectName(u"StartAndErase"_s);
+    QPushButton *keep = box.addButton(u"Отмена"_s, QMessageBox::RejectRole);
+    keep->setObjectName(u"KeepMemory"_s);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() != erase)
+        return false;
+    m_erasureAgreed[ch] = writePointer;
+    return true;
 }
 
 void TMainForm::BitBtn15Click()

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ovalis::device {
+class SharedState;
+}
+
+namespace ovalis::control {
+
+/// How much of a channel's memory `bytes` is, as the user is told: its data records and bytes.
+std::string memoryAmountText(std::int32_t bytes);
+
+/// What the memo and the message window say of channel ch, found idle with `unreadBytes` of its
+/// memory not read: which channel, how much, and that "⇩" loads it.
+std::string unreadMemoryText(int ch, std::int32_t unreadBytes);
+
+/// The question a start that erases channel ch's memory asks first, from the channel's last
+/// status; std::nullopt when the memory holds nothing the program has not read. A memory whose
+/// status is not known yet is taken to hold unread data.
+std::optional<std::string> erasureQuestion(const device::SharedState &state, int ch);
+
+} // namespace ovalis::control
