@@ -45,6 +45,10 @@ namespace ovalis::device {
 struct FinishedSchedulerBlock;
 }
 
+namespace ovalis::control {
+struct ChannelLostSight;
+}
+
 namespace ovalis::ui {
 
 class TColorBox;
@@ -516,6 +520,9 @@ private:
     void summariseAndSave(int channel);
     /// Saves, as far as they came, the runs that a link lost for good cut off.
     void saveRunsCutOffByLostLink();
+    /// Tells, in the memo and the message window, of each run or download that the lost link
+    /// left in the instrument, and that "⇩" loads it after the next connection.
+    void reportWorkLostSightOf(const std::vector<control::ChannelLostSight> &lost);
     void showRunSummary(int channel);
     void showExperimentName(int channel);
     /// The autosave folder caption from the run settings, coloured by where the folder came from.
