@@ -24,7 +24,9 @@
 #include "ui/techniques/TPlanForm.h"
 #include "ui/techniques/TWorkForm.h"
 #include "ui/widgets/TPopupform.h"
+#include "ui/widgets/WindowFront.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
 
@@ -41,6 +43,8 @@ ProgramWindows::ProgramWindows(CoreObjects core, MainWindowFirst)
     : MainForm(std::make_unique<TMainForm>(core)),
       m_core(core)
 {
+    // A question raised behind the message window would wait there for an answer nobody sees.
+    keepModalWindowsInFront(*qApp);
     handOverCallbacks();
 }
 

@@ -130,6 +130,7 @@ void Simulator::pointLinkAtTerminal()
 
 Simulator::~Simulator()
 {
+    m_frozen.store(false);
     m_thread.request_stop();
     if (m_thread.joinable())
         m_thread.join();
@@ -157,6 +158,7 @@ void Simulator::injectFault(Fault fault, int parameter, int count)
 
 void Simulator::vanish()
 {
+    m_frozen.store(false);
     m_vanished.store(true);
     m_thread.request_stop();
     if (m_thread.joinable())
@@ -200,6 +202,22 @@ void Simulator::cutAt(std::uint8_t command, CutAt when)
 {
     std::lock_guard lock(m_mutex);
     m_cut = std::pair{command, when};
+}
+
+void Simulator::freezeAt(std::uint8_t command)
+{
+    std::lock_guard lock(m_mutex);
+    m_freezeAt = command;
+}
+
+void Simulator::freeze()
+{
+    m_frozen.store(true);
+}
+
+void Simulator::thaw()
+{
+    m_frozen.store(false);
 }
 
 bool Simulator::cutFallsAt(std::uint8_t command, CutAt when)
@@ -276,6 +294,17 @@ void Simulator::send(std::vector<std::uint8_t> bytes, bool isFrame)
     if (cutFallsAt(m_serving, CutAt::BeforeReply)) {
         dropTerminal();
         return;
+    }
+    bool freeze = false;
+    {
+        std::lock_guard lock(m_mutex);
+        freeze = m_freezeAt == m_serving;
+        if (freeze)
+            m_freezeAt.reset();
+    }
+    if (freeze) {
+        m_frozen.store(true);
+        waitWhileFrozen();
     }
     Fault fault = Fault::None;
     int parameter = 0;
@@ -357,9 +386,16 @@ void Simulator::setBaudRate(int baud)
     m_baud.store(std::max(baud, 0));
 }
 
+void Simulator::waitWhileFrozen() const
+{
+    while (m_frozen.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 void Simulator::serve(std::stop_token stop)
 {
     while (!stop.stop_requested() && !m_vanished.load()) {
+        waitWhileFrozen();
         auto b = nextByte(20);
         if (!b || *b == 0)
             continue;

@@ -94,6 +94,17 @@ public:
     /// the instrument carries the command out first. A test then brings it back with `reappear`.
     void cutAt(std::uint8_t command, CutAt when);
 
+    /// The instrument stops as a stopped process does when `command` next arrives: it carries
+    /// the command out, then neither replies nor reads until `thaw`, while the program's bytes
+    /// wait in the terminal. `thaw` sends the reply it owed and serves what waited.
+    void freezeAt(std::uint8_t command);
+    /// The instrument stops at once, between two commands, as `freezeAt` leaves it.
+    void freeze();
+    void thaw();
+
+    /// True from the freeze until `thaw`.
+    bool frozen() const { return m_frozen.load(); }
+
     /// True from a `vanish` or a cut until `reappear`.
     bool vanished() const { return m_vanished.load(); }
 
@@ -127,6 +138,9 @@ private:
     /// True, and the cut disarmed, when the armed cut falls at `when` of `command`.
     bool cutFallsAt(std::uint8_t command, CutAt when);
     void pointLinkAtTerminal();
+    /// Holds the serving thread while the instrument is frozen; `thaw`, `vanish` and the end
+    /// release it.
+    void waitWhileFrozen() const;
 
     int m_master = -1;
     int m_keepAlive = -1;
@@ -143,6 +157,8 @@ private:
     int m_faultCount = 0;
     std::optional<std::pair<std::uint8_t, CutAt>> m_cut;
     std::atomic<bool> m_vanished{false};
+    std::optional<std::uint8_t> m_freezeAt;
+    std::atomic<bool> m_frozen{false};
     std::uint8_t m_serving = 0; ///< the command being served, for the serving thread only
     std::atomic<int> m_baud{0};
     // The line's clock in each direction, used by the serving thread only.

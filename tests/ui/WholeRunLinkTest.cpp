@@ -230,6 +230,50 @@ private Q_SLOTS:
         ::unsetenv("OVALIS_PORTS");
     }
 
+    // The instrument stops answering as a stopped process does, before it acknowledges the
+    // start or right after, and answers again only once the program has given the link up: the
+    // memo and the message window say that the run may go on in the instrument, and what the
+    // device thread wrote after the main window disconnected reaches the memo as well.
+    void aStartLostSightOfIsReportedAfterTheDisconnection()
+    {
+        const QString goesOn = u"Связь с прибором потеряна во время работы канала 1: прибор "
+                               u"может продолжать работу, и ее данные останутся в приборе; "
+                               u"после следующего подключения их можно будет загрузить кнопкой "
+                               u"\"⇩\""_s;
+        const QString unconfirmed = u"Запуск работы в канале 1 не подтвержден: прибор мог "
+                                    u"запустить работу, и ее данные могут остаться в приборе; "
+                                    u"после следующего подключения их можно будет загрузить"_s;
+        for (const bool acknowledged : {true, false}) {
+            const QString what = acknowledged ? u"acknowledged: "_s : u"unacknowledged: "_s;
+            sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+            instrument.calibrate();
+            ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+            Program program;
+            QVERIFY(program.start());
+            ui::TMainForm &main = program.main();
+            QVERIFY2(connectWithMode(program, stationaryMode(0.1, 30)), qPrintable(program.seen()));
+            if (!acknowledged)
+                instrument.simulator().freezeAt(16);
+            startRun(program, 1, u"Unknown"_s);
+            if (QTest::currentTestFailed())
+                return;
+            OVALIS_WAIT_FOR(instrument.runActive(1), what + program.seen());
+            if (acknowledged)
+                instrument.simulator().freeze();
+            OVALIS_WAIT_FOR(main.BitBtn54->isVisible(), what + program.seen());
+            OVALIS_WAIT_FOR(program.memoLines(main.Memo1).contains(goesOn), what + program.seen());
+            QVERIFY2(program.windows.MessageForm->isVisible()
+                            && program.windows.MessageForm->lines().contains(goesOn),
+                    qPrintable(what + program.seen()));
+            if (!acknowledged)
+                OVALIS_WAIT_FOR(
+                        program.memoLines(main.Memo1).contains(unconfirmed), what + program.seen());
+            instrument.simulator().thaw();
+            QVERIFY(instrument.runActive(1));
+        }
+        ::unsetenv("OVALIS_PORTS");
+    }
+
     void aDisconnectionAskedForIsNotReportedLost()
     {
         sim::Instrument instrument(sim::InstrumentSetup::eightChannel());

@@ -362,6 +362,129 @@ private Q_SLOTS:
         }
     }
 
+    // The message window stays on top; a run's end adds to it while the close question waits.
+    // The question is in front of it all the while, keeps the keyboard, and its answer works.
+    void theCloseQuestionStaysInFrontOfTheMessageWindow()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        device::SharedState &state = program.core.State;
+        state.LinkUp.store(1);
+        for (int ch : {1, 2}) {
+            state.ChannelBoardType[ch].store(1);
+            state.ChannelWorkState[ch].store(1);
+        }
+        state.ChannelWorkState[2].store(2);
+        ui::TMessageForm &messages = *program.windows.MessageForm;
+        main.AppendMessageWindow(
+                u"Канал 1, работа и загрузка экспериментальных данных завершены."_s);
+        QVERIFY(QTest::qWaitForWindowActive(&messages));
+
+        QString seen;
+        bool appended = false;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (question == nullptr || !question->isVisible())
+                return;
+            if (!appended) {
+                appended = true;
+                main.AppendMessageWindow(u"Данные автоматически сохранены"_s);
+                return;
+            }
+            look.stop();
+            QWidget *active = QApplication::activeWindow();
+            const bool stayOnTop = question->windowHandle() != nullptr
+                    && question->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+            if (active != question || !stayOnTop || !messages.isVisible())
+                seen = u"active window: %1, question stays on top: %2, message window shown: %3"_s
+                               .arg(active != nullptr ? active->objectName() : u"none"_s)
+                               .arg(stayOnTop)
+                               .arg(messages.isVisible());
+            QTest::mouseClick(
+                    question->findChild<QAbstractButton *>(u"CloseWhileWorking"_s), Qt::LeftButton);
+        });
+        look.start();
+        QVERIFY(main.close());
+        QVERIFY2(appended, "no question came");
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
+        QCOMPARE(state.LinkUp.load(), 0);
+        QVERIFY(messages.lines().contains(u"Данные автоматически сохранены"_s));
+    }
+
+    // The runs go on while the close question waits: it names only what goes on, leaves once
+    // nothing does, and a "Закрыть" given to a question that no longer says what goes on asks
+    // again.
+    void theCloseQuestionFollowsTheChannels()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        device::SharedState &state = program.core.State;
+        state.LinkUp.store(1);
+        for (int ch : {1, 2, 3}) {
+            state.ChannelBoardType[ch].store(1);
+            state.ChannelWorkState[ch].store(2);
+        }
+        state.ChannelWorkState[3].store(1);
+        // Each text the question shows, and what to do on it; a question that stops following
+        // is answered "Не закрывать" once the program had time to change it.
+        QStringList asked;
+        std::function<void(QMessageBox &)> onText;
+        QElapsedTimer sinceChange;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (question == nullptr)
+                return;
+            if (!asked.isEmpty() && asked.back() == question->text()) {
+                if (sinceChange.elapsed() > test::StateWaitMs)
+                    question->findChild<QAbstractButton *>(u"KeepOpen"_s)->click();
+                return;
+            }
+            asked << question->text();
+            sinceChange.start();
+            onText(*question);
+        });
+        look.start();
+
+        onText = [&](QMessageBox &question) {
+            if (asked.size() == 1) {
+                // The run on channel 1 ends.
+                state.ChannelWorkState[1].store(1);
+            } else if (asked.size() == 2) {
+                // Channel 3 starts to download before the next poll says so, and the user
+                // answers the question that does not say it yet.
+                state.Downloading[3].store(1);
+                question.findChild<QAbstractButton *>(u"CloseWhileWorking"_s)->click();
+            } else {
+                question.findChild<QAbstractButton *>(u"KeepOpen"_s)->click();
+            }
+        };
+        QVERIFY(!main.close());
+        const QString all = asked.join(u"\n---\n"_s);
+        QVERIFY2(asked.size() == 3, qPrintable(all));
+        QVERIFY(asked[0].contains(u"На каналах 1, 2 идут эксперименты"_s));
+        QVERIFY2(asked[1].startsWith(u"На канале 2 идет эксперимент"_s), qPrintable(all));
+        QVERIFY(!asked[1].contains(u"загружаются"_s));
+        QVERIFY2(asked[2].contains(u"С канала 3 загружаются данные"_s), qPrintable(all));
+        QCOMPARE(state.LinkUp.load(), 1);
+
+        // Both end while the question waits: nothing is left to cut short, and the program
+        // closes as it does without a run.
+        asked.clear();
+        onText = [&](QMessageBox &) {
+            state.ChannelWorkState[2].store(1);
+            state.Downloading[3].store(0);
+        };
+        QVERIFY2(main.close(), qPrintable(asked.join(u"\n---\n"_s)));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(state.LinkUp.load(), 0);
+    }
+
     void closingWithIdleChannelsAsksNothing()
     {
         Program program;

@@ -39,15 +39,38 @@ Result<std::int32_t> ReadReserveCopyNumber(const std::filesystem::path &programF
     return number;
 }
 
+namespace {
+
+    /// Whether channel ch's run or download was under way.
+    bool workUnderWay(const device::SharedState &state, int ch)
+    {
+        const std::int32_t action = state.Requests.get(ch).Action;
+        return state.ChannelWorkState[ch].load() >= 2 || action == device::Action::StartWork
+                || action == device::Action::LoadData;
+    }
+
+} // namespace
+
+std::vector<ChannelLostSight> WorkLostSightOf(const device::SharedState &state, int channelCount)
+{
+    std::vector<ChannelLostSight> lost;
+    for (int ch = 1; ch <= std::min(channelCount, instrument::MaxChannels); ++ch) {
+        const bool downloading = state.Downloading[ch].load() != 0
+                || state.Requests.get(ch).Action == device::Action::LoadData;
+        if ((!downloading && !workUnderWay(state, ch)) || state.AutosaveDone[ch].load() != 0)
+            continue;
+        lost.push_back({ch, downloading ? LostWork::Download : LostWork::Run});
+    }
+    return lost;
+}
+
 std::vector<int> MarkRunsCutOffByLostLink(
         device::SharedState &state, device::LiveDataStore &live, int channelCount)
 {
     std::vector<int> cut;
     for (int ch = 1; ch <= std::min(channelCount, instrument::MaxChannels); ++ch) {
-        const std::int32_t action = state.Requests.get(ch).Action;
-        const bool running = state.ChannelWorkState[ch].load() >= 2
-                || action == device::Action::StartWork || action == device::Action::LoadData;
-        if (!running || state.AutosaveDone[ch].load() != 0 || live.currentCycle(ch) <= 0)
+        if (!workUnderWay(state, ch) || state.AutosaveDone[ch].load() != 0
+                || live.currentCycle(ch) <= 0)
             continue;
         {
             device::LiveDataStore::Channel data = live.channel(ch);

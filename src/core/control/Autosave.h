@@ -53,6 +53,25 @@ inline constexpr const char *LinkLostStepEnd =
 std::vector<int> MarkRunsCutOffByLostLink(
         device::SharedState &state, device::LiveDataStore &live, int channelCount);
 
+/// What a channel was doing when the link was lost for good.
+enum class LostWork : std::uint8_t {
+    Run, ///< a run, which the instrument may go on with
+    Download, ///< a download of recorded data, which stay in the instrument
+};
+
+/// A channel whose data the instrument may hold unread once the link is lost for good.
+struct ChannelLostSight
+{
+    int Channel = 0;
+    LostWork Work = LostWork::Run;
+};
+
+/// The channels 1..`channelCount` whose run or download was under way and not yet saved when
+/// the link is lost for good, whatever the program has read of it: what is still in the
+/// instrument is read only after the next connection. Called before the disconnection forgets
+/// the channels' requests.
+std::vector<ChannelLostSight> WorkLostSightOf(const device::SharedState &state, int channelCount);
+
 /// After the link is lost for good no channel's state is known any more: every present channel
 /// of 1..`channelCount` is marked cut off, so the table says so in place of the last state it
 /// read (a run it last saw working, a channel waiting). The next connection clears the marks.

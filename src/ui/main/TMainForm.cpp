@@ -17,6 +17,7 @@
 #include "ui/widgets/ProgramWindow.h"
 #include "ui/widgets/StatusBar.h"
 #include "ui/widgets/TColorBox.h"
+#include "ui/widgets/WindowFront.h"
 
 #include <QScreen>
 
@@ -480,9 +481,7 @@ void TMainForm::AppendMessageWindow(const QString &text)
     lines.replace(u"\r\n"_s, u"\n"_s);
     window.appendText(lines);
     centreOnPrimaryScreen(window);
-    window.show();
-    window.raise();
-    window.activateWindow();
+    bringToFront(window);
 }
 
 void TMainForm::Timer4Timer()

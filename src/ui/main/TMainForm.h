@@ -45,6 +45,10 @@ namespace ovalis::device {
 struct FinishedSchedulerBlock;
 }
 
+namespace ovalis::control {
+struct ChannelLostSight;
+}
+
 namespace ovalis::ui {
 
 class TColorBox;
@@ -130,9 +134,11 @@ public:
     void FormClose();
     /// Asks before the program closes while a channel's run goes on in the instrument, which
     /// closing does not stop, while a channel's data are being downloaded or a reconnection is
-    /// under way, which closing cuts short. True to go on closing: nothing of that goes on, or
-    /// the user chose "Закрыть".
+    /// under way, which closing cuts short. True to go on closing: nothing of that goes on (or
+    /// is left while the question waits), or the user chose "Закрыть" over what goes on now.
     bool closeDespiteUnfinishedWork();
+    /// What closing now would leave going or cut short, one paragraph each; empty for nothing.
+    QString unfinishedWorkText() const;
     /// Saves the scheduler blocks kept in memory before the program closes. False while some
     /// stay unsaved and the user chose to keep the program open; the user may also choose
     /// another autosave folder for them, or to close without them.
@@ -519,6 +525,9 @@ private:
     void summariseAndSave(int channel);
     /// Saves, as far as they came, the runs that a link lost for good cut off.
     void saveRunsCutOffByLostLink();
+    /// Tells, in the memo and the message window, of each run or download that the lost link
+    /// left in the instrument, and that "⇩" loads it after the next connection.
+    void reportWorkLostSightOf(const std::vector<control::ChannelLostSight> &lost);
     void showRunSummary(int channel);
     void showExperimentName(int channel);
     /// The autosave folder caption from the run settings, coloured by where the folder came from.

@@ -1,3 +1,4 @@
+#include "core/control/Autosave.h"
 #include "core/control/InstrumentConnection.h"
 #include "core/device/Link.h"
 #include "core/device/LiveDataStore.h"
@@ -258,6 +259,25 @@ void TMainForm::BitBtn47Click()
     BitBtn54->setEnabled(true);
     BitBtn52->setEnabled(true);
     m_peers.Programmer->ResetProgrammer();
+}
+
+void TMainForm::reportWorkLostSightOf(const std::vector<control::ChannelLostSight> &lost)
+{
+    for (const control::ChannelLostSight &c : lost) {
+        const QString ch = QString::number(c.Channel);
+        const QString text = c.Work == control::LostWork::Run
+                ? u"Связь с прибором потеряна во время работы канала %1: прибор может продолжать "
+                  u"работу, и ее данные останутся в приборе; после следующего подключения их "
+                  u"можно будет загрузить кнопкой \"⇩\""_s.arg(ch)
+                : u"Связь с прибором потеряна во время загрузки данных канала %1: данные "
+                  u"остались в приборе; после следующего подключения их можно будет загрузить "
+                  u"кнопкой \"⇩\""_s.arg(ch);
+        ShowStatusMessage(text, 1);
+        if (messageWindowShown())
+            AppendMessageWindow(text);
+        else
+            ShowMessageWindow(text);
+    }
 }
 
 } // namespace ovalis::ui

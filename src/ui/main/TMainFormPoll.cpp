@@ -226,8 +226,10 @@ void TMainForm::saveUnsavedBlocks()
 void TMainForm::saveRunsCutOffByLostLink()
 {
     device::SharedState &state = m_core.State;
+    const auto lost = control::WorkLostSightOf(state, m_core.Config.ChannelCount);
     for (int ch : control::MarkRunsCutOffByLostLink(state, m_core.Live, m_core.Config.ChannelCount))
         summariseAndSave(ch);
+    reportWorkLostSightOf(lost);
     control::MarkChannelsWithoutLink(state, m_core.Config.ChannelCount);
     for (int ch = 1; ch <= std::min(m_core.Config.ChannelCount, instrument::MaxChannels); ++ch)
         FillChannelColumn(ch, ch);

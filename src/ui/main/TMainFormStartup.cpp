@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringList>
+#include <QTimer>
 
 #include <vector>
 
@@ -297,7 +298,7 @@ void TMainForm::writeDefaultProtectiveLimits()
             written ? 0 : 1);
 }
 
-bool TMainForm::closeDespiteUnfinishedWork()
+QString TMainForm::unfinishedWorkText() const
 {
     const device::SharedState &state = m_core.State;
     instrument::PerChannel<control::ChannelView> channels{};
@@ -305,8 +306,6 @@ bool TMainForm::closeDespiteUnfinishedWork()
         channels[ch] = control::readChannelView(state, ch);
     const control::UnfinishedWork work =
             control::WorkCutShortByClosing(channels, control::readLinkView(state));
-    if (work.empty())
-        return true;
     auto numbers = [](const std::vector<int> &list) {
         QStringList texts;
         for (int ch : list)
@@ -331,17 +330,43 @@ bool TMainForm::closeDespiteUnfinishedWork()
                           u"подключения."_s;
     if (work.Reconnecting)
         paragraphs << u"Идет восстановление связи с прибором. Закрытие программы прервет его."_s;
-    const QString text = paragraphs.join(u"\n\n"_s);
-    QMessageBox question(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
-    question.setObjectName(u"ChannelsWorkQuestion"_s);
-    QPushButton *close = question.addButton(u"Закрыть"_s, QMessageBox::AcceptRole);
-    close->setObjectName(u"CloseWhileWorking"_s);
-    QPushButton *stay = question.addButton(u"Не закрывать"_s, QMessageBox::RejectRole);
-    stay->setObjectName(u"KeepOpen"_s);
-    question.setDefaultButton(stay);
-    question.setEscapeButton(stay);
-    question.exec();
-    return question.clickedButton() == close;
+    return paragraphs.join(u"\n\n"_s);
+}
+
+bool TMainForm::closeDespiteUnfinishedWork()
+{
+    // The runs go on while the question waits: its text follows them, and an answer counts
+    // only for what the question said when it was given.
+    QString text = unfinishedWorkText();
+    while (!text.isEmpty()) {
+        QMessageBox question(
+                QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
+        question.setObjectName(u"ChannelsWorkQuestion"_s);
+        QPushButton *close = question.addButton(u"Закрыть"_s, QMessageBox::AcceptRole);
+        close->setObjectName(u"CloseWhileWorking"_s);
+        QPushButton *stay = question.addButton(u"Не закрывать"_s, QMessageBox::RejectRole);
+        stay->setObjectName(u"KeepOpen"_s);
+        question.setDefaultButton(stay);
+        question.setEscapeButton(stay);
+        // Judged again after each poll, which acts on the runs' ends and the link's loss.
+        connect(Timer2, &QTimer::timeout, &question, [this, &question] {
+            const QString now = unfinishedWorkText();
+            // Once nothing is left that closing would cut short, closing asks nothing, as
+            // it asks nothing of idle channels.
+            if (now.isEmpty())
+                question.done(QDialog::Accepted);
+            else if (now != question.text())
+                question.setText(now);
+        });
+        question.exec();
+        if (question.clickedButton() == stay)
+            return false;
+        const QString now = unfinishedWorkText();
+        if (question.clickedButton() == close && now == question.text())
+            return true;
+        text = now;
+    }
+    return true;
 }
 
 bool TMainForm::saveBlocksBeforeClosing()
