@@ -127,8 +127,6 @@ bool TMainForm::mayEraseMemory(int ch)
     QMessageBox box(
             QMessageBox::Warning, windowTitle(), fromUtf8(*question), QMessageBox::NoButton, this);
     box.setObjectName(u"UnreadMemoryQuestion"_s);
-    // The message window that named the data stays on top; the question must not hide behind it.
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     QPushButton *erase = box.addButton(u"Запустить"_s, QMessageBox::DestructiveRole);
     erase->setObjectName(u"StartAndErase"_s);
     QPushButton *keep = box.addButton(u"Отмена"_s, QMessageBox::RejectRole);
