@@ -473,15 +473,22 @@ private Q_SLOTS:
         QVERIFY2(asked[2].contains(u"С канала 3 загружаются данные"_s), qPrintable(all));
         QCOMPARE(state.LinkUp.load(), 1);
 
-        // Both end while the question waits: nothing is left to cut short, and the program
-        // closes as it does without a run.
+        // Both end while the question waits: the question stays until it is answered and says
+        // that closing cuts nothing short; "Закрыть" then closes.
         asked.clear();
-        onText = [&](QMessageBox &) {
-            state.ChannelWorkState[2].store(1);
-            state.Downloading[3].store(0);
+        onText = [&](QMessageBox &question) {
+            if (asked.size() == 1) {
+                state.ChannelWorkState[2].store(1);
+                state.Downloading[3].store(0);
+            } else {
+                question.findChild<QAbstractButton *>(u"CloseWhileWorking"_s)->click();
+            }
         };
         QVERIFY2(main.close(), qPrintable(asked.join(u"\n---\n"_s)));
-        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[1],
+                u"Эксперименты завершены, закрытие программы ничего не прервет. Закрыть "
+                u"программу?"_s);
         QCOMPARE(state.LinkUp.load(), 0);
     }
 

@@ -22,6 +22,7 @@
 #include "ui/shell/PlanWindow.h"
 #include "ui/shell/ProgrammerWindow.h"
 #include "ui/shell/ServiceWindow.h"
+#include "ui/widgets/CautiousQuestion.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/TColorBox.h"
 
@@ -124,17 +125,11 @@ bool TMainForm::mayEraseMemory(int ch)
     const std::int32_t writePointer = state.channelStatus(ch).WritePointer;
     if (m_erasureAgreed[ch] == writePointer)
         return true;
-    QMessageBox box(
-            QMessageBox::Warning, windowTitle(), fromUtf8(*question), QMessageBox::NoButton, this);
-    box.setObjectName(u"UnreadMemoryQuestion"_s);
-    QPushButton *erase = box.addButton(u"Запустить"_s, QMessageBox::DestructiveRole);
-    erase->setObjectName(u"StartAndErase"_s);
-    QPushButton *keep = box.addButton(u"Отмена"_s, QMessageBox::RejectRole);
-    keep->setObjectName(u"KeepMemory"_s);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
+    CautiousQuestion box(this, QMessageBox::Warning, u"UnreadMemoryQuestion"_s, fromUtf8(*question),
+            {u"Запустить"_s, u"StartAndErase"_s}, QMessageBox::DestructiveRole,
+            {u"Отмена"_s, u"KeepMemory"_s});
     box.exec();
-    if (box.clickedButton() != erase)
+    if (!box.acted())
         return false;
     m_erasureAgreed[ch] = writePointer;
     return true;

@@ -14,6 +14,7 @@
 #include "ui/shell/EditorWindow.h"
 #include "ui/shell/LiveWindow.h"
 #include "ui/shell/THelpForm.h"
+#include "ui/widgets/CautiousQuestion.h"
 #include "ui/widgets/CustomPlot.h"
 #include "ui/widgets/TColorBox.h"
 
@@ -337,34 +338,30 @@ bool TMainForm::closeDespiteUnfinishedWork()
 {
     // The runs go on while the question waits: its text follows them, and an answer counts
     // only for what the question said when it was given.
-    QString text = unfinishedWorkText();
-    while (!text.isEmpty()) {
-        QMessageBox question(
-                QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
-        question.setObjectName(u"ChannelsWorkQuestion"_s);
-        QPushButton *close = question.addButton(u"Закрыть"_s, QMessageBox::AcceptRole);
-        close->setObjectName(u"CloseWhileWorking"_s);
-        QPushButton *stay = question.addButton(u"Не закрывать"_s, QMessageBox::RejectRole);
-        stay->setObjectName(u"KeepOpen"_s);
-        question.setDefaultButton(stay);
-        question.setEscapeButton(stay);
-        // Judged again after each poll, which acts on the runs' ends and the link's loss.
-        connect(Timer2, &QTimer::timeout, &question, [this, &question] {
+    QString work = unfinishedWorkText();
+    while (!work.isEmpty()) {
+        QString shown = work;
+        CautiousQuestion question(this, QMessageBox::Question, u"ChannelsWorkQuestion"_s, shown,
+                {u"Закрыть"_s, u"CloseWhileWorking"_s}, QMessageBox::AcceptRole,
+                {u"Не закрывать"_s, u"KeepOpen"_s});
+        // Judged again after each poll, which acts on the runs' ends and the link's loss. A
+        // question whose runs have all ended stays until it is answered: a program that closed
+        // by itself under the user's hand would look as if it had failed.
+        connect(Timer2, &QTimer::timeout, &question, [this, &question, &shown] {
             const QString now = unfinishedWorkText();
-            // Once nothing is left that closing would cut short, closing asks nothing, as
-            // it asks nothing of idle channels.
-            if (now.isEmpty())
-                question.done(QDialog::Accepted);
-            else if (now != question.text())
-                question.setText(now);
+            if (now == shown)
+                return;
+            shown = now;
+            question.setText(now.isEmpty() ? u"Эксперименты завершены, закрытие программы "
+                                             u"ничего не прервет. Закрыть программу?"_s
+                                           : now);
         });
         question.exec();
-        if (question.clickedButton() == stay)
+        if (!question.acted())
             return false;
-        const QString now = unfinishedWorkText();
-        if (question.clickedButton() == close && now == question.text())
+        work = unfinishedWorkText();
+        if (work == shown)
             return true;
-        text = now;
     }
     return true;
 }
