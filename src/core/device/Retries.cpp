@@ -439,12 +439,11 @@ std::int32_t LinkRetries::retryNextStep(std::int32_t ch)
             [stateBefore, before](const ChannelStatus &now) {
                 if (now.WorkState == IdleState && stateBefore != IdleState)
                     return Effect::RunEnded;
-                return now.WorkState != stateBefore || now.StepNumber != before.StepNumber
-                                || now.PhysicalCycle != before.PhysicalCycle
-                                || (stateBefore == PausedState
-                                        && now.WritePointer != before.WritePointer)
-                        ? Effect::Taken
-                        : Effect::None;
+                const bool moved = now.WorkState != stateBefore
+                        || now.StepNumber != before.StepNumber
+                        || now.PhysicalCycle != before.PhysicalCycle
+                        || (stateBefore == PausedState && now.WritePointer != before.WritePointer);
+                return moved ? Effect::Taken : Effect::None;
             },
             [&] { return m_commands.NextStep(); });
     Link::Pause(1);
@@ -492,8 +491,8 @@ std::int32_t LinkRetries::retryStartWork(
     std::int32_t e = retryOnce(
             StartTexts, "Запуск работы", ch,
             [](const ChannelStatus &now) {
-                return now.WorkState > IdleState || now.WritePointer > 0 ? Effect::Taken
-                                                                         : Effect::None;
+                const bool started = now.WorkState > IdleState || now.WritePointer > 0;
+                return started ? Effect::Taken : Effect::None;
             },
             [&] { return m_commands.StartWork(cycles, skip, schedulerMode); });
     pauseWhileUp(950);

@@ -372,6 +372,14 @@ void TMainForm::ShowMessageWindow(const QString &text)
     AppendMessageWindow(text);
 }
 
+void TMainForm::continueMessageWindow(const QString &text)
+{
+    if (messageWindowShown())
+        AppendMessageWindow(text);
+    else
+        ShowMessageWindow(text);
+}
+
 void TMainForm::clearMessageWindow()
 {
     m_peers.Messages->clear();

@@ -161,6 +161,9 @@ public:
     void ShowMessageWindow(const QString &text) override;
     /// Adds one line to the message window's text, centres the window and shows it.
     void AppendMessageWindow(const QString &text) override;
+    /// Adds one line to the message window while it is shown, else opens it with that line alone,
+    /// so that a closed window's old text does not come back with it.
+    void continueMessageWindow(const QString &text);
     void clearMessageWindow() override;
     void showClearedMessageWindow() override;
     void closeMessageWindow() override;

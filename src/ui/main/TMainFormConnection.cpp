@@ -273,10 +273,7 @@ void TMainForm::reportWorkLostSightOf(const std::vector<control::ChannelLostSigh
                   u"остались в приборе; после следующего подключения их можно будет загрузить "
                   u"кнопкой \"⇩\""_s.arg(ch);
         ShowStatusMessage(text, 1);
-        if (messageWindowShown())
-            AppendMessageWindow(text);
-        else
-            ShowMessageWindow(text);
+        continueMessageWindow(text);
     }
 }
 

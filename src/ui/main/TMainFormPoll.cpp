@@ -238,11 +238,7 @@ void TMainForm::saveRunsCutOffByLostLink()
 
 void TMainForm::showRunSummary(int s)
 {
-    QString separator(140, u'-');
-    if (messageWindowShown())
-        AppendMessageWindow(separator);
-    else
-        ShowMessageWindow(separator);
+    continueMessageWindow(QString(140, u'-'));
     bool several = m_core.Config.ChannelCount > 1;
     AppendMessageWindow(several ? u"Канал "_s + QString::number(s)
                             + u", работа и загрузка экспериментальных данных завершены."_s
