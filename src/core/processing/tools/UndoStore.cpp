@@ -193,7 +193,7 @@ bool UndoStore::RestoreUndoSnapshot(OpenDataStore &store)
 UndoStore UndoStore::BeginRun(const OpenDataStore &store, UndoTab tab)
 {
     UndoStore before;
-    before.m_entries = std::exchange(m_entries, {});
+    before.m_entries = std::exchange(m_entries, std::exchange(m_spare, {}));
     before.m_enabled = m_enabled;
     before.m_chain = m_chain;
     before.m_taken = m_taken;
@@ -215,7 +215,8 @@ std::optional<UndoStore> UndoStore::BeginRun(const OpenDataStore &store, const U
 void UndoStore::EndRun(const OpenDataStore &store, UndoStore &&before)
 {
     if (holds(store))
-        *this = std::move(before);
+        std::swap(*this, before);
+    m_spare = std::move(before.m_entries);
 }
 
 bool UndoStore::holds(const OpenDataStore &store) const
@@ -245,6 +246,7 @@ bool UndoStore::holds(const OpenDataStore &store) const
 void UndoStore::drop()
 {
     m_entries = {};
+    m_spare = {};
     m_enabled.fill(false);
     m_chain.reset();
     m_taken = false;
