@@ -125,7 +125,11 @@ NOTES = {
     "\"Отменить\", together within the 100 ms in which a click feels answered at once, on 2 "
     "980 000 points (four runs of 745 000 open at once); the ratio to a plain copy of the "
     "same bytes out, the same write and the copy back, the least the run can cost, is printed "
-    "beside it.",
+    "beside it. Only the first two runs of a session fault in the memory of their snapshots "
+    "(the first is not counted, the second is the slowest round); each later run's snapshot "
+    "takes over the memory of the one given up (page_faults in the program's output). Before "
+    "it did, each run faulted in 17 500 pages afresh: 283-293 ms at the median on one loaded "
+    "machine, against 20-23 ms after.",
 }
 
 
