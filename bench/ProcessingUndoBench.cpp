@@ -114,6 +114,10 @@ void BM_UndoRunAndRestore(benchmark::State &state)
     using processing::tools::UndoStore;
     using processing::tools::UndoTab;
     data::OpenDataStore &store = fourRuns();
+    const auto firstWritten = [&store] {
+        return std::as_const(store).block(Blocks).step(1, 1).E[1];
+    };
+    const double measured = firstWritten();
     UndoStore undo;
     PlainCopy copy(store);
     bool restored = true;
@@ -135,8 +139,7 @@ void BM_UndoRunAndRestore(benchmark::State &state)
     // The first round, which takes the session's first snapshot, is not among these.
     faults.erase(faults.begin());
     bench::reportSpread(state, "page_faults", faults);
-    const double restoredPoint = std::as_const(store).block(Blocks).step(1, 1).E[1];
-    if (!restored || restoredPoint != std::sin(1e-3 + (Blocks - 1)))
+    if (!restored || firstWritten() != measured)
         state.SkipWithError("the snapshot was not restored");
 }
 
