@@ -1,8 +1,5 @@
-// The fits a user waits for on a long step, and the undo snapshot every editing run takes first,
-// each against a reference timed in the same run.
-#include "core/data/OpenDataStore.h"
+// The fits a user waits for on a long step, each against a reference timed in the same run.
 #include "core/processing/numerics/CurveFitting.h"
-#include "core/processing/tools/UndoStore.h"
 #include "support/AlternatingReplica.h"
 
 #include <algorithm>
@@ -115,91 +112,5 @@ void BM_OrthogonalDegree50(benchmark::State &state)
 }
 
 BENCHMARK(BM_OrthogonalDegree50)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
-
-/// Three blocks of one 1 000 000-point step each.
-data::OpenDataStore &threeBlocks()
-{
-    static data::OpenDataStore store = [] {
-        data::OpenDataStore s;
-        for (int b = 0; b < 3; ++b) {
-            data::DataBlock blk;
-            data::StepRecord &st = blk.step(1, 1);
-            const std::size_t n = 1000000;
-            st.T.assign(n + 2, 0.0);
-            st.E.assign(n + 2, 0.0);
-            st.I.assign(n + 2, 0.0);
-            for (std::size_t i = 1; i <= n; ++i) {
-                st.T[i] = 1e-3 * static_cast<double>(i);
-                st.E[i] = std::sin(st.T[i]);
-                st.I[i] = 1e-6 * std::cos(st.T[i]);
-            }
-            st.DcCount = static_cast<std::int32_t>(n);
-            s.appendBlock(std::move(blk));
-        }
-        return s;
-    }();
-    return store;
-}
-
-/// The same bytes as an undo snapshot and its restore, copied out and back by plain copies into
-/// buffers that already exist: the least a snapshot and its restore can cost.
-class PlainCopy
-{
-public:
-    explicit PlainCopy(data::OpenDataStore &store) : m_store(store)
-    {
-        for (int b = 1; b <= 3; ++b) {
-            const data::StepRecord &st = store.block(b).step(1, 1);
-            for (const auto *series : {&st.T, &st.E, &st.I})
-                m_copies.emplace_back(series->size());
-        }
-    }
-
-    double round()
-    {
-        const auto start = Clock::now();
-        std::size_t k = 0;
-        for (int b = 1; b <= 3; ++b) {
-            const data::StepRecord &st = m_store.block(b).step(1, 1);
-            for (const auto *series : {&st.T, &st.E, &st.I})
-                std::copy(series->begin(), series->end(), m_copies[k++].begin());
-        }
-        k = 0;
-        for (int b = 1; b <= 3; ++b) {
-            data::StepRecord &st = m_store.block(b).step(1, 1);
-            for (auto *series : {&st.T, &st.E, &st.I}) {
-                std::copy(m_copies[k].begin(), m_copies[k].end(), series->begin());
-                ++k;
-            }
-        }
-        return elapsedMs(start);
-    }
-
-private:
-    data::OpenDataStore &m_store;
-    std::vector<std::vector<double>> m_copies;
-};
-
-void BM_UndoSnapshotAndRestore(benchmark::State &state)
-{
-    data::OpenDataStore &store = threeBlocks();
-    processing::tools::UndoStore undo;
-    undo.TakeUndoSnapshot(store); // the first editing run of a session pays the allocation
-    PlainCopy copy(store);
-    bool restored = true;
-    auto ours = [&] {
-        const auto start = Clock::now();
-        undo.TakeUndoSnapshot(store);
-        restored = undo.RestoreUndoSnapshot(store) && restored;
-        return elapsedMs(start);
-    };
-    bench::alternateWithReplica(state, copy, ours, 1,
-            "undo snapshot and restore, 3 blocks of 1 000 000 points", "plain copy out and back",
-            "< 100 ms");
-    if (!restored)
-        state.SkipWithError("the snapshot was not restored");
-}
-
-BENCHMARK(BM_UndoSnapshotAndRestore)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 } // namespace

@@ -119,10 +119,17 @@ NOTES = {
     "tafel wait": "the search runs on a worker with its progress shown; a second is the wait "
     "within which the user's train of thought holds, on the longer windows that try every pair "
     "of lines.",
-    "undo": "the undo snapshot every editing run takes first and the restore of "
-    "\"Отменить\", together within the 100 ms in which a click feels answered at once, on 3 "
-    "000 000 points (four runs of 745 000 open at once); the ratio to a plain copy of the "
-    "same bytes out and back, the least either can cost, is printed beside it.",
+    "undo": "an editing run as the processing window makes it, in a program of its own so "
+    "that no earlier benchmark leaves it freed memory: the undo snapshot the run takes first, "
+    "the tool's write, the check whether the run changed the open data, and the restore of "
+    "\"Отменить\", together within the 100 ms in which a click feels answered at once, on 2 "
+    "980 000 points (four runs of 745 000 open at once); the ratio to a plain copy of the "
+    "same bytes out, the same write and the copy back, the least the run can cost, is printed "
+    "beside it. Only the first two runs of a session fault in the memory of their snapshots "
+    "(the first is not counted, the second is the slowest round); each later run's snapshot "
+    "takes over the memory of the one given up (page_faults in the program's output). Before "
+    "it did, each run faulted in 17 500 pages afresh: 283-293 ms at the median on one loaded "
+    "machine, against 20-23 ms after.",
 }
 
 
@@ -157,14 +164,14 @@ EXPECTED = {
             ("BM_CrossCorrelation", (10000, 100000, 1000000)),
             ("BM_ConvolutionHighPass", (10000, 100000, 1000000))) for arg in args)
     + ("BM_Distribution",),
-    "bench_processing_fitting": ("BM_PolynomialDegree10", "BM_OrthogonalDegree50",
-                                 "BM_UndoSnapshotAndRestore"),
+    "bench_processing_fitting": ("BM_PolynomialDegree10", "BM_OrthogonalDegree50"),
     "bench_processing_report": ("BM_BlockReports",),
     "bench_processing_series": ("BM_ChargeSeries", "BM_PotentialSeries"),
     "bench_processing_smoothing": ("BM_MovingAverage/10000", "BM_MovingAverage/100000",
                                    "BM_MovingAverage/1000000", "BM_OutlierRemoval",
                                    "BM_WaveletSmoothing"),
     "bench_processing_tafel": ("BM_TafelSearch/0", "BM_TafelSearch/1", "BM_TafelSearch/2"),
+    "bench_processing_undo": ("BM_UndoRunAndRestore",),
 }
 
 
@@ -471,10 +478,10 @@ def processing_window_rows(t, results):
 
 
 # The processing tools' programs, each timing its Python replicas in the same run.
-TOOL_PROGRAMS = ("analysis", "fitting", "report", "series", "smoothing", "tafel")
+TOOL_PROGRAMS = ("analysis", "fitting", "report", "series", "smoothing", "tafel", "undo")
 # The note of a tool's target by the start of its benchmark's name; "tool" for the others.
 TOOL_NOTES = {
-    "BM_UndoSnapshotAndRestore": "undo",
+    "BM_UndoRunAndRestore": "undo",
     "BM_ChargeSeries": "redraw data",
     "BM_PotentialSeries": "redraw data",
     "BM_BlockReports": "redraw data",

@@ -243,6 +243,72 @@ namespace {
         EXPECT_EQ(capture(s), capture(threeBlocks()));
     }
 
+    TEST(UndoStore, RunsThatWriteOrNotAndLoadsBetweenThemEachUndoToWhatTheRunFound)
+    {
+        // Runs as the window makes them, whose snapshots take over the memory of those given
+        // up before them, holding other steps and other counts.
+        OpenDataStore store = threeBlocks();
+        UndoStore undo;
+        const auto run = [&](UndoTab tab, const std::function<void(OpenDataStore &)> &change) {
+            UndoStore before = undo.BeginRun(store, tab);
+            change(store);
+            undo.EndRun(store, std::move(before));
+        };
+        const auto nothing = [](OpenDataStore &) {};
+        const auto shorten = [](OpenDataStore &s) {
+            for (int b = 1; b <= 3; ++b) {
+                StepRecord &st = s.block(b).step(1, 1);
+                st.DcCount = 7;
+                for (auto *series : {&st.T, &st.E, &st.I})
+                    series->resize(9);
+            }
+        };
+        const auto measured = capture(store);
+
+        run(UndoTab::MultiplyDivide, [](OpenDataStore &s) { scaleCurrent(s, 2.0); });
+        const auto multiplied = capture(store);
+        run(UndoTab::Smoothing, nothing);
+        EXPECT_FALSE(undo.isEnabled(UndoTab::Smoothing, store));
+        run(UndoTab::Shift, nothing);
+        EXPECT_TRUE(undo.isEnabled(UndoTab::MultiplyDivide, store));
+        ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+        EXPECT_EQ(capture(store), measured);
+
+        run(UndoTab::PointDeletion, shorten);
+        run(UndoTab::MultiplyDivide, [](OpenDataStore &s) { scaleCurrent(s, 3.0); });
+        const auto scaledShort = capture(store);
+        run(UndoTab::Analysis, [](OpenDataStore &s) {
+            data::SpectrumEntry &xf = s.Spectra.entry(2, 2, 1);
+            xf.X = {0.0, 9.0, 0.0};
+            xf.F = {0.0, 8.0, 0.0};
+            xf.PointCount = 1;
+        });
+        ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+        EXPECT_EQ(capture(store), scaledShort);
+        run(UndoTab::Generators, nothing);
+        for (int tab = 0; tab < UndoTabCount; ++tab)
+            EXPECT_FALSE(undo.isEnabled(static_cast<UndoTab>(tab), store)) << tab;
+
+        // A load between runs: the snapshot before it undoes nothing after it, not even after a
+        // run that changed nothing handed it back; the next run's undo brings back the new data.
+        run(UndoTab::MultiplyDivide, [](OpenDataStore &s) { scaleCurrent(s, 5.0); });
+        data::RemoveBlock(store, 1);
+        data::DataBlock loaded;
+        for (int k = 0; k < 90; ++k)
+            loaded.step(1, 1).appendDcPoint(0.5 * k, 0.01 * k, 1e-6 * k);
+        ASSERT_TRUE(store.appendBlock(std::move(loaded)));
+        const auto afterLoad = capture(store);
+        run(UndoTab::Smoothing, nothing);
+        EXPECT_FALSE(undo.isEnabled(UndoTab::MultiplyDivide, store));
+        EXPECT_FALSE(undo.RestoreUndoSnapshot(store));
+        EXPECT_EQ(capture(store), afterLoad);
+        run(UndoTab::Shift, [](OpenDataStore &s) { scaleCurrent(s, 0.25); });
+        ASSERT_NE(capture(store), afterLoad);
+        ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+        EXPECT_EQ(capture(store), afterLoad);
+        EXPECT_NE(afterLoad, multiplied);
+    }
+
     TEST(UndoStore, WithoutASnapshotNothingIsRestored)
     {
         OpenDataStore store = threeBlocks();

@@ -193,7 +193,7 @@ bool UndoStore::RestoreUndoSnapshot(OpenDataStore &store)
 UndoStore UndoStore::BeginRun(const OpenDataStore &store, UndoTab tab)
 {
     UndoStore before;
-    before.m_entries = std::exchange(m_entries, {});
+    before.m_entries = std::exchange(m_entries, std::exchange(m_spare, {}));
     before.m_enabled = m_enabled;
     before.m_chain = m_chain;
     before.m_taken = m_taken;
@@ -215,7 +215,8 @@ std::optional<UndoStore> UndoStore::BeginRun(const OpenDataStore &store, const U
 void UndoStore::EndRun(const OpenDataStore &store, UndoStore &&before)
 {
     if (holds(store))
-        *this = std::move(before);
+        std::swap(*this, before);
+    m_spare = std::move(before.m_entries);
 }
 
 bool UndoStore::holds(const OpenDataStore &store) const
@@ -225,6 +226,7 @@ bool UndoStore::holds(const OpenDataStore &store) const
     const std::vector<StepKey> all = stepsWithPoints(store);
     if (all.size() != m_entries.size())
         return false;
+    // Counts first: a run that added or took points anywhere is told without reading any.
     for (std::size_t k = 0; k < all.size(); ++k) {
         const Entry &e = m_entries[k];
         if (key(e.Block, e.Cycle, e.Step) != all[k])
@@ -233,6 +235,10 @@ bool UndoStore::holds(const OpenDataStore &store) const
         const data::SpectrumEntry &xf = store.Spectra.at(e.Block, e.Cycle, e.Step);
         if (e.DcCount != st.DcCount || e.AcCount != st.AcCount || e.XfCount != xf.PointCount)
             return false;
+    }
+    for (const Entry &e : m_entries) {
+        const StepRecord &st = store.block(e.Block).step(e.Cycle, e.Step);
+        const data::SpectrumEntry &xf = store.Spectra.at(e.Block, e.Cycle, e.Step);
         if (!sameSeries(st.T, st.DcCount, e.T) || !sameSeries(st.E, st.DcCount, e.E)
                 || !sameSeries(st.I, st.DcCount, e.I) || !sameSeries(st.F, st.AcCount, e.F)
                 || !sameSeries(st.Re, st.AcCount, e.Re) || !sameSeries(st.Im, st.AcCount, e.Im)
@@ -245,6 +251,7 @@ bool UndoStore::holds(const OpenDataStore &store) const
 void UndoStore::drop()
 {
     m_entries = {};
+    m_spare = {};
     m_enabled.fill(false);
     m_chain.reset();
     m_taken = false;

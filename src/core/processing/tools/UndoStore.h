@@ -67,7 +67,8 @@ public:
 
     /// Ends a run begun with BeginRun: when the open data still hold what the snapshot holds, the
     /// run changed nothing (refused or not), and `before` comes back whole, so what an earlier
-    /// run can undo stays undoable.
+    /// run can undo stays undoable. The snapshot given up either way keeps its memory for the
+    /// next run's, which then touches no memory the system must hand out afresh.
     void EndRun(const data::OpenDataStore &store, UndoStore &&before);
 
     /// EndRun for a chain's write; a write that continued its chain leaves the snapshot.
@@ -96,14 +97,20 @@ public:
         return m_taken && m_generation == store.LoadGeneration();
     }
 
-    /// Frees the snapshot and disables every "Отменить".
+    /// Frees the snapshot and the memory kept for the next one, and disables every "Отменить".
     void drop();
 
     /// Number of steps the snapshot holds.
     std::size_t stepCount() const { return m_entries.size(); }
 
-    /// The same snapshot, buttons and load generation, value for value.
-    bool operator==(const UndoStore &) const = default;
+    /// The same snapshot, buttons and load generation, value for value; the memory kept for the
+    /// next snapshot holds no value.
+    bool operator==(const UndoStore &other) const
+    {
+        return m_entries == other.m_entries && m_enabled == other.m_enabled
+                && m_chain == other.m_chain && m_taken == other.m_taken
+                && m_generation == other.m_generation;
+    }
 
 private:
     struct Entry
@@ -122,6 +129,9 @@ private:
     static std::size_t index(UndoTab tab) { return static_cast<std::size_t>(tab); }
 
     std::vector<Entry> m_entries; ///< in block, cycle, step order
+    /// The series of the snapshot a run gave up, kept for the next run's: 3 000 000 points
+    /// faulted in afresh cost several times their copy.
+    std::vector<Entry> m_spare;
     std::array<bool, UndoTabCount> m_enabled{};
     std::optional<UndoChain> m_chain; ///< the chain whose first write the snapshot precedes
     bool m_taken = false;
