@@ -488,8 +488,7 @@ void TMainForm::AppendMessageWindow(const QString &text)
     QString lines = text;
     lines.replace(u"\r\n"_s, u"\n"_s);
     window.appendText(lines);
-    centreOnPrimaryScreen(window);
-    bringToFront(window);
+    bringToFront(window, Placement::ScreenCentre);
 }
 
 void TMainForm::Timer4Timer()

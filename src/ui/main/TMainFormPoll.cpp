@@ -188,7 +188,7 @@ void TMainForm::reportUnreadMemories()
             continue;
         const QString text = fromUtf8(control::unreadMemoryText(ch, unread));
         ShowStatusMessage(text, 1);
-        AppendMessageWindow(text);
+        continueMessageWindow(text);
     }
 }
 
