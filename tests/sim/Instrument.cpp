@@ -281,6 +281,12 @@ void Instrument::withholdBlock(std::optional<std::uint32_t> address)
     m_withheldBlock = address;
 }
 
+void Instrument::beforeBlock(std::function<void(std::uint32_t address)> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_beforeBlock = std::move(hook);
+}
+
 std::vector<std::uint8_t> Instrument::statusReplyLocked(int ch)
 {
     std::vector<std::uint8_t> status = fullStatusLocked(ch);
@@ -757,6 +763,14 @@ void Instrument::registerHandlers()
         if (!frame)
             return;
         const auto address = static_cast<std::uint32_t>(get(*frame, 0, 3));
+        std::function<void(std::uint32_t)> hook;
+        {
+            std::lock_guard lock(m_mutex);
+            hook = m_beforeBlock;
+        }
+        // Outside the lock: the hook may wait for the program, which asks the instrument too.
+        if (hook)
+            hook(address);
         std::vector<std::uint8_t> bytes;
         {
             std::lock_guard lock(m_mutex);

@@ -170,6 +170,10 @@ public:
     /// The download block that starts at `address` is never answered, however often it is
     /// asked; std::nullopt answers every block again.
     void withholdBlock(std::optional<std::uint32_t> address);
+    /// `hook` runs on the serving thread with the address of every download block asked for,
+    /// before the block is answered: what a test does in it happens while the program waits for
+    /// that block. An empty hook ends it.
+    void beforeBlock(std::function<void(std::uint32_t address)> hook);
     /// From now on a channel configuration in physical units sets the readings as `model`
     /// measures them (see ServiceModel); without one the readings stay as a test set them.
     void setServiceModel(std::optional<ServiceModel> model);
@@ -217,6 +221,7 @@ private:
     std::optional<int> m_spoiledChannel;
     int m_withheldConstants = 0;
     std::optional<std::uint32_t> m_withheldBlock;
+    std::function<void(std::uint32_t)> m_beforeBlock;
     std::optional<ServiceModel> m_serviceModel;
     WorkProgramStore m_workPrograms;
     std::jthread m_runClock;

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace ovalis;
@@ -72,16 +73,18 @@ private Q_SLOTS:
             std::uint8_t board, enabled, workState, overheat;
             device::ChannelRequest slot;
             bool connection;
+            std::uint8_t downloading; ///< the device thread reads the run that has ended
         };
 
         const Case cases[] = {
-                {"idle", 1, 1, 1, 0, {0, 1}, true},
-                {"working", 1, 1, 2, 0, {2, 1}, true},
-                {"untaken request", 1, 1, 1, 0, {0, 0}, true},
-                {"paused", 1, 1, 7, 0, {4, 1}, true},
-                {"overheated", 1, 1, 1, 1, {0, 1}, true},
-                {"no board", 0, 1, 1, 0, {2, 1}, true},
-                {"no connection", 1, 1, 2, 0, {2, 1}, false},
+                {"idle", 1, 1, 1, 0, {0, 1}, true, 0},
+                {"working", 1, 1, 2, 0, {2, 1}, true, 0},
+                {"untaken request", 1, 1, 1, 0, {0, 0}, true, 0},
+                {"paused", 1, 1, 7, 0, {4, 1}, true, 0},
+                {"overheated", 1, 1, 1, 1, {0, 1}, true, 0},
+                {"no board", 0, 1, 1, 0, {2, 1}, true, 0},
+                {"no connection", 1, 1, 2, 0, {2, 1}, false, 0},
+                {"run read after its end", 1, 1, 1, 0, {0, 1}, true, 1},
         };
         Program program;
         ui::Tdiagramform &window = shown(program);
@@ -89,6 +92,10 @@ private Q_SLOTS:
         program.core.Jobs.update([](techniques::JobState &job) { job.SelectedModeKind = 1; });
         state.LinkUp = 1;
         state.ActiveChannel = 2;
+        // The memory's state is known and holds nothing unread: the start asks nothing.
+        device::ChannelStatus read;
+        read.WorkState = 1;
+        state.setChannelStatus(2, read);
         for (const Case &c : cases) {
             for (int button = 0; button < 3; ++button) {
                 const control::ChannelCommand command = button == 0 ? control::ChannelCommand::Stop
@@ -99,10 +106,13 @@ private Q_SLOTS:
                 state.ChannelWorkState[2] = c.workState;
                 state.ChannelOverheat[2] = c.overheat;
                 state.ConnectionReady = c.connection ? 1 : 0;
+                state.Downloading[2] = c.downloading;
                 state.Requests.set(2, c.slot);
                 program.windows.StartForm->hide();
-                const bool allowed = control::commandAllowed(
-                        command, control::readChannelView(state, 2), true, c.connection);
+                // Nothing may act on a run that is being read, whatever else allows it.
+                const bool allowed = c.downloading == 0
+                        && control::commandAllowed(
+                                command, control::readChannelView(state, 2), true, c.connection);
                 // The buttons switch themselves off until the main window's poll; their
                 // handlers run as a click does.
                 if (button == 0)
@@ -125,12 +135,93 @@ private Q_SLOTS:
                     QVERIFY2(program.windows.StartForm->isVisible() == allowed, c.name);
             }
         }
+        state.Downloading[2] = 0;
         // Monitoring always returns to the DC view.
         window.BitBtn12->click();
         QCOMPARE(state.AcMode.load(), std::uint8_t{1});
         window.BitBtn31Click();
         QCOMPARE(state.AcMode.load(), std::uint8_t{0});
         QVERIFY(window.Chart1->isVisible());
+    }
+
+    // The start window's "Запустить" starts the channel its question names, whichever window
+    // opened it and whatever either window opened before; each start is taken up and its run
+    // ends before the next press.
+    void theStartReachesTheChannelNamed()
+    {
+        struct Press
+        {
+            bool measurementWindow;
+            int channel;
+            bool confirmed; ///< "Запустить"; else the window is left as it is
+        };
+
+        struct Case
+        {
+            const char *name;
+            std::vector<Press> presses;
+            std::vector<int> started; ///< the channels whose slot got the start, in order
+        };
+
+        const Case cases[] = {
+                {"measurement window first", {{true, 2, true}}, {2}},
+                {"main window on 1, then measurement window on 2",
+                        {{false, 1, true}, {true, 2, true}}, {1, 2}},
+                {"main window's question on 1 left open, then measurement window on 2",
+                        {{false, 1, false}, {true, 2, true}}, {2}},
+                {"both windows on one channel", {{false, 2, false}, {true, 2, true}}, {2}},
+                {"measurement window on 2 left open, then main window on 1",
+                        {{true, 2, false}, {false, 1, true}}, {1}},
+        };
+        Program program;
+        ui::Tdiagramform &window = shown(program);
+        ui::TMainForm &main = program.main();
+        ui::TStartForm &start = *program.windows.StartForm;
+        device::SharedState &state = program.core.State;
+        program.core.Config.ChannelCount = 8;
+        program.core.Jobs.update([](techniques::JobState &job) { job.SelectedModeKind = 1; });
+        state.LinkUp = 1;
+        state.ConnectionReady = 1;
+        device::ChannelStatus read;
+        read.WorkState = 1;
+        for (int ch : {1, 2}) {
+            state.ChannelBoardType[ch] = 1;
+            state.ChannelEnabled[ch] = 1;
+            state.ChannelWorkState[ch] = 1;
+            state.setChannelStatus(ch, read);
+        }
+        for (const Case &c : cases) {
+            std::vector<int> started;
+            start.hide();
+            for (const Press &press : c.presses) {
+                state.ActiveChannel = static_cast<std::uint8_t>(press.channel);
+                if (press.measurementWindow)
+                    window.BitBtn28Click();
+                else
+                    main.BitBtn11Click();
+                QVERIFY2(start.isVisible(), c.name);
+                QCOMPARE(start.Label3->text(),
+                        u"Запустить работу в канале %1 ?"_s.arg(press.channel));
+                if (!press.confirmed)
+                    continue;
+                start.BitBtn1->click();
+                for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+                    const device::ChannelRequest slot = state.Requests.get(ch);
+                    if (slot == device::ChannelRequest{device::Action::StartWork, 0})
+                        started.push_back(ch);
+                    else
+                        QVERIFY2(slot == (device::ChannelRequest{device::Action::Stop, 1}),
+                                qPrintable(u"%1: channel %2 slot %3,%4"_s
+                                                   .arg(QString::fromUtf8(c.name))
+                                                   .arg(ch)
+                                                   .arg(slot.Action)
+                                                   .arg(slot.Taken)));
+                    // The device thread takes the start and the run ends.
+                    state.Requests.set(ch, {device::Action::Stop, 1});
+                }
+            }
+            QVERIFY2(started == c.started, c.name);
+        }
     }
 
     void startWithoutAProgramSaysSo()

@@ -15,13 +15,18 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +34,49 @@ using namespace ovalis;
 using ovalis::test::Program;
 
 namespace {
+
+/// Holds the instrument's answer to the first download block asked for while `armed` holds, until
+/// the test releases it, so that what the test does meanwhile happens while the program reads a
+/// run. A hold longer than the program's reply time costs it a reconnection, after which it asks
+/// for the same block again.
+class HeldBlock
+{
+public:
+    HeldBlock(sim::Instrument &instrument, std::function<bool()> armed)
+        : m_instrument(instrument),
+          m_state(std::make_shared<State>())
+    {
+        instrument.beforeBlock([state = m_state, armed = std::move(armed)](std::uint32_t) {
+            if (state->held.load() || !armed() || state->held.exchange(true))
+                return;
+            while (!state->released.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+
+    ~HeldBlock()
+    {
+        release();
+        m_instrument.beforeBlock({});
+    }
+
+    HeldBlock(const HeldBlock &) = delete;
+    HeldBlock &operator=(const HeldBlock &) = delete;
+
+    bool held() const { return m_state->held.load(); }
+
+    void release() { m_state->released = true; }
+
+private:
+    struct State
+    {
+        std::atomic<bool> held{false};
+        std::atomic<bool> released{false};
+    };
+
+    sim::Instrument &m_instrument;
+    std::shared_ptr<State> m_state;
+};
 
 /// The stationary mode file of `volts` for `seconds` at 100 points a second.
 std::string stationaryMode(double volts, double seconds)
@@ -504,6 +552,108 @@ private Q_SLOTS:
                 qPrintable(program.seen()));
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
+    }
+
+    // "⇩", "▶" and "M" pressed while the program reads a run that has ended, after the run and at
+    // the connection that loads a run it lost sight of: they are off, and pressed all the same
+    // they do nothing; the run is read and saved whole once, and the next start erases the
+    // memory read to its end without a question.
+    void nothingActsOnARunWhileItsDataAreRead()
+    {
+        for (const bool atConnection : {false, true}) {
+            const QString what = atConnection ? u"at the connection: "_s : u"after the run: "_s;
+            sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+            instrument.calibrate();
+            ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+            Program program;
+            QVERIFY(program.start());
+            device::SharedState &state = program.core.State;
+            ui::TMainForm &main = program.main();
+            const auto folder = program.programFolder();
+            QVERIFY2(connectWithMode(program, stationaryMode(0.2, 20)), qPrintable(program.seen()));
+
+            startRun(program, 1, u"Read"_s);
+            if (QTest::currentTestFailed())
+                return;
+            OVALIS_WAIT_FOR(state.DataReadPointer[1].load() > 0, what + program.seen());
+            // A block of the download that reads the run after its end, once the program has
+            // read some of it and shows the connection made.
+            HeldBlock block(instrument, [&state] {
+                return state.ConnectionReady.load() == 1 && state.DataReadPointer[1].load() > 0;
+            });
+            if (atConnection) {
+                instrument.simulator().vanish();
+                OVALIS_WAIT_FOR(main.BitBtn54->isVisible() && state.AutosaveDone[1].load() == 1,
+                        what + program.seen());
+            }
+            const std::string counter = autosaveCounter(folder);
+            const int savesBefore = counter.empty() ? 1 : std::stoi(counter);
+            // The run ends faster than streaming reads it: most of it is read after its end.
+            instrument.setRunSpeed(200.0);
+            OVALIS_WAIT_FOR(!instrument.runActive(1), what + program.seen());
+            instrument.setRunSpeed(1.0);
+            if (atConnection) {
+                instrument.simulator().reappear();
+                main.BitBtn54Click();
+                QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(what + program.seen()));
+            }
+            OVALIS_WAIT_FOR(block.held(), what + program.seen());
+            QCOMPARE(state.Downloading[1].load(), std::uint8_t{1});
+            main.UpdateRunButtons();
+            QVERIFY2(!main.BitBtn11->isEnabled() && !main.BitBtn12->isEnabled()
+                            && !main.BitBtn43->isEnabled(),
+                    qPrintable(what + program.seen()));
+            {
+                test::QuestionAnswer keep(u"KeepMemory"_s);
+                main.BitBtn12Click();
+                main.BitBtn43Click();
+                main.BitBtn11Click();
+                QVERIFY2(!keep.answered(), qPrintable(what + keep.text()));
+            }
+            QVERIFY(!program.windows.StartForm->isVisible());
+            QVERIFY2(state.Requests.get(1) == (device::ChannelRequest{device::Action::Stop, 1}),
+                    qPrintable(what + program.seen()));
+            block.release();
+
+            OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1 && state.Downloading[1].load() == 0,
+                    what + program.seen());
+            // A request that slipped through would be served by the passes that follow.
+            QSignalSpy polls(main.Timer2, &QTimer::timeout);
+            OVALIS_WAIT_FOR(polls.count() >= 3, what + program.seen());
+            QVERIFY2(state.Requests.get(1) == (device::ChannelRequest{device::Action::Stop, 1}),
+                    qPrintable(what + program.seen()));
+            const auto written = instrument.writtenPoints(1);
+            QCOMPARE(written.size(), std::size_t(2000));
+            QCOMPARE(compareSaved(folder / "WorkFiles" / "Read.vdf", written), QString());
+            if (!atConnection)
+                QCOMPARE(compareSaved(reserveOf(folder, "Read"), written), QString());
+            QCOMPARE(std::stoi(autosaveCounter(folder)), savesBefore + 1);
+            const device::StepData stored = program.core.Live.step(1, 1, 1);
+            QCOMPARE(stored.DcPointCount, std::int32_t(2000));
+            for (std::int32_t k = 1; k <= stored.DcPointCount; ++k)
+                QVERIFY2(std::abs(double(stored.dcPoint(k)->t) - written[std::size_t(k - 1)].t)
+                                < 1e-3,
+                        qPrintable(what + u"point %1"_s.arg(k)));
+
+            // Read to its end, the memory is erased by the next start without a question.
+            applyMode(program);
+            const int erasures = instrument.channel(1).MemoryErasures;
+            test::QuestionAnswer refusal(u"KeepMemory"_s);
+            startRun(program, 1, u"Next"_s);
+            if (QTest::currentTestFailed())
+                return;
+            OVALIS_WAIT_FOR(
+                    instrument.channel(1).MemoryErasures == erasures + 1, what + program.seen());
+            QVERIFY2(!refusal.answered(), qPrintable(what + refusal.text()));
+            instrument.setRunSpeed(200.0);
+            OVALIS_WAIT_FOR(!instrument.runActive(1), what + program.seen());
+            OVALIS_WAIT_FOR(
+                    compareSaved(folder / "WorkFiles" / "Next.vdf", instrument.writtenPoints(1))
+                            .isEmpty(),
+                    what + program.seen());
+            main.BitBtn47Click();
+            ::unsetenv("OVALIS_PORTS");
+        }
     }
 
     // A run in the instrument's memory that this program did not start, as after a restart of

@@ -34,7 +34,9 @@ bool commandAllowed(
 {
     if (!view.present() || view.Enabled != 1)
         return false;
-    const bool idle = view.Action == 0;
+    // A channel whose run has ended is idle to the instrument while its data are still being
+    // read: a start would erase them, a load would clear the store under the download.
+    const bool idle = view.Action == 0 && view.Downloading == 0;
     switch (command) {
     case ChannelCommand::Start:
         return linkUp && view.WorkState == 1 && idle && view.Overheat == 0 && view.Taken == 1;

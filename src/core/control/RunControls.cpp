@@ -7,6 +7,9 @@ namespace ovalis::control {
 
 ChannelView readChannelView(const device::SharedState &state, int ch)
 {
+    // The slot is read before the download mark: the device thread marks a run's download before
+    // it frees the slot and frees a load's slot only after the mark is gone, so a free slot read
+    // first and an unmarked channel read after it mean that no download is under way.
     device::ChannelRequest request = state.Requests.get(ch);
     return {state.ChannelBoardType[ch].load(), state.ChannelEnabled[ch].load(),
             state.ChannelWorkState[ch].load(), state.ChannelOverheat[ch].load(), request.Action,
@@ -34,6 +37,13 @@ namespace {
         const ChannelView &c = in.Channels[a];
         if (!c.present())
             return;
+        if (c.WorkState == 1 && c.Action == 0 && c.Overheat == 0 && c.Downloading != 0) {
+            // The run has ended and its data are being read: nothing may start on them.
+            for (RunControl off : {RunControl::Start, RunControl::Stop, RunControl::Load,
+                         RunControl::Next, RunControl::Pause, RunControl::Monitor})
+                set(plan, off, false);
+            return;
+        }
         if (c.WorkState == 1 && c.Action == 0 && c.Overheat == 0) {
             // Without a job the start buttons keep what they had.
             if (in.WorkProgramPresent)
@@ -82,7 +92,7 @@ namespace {
             const ChannelView &c = in.Channels[ch];
             bool listed = busy ? c.present() && c.Enabled == 1 && c.Action > 0
                                : in.LinkUp && c.present() && c.Enabled == 1 && c.WorkState == 1
-                            && c.Action == 0 && c.Taken == 1;
+                            && c.Action == 0 && c.Taken == 1 && c.Downloading == 0;
             if (listed)
                 plan.ChannelList += ' ' + std::to_string(ch);
         }
@@ -113,7 +123,7 @@ RunControlPlan PlanRunControls(const RunControlInputs &in)
     }
     bool idle = in.LinkUp && in.ConnectionReady;
     for (const ChannelView &c : in.Channels)
-        idle = idle && c.Action == 0;
+        idle = idle && c.Action == 0 && c.Downloading == 0;
     set(plan, RunControl::Service, idle);
     set(plan, RunControl::Calibrations, idle && in.AccessCode == catalogue::ServiceAccessCode);
     return plan;

@@ -152,9 +152,11 @@ void Tdiagramform::BitBtn28Click()
             || !control::commandAllowed(control::ChannelCommand::Start,
                     control::readChannelView(state, ch), true, state.ConnectionReady.load() == 1))
         return;
+    if (!m_peers.Main->mayOfferStart(ch))
+        return;
     m_peers.Main->setOscillogramMode(true);
     // The start window writes the request when its "Запустить" is pressed.
-    m_peers.Start->askToStart(m_shell.experimentName(ch).left(24),
+    m_peers.Start->askToStart(ch, m_shell.experimentName(ch).left(24),
             m_core.Config.ChannelCount > 1
                     ? u"Запустить работу в канале "_s + QString::number(ch) + u" ?"_s
                     : u"Запустить работу ?"_s);

@@ -8,6 +8,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
 #include "ui/main/MainFormWidgets.h"
+#include "ui/main/TStartForm.h"
 #include "ui/shell/LiveWindow.h"
 #include "ui/shell/PlanWindow.h"
 #include "ui/shell/ServiceWindow.h"
@@ -103,6 +104,8 @@ TMainForm::~TMainForm()
 void TMainForm::setPeers(MainWindowPeers peers)
 {
     m_peers = std::move(peers);
+    if (m_peers.Start != nullptr)
+        m_peers.Start->Start = [this](int ch, const QString &name) { startConfirmed(ch, name); };
 }
 
 void TMainForm::buildHeader(QWidget *central)

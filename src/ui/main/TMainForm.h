@@ -190,6 +190,7 @@ public:
     void repaintChannelTable() override;
     void restartRedrawWatchdog() override;
     void stopRedrawWatchdog() override;
+    bool mayOfferStart(int channel) override;
 
     std::int32_t startupComplete() const override { return StartupComplete; }
 
@@ -550,6 +551,8 @@ private:
     /// Whether a start may erase channel ch's memory: asked when it holds data not read, with
     /// not starting as the default answer. Asked once for the memory the user agreed to erase.
     bool mayEraseMemory(int channel);
+    /// The start window's confirmation: starts the channel it named, tested again.
+    void startConfirmed(int channel, const QString &name);
     void buildWorkType(QWidget *central);
     void buildHelpTexts();
     void setProcessingView(bool processing, bool wholeView);

@@ -1,6 +1,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/common/NumericHelpers.h"
 #include "core/control/Autosave.h"
+#include "core/control/ChannelCommands.h"
 #include "core/control/ChannelMemory.h"
 #include "core/control/ChannelTableRules.h"
 #include "core/control/RunControls.h"
@@ -44,10 +45,11 @@ namespace {
         return c.present() && c.Enabled == 1;
     }
 
-    bool mayLoad(const device::SharedState &state, const control::ChannelView &c)
+    /// Whether `command` may be written for channel ch now, as both windows judge it.
+    bool allowed(const device::SharedState &state, int ch, control::ChannelCommand command)
     {
-        return state.LinkUp.load() == 1 && presentAndEnabled(c) && c.WorkState == 1 && c.Action == 0
-                && c.Taken == 1 && state.ConnectionReady.load() == 1;
+        return control::commandAllowed(command, control::readChannelView(state, ch),
+                state.LinkUp.load() == 1, state.ConnectionReady.load() == 1);
     }
 
 } // namespace
@@ -80,40 +82,41 @@ void TMainForm::BitBtn11Click()
         ShowMessageWindow(u"Невозможно запустить работу, тк не выбрана рабочая программа"_s);
         return;
     }
-    if (a == 0)
-        return;
-    control::ChannelView c = control::readChannelView(state, a);
-    if (!presentAndEnabled(c) || c.WorkState != 1 || c.Action != 0 || c.Overheat != 0
-            || c.Taken != 1)
-        return;
-    m_erasureAgreed[a] = -1;
-    if (!mayEraseMemory(a))
+    if (a == 0 || !allowed(state, a, control::ChannelCommand::Start) || !mayOfferStart(a))
         return;
     OscillogramMode = 0;
     BitBtn56Click();
 
-    TStartForm &start = *m_peers.Start;
-    start.Start = [this, a](const QString &confirmed) {
-        device::SharedState &shared = m_core.State;
-        // Tested again: the channel may have changed while the window was open.
-        control::ChannelView now = control::readChannelView(shared, a);
-        if (!presentAndEnabled(now) || now.WorkState != 1 || now.Action != 0 || now.Taken != 1
-                || now.Overheat != 0 || shared.LinkUp.load() != 1)
-            return;
-        const bool mayErase = mayEraseMemory(a);
-        m_erasureAgreed[a] = -1;
-        if (!mayErase)
-            return;
-        shared.setExperimentComment(confirmed.toStdString());
-        // The run keeps the name as confirmed; the instrument keeps only what it can store.
-        m_run.ExperimentNames[a] = confirmed.toStdString();
-        showExperimentNameCell(a);
-        shared.Requests.post(a, device::Action::StartWork);
-    };
     bool several = m_core.Config.ChannelCount > 1;
     QString what = job.SchedulerMode == 1 ? u"Запустить планировщик"_s : u"Запустить работу"_s;
-    start.askToStart(fromUtf8(m_run.experimentName(a)).left(24),
+    m_peers.Start->askToStart(a, fromUtf8(m_run.experimentName(a)).left(24),
             several ? what + u" в канале "_s + QString::number(a) + u" ?"_s : what + u" ?"_s);
+}
+
+bool TMainForm::mayOfferStart(int ch)
+{
+    if (!instrument::isChannel(ch))
+        return false;
+    m_erasureAgreed[ch] = -1;
+    return mayEraseMemory(ch);
+}
+
+void TMainForm::startConfirmed(int a, const QString &confirmed)
+{
+    device::SharedState &state = m_core.State;
+    // Tested again: the channel may have changed while the window was open, and again after
+    // the question, which waits for the user.
+    if (!instrument::isChannel(a) || !allowed(state, a, control::ChannelCommand::Start))
+        return;
+    const bool mayErase = mayEraseMemory(a);
+    m_erasureAgreed[a] = -1;
+    if (!mayErase || !allowed(state, a, control::ChannelCommand::Start))
+        return;
+    state.setExperimentComment(confirmed.toStdString());
+    // The run keeps the name as confirmed; the instrument keeps only what it can store.
+    m_run.ExperimentNames[a] = confirmed.toStdString();
+    showExperimentNameCell(a);
+    (void)control::postChannelCommand(state, a, control::ChannelCommand::Start);
 }
 
 bool TMainForm::mayEraseMemory(int ch)
@@ -183,7 +186,8 @@ void TMainForm::BitBtn12Click()
     if (a == 0)
         return;
     m_core.Blocks.PlanRowRunning[a].store(0);
-    if (!mayLoad(state, control::readChannelView(state, a)))
+    // Judged here, where the store is cleared: a load over a download spoils the run read.
+    if (!allowed(state, a, control::ChannelCommand::Load))
         return;
     resetChannelForLoad(a);
     state.Requests.post(a, device::Action::LoadData);
@@ -194,7 +198,7 @@ void TMainForm::BitBtn7Click()
     device::SharedState &state = m_core.State;
     DisableChannelControls();
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
-        if (!mayLoad(state, control::readChannelView(state, ch)))
+        if (!allowed(state, ch, control::ChannelCommand::Load))
             continue;
         resetChannelForLoad(ch);
         state.Requests.post(ch, device::Action::LoadData);
@@ -209,10 +213,7 @@ void TMainForm::BitBtn43Click()
     DisableChannelControls();
     if (a != 0) {
         m_core.Blocks.PlanRowRunning[a].store(0);
-        control::ChannelView c = control::readChannelView(state, a);
-        if (presentAndEnabled(c) && c.WorkState == 1 && c.Action == 0 && c.Overheat == 0
-                && state.ConnectionReady.load() == 1) {
-            state.Requests.post(a, device::Action::Monitor);
+        if (control::postChannelCommand(state, a, control::ChannelCommand::Monitor)) {
             OscillogramMode = 1;
             BitBtn56Click();
         }

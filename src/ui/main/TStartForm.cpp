@@ -58,10 +58,11 @@ TStartForm::TStartForm(QWidget *parent)
 
 void TStartForm::BitBtn1Click()
 {
-    QString name = Edit1->text();
+    const QString name = Edit1->text();
+    const int channel = m_channel;
     close();
     if (Start)
-        Start(name);
+        Start(channel, name);
 }
 
 void TStartForm::BitBtn2Click()
@@ -78,8 +79,9 @@ void TStartForm::keyPressEvent(QKeyEvent *event)
     ProgramWindow::keyPressEvent(event);
 }
 
-void TStartForm::askToStart(const QString &name, const QString &question)
+void TStartForm::askToStart(int channel, const QString &name, const QString &question)
 {
+    m_channel = channel;
     Edit1->setText(name);
     Label3->setText(question);
     Label3->adjustSize();

@@ -20,15 +20,15 @@ class TStartForm : public ProgramWindow, public StartWindow
 public:
     explicit TStartForm(QWidget *parent = nullptr);
 
-    void askToStart(const QString &name, const QString &question) override;
+    void askToStart(int channel, const QString &name, const QString &question) override;
 
-    /// "Запустить": hands the name to `Start` and closes.
+    /// "Запустить": closes and hands the channel asked about and the name to `Start`.
     void BitBtn1Click();
     /// "Отмена".
     void BitBtn2Click();
 
-    /// What the confirmation does, set by the main window.
-    std::function<void(const QString &name)> Start;
+    /// What the confirmation does, set once by the main window.
+    std::function<void(int channel, const QString &name)> Start;
 
     QLabel *Label3; ///< the question
     QLabel *Label4;
@@ -40,6 +40,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    int m_channel = 0; ///< the channel named in the question shown
 };
 
 } // namespace ovalis::ui

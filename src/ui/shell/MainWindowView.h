@@ -17,6 +17,9 @@ public:
     /// Starts again the timer that ends a redraw that never finished.
     virtual void restartRedrawWatchdog() = 0;
     virtual void stopRedrawWatchdog() = 0;
+    /// Before a start is offered: when the channel's memory holds data not read, asks whether a
+    /// start may erase them; false when the user keeps them.
+    virtual bool mayOfferStart(int channel) = 0;
 
 protected:
     ~MainWindowView() = default;

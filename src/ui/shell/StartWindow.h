@@ -8,8 +8,9 @@ namespace ovalis::ui {
 class StartWindow
 {
 public:
-    /// Centres and shows the window with the experiment name and the question.
-    virtual void askToStart(const QString &name, const QString &question) = 0;
+    /// Centres and shows the window with the experiment name and the question; its
+    /// confirmation starts `channel`, whichever window asked last.
+    virtual void askToStart(int channel, const QString &name, const QString &question) = 0;
 
 protected:
     ~StartWindow() = default;

@@ -46,22 +46,27 @@ TEST(RunControls, EnablingByChannelState)
         const char *expected;
         bool disableFirst;
         bool stopAllTimer;
+        std::uint8_t downloading;
     };
 
     const Case cases[] = {
-            {"idle with a job", 1, 0, 0, true, "+-++---+-+...", false, false},
-            {"idle without a job keeps the start", 1, 0, 0, false, ".-++---+-+...", false, false},
-            {"monitoring", 1, 1, 0, true, "-+----.---...", false, true},
-            {"working, stationary", 2, 2, 1, true, "-+--++.---.++", false, true},
-            {"working, linear sweep", 2, 2, 3, true, "-+--++.---+.+", false, true},
-            {"working, cyclic sweep", 2, 2, 4, true, "-+--++.---+.+", false, true},
-            {"load pending", 2, 3, 0, true, ".......---...", false, false},
+            {"idle with a job", 1, 0, 0, true, "+-++---+-+...", false, false, 0},
+            {"idle without a job keeps the start", 1, 0, 0, false, ".-++---+-+...", false, false,
+                    0},
+            {"monitoring", 1, 1, 0, true, "-+----.---...", false, true, 0},
+            {"working, stationary", 2, 2, 1, true, "-+--++.---.++", false, true, 0},
+            {"working, linear sweep", 2, 2, 3, true, "-+--++.---+.+", false, true, 0},
+            {"working, cyclic sweep", 2, 2, 4, true, "-+--++.---+.+", false, true, 0},
+            {"load pending", 2, 3, 0, true, ".......---...", false, false, 0},
+            // Idle to the instrument, its slot free, while the run that ended is read.
+            {"run read after its end", 1, 0, 0, true, "-------.--...", false, false, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RunControlInputs in = connectedIdle();
         in.Channels[1].WorkState = c.workState;
         in.Channels[1].Action = c.action;
+        in.Channels[1].Downloading = c.downloading;
         in.RunningModeKind = c.runningKind;
         in.WorkProgramPresent = c.program;
         RunControlPlan plan = PlanRunControls(in);
