@@ -1,5 +1,5 @@
+#include "ConnectionRig.h"
 #include "Instrument.h"
-#include "QuietModelWindows.h"
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/catalogue/ModelLoadSink.h"
 #include "core/control/InstrumentConnection.h"
@@ -25,67 +25,7 @@
 
 using namespace ovalis;
 
-namespace {
-
-/// Stands in for the windows: records what the connection tells them.
-class RecordingWindows : public control::ConnectionObserver, public test::QuietModelWindows
-{
-public:
-    void statusMessage(const std::string &text, int toMemo) override
-    {
-        Status.push_back(text);
-        if (toMemo == 1)
-            Memo.push_back(text);
-    }
-
-    void messageWindow(const std::string &text) override { Messages.push_back(text); }
-
-    void scanList(const std::vector<std::string> &lines) override { List = lines; }
-
-    void channelAbsent(int channel) override { Absent.push_back(channel); }
-
-    std::vector<std::string> Status; ///< every status line, also those kept from the memo
-    std::vector<std::string> Memo;
-    std::vector<std::string> Messages;
-    std::vector<std::string> List;
-    std::vector<int> Absent;
-};
-
-/// The program's core as the main window holds it, with the connection over it.
-struct Program
-{
-    device::SharedState state;
-    instrument::DeviceConfig config;
-    instrument::DeviceConstants constants;
-    device::Link link{state, config};
-    device::Analyser analyser{link};
-    device::LiveDataStore store;
-    device::SchedulerBlocks blocks;
-    techniques::JobSelection jobs;
-    RecordingWindows windows;
-    catalogue::ModelCatalogue models{config, state, windows};
-    control::InstrumentConnection connection{
-            {link, state, config, constants, analyser, store, blocks, jobs}, models, windows};
-
-    ~Program() { connection.DisconnectInstrument(); }
-
-    /// What the connection told the windows and logged: the message of a connection that failed.
-    std::string seen()
-    {
-        std::string text = "LinkUp " + std::to_string(state.LinkUp.load()) + "; status lines:";
-        for (const std::string &line : windows.Status)
-            text += "\n  " + line;
-        text += "\nmessages:";
-        for (const std::string &line : windows.Messages)
-            text += "\n  " + line;
-        text += "\nlog:";
-        for (const device::LogLine &line : state.Log.drain())
-            text += "\n  " + line.Text + "|" + std::to_string(line.ShowInMemo);
-        return text;
-    }
-};
-
-} // namespace
+using test::CoreProgram;
 
 TEST(Connection, ScanFindsEveryInstrumentAndSkipsWhatIsNoSerialPort)
 {
@@ -98,7 +38,7 @@ TEST(Connection, ScanFindsEveryInstrumentAndSkipsWhatIsNoSerialPort)
             + eight.simulator().stablePath();
     ::setenv("OVALIS_PORTS", ports.c_str(), 1);
     {
-        Program program;
+        CoreProgram program;
         ASSERT_EQ(program.connection.ScanPorts(), 2);
         const auto &found = program.connection.FoundDeviceTable();
         EXPECT_EQ(found[0].Port, 1);
@@ -138,7 +78,7 @@ TEST(Connection, NoInstrumentIsReported)
     std::ofstream(notSerial) << "text";
     ::setenv("OVALIS_PORTS", notSerial.c_str(), 1);
     {
-        Program program;
+        CoreProgram program;
         EXPECT_EQ(program.connection.ScanPorts(), 0);
         EXPECT_EQ(program.state.LinkUp.load(), 0);
         ASSERT_EQ(program.windows.Messages.size(), 1u);
@@ -176,7 +116,7 @@ TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
         const std::string ports = a.simulator().stablePath() + ":" + b.simulator().stablePath();
         ::setenv("OVALIS_PORTS", ports.c_str(), 1);
         {
-            Program program;
+            CoreProgram program;
             program.connection.ConnectInstrument(1, 8);
             ASSERT_EQ(program.state.LinkUp.load(), 1) << program.seen();
             EXPECT_EQ(program.config.SerialText, c.serialTextOfA) << program.seen();

@@ -16,18 +16,11 @@
 #include <vector>
 
 using namespace ovalis;
+using test::instrumentWithSerial;
 namespace Action = device::Action;
 using test::ThreadRig;
 
 namespace {
-
-/// A one-channel instrument of serial number `serial`, calibrated for runs.
-sim::InstrumentSetup instrumentWithSerial(std::int32_t serial)
-{
-    sim::InstrumentSetup setup = sim::InstrumentSetup::oneChannel();
-    setup.SerialNumber = serial;
-    return setup;
-}
 
 /// The eight-channel chassis of serial number `serial`, calibrated for runs.
 sim::InstrumentSetup chassisWithSerial(std::int32_t serial)

@@ -67,6 +67,14 @@ inline std::vector<std::string> impedanceMode(
                     "0.01", "0", "0", "0", "0", "0", "0", "0"});
 }
 
+/// A one-channel instrument of serial number `serial`.
+inline sim::InstrumentSetup instrumentWithSerial(std::int32_t serial)
+{
+    sim::InstrumentSetup setup = sim::InstrumentSetup::oneChannel();
+    setup.SerialNumber = serial;
+    return setup;
+}
+
 /// Stops a test or benchmark whose set-up did not work.
 inline void require(bool done, const std::string &what)
 {

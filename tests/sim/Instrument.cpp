@@ -143,6 +143,15 @@ void Instrument::appendData(int ch, std::span<const std::uint8_t> bytes)
     appendLocked(slot(ch), bytes);
 }
 
+void Instrument::replaceData(int ch, std::span<const std::uint8_t> bytes)
+{
+    std::lock_guard lock(m_mutex);
+    Slot &s = slot(ch);
+    std::fill(s.memory.begin(), s.memory.end(), std::uint8_t{0});
+    s.state.WritePointer = 0;
+    appendLocked(s, bytes);
+}
+
 void Instrument::appendLocked(Slot &s, std::span<const std::uint8_t> bytes)
 {
     std::size_t room = DataMemorySize - s.state.WritePointer;

@@ -127,6 +127,9 @@ public:
     int selectedChannel() const;
     /// Writes `bytes` into the channel's data memory at its write pointer, as a run does.
     void appendData(int ch, std::span<const std::uint8_t> bytes);
+    /// Erases the channel's data memory and writes `bytes` into it, as a run started from
+    /// another computer leaves it.
+    void replaceData(int ch, std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> memory(int ch) const;
     std::vector<Served> served() const;
     void clearServed();

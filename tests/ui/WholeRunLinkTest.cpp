@@ -735,20 +735,23 @@ private Q_SLOTS:
             QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
         }
 
-        // A new connection has read nothing of the memory: the start asks, and the user's
-        // word starts a new run.
+        // Streamed to its end, the run is remembered: a new connection names nothing, and the
+        // start asks nothing.
         main.BitBtn47Click();
         main.Memo1->clear();
         main.BitBtn54Click();
         QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
-        OVALIS_WAIT_FOR(main.Memo1->toPlainText().contains(named()), program.seen());
+        QSignalSpy laterPolls(main.Timer2, &QTimer::timeout);
+        OVALIS_WAIT_FOR(laterPolls.count() >= 3, program.seen());
+        QVERIFY2(!main.Memo1->toPlainText().contains(u"не загруженные в компьютер"_s),
+                qPrintable(program.seen()));
         applyMode(program);
         {
-            test::QuestionAnswer accept(u"StartAndErase"_s);
+            test::QuestionAnswer refusal(u"KeepMemory"_s);
             startRun(program, 1, u"Fourth"_s);
             if (QTest::currentTestFailed())
                 return;
-            QVERIFY(accept.answered());
+            QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
         }
         OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 0, program.seen());
         OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());

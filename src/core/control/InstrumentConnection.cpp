@@ -5,6 +5,7 @@
 #include "core/control/ChannelMemory.h"
 #include "core/device/Link.h"
 #include "core/device/LiveDataStore.h"
+#include "core/device/ReadMemoryRecord.h"
 #include "core/device/SerialPort.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
@@ -492,7 +493,7 @@ void InstrumentConnection::lookAtIdleMemory(int ch)
                 1);
         return;
     }
-    if (unread > 0)
+    if (unread > 0 && !device::recogniseMemoryReadBefore(m_parts, m_commands, ch))
         state.Signals.UnreadMemoryFound[ch].store(1);
 }
 

@@ -614,6 +614,12 @@ std::int32_t DeviceCommands::ReadDataBlock(std::int32_t address)
     return linkUp() ? m_link.ReadFrame(DataBlockSize) : 0;
 }
 
+std::int32_t DeviceCommands::ReadMemoryAgain(
+        std::uint8_t command, std::int32_t count, std::int32_t address)
+{
+    return command == DataBlockCommand ? ReadDataBlock(address) : ReadPendingData(count, address);
+}
+
 std::int32_t DeviceCommands::SelectChannel(std::int32_t ch)
 {
     Lock lock(m_link.CommandMutex);

@@ -125,6 +125,10 @@ public:
     /// One download block: DataBlockSize bytes of the selected channel's data memory from
     /// `address` into FrameBuffer.
     [[nodiscard]] std::int32_t ReadDataBlock(std::int32_t address);
+    /// Reads into FrameBuffer again what `command` (PendingDataCommand or DataBlockCommand) read
+    /// from `address`, asking `count` bytes as it did, so that the answers can be compared.
+    [[nodiscard]] std::int32_t ReadMemoryAgain(
+            std::uint8_t command, std::int32_t count, std::int32_t address);
     /// Sends nothing and succeeds on a one-channel instrument.
     [[nodiscard]] std::int32_t SelectChannel(std::int32_t ch);
     [[nodiscard]] std::int32_t PauseWork();

@@ -4,6 +4,7 @@
 #include "core/device/Analyser.h"
 #include "core/device/DeviceCommands.h"
 #include "core/device/LiveDataStore.h"
+#include "core/device/ReadMemoryRecord.h"
 #include "core/device/Retries.h"
 #include "core/device/WorkProgramImage.h"
 #include "core/device/WorkProgramTransmission.h"
@@ -153,6 +154,7 @@ void JobUpload::prepare(int ch)
     checkLink(m_retries.retryEraseDeviceMemory());
     // Whatever run the memory held is gone with it.
     state.setStartedRun(ch, std::nullopt);
+    forgetMemoryRead(state, m_parts.config, ch);
     log("Стираю рабочую программу в канале " + channel, 0);
     checkLink(m_retries.retryClearWorkProgram());
     log("Загружаю пользовательскую защиту в канале " + channel, 0);

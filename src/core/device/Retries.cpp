@@ -282,9 +282,7 @@ std::optional<bool> LinkRetries::holdsLastRead(
         return true;
     if (m_config.ChannelCount > 1 && m_commands.SelectChannel(ch) != 0)
         return std::nullopt;
-    const std::int32_t e = last.Command == DeviceCommands::DataBlockCommand
-            ? m_commands.ReadDataBlock(last.Address)
-            : m_commands.ReadPendingData(last.Count, last.Address);
+    const std::int32_t e = m_commands.ReadMemoryAgain(last.Command, last.Count, last.Address);
     if (e != 0 || !linkHeld())
         return std::nullopt;
     return std::equal(

@@ -131,7 +131,10 @@ std::optional<std::int32_t> SharedState::unreadBytes(int ch) const
     // Every full status reports a work state of at least 1.
     if (status.WorkState == 0)
         return std::nullopt;
-    return std::max(0, status.WritePointer - DataReadPointer[ch].load());
+    const std::int32_t before = MemoryReadBefore[ch].load();
+    const std::int32_t read = std::max(
+            DataReadPointer[ch].load(), before == status.WritePointer ? before : std::int32_t{0});
+    return std::max(0, status.WritePointer - read);
 }
 
 std::optional<StartedRun> SharedState::startedRun(int ch) const
@@ -238,8 +241,11 @@ void SharedState::setLastMemoryRead(int ch, MemoryRead read)
 void SharedState::clearMemoryReads()
 {
     std::lock_guard lock(m_mutex);
-    for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         m_memoryReads[ch] = MemoryRead{};
+        MemoryReadBefore[ch].store(0);
+    }
+    ReadMemories.newConnection();
 }
 
 void SharedState::resetForStartup()

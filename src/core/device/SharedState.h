@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device/DeviceEventLog.h"
+#include "core/device/ReadMemoryRecord.h"
 #include "core/instrument/PerChannel.h"
 
 #include <array>
@@ -208,6 +209,12 @@ public:
     /// Written by the device thread before it releases the request slot.
     std::atomic<std::uint8_t> OcpFailed{0};
     instrument::PerChannel<std::atomic<std::int32_t>> DataReadPointer;
+    /// The bytes of channel ch's memory that this program read to their end before this
+    /// connection, as the memory was found at it (the same write pointer, the same last block);
+    /// 0 when none. They count as read only while the memory holds exactly that much.
+    instrument::PerChannel<std::atomic<std::int32_t>> MemoryReadBefore;
+    /// The channel memories read to their end, kept in the program folder across connections.
+    ReadMemoryRecord ReadMemories;
     std::atomic<std::uint8_t> NewDataDecoded{0};
     std::atomic<std::int32_t> DataRateLevel{0};
     instrument::PerChannel<std::atomic<double>> MainsPickup;
@@ -226,8 +233,9 @@ public:
 
     ChannelStatus channelStatus(int ch) const;
     void setChannelStatus(int ch, const ChannelStatus &status);
-    /// Bytes of channel ch's data memory written past what this connection read of it: 0 when
-    /// every byte was read; std::nullopt while no full status of the channel was read.
+    /// Bytes of channel ch's data memory written past what this connection read of it, or an
+    /// earlier one read to its end: 0 when every byte was read; std::nullopt while no full
+    /// status of the channel was read.
     std::optional<std::int32_t> unreadBytes(int ch) const;
     /// The run this program started on channel ch and has not read to its end, if any. It
     /// outlives the connection: the run may end while the program does not see it.
@@ -246,7 +254,8 @@ public:
     void setExperimentComment(std::string text);
     MemoryRead lastMemoryRead(int ch) const;
     void setLastMemoryRead(int ch, MemoryRead read);
-    /// Forgets every channel's last memory read, as a new connection starts.
+    /// Forgets every channel's last memory read and what was found read before, as a new
+    /// connection starts.
     void clearMemoryReads();
     std::string baseFolder() const;
     /// BaseFolder := the current folder.

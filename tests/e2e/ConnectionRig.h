@@ -1,0 +1,185 @@
+#pragma once
+
+#include "QuietModelWindows.h"
+#include "ThreadRig.h"
+#include "core/catalogue/ModelCatalogue.h"
+#include "core/control/InstrumentConnection.h"
+#include "core/device/Analyser.h"
+#include "core/device/Link.h"
+#include "core/device/LiveDataStore.h"
+#include "core/device/SchedulerBlocks.h"
+#include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
+#include "core/instrument/DeviceConstants.h"
+#include "core/techniques/JobSelection.h"
+#include "support/TempFolder.h"
+#include "support/WaitUntil.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovalis::test {
+
+/// Stands in for the windows: records what the connection tells them.
+class RecordingWindows : public control::ConnectionObserver, public test::QuietModelWindows
+{
+public:
+    void statusMessage(const std::string &text, int toMemo) override
+    {
+        Status.push_back(text);
+        if (toMemo == 1)
+            Memo.push_back(text);
+    }
+
+    void messageWindow(const std::string &text) override { Messages.push_back(text); }
+
+    void scanList(const std::vector<std::string> &lines) override { List = lines; }
+
+    void channelAbsent(int channel) override { Absent.push_back(channel); }
+
+    std::vector<std::string> Status; ///< every status line, also those kept from the memo
+    std::vector<std::string> Memo;
+    std::vector<std::string> Messages;
+    std::vector<std::string> List;
+    std::vector<int> Absent;
+};
+
+/// The program's core as the main window holds it, with the connection over it, in a program
+/// folder of its own or in `folder`, which a program started anew finds as it was left.
+struct CoreProgram
+{
+    CoreProgram() : CoreProgram(std::nullopt) { }
+
+    explicit CoreProgram(std::optional<std::filesystem::path> folder)
+    {
+        if (!folder) {
+            m_own.emplace("e2e-program");
+            folder = m_own->path();
+        }
+        std::filesystem::create_directories(*folder / "CfgFiles");
+        // As the main window's start-up leaves it: every channel switched on.
+        state.resetForStartup();
+        state.setBaseFolder(folder->string());
+    }
+
+    ~CoreProgram() { disconnect(); }
+
+    /// Disconnects between two passes of the device thread, as a user's click comes between
+    /// commands: a command cut in half would leave the instrument waiting for the rest of its
+    /// frame, and the next connection's first bytes would go to it.
+    void disconnect()
+    {
+        state.PollingEnabled = 0;
+        {
+            std::lock_guard pass(link.ThreadPassMutex);
+        }
+        connection.DisconnectInstrument();
+    }
+
+    CoreProgram(const CoreProgram &) = delete;
+    CoreProgram &operator=(const CoreProgram &) = delete;
+
+    std::filesystem::path folder() const { return state.baseFolder(); }
+
+    /// Connects port 1 as the main window does, the device thread running; true once connected.
+    bool connect()
+    {
+        connection.ConnectInstrument(1, 8);
+        if (state.LinkUp.load() != 1)
+            return false;
+        // Emptied before the device thread fills them, as the main window does.
+        for (int ch = 1; ch <= std::min(config.ChannelCount, instrument::MaxChannels); ++ch)
+            store.ClearChannelData(ch, state);
+        connection.TakeUpRunningChannels(false);
+        connection.StartDeviceThread();
+        state.ConnectionReady = 1;
+        return true;
+    }
+
+    /// Starts a stationary run of `seconds` on channel ch; true once the instrument took it.
+    bool startRun(int ch, double seconds)
+    {
+        const std::vector<std::string> lines = stationaryMode(0.1, seconds);
+        std::string text;
+        for (const std::string &line : lines)
+            text += line + "\r\n";
+        require(common::writeFileAtomically(
+                        folder() / "CfgFiles" / "Def.txt", "2\r\n-2\r\n0.1\r\n-0.1\r\n")
+                        .ok(),
+                "Def.txt");
+        require(common::writeFileAtomically(folder() / "CfgFiles" / "Stationary.txt", text).ok(),
+                "Stationary.txt");
+        jobs.update([](techniques::JobState &job) {
+            job.SelectedModeKind = 1;
+            job.ProgrammerMode = 0;
+            job.SchedulerMode = 0;
+        });
+        state.Requests.post(ch, device::Action::StartWork);
+        return waitFor([&] { return state.ChannelWorkState[ch].load() == 2; });
+    }
+
+    /// Waits for the next channel whose run or load was read and returns it.
+    std::optional<int> waitFinished()
+    {
+        std::optional<int> finished;
+        waitFor([&] {
+            finished = state.Signals.takeFinishedChannel();
+            return finished.has_value();
+        });
+        return finished;
+    }
+
+    /// Waits up to `ms` for `done`, collecting the log meanwhile; one that gives up prints
+    /// what it saw.
+    bool waitFor(const std::function<bool()> &done, int ms = WaitBoundMs)
+    {
+        if (waitUntil(done, ms, [this] { collectLog(); }))
+            return true;
+        std::cerr << "Gave up waiting after " << ms << " ms: " << seen() << std::endl;
+        return false;
+    }
+
+    void collectLog()
+    {
+        for (const device::LogLine &line : state.Log.drain())
+            log.push_back(line.Text + "|" + std::to_string(line.ShowInMemo));
+    }
+
+    /// What the connection told the windows and logged: the message of a check that failed.
+    std::string seen()
+    {
+        collectLog();
+        std::string text = "LinkUp " + std::to_string(state.LinkUp.load()) + "; status lines:";
+        for (const std::string &line : windows.Status)
+            text += "\n  " + line;
+        text += "\nmessages:";
+        for (const std::string &line : windows.Messages)
+            text += "\n  " + line;
+        text += "\nlog:";
+        for (const std::string &line : log)
+            text += "\n  " + line;
+        return text;
+    }
+
+    std::optional<TempFolder> m_own;
+    device::SharedState state;
+    instrument::DeviceConfig config;
+    instrument::DeviceConstants constants;
+    device::Link link{state, config};
+    device::Analyser analyser{link};
+    device::LiveDataStore store;
+    device::SchedulerBlocks blocks;
+    techniques::JobSelection jobs;
+    RecordingWindows windows;
+    catalogue::ModelCatalogue models{config, state, windows};
+    control::InstrumentConnection connection{
+            {link, state, config, constants, analyser, store, blocks, jobs}, models, windows};
+    std::vector<std::string> log;
+};
+
+} // namespace ovalis::test

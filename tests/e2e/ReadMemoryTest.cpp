@@ -1,0 +1,262 @@
+#include "ConnectionRig.h"
+#include "Instrument.h"
+#include "StepChecks.h"
+#include "core/common/AtomicFile.h"
+#include "core/control/ChannelMemory.h"
+#include "core/device/ReadMemoryRecord.h"
+#include "core/device/SharedState.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace ovalis;
+using test::CoreProgram;
+using test::instrumentWithSerial;
+
+namespace {
+
+/// The bytes channel ch's memory holds.
+std::vector<std::uint8_t> memoryOf(const sim::Instrument &instrument, int ch)
+{
+    std::vector<std::uint8_t> bytes = instrument.memory(ch);
+    bytes.resize(instrument.channel(ch).WritePointer);
+    return bytes;
+}
+
+/// Whether the program remembers channel ch of its connected instrument as read to its end.
+bool remembered(CoreProgram &program, int ch)
+{
+    const auto memories = program.state.ReadMemories.load(program.state.baseFolder());
+    return memories
+            && std::any_of(memories->begin(), memories->end(),
+                    [&](const device::ReadMemory &m) { return m.Channel == ch; });
+}
+
+/// Runs a short stationary run on channel ch to its end; true once it is read and remembered.
+bool runToItsEnd(CoreProgram &program, int ch)
+{
+    return program.startRun(ch, 1) && program.waitFinished() == ch
+            && program.waitFor([&] { return remembered(program, ch); });
+}
+
+/// Channel ch, connected and idle, is neither named nor asked about.
+void expectNothingUnread(CoreProgram &program, int ch)
+{
+    EXPECT_EQ(program.state.Signals.UnreadMemoryFound[ch].load(), 0) << program.seen();
+    EXPECT_EQ(program.state.unreadBytes(ch), 0);
+    EXPECT_EQ(control::erasureQuestion(program.state, ch), std::nullopt);
+}
+
+/// Channel ch, connected and idle, is named with its `bytes` and asked about.
+void expectNamedAndAsked(CoreProgram &program, int ch, std::uint32_t bytes)
+{
+    EXPECT_EQ(program.state.Signals.UnreadMemoryFound[ch].load(), 1) << program.seen();
+    EXPECT_EQ(program.state.unreadBytes(ch), static_cast<std::int32_t>(bytes));
+    const std::optional<std::string> question = control::erasureQuestion(program.state, ch);
+    ASSERT_TRUE(question.has_value());
+    EXPECT_TRUE(question->starts_with(
+            "В памяти канала " + std::to_string(ch) + " есть данные, не загруженные в компьютер"))
+            << *question;
+}
+
+} // namespace
+
+TEST(ReadMemory, ARunReadToItsEndIsNamedNeitherAfterAReconnectionNorAfterARestart)
+{
+    struct Case
+    {
+        const char *name;
+        sim::InstrumentSetup setup;
+        int ch;
+    };
+
+    sim::InstrumentSetup chassis = sim::InstrumentSetup::eightChannel();
+    chassis.SerialNumber = 5;
+    const Case cases[] = {{"one channel", instrumentWithSerial(7), 1}, {"chassis", chassis, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Instrument instrument(c.setup);
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        const test::TempFolder folder("read-memory");
+        {
+            CoreProgram program(folder.path());
+            ASSERT_TRUE(program.connect()) << program.seen();
+            ASSERT_TRUE(runToItsEnd(program, c.ch)) << program.seen();
+            program.disconnect();
+            ASSERT_TRUE(program.connect()) << program.seen();
+            expectNothingUnread(program, c.ch);
+        }
+        CoreProgram anew(folder.path());
+        ASSERT_TRUE(anew.connect()) << anew.seen();
+        ASSERT_GT(instrument.channel(c.ch).WritePointer, 0U);
+        expectNothingUnread(anew, c.ch);
+        ::unsetenv("OVALIS_PORTS");
+    }
+}
+
+TEST(ReadMemory, AMemoryRunAgainElsewhereOrADamagedRecordIsNamedAndAsked)
+{
+    sim::Instrument instrument(instrumentWithSerial(7));
+    instrument.calibrate();
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    const test::TempFolder folder("read-memory");
+    const auto record = device::ReadMemoryRecord::path(folder.path().string());
+    {
+        CoreProgram program(folder.path());
+        ASSERT_TRUE(program.connect()) << program.seen();
+        ASSERT_TRUE(runToItsEnd(program, 1)) << program.seen();
+    }
+    const std::vector<std::uint8_t> run = memoryOf(instrument, 1);
+    const Result<std::string> recorded = common::readWholeFile(record);
+    ASSERT_TRUE(recorded.ok());
+
+    // Another run of the same length differs in its last records (their times and values).
+    std::vector<std::uint8_t> other = run;
+    other[other.size() - 3] ^= 0x5a;
+
+    struct Case
+    {
+        const char *name;
+        std::vector<std::uint8_t> memory;
+        std::string record;
+        bool named;
+    };
+
+    const Case cases[] = {
+            {"as it was read", run, *recorded, false},
+            {"run again elsewhere with the same length", other, *recorded, true},
+            {"a record cut short", run, recorded->substr(0, recorded->size() / 2), true},
+            {"a record that is no record", run, "1 2 3\n" + *recorded, true},
+            {"a record with a write pointer of another length", run,
+                    std::to_string(25) + " 7 1 " + std::to_string(run.size() + 5) + " 40 0 10 5 "
+                            + "0000000000000000\n",
+                    true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        instrument.replaceData(1, c.memory);
+        ASSERT_TRUE(common::writeFileAtomically(record, c.record).ok());
+        CoreProgram program(folder.path());
+        ASSERT_TRUE(program.connect()) << program.seen();
+        if (c.named)
+            expectNamedAndAsked(program, 1, static_cast<std::uint32_t>(run.size()));
+        else
+            expectNothingUnread(program, 1);
+    }
+    ::unsetenv("OVALIS_PORTS");
+}
+
+// Two instruments of one model take turns at one port: the run this program started on the
+// first and lost sight of is never loaded from the second, whose data, though they match the
+// first's byte for byte, are named and asked about; the first back, its run is loaded whole.
+TEST(ReadMemory, ARunLostSightOfOnOneInstrumentIsNeverLoadedAsAnothers)
+{
+    sim::Instrument first(instrumentWithSerial(7));
+    first.calibrate();
+    sim::Instrument second(instrumentWithSerial(8));
+    second.calibrate();
+    const std::string port = first.simulator().stablePath();
+    ::setenv("OVALIS_PORTS", port.c_str(), 1);
+    CoreProgram program;
+    ASSERT_TRUE(program.connect()) << program.seen();
+    ASSERT_TRUE(program.startRun(1, 2)) << program.seen();
+    program.disconnect();
+    ASSERT_TRUE(program.waitFor([&] { return !first.runActive(1); })) << program.seen();
+    ASSERT_TRUE(program.state.startedRun(1).has_value());
+
+    auto atThePort = [&](sim::Instrument &instrument) {
+        program.disconnect();
+        first.simulator().vanish();
+        if (&instrument == &first) {
+            first.simulator().reappear();
+            return;
+        }
+        std::filesystem::create_symlink(instrument.simulator().portPath(), port);
+    };
+    // The second holds a run of its own that this program never read, as long as the first's.
+    const std::vector<std::uint8_t> secondRun(first.channel(1).WritePointer, 0x11);
+    second.replaceData(1, secondRun);
+    atThePort(second);
+    ASSERT_TRUE(program.connect()) << program.seen();
+    EXPECT_EQ(program.config.SerialNumber, 8);
+    expectNamedAndAsked(program, 1, static_cast<std::uint32_t>(secondRun.size()));
+    EXPECT_NE(program.state.Requests.get(1).Action, device::Action::StartWork);
+    EXPECT_TRUE(program.state.startedRun(1).has_value());
+    for (const sim::Instrument::Served &served : second.served())
+        EXPECT_NE(served.command, 5) << "a download block of the second instrument";
+    EXPECT_FALSE(program.state.Signals.hasFinishedChannel());
+
+    atThePort(first);
+    ASSERT_TRUE(program.connect()) << program.seen();
+    ASSERT_EQ(program.waitFinished(), 1) << program.seen();
+    test::expectStepMatches(program.store.step(1, 1, 1), first.writtenPoints(1), 0, 1, 1);
+    ASSERT_TRUE(program.waitFor([&] { return remembered(program, 1); })) << program.seen();
+
+    // Read to its end on the first, the same bytes in the second are still the second's.
+    second.replaceData(1, memoryOf(first, 1));
+    atThePort(second);
+    ASSERT_TRUE(program.connect()) << program.seen();
+    expectNamedAndAsked(program, 1, first.channel(1).WritePointer);
+    ::unsetenv("OVALIS_PORTS");
+}
+
+// The device thread looks at every idle memory again after a reconnection of its own: a memory
+// read to its end before stays unnamed, one this program never read is named again.
+TEST(ReadMemory, TheDeviceThreadNamesOnlyUnreadDataAfterAReconnection)
+{
+    sim::Instrument instrument(instrumentWithSerial(7));
+    instrument.calibrate();
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    const test::TempFolder folder("read-memory");
+    {
+        CoreProgram earlier(folder.path());
+        ASSERT_TRUE(earlier.connect()) << earlier.seen();
+        ASSERT_TRUE(runToItsEnd(earlier, 1)) << earlier.seen();
+    }
+    auto statusReads = [&] {
+        const auto served = instrument.served();
+        return std::count_if(served.begin(), served.end(),
+                [](const sim::Instrument::Served &s) { return s.command == 18; });
+    };
+    // Cuts the port until the thread has tried to reach it, and waits until the thread has
+    // reconnected and read the channel's status twice since.
+    auto reconnect = [&](CoreProgram &program) {
+        const std::size_t since = program.log.size();
+        auto logged = [&](const std::string &start) {
+            return std::any_of(program.log.begin() + static_cast<std::ptrdiff_t>(since),
+                    program.log.end(), [&](const std::string &l) { return l.starts_with(start); });
+        };
+        instrument.simulator().vanish();
+        if (!program.waitFor([&] { return logged("! Восстановление связи с прибором, попытка "); }))
+            return false;
+        instrument.simulator().reappear();
+        if (!program.waitFor([&] { return logged(" ! Связь с прибором восстановлена"); }))
+            return false;
+        const auto reads = statusReads();
+        return program.waitFor([&] { return statusReads() >= reads + 2; });
+    };
+
+    CoreProgram program(folder.path());
+    ASSERT_TRUE(program.connect()) << program.seen();
+    expectNothingUnread(program, 1);
+    ASSERT_TRUE(reconnect(program)) << program.seen();
+    EXPECT_EQ(program.state.LinkUp.load(), 1);
+    expectNothingUnread(program, 1);
+
+    program.disconnect();
+    std::vector<std::uint8_t> elsewhere = memoryOf(instrument, 1);
+    elsewhere.back() ^= 0x5a;
+    instrument.replaceData(1, elsewhere);
+    ASSERT_TRUE(program.connect()) << program.seen();
+    ASSERT_EQ(device::UiSignals::take(program.state.Signals.UnreadMemoryFound[1]), 1);
+    ASSERT_TRUE(reconnect(program)) << program.seen();
+    expectNamedAndAsked(program, 1, static_cast<std::uint32_t>(elsewhere.size()));
+    ::unsetenv("OVALIS_PORTS");
+}
