@@ -1,7 +1,10 @@
 #include "Instrument.h"
 #include "QuietModelWindows.h"
+#include "StepChecks.h"
+#include "ThreadRig.h"
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/catalogue/ModelLoadSink.h"
+#include "core/common/AtomicFile.h"
 #include "core/control/InstrumentConnection.h"
 #include "core/device/Analyser.h"
 #include "core/device/DeviceCommands.h"
@@ -14,9 +17,11 @@
 #include "core/instrument/DeviceConstants.h"
 #include "core/techniques/JobSelection.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +74,63 @@ struct Program
 
     ~Program() { connection.DisconnectInstrument(); }
 
+    /// Connects the instrument at port 1 as the main window does, up to the device thread
+    /// serving it.
+    void connect()
+    {
+        connection.ConnectInstrument(1, 8);
+        if (state.LinkUp.load() != 1)
+            return;
+        for (int ch = 1; ch <= config.ChannelCount; ++ch) {
+            store.ClearChannelData(ch, state);
+            state.ChannelEnabled[ch].store(state.ChannelBoardType[ch].load() > 0 ? 1 : 0);
+        }
+        connection.TakeUpRunningChannels(false);
+        connection.StartDeviceThread();
+    }
+
+    /// Starts a stationary run of `seconds` on channel ch, and disconnects once the instrument
+    /// runs it: this program started the run and has lost sight of it. False when it did not
+    /// start.
+    bool startAndLeave(int ch, double seconds)
+    {
+        const auto cfg = folder.path() / "CfgFiles";
+        std::filesystem::create_directories(cfg);
+        for (const auto &[name, lines] :
+                {std::pair{"Def.txt", std::vector<std::string>{"2", "-2", "0.1", "-0.1"}},
+                        std::pair{"Stationary.txt", test::stationaryMode(0.1, seconds)}}) {
+            std::string text;
+            for (const std::string &line : lines)
+                text += line + "\r\n";
+            if (!common::writeFileAtomically(cfg / name, text).ok())
+                return false;
+        }
+        state.setBaseFolder(folder.path().string());
+        jobs.update([](techniques::JobState &job) {
+            job.SelectedModeKind = 1;
+            job.ProgrammerMode = 0;
+            job.SchedulerMode = 0;
+        });
+        connect();
+        state.Requests.post(ch, device::Action::StartWork);
+        const bool started = test::waitUntil([&] { return state.ChannelWorkState[ch].load() == 2; },
+                test::WaitBoundMs, [&] { collectLog(); });
+        connection.DisconnectInstrument();
+        return started && state.startedRun(ch).has_value();
+    }
+
+    void collectLog()
+    {
+        for (const device::LogLine &line : state.Log.drain())
+            log.push_back(line.Text + "|" + std::to_string(line.ShowInMemo));
+    }
+
+    bool logged(const std::string &line)
+    {
+        collectLog();
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+
     /// What the connection told the windows and logged: the message of a connection that failed.
     std::string seen()
     {
@@ -78,12 +140,50 @@ struct Program
         text += "\nmessages:";
         for (const std::string &line : windows.Messages)
             text += "\n  " + line;
+        collectLog();
         text += "\nlog:";
-        for (const device::LogLine &line : state.Log.drain())
-            text += "\n  " + line.Text + "|" + std::to_string(line.ShowInMemo);
+        for (const std::string &line : log)
+            text += "\n  " + line;
         return text;
     }
+
+    test::TempFolder folder{"e2e-connection"};
+    std::vector<std::string> log;
 };
+
+/// The memo's line of a run lost sight of that the connection (or the device thread) takes up.
+std::string takenUpLine(int ch, std::uint32_t bytes)
+{
+    return "Канал " + std::to_string(ch)
+            + ": работа, запущенная до потери связи с прибором, закончилась в приборе; ее данные "
+              "загружаются и будут сохранены автоматически (записей: "
+            + std::to_string(bytes / 5) + ", " + std::to_string(bytes) + " байт)";
+}
+
+/// The run lost sight of on channel ch, taken up at a connection, is read whole into the store,
+/// once.
+void expectLoadedWhole(Program &program, sim::Instrument &instrument, int ch)
+{
+    std::optional<int> finished;
+    ASSERT_TRUE(test::waitUntil(
+            [&] {
+                finished = program.state.Signals.takeFinishedChannel();
+                return finished.has_value();
+            },
+            test::WaitBoundMs, [&] { program.collectLog(); }))
+            << program.seen();
+    EXPECT_EQ(finished, ch);
+    const auto written = instrument.writtenPoints(ch);
+    ASSERT_FALSE(written.empty());
+    test::expectStepMatches(program.store.step(ch, 1, 1), written, 0, 1, 1);
+    EXPECT_EQ(program.state.DataReadPointer[ch].load(),
+            static_cast<std::int32_t>(instrument.channel(ch).WritePointer));
+    // Forgotten once the download has ended, just after the run is handed over.
+    EXPECT_TRUE(test::waitUntil([&] { return !program.state.startedRun(ch).has_value(); }))
+            << program.seen();
+    EXPECT_EQ(program.state.Signals.UnreadMemoryFound[ch].load(), 0);
+    EXPECT_EQ(program.state.LinkUp.load(), 1);
+}
 
 } // namespace
 
@@ -208,4 +308,63 @@ TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
         }
         ::unsetenv("OVALIS_PORTS");
     }
+}
+
+TEST(Connection, ARunLostSightOfWhoseStatusIsLostAtTheConnectionIsLoadedWhole)
+{
+    // Lost once, the status comes with the read's retry; lost twice, the device thread reads it.
+    for (const int lost : {1, 2}) {
+        SCOPED_TRACE("status lost " + std::to_string(lost) + " times");
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        {
+            Program program;
+            ASSERT_TRUE(program.startAndLeave(1, 1)) << program.seen();
+            ASSERT_TRUE(test::waitUntil([&] { return !instrument.runActive(1); }));
+
+            instrument.spoilStatuses(lost, 1);
+            program.connect();
+            ASSERT_EQ(program.state.LinkUp.load(), 1) << program.seen();
+            const std::string notRead = "Состояние канала 1 не прочитано: работа, запущенная до "
+                                        "потери связи с прибором, может оставаться в его памяти; "
+                                        "ее данные будут загружены и сохранены автоматически, как "
+                                        "только состояние канала будет прочитано";
+            const std::string takenUp = takenUpLine(1, instrument.channel(1).WritePointer);
+            const auto &memo = program.windows.Memo;
+            EXPECT_EQ(std::count(memo.begin(), memo.end(), notRead), lost == 1 ? 0 : 1)
+                    << program.seen();
+            EXPECT_EQ(std::count(memo.begin(), memo.end(), takenUp), lost == 1 ? 1 : 0)
+                    << program.seen();
+            expectLoadedWhole(program, instrument, 1);
+            EXPECT_EQ(program.logged(takenUp + "|1"), lost == 2) << program.seen();
+            EXPECT_EQ(instrument.writtenPoints(1).size(), 100U);
+        }
+        ::unsetenv("OVALIS_PORTS");
+    }
+}
+
+TEST(Connection, AChassisChannelWhoseProbeIsLostOnceIsPresentAndItsRunLoaded)
+{
+    sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+    instrument.calibrate();
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    {
+        Program program;
+        ASSERT_TRUE(program.startAndLeave(3, 1)) << program.seen();
+        ASSERT_TRUE(test::waitUntil([&] { return !instrument.runActive(3); }));
+
+        instrument.loseShortStatuses(1, 3);
+        program.connect();
+        ASSERT_EQ(program.state.LinkUp.load(), 1) << program.seen();
+        EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
+        EXPECT_EQ(program.state.ChannelBoardType[3].load(), 16);
+        const auto &memo = program.windows.Memo;
+        EXPECT_EQ(std::count(memo.begin(), memo.end(),
+                          takenUpLine(3, instrument.channel(3).WritePointer)),
+                1)
+                << program.seen();
+        expectLoadedWhole(program, instrument, 3);
+    }
+    ::unsetenv("OVALIS_PORTS");
 }
