@@ -89,10 +89,10 @@ struct Program
         connection.StartDeviceThread();
     }
 
-    /// Starts a stationary run of `seconds` on channel ch, and disconnects once the instrument
-    /// runs it: this program started the run and has lost sight of it. False when it did not
-    /// start.
-    bool startAndLeave(int ch, double seconds)
+    /// Starts a stationary run of `seconds` on channel ch of `instrument`, and disconnects while
+    /// the instrument runs it: this program started the run and has lost sight of it. False when
+    /// it did not start.
+    bool startAndLeave(sim::Instrument &instrument, int ch, double seconds)
     {
         const auto cfg = folder.path() / "CfgFiles";
         std::filesystem::create_directories(cfg);
@@ -111,11 +111,14 @@ struct Program
             job.ProgrammerMode = 0;
             job.SchedulerMode = 0;
         });
+        // The run stands still until the program has let it go, however long its start takes.
+        instrument.setRunSpeed(0);
         connect();
         state.Requests.post(ch, device::Action::StartWork);
         const bool started = test::waitUntil([&] { return state.ChannelWorkState[ch].load() == 2; },
                 test::WaitBoundMs, [&] { collectLog(); });
         connection.DisconnectInstrument();
+        instrument.setRunSpeed(1);
         return started && state.startedRun(ch).has_value();
     }
 
@@ -320,7 +323,7 @@ TEST(Connection, ARunLostSightOfWhoseStatusIsLostAtTheConnectionIsLoadedWhole)
         ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
         {
             Program program;
-            ASSERT_TRUE(program.startAndLeave(1, 1)) << program.seen();
+            ASSERT_TRUE(program.startAndLeave(instrument, 1, 1)) << program.seen();
             ASSERT_TRUE(test::waitUntil([&] { return !instrument.runActive(1); }));
 
             instrument.spoilStatuses(lost, 1);
@@ -351,7 +354,7 @@ TEST(Connection, AChassisChannelWhoseProbeIsLostOnceIsPresentAndItsRunLoaded)
     ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
     {
         Program program;
-        ASSERT_TRUE(program.startAndLeave(3, 1)) << program.seen();
+        ASSERT_TRUE(program.startAndLeave(instrument, 3, 1)) << program.seen();
         ASSERT_TRUE(test::waitUntil([&] { return !instrument.runActive(3); }));
 
         instrument.loseShortStatuses(1, 3);
