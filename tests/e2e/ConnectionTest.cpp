@@ -1,5 +1,6 @@
 #include "ConnectionRig.h"
 #include "Instrument.h"
+#include "StepChecks.h"
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/catalogue/ModelLoadSink.h"
 #include "core/control/InstrumentConnection.h"
@@ -14,9 +15,11 @@
 #include "core/instrument/DeviceConstants.h"
 #include "core/techniques/JobSelection.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +29,49 @@
 using namespace ovalis;
 
 using test::CoreProgram;
+
+namespace {
+
+/// Starts a stationary run of `seconds` on channel ch and disconnects while the instrument runs
+/// it: this program started the run and has lost sight of it. False when it did not start.
+bool startAndLeave(CoreProgram &program, sim::Instrument &instrument, int ch, double seconds)
+{
+    // The run stands still until the program has let it go, however long its start takes.
+    instrument.setRunSpeed(0);
+    const bool started = program.connect() && program.startRun(ch, seconds);
+    program.disconnect();
+    instrument.setRunSpeed(1);
+    return started && program.state.startedRun(ch).has_value();
+}
+
+/// The memo's line of a run lost sight of that the connection (or the device thread) takes up.
+std::string takenUpLine(int ch, std::uint32_t bytes)
+{
+    return "Канал " + std::to_string(ch)
+            + ": работа, запущенная до потери связи с прибором, закончилась в приборе; ее данные "
+              "загружаются и будут сохранены автоматически (записей: "
+            + std::to_string(bytes / 5) + ", " + std::to_string(bytes) + " байт)";
+}
+
+/// The run lost sight of on channel ch, taken up at a connection, is read whole into the store,
+/// once.
+void expectLoadedWhole(CoreProgram &program, sim::Instrument &instrument, int ch)
+{
+    const std::optional<int> finished = program.waitFinished();
+    ASSERT_TRUE(finished.has_value()) << program.seen();
+    EXPECT_EQ(finished, ch);
+    const auto written = instrument.writtenPoints(ch);
+    ASSERT_FALSE(written.empty());
+    test::expectStepMatches(program.store.step(ch, 1, 1), written, 0, 1, 1);
+    EXPECT_EQ(program.state.DataReadPointer[ch].load(),
+            static_cast<std::int32_t>(instrument.channel(ch).WritePointer));
+    // Forgotten once the download has ended, just after the run is handed over.
+    EXPECT_TRUE(program.waitFor([&] { return !program.state.startedRun(ch).has_value(); }));
+    EXPECT_EQ(program.state.Signals.UnreadMemoryFound[ch].load(), 0);
+    EXPECT_EQ(program.state.LinkUp.load(), 1);
+}
+
+} // namespace
 
 TEST(Connection, ScanFindsEveryInstrumentAndSkipsWhatIsNoSerialPort)
 {
@@ -148,4 +194,64 @@ TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
         }
         ::unsetenv("OVALIS_PORTS");
     }
+}
+
+TEST(Connection, ARunLostSightOfWhoseStatusIsLostAtTheConnectionIsLoadedWhole)
+{
+    // Lost once, the status comes with the read's retry; lost twice, the device thread reads it.
+    for (const int lost : {1, 2}) {
+        SCOPED_TRACE("status lost " + std::to_string(lost) + " times");
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        {
+            CoreProgram program;
+            ASSERT_TRUE(startAndLeave(program, instrument, 1, 1)) << program.seen();
+            ASSERT_TRUE(test::waitUntil([&] { return !instrument.runActive(1); }));
+
+            instrument.spoilStatuses(lost, 1);
+            ASSERT_TRUE(program.connect()) << program.seen();
+            const std::string notRead = "Состояние канала 1 не прочитано: работа, запущенная до "
+                                        "потери связи с прибором, может оставаться в его памяти; "
+                                        "ее данные будут загружены и сохранены автоматически, как "
+                                        "только состояние канала будет прочитано";
+            const std::string takenUp = takenUpLine(1, instrument.channel(1).WritePointer);
+            const auto &memo = program.windows.Memo;
+            EXPECT_EQ(std::count(memo.begin(), memo.end(), notRead), lost == 1 ? 0 : 1)
+                    << program.seen();
+            EXPECT_EQ(std::count(memo.begin(), memo.end(), takenUp), lost == 1 ? 1 : 0)
+                    << program.seen();
+            expectLoadedWhole(program, instrument, 1);
+            program.collectLog();
+            const auto &log = program.log;
+            EXPECT_EQ(std::count(log.begin(), log.end(), takenUp + "|1"), lost == 2 ? 1 : 0)
+                    << program.seen();
+            EXPECT_EQ(instrument.writtenPoints(1).size(), 100U);
+        }
+        ::unsetenv("OVALIS_PORTS");
+    }
+}
+
+TEST(Connection, AChassisChannelWhoseProbeIsLostOnceIsPresentAndItsRunLoaded)
+{
+    sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+    instrument.calibrate();
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    {
+        CoreProgram program;
+        ASSERT_TRUE(startAndLeave(program, instrument, 3, 1)) << program.seen();
+        ASSERT_TRUE(test::waitUntil([&] { return !instrument.runActive(3); }));
+
+        instrument.loseShortStatuses(1, 3);
+        ASSERT_TRUE(program.connect()) << program.seen();
+        EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
+        EXPECT_EQ(program.state.ChannelBoardType[3].load(), 16);
+        const auto &memo = program.windows.Memo;
+        EXPECT_EQ(std::count(memo.begin(), memo.end(),
+                          takenUpLine(3, instrument.channel(3).WritePointer)),
+                1)
+                << program.seen();
+        expectLoadedWhole(program, instrument, 3);
+    }
+    ::unsetenv("OVALIS_PORTS");
 }

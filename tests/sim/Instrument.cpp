@@ -278,6 +278,23 @@ void Instrument::spoilStatuses(int count, std::optional<int> ch)
     m_spoiledChannel = ch;
 }
 
+void Instrument::loseShortStatuses(int count, int ch)
+{
+    std::lock_guard lock(m_mutex);
+    m_lostShortStatuses = count;
+    m_lostShortStatusChannel = ch;
+}
+
+std::optional<std::vector<std::uint8_t>> Instrument::shortStatusReplyLocked(int ch)
+{
+    if (m_lostShortStatuses > 0 && m_lostShortStatusChannel == ch) {
+        --m_lostShortStatuses;
+        return std::nullopt;
+    }
+    const SimChannel &c = slot(ch).state;
+    return std::vector<std::uint8_t>{c.BoardType, c.WorkState, c.Overheat};
+}
+
 void Instrument::withholdConstants(int count)
 {
     std::lock_guard lock(m_mutex);
@@ -529,9 +546,14 @@ void Instrument::registerHandlers()
     sim.onCommand(2, [this](Exchange &ex) {
         if (!ex.readKey())
             return;
-        std::vector<std::uint8_t> reply;
-        withSelected(2, [&](SimChannel &c) { reply = {c.BoardType, c.WorkState, c.Overheat}; });
-        ex.sendFrame(reply);
+        std::optional<std::vector<std::uint8_t>> reply;
+        {
+            std::lock_guard lock(m_mutex);
+            record(2, m_selected);
+            reply = shortStatusReplyLocked(m_selected);
+        }
+        if (reply)
+            ex.sendFrame(*reply);
     });
     auto confirmed = [this](std::uint8_t command, std::function<void(Slot &)> change) {
         m_sim.onCommand(command, [this, command, change](Exchange &ex) {
@@ -808,25 +830,24 @@ void Instrument::registerHandlers()
         }
         ex.sendAck();
     });
+    // A reply of std::nullopt is lost.
     auto ofChannel = [this](std::uint8_t command,
-                             std::function<std::vector<std::uint8_t>(int)> reply) {
+                             std::function<std::optional<std::vector<std::uint8_t>>(int)> reply) {
         m_sim.onCommand(command, [this, command, reply](Exchange &ex) {
             auto ch = readChannelFrame(ex);
             if (!ch)
                 return;
-            std::vector<std::uint8_t> bytes;
+            std::optional<std::vector<std::uint8_t>> bytes;
             {
                 std::lock_guard lock(m_mutex);
                 record(command, *ch);
                 bytes = reply(*ch);
             }
-            ex.sendFrame(bytes);
+            if (bytes)
+                ex.sendFrame(*bytes);
         });
     };
-    ofChannel(32, [this](int ch) {
-        const SimChannel &c = slot(ch).state;
-        return std::vector<std::uint8_t>{c.BoardType, c.WorkState, c.Overheat};
-    });
+    ofChannel(32, [this](int ch) { return shortStatusReplyLocked(ch); });
     ofChannel(33, [this](int ch) { return statusReplyLocked(ch); });
 }
 

@@ -167,6 +167,9 @@ public:
     /// The next `count` full statuses (commands 18 and 33) are answered with zeros, which the
     /// program counts as no answer; with `ch`, only those of channel ch.
     void spoilStatuses(int count, std::optional<int> ch = std::nullopt);
+    /// The next `count` short statuses of channel ch (command 2 while it is selected, 32 naming
+    /// it) go unanswered, as replies lost on the line.
+    void loseShortStatuses(int count, int ch);
     /// The next `count` constants reads (command 8) go unanswered, as replies lost on the line;
     /// 0 answers them again.
     void withholdConstants(int count);
@@ -199,6 +202,8 @@ private:
     std::vector<std::uint8_t> fullStatusLocked(int ch) const;
     /// The full status as the status commands answer it, spoiled while `spoilStatuses` asks.
     std::vector<std::uint8_t> statusReplyLocked(int ch);
+    /// The short status of channel ch; std::nullopt when `loseShortStatuses` loses it.
+    std::optional<std::vector<std::uint8_t>> shortStatusReplyLocked(int ch);
     std::vector<std::uint8_t> readingsLocked(int ch) const;
     /// Reads the [key, channel] frame of the multichannel status commands.
     std::optional<int> readChannelFrame(Exchange &ex) const;
@@ -222,6 +227,8 @@ private:
     int m_missedSelections = 0;
     int m_spoiledStatuses = 0;
     std::optional<int> m_spoiledChannel;
+    int m_lostShortStatuses = 0;
+    int m_lostShortStatusChannel = 0;
     int m_withheldConstants = 0;
     std::optional<std::uint32_t> m_withheldBlock;
     std::function<void(std::uint32_t)> m_beforeBlock;

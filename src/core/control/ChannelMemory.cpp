@@ -1,20 +1,14 @@
 #include "core/control/ChannelMemory.h"
 
-#include "core/device/DataRecord.h"
+#include "core/device/IdleMemory.h"
 #include "core/device/SharedState.h"
 
 namespace ovalis::control {
 
-std::string memoryAmountText(std::int32_t bytes)
-{
-    return "записей: " + std::to_string(bytes / device::DataRecordSize) + ", "
-            + std::to_string(bytes) + " байт";
-}
-
 std::string unreadMemoryText(int ch, std::int32_t unreadBytes)
 {
     return "В памяти канала " + std::to_string(ch) + " есть данные, не загруженные в компьютер ("
-            + memoryAmountText(unreadBytes)
+            + device::memoryAmountText(unreadBytes)
             + "). Загрузить их можно кнопкой \"⇩\"; запуск работы в этом канале сотрет их.";
 }
 
@@ -29,7 +23,7 @@ std::optional<std::string> erasureQuestion(const device::SharedState &state, int
     if (*unread <= 0)
         return std::nullopt;
     return "В памяти канала " + channel + " есть данные, не загруженные в компьютер ("
-            + memoryAmountText(*unread) + "). Запуск сотрет их. Запустить работу?";
+            + device::memoryAmountText(*unread) + "). Запуск сотрет их. Запустить работу?";
 }
 
 } // namespace ovalis::control

@@ -10,9 +10,6 @@ class SharedState;
 
 namespace ovalis::control {
 
-/// How much of a channel's memory `bytes` is, as the user is told: its data records and bytes.
-std::string memoryAmountText(std::int32_t bytes);
-
 /// What the memo and the message window say of channel ch, found idle with `unreadBytes` of its
 /// memory not read: which channel, how much, and that "⇩" loads it.
 std::string unreadMemoryText(int ch, std::int32_t unreadBytes);

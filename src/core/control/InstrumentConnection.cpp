@@ -2,10 +2,9 @@
 
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/common/NumericHelpers.h"
-#include "core/control/ChannelMemory.h"
+#include "core/device/IdleMemory.h"
 #include "core/device/Link.h"
 #include "core/device/LiveDataStore.h"
-#include "core/device/ReadMemoryRecord.h"
 #include "core/device/SerialPort.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
@@ -78,6 +77,7 @@ InstrumentConnection::InstrumentConnection(const device::DeviceThreadParts &part
         catalogue::ModelCatalogue &models, ConnectionObserver &observer)
     : m_parts(parts),
       m_commands(parts.link, parts.state, parts.config, parts.constants),
+      m_retries(parts.link, parts.state, parts.config, m_commands),
       m_models(models),
       m_observer(observer)
 { }
@@ -415,6 +415,9 @@ void InstrumentConnection::SearchChannels()
         state.ChannelWorkState[n].store(0);
         state.ChannelBoardType[n].store(0);
         std::int32_t e = m_commands.ProbeChannel(n);
+        // A reply lost on the line is no empty slot: the channel is asked once more before it is
+        // taken as absent.
+        e = retryOnce(e, [this, n] { return m_commands.ProbeChannel(n); });
         std::string prefix = "Поиск канала " + std::to_string(n);
         m_observer.statusMessage(prefix + ", ошибок: " + std::to_string(e), 0);
         m_observer.statusMessage(
@@ -442,6 +445,7 @@ void InstrumentConnection::TakeUpRunningChannels(bool serviceWindowShown)
         state.clearStatusRing(ch);
         // No status of an earlier connection may stand for this instrument's.
         state.setChannelStatus(ch, {});
+        state.MemoryLookDue[ch].store(0);
         if (state.ChannelWorkState[ch].load() > 1 && state.ChannelBoardType[ch].load() > 0) {
             state.ChannelEnabled[ch].store(1);
             // The thread treats the channel as working and downloads its run when it ends.
@@ -455,46 +459,27 @@ void InstrumentConnection::TakeUpRunningChannels(bool serviceWindowShown)
         state.PollingEnabled.store(1);
 }
 
-bool InstrumentConnection::startedHere(const device::StartedRun &run) const
-{
-    // Without a serial number read both times no instrument is known to be the same.
-    const instrument::DeviceConfig &config = m_parts.config;
-    return run.ChassisTypeCode == config.ChassisTypeCode && run.SerialNumber.has_value()
-            && run.SerialNumber == config.SerialNumber;
-}
-
 void InstrumentConnection::lookAtIdleMemory(int ch)
 {
     device::SharedState &state = m_parts.state;
-    const std::string channel = std::to_string(ch);
-    if (m_commands.ReadChannelStatus(ch) != 0) {
-        // The device thread reads it again; until then a start asks before it erases.
-        m_observer.statusMessage("Состояние памяти канала " + channel + " не прочитано", 0);
+    // A reply lost at the connection must not hide a run: the read is retried as the program's
+    // other status reads are.
+    if (m_retries.ReadChannelStatusWithRetry(ch) != 0 || !state.unreadBytes(ch)) {
+        // The device thread looks once it reads the status; until then a start asks before it
+        // erases.
+        state.MemoryLookDue[ch].store(1);
+        const char *meaning = device::runLostSightOf(state, m_parts.config, ch)
+                ? "работа, запущенная до потери связи с прибором, может оставаться в его памяти; "
+                  "ее данные будут загружены и сохранены автоматически, как только состояние "
+                  "канала будет прочитано"
+                : "в его памяти могут быть данные, не загруженные в компьютер; запуск работы в "
+                  "этом канале сотрет их";
+        m_observer.statusMessage(
+                "Состояние канала " + std::to_string(ch) + " не прочитано: " + meaning, 1);
         return;
     }
-    const std::int32_t unread = state.unreadBytes(ch).value_or(0);
-    const std::optional<device::StartedRun> run = state.startedRun(ch);
-    if (run && startedHere(*run)) {
-        if (unread > 0) {
-            // Loaded and saved as a run that ends while the program looks on.
-            state.ChannelEnabled[ch].store(1);
-            state.Requests.set(ch, {device::Action::StartWork, 1});
-            m_observer.statusMessage("Канал " + channel
-                            + ": работа, запущенная до потери связи с прибором, закончилась в "
-                              "приборе; ее данные загружаются и будут сохранены автоматически ("
-                            + memoryAmountText(unread) + ")",
-                    1);
-            return;
-        }
-        state.setStartedRun(ch, std::nullopt);
-        m_observer.statusMessage("Канал " + channel
-                        + ": данных работы, запущенной до потери связи с прибором, в памяти "
-                          "прибора нет",
-                1);
-        return;
-    }
-    if (unread > 0 && !device::recogniseMemoryReadBefore(m_parts, m_commands, ch))
-        state.Signals.UnreadMemoryFound[ch].store(1);
+    if (std::optional<std::string> line = device::lookAtIdleMemory(m_parts, m_commands, ch))
+        m_observer.statusMessage(*line, 1);
 }
 
 void InstrumentConnection::StartDeviceThread()

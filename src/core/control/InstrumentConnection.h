@@ -2,6 +2,7 @@
 
 #include "core/device/DeviceCommands.h"
 #include "core/device/DeviceThreadParts.h"
+#include "core/device/Retries.h"
 #include "core/device/TDataThread.h"
 
 #include <array>
@@ -70,7 +71,8 @@ public:
     /// Request slots idle, channels still working taken up, polling allowed. The memory of each
     /// idle channel is looked at: a run this program started on this instrument and lost sight
     /// of is taken up as one that has just ended, so that it is loaded and saved; any other
-    /// data not read raise UnreadMemoryFound.
+    /// data not read raise UnreadMemoryFound. A channel whose status cannot be read, even after
+    /// a reconnection, is named in the memo and left for the device thread to look at.
     void TakeUpRunningChannels(bool serviceWindowShown);
     /// The device thread; it ends at once when the link is down.
     void StartDeviceThread();
@@ -99,11 +101,10 @@ private:
     void fillRangeLimits();
     std::int32_t retryOnce(std::int32_t errors, const std::function<std::int32_t()> &read);
     void lookAtIdleMemory(int ch);
-    /// Whether `run` was started on the instrument now connected.
-    bool startedHere(const device::StartedRun &run) const;
 
     device::DeviceThreadParts m_parts;
     device::DeviceCommands m_commands;
+    device::LinkRetries m_retries;
     catalogue::ModelCatalogue &m_models;
     ConnectionObserver &m_observer;
     std::vector<FoundDevice> m_found;

@@ -264,6 +264,7 @@ void SharedState::resetForStartup()
         ChannelBoardType[ch].store(0);
         DataReadPointer[ch].store(0);
         Downloading[ch].store(0);
+        MemoryLookDue[ch].store(0);
     }
     NewDataDecoded.store(0);
     DataRateLevel.store(0);

@@ -227,6 +227,9 @@ public:
     /// load, whatever its request slot says by then: until it is done, part of the run is only
     /// in the instrument, and a reconnection meanwhile checks that the memory still holds it.
     instrument::PerChannel<std::atomic<std::uint8_t>> Downloading;
+    /// 1 while the memory of channel ch, idle at the connection, waits to be looked at because
+    /// its status could not be read then: the device thread looks once it reads the status.
+    instrument::PerChannel<std::atomic<std::uint8_t>> MemoryLookDue;
     /// The regional decimal mark, handed over by the windows once at start-up; the device
     /// thread writes the numbers of its log lines with it.
     std::atomic<char> DecimalSeparator{'.'};

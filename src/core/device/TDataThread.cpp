@@ -1,6 +1,7 @@
 #include "core/device/TDataThread.h"
 
 #include "core/device/Analyser.h"
+#include "core/device/IdleMemory.h"
 #include "core/device/LiveDataStore.h"
 #include "core/device/ReadMemoryRecord.h"
 #include "core/techniques/JobSelection.h"
@@ -433,6 +434,13 @@ void TDataThread::lookAtMemoryAfterReconnection(int ch)
     // The connection looked at every memory; a reconnection may have lasted while a run ended.
     const std::uint32_t reconnections = m_retries.reconnections();
     std::uint32_t &lookedAt = m_memoryLookedAt[ch];
+    // A look the connection could not make, for want of the status, is made now.
+    if (m_parts.state.MemoryLookDue[ch].exchange(0) == 1) {
+        lookedAt = reconnections;
+        if (std::optional<std::string> line = lookAtIdleMemory(m_parts, m_commands, ch))
+            log(std::move(*line), 1);
+        return;
+    }
     if (lookedAt == reconnections)
         return;
     lookedAt = reconnections;

@@ -78,7 +78,8 @@ private:
     /// Connects (or releases) the channel's external cell, with its log line.
     void switchExternalCell(int ch, bool connect);
     /// After a reconnection, the first full status of an idle channel whose memory holds data
-    /// the program has not read raises UnreadMemoryFound.
+    /// the program has not read raises UnreadMemoryFound. A look the connection could not make
+    /// (MemoryLookDue) is made at the channel's first full status, as the connection makes it.
     void lookAtMemoryAfterReconnection(int ch);
     void signalActiveChannelReadings();
     bool linkUp() const;
