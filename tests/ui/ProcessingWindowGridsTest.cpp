@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "WindowWait.h"
 #include "core/common/Cp1251.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(static_cast<int>(store().BlockCount()), 2);
         w().resize(1400, 900);
         navigator().BitBtn10->click(); // "Диаграмма"
-        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+        OVALIS_WAIT_WINDOW(w(), Exposed);
         w().CheckBox1->setChecked(true);
         w().CheckBox2->setChecked(true);
         QVERIFY(redraw());
