@@ -673,7 +673,12 @@ TEST(DeviceThreadLink, APauseOrNextStepWhoseOutcomeStaysUnknownGivesTheLinkUp)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ThreadRig rig;
+        // A reply that a busy machine delays past its deadline while the run starts is
+        // reconnected for, and the link restored: only what follows the command counts.
+        rig.sim().injectFault(sim::Fault::Late, 600, 1);
         ASSERT_TRUE(startLongProgrammerRun(rig, 1)) << rig.seen();
+        rig.collectLog();
+        const std::size_t since = rig.log.size();
         // The instrument acts on the command, its reply is lost with the adapter, and no status
         // of the channel comes through after it.
         rig.sim().cutAt(static_cast<std::uint8_t>(c.command), sim::CutAt::BeforeReply);
@@ -688,8 +693,8 @@ TEST(DeviceThreadLink, APauseOrNextStepWhoseOutcomeStaysUnknownGivesTheLinkUp)
         // the link: each of the four ends lost, and then the link is given up.
         for (int retry = 0; retry < 4; ++retry)
             EXPECT_TRUE(rig.logged(c.retry + std::to_string(retry) + "|0")) << retry;
-        EXPECT_EQ(rig.countLogged(" ! Связь с прибором потеряна|1"), 4U) << rig.seen();
-        EXPECT_EQ(rig.countLogged(" ! Связь с прибором восстановлена|1"), 0U);
+        EXPECT_EQ(rig.countLogged(" ! Связь с прибором потеряна|1", since), 4U) << rig.seen();
+        EXPECT_EQ(rig.countLogged(" ! Связь с прибором восстановлена|1", since), 0U) << rig.seen();
         EXPECT_TRUE(rig.log.back()
                 == "Связь с прибором потеряна! Проверьте соединение и переподключитесь|1")
                 << rig.seen();

@@ -326,10 +326,13 @@ public:
         return std::find(log.begin(), log.end(), line) != log.end();
     }
 
-    std::size_t countLogged(const std::string &line)
+    /// How often `line` was logged, from the line numbered `since` on.
+    std::size_t countLogged(const std::string &line, std::size_t since = 0)
     {
         collectLog();
-        return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
+        return static_cast<std::size_t>(
+                std::count(log.begin() + static_cast<std::ptrdiff_t>(std::min(since, log.size())),
+                        log.end(), line));
     }
 
     /// The commands the instrument served, in order.

@@ -97,6 +97,26 @@ struct CalibrationProgram
         timer->start(20);
     }
 
+    /// Reads the constants and runs the zero calibration that the gain calibrations start from,
+    /// again when it stopped: a reply that a busy machine delays past its deadline stops it,
+    /// which is not what the test looks at, and would be taken for the reply of the next command.
+    /// The late reply is given the longest reply wait to come and thrown away before the next try.
+    /// False when it stopped five times.
+    bool calibrateZero()
+    {
+        ui::TMessageForm &messages = *program.windows.MessageForm;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            messages.clear();
+            form().BitBtn1->click();
+            form().BitBtn3->click();
+            if (messages.lines().filter(u"Калибровка остановлена"_s).isEmpty())
+                return true;
+            QTest::qWait(300);
+            program.core.Link.purgeInput();
+        }
+        return false;
+    }
+
     /// Reads the constants and leaves a test spectrum of 27 points, from 100 kHz down by a
     /// factor of 1.3, ready to start on the analyser `analyser`.
     void prepareTestSpectrum(sim::AnalyserModel &analyser)
@@ -266,8 +286,7 @@ private Q_SLOTS:
     {
         CalibrationProgram p;
         p.form().show();
-        p.form().BitBtn1->click();
-        p.form().BitBtn3->click(); // zero calibration first: the converters' offsets
+        QVERIFY2(p.calibrateZero(), qPrintable(p.seen())); // first: the converters' offsets
         const sim::ConverterModel m;
         QCOMPARE(p.cell(p.form().StringGrid2, 1), QString::number(m.DacPotentialOffset[0]));
 

@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "WindowWait.h"
 #include "ui/service/TDefenceForm.h"
 #include "ui/shell/TMessageForm.h"
 
@@ -157,7 +158,7 @@ private Q_SLOTS:
         LimitsWindow limits("2\r\n-2\r\n0.1\r\n-0.1\r\n");
         ui::TDefenceForm &w = limits.window();
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        OVALIS_WAIT_WINDOW(w, Exposed);
         w.activateWindow();
         w.Edit24->setFocus();
         QTest::keyClick(w.Edit24, Qt::Key_Escape);

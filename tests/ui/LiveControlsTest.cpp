@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 #include "SaveDialogAnswer.h"
+#include "WindowWait.h"
 #include "app/ProgramWindows.h"
 #include "core/control/ChannelCommands.h"
 #include "core/live/LiveStoreFixture.h"
@@ -33,8 +34,8 @@ private:
             qFatal("start-up did not complete");
         ui::Tdiagramform &window = *program.windows.diagramform;
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            qFatal("the measurement window was not shown");
+        if (!test::waitForWindow(window, test::WindowState::Exposed))
+            qFatal("%s", qPrintable(test::gaveUpWaiting(window, test::WindowState::Exposed)));
         return window;
     }
 

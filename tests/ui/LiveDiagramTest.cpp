@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "WindowWait.h"
 #include "app/ProgramWindows.h"
 #include "core/live/LiveStoreFixture.h"
 #include "ui/live/Tdiagramform.h"
@@ -32,8 +33,8 @@ private:
         program.main().ColorBox[1]->setCurrentIndex(12);
         program.main().ColorBox[2]->setCurrentIndex(40);
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            qFatal("the measurement window was not shown");
+        if (!test::waitForWindow(window, test::WindowState::Exposed))
+            qFatal("%s", qPrintable(test::gaveUpWaiting(window, test::WindowState::Exposed)));
         return window;
     }
 

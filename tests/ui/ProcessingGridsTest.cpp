@@ -1,3 +1,4 @@
+#include "WindowWait.h"
 #include "core/data/OpenDataStore.h"
 #include "ui/processing/DataTable.h"
 #include "ui/processing/NavigationGrid.h"
@@ -138,7 +139,7 @@ private Q_SLOTS:
 
         s.grid->resize(205, 200);
         s.grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(s.grid.get()));
+        OVALIS_WAIT_WINDOW(*s.grid, Exposed);
         const QColor stepColour = s.palette.colorAt(StepColour);
         QCOMPARE(s.painted(1, 3), stepColour); // shown
         QCOMPARE(s.painted(2, 3), s.background.colorAt(Background)); // hidden
@@ -155,7 +156,7 @@ private Q_SLOTS:
         s.grid->fill();
         s.grid->resize(205, 200);
         s.grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(s.grid.get()));
+        OVALIS_WAIT_WINDOW(*s.grid, Exposed);
         QSignalSpy picked(s.grid.get(), &ui::NavigationGrid::activeStepPicked);
         QSignalSpy toggled(s.grid.get(), &ui::NavigationGrid::shownFlagsChanged);
 
@@ -268,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(text(model, 0, 3), u"-3,25"_s);
         s.table->resize(215, 300);
         s.table->show();
-        QVERIFY(QTest::qWaitForWindowExposed(s.table.get()));
+        OVALIS_WAIT_WINDOW(*s.table, Exposed);
         s.store.Selection = {1, 1, 1, 1, 1, 0};
         s.table->fill(processing::DataTableForm::Dc, units, ',');
         QSignalSpy point(s.table.get(), &ui::DataTable::pointSelected);
@@ -313,7 +314,7 @@ private Q_SLOTS:
         s.store.Selection = {1, 1, 1, 654'321, 1, 0};
         s.table->resize(215, 600);
         s.table->show();
-        QVERIFY(QTest::qWaitForWindowExposed(s.table.get()));
+        OVALIS_WAIT_WINDOW(*s.table, Exposed);
         auto *counter = new CountingPainter(*s.table->itemDelegate(), s.table.get());
         s.table->setItemDelegate(counter);
         s.table->fill(processing::DataTableForm::Dc, {}, '.');

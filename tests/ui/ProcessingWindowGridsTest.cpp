@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "WindowWait.h"
 #include "core/common/Cp1251.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
@@ -70,6 +71,7 @@ class ProcessingWindowGridsTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<Program> m_program;
+    bool m_workbookUnread = false; ///< the workbook reader was missing
 
     ui::TDiagramForm2 &w() { return *m_program->windows.DiagramForm2; }
 
@@ -158,8 +160,11 @@ class ProcessingWindowGridsTest : public QObject
         const QString workbook = QString::fromStdString(
                 (m_program->programFolder() / (name + u".xlsx"_s).toStdString()).string());
         popupAction(&ui::TPopupform::BitBtn2, workbook);
-        if (QProcess::execute(u"/usr/bin/python3"_s, {u"-c"_s, u"import openpyxl"_s}) != 0)
+        if (QProcess::execute(u"/usr/bin/python3"_s, {u"-c"_s, u"import openpyxl"_s}) != 0) {
+            // Said at the test's end, once every other check has been made.
+            m_workbookUnread = true;
             return;
+        }
         // Each filled row, its cells up to the last filled column: a text as it is, a number
         // as "=" and the digits the file holds for it, which read back as openpyxl's value.
         QProcess python;
@@ -191,6 +196,7 @@ private Q_SLOTS:
 
     void init()
     {
+        m_workbookUnread = false;
         m_program = std::make_unique<Program>();
         QVERIFY(m_program->start());
         const std::filesystem::path folder = m_program->programFolder() / "Данные";
@@ -209,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(static_cast<int>(store().BlockCount()), 2);
         w().resize(1400, 900);
         navigator().BitBtn10->click(); // "Диаграмма"
-        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+        OVALIS_WAIT_WINDOW(w(), Exposed);
         w().CheckBox1->setChecked(true);
         w().CheckBox2->setChecked(true);
         QVERIFY(redraw());
@@ -362,6 +368,8 @@ private Q_SLOTS:
                 w().StringGrid1->model()->headerData(3, Qt::Horizontal).toString(), u"   Im, Ом"_s);
         QCOMPARE(cell(*w().StringGrid1->model(), 1, 1), local(u"996.07"_s));
         popupTakesEveryColumn(u"импеданс"_s);
+        if (m_workbookUnread)
+            QSKIP("python3-openpyxl is not installed: the workbooks written were not read back");
     }
 };
 

@@ -1,5 +1,6 @@
 #include "OffscreenScreen.h"
 #include "ProgramFixture.h"
+#include "WindowWait.h"
 #include "app/ProgramWindows.h"
 #include "core/catalogue/CatalogueEntry.h"
 #include "core/device/SharedState.h"
@@ -94,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(program.start());
         for (QWidget *window : program.windows.creationOrder()) {
             window->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window));
+            OVALIS_WAIT_WINDOW(*window, Exposed);
             verifyFits(*window);
             if (window != &program.main())
                 window->hide();
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(program.start());
         ui::TCLForm &calibration = *program.windows.CLForm;
         calibration.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&calibration));
+        OVALIS_WAIT_WINDOW(calibration, Exposed);
         auto *scroller = calibration.findChild<QScrollArea *>(u"CLFormScroller"_s);
         const QSize room = calibration.screen()->availableGeometry().size();
         if (calibration.designedSize().width() <= room.width()) {

@@ -1,5 +1,6 @@
 #include "Instrument.h"
 #include "ProgramFixture.h"
+#include "WindowWait.h"
 #include "core/common/AtomicFile.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
@@ -379,7 +380,7 @@ private Q_SLOTS:
         ui::TMessageForm &messages = *program.windows.MessageForm;
         main.AppendMessageWindow(
                 u"Канал 1, работа и загрузка экспериментальных данных завершены."_s);
-        QVERIFY(QTest::qWaitForWindowActive(&messages));
+        OVALIS_WAIT_WINDOW(messages, Active);
 
         QString seen;
         bool appended = false;

@@ -375,7 +375,10 @@ private Q_SLOTS:
         editor.ComboBox27->setCurrentIndex(0);
         editor.RadioButton4->setChecked(true);
         editor.Edit3->setText(QString::number(fullScale * 2));
-        editor.Edit7->setText(u"10"_s);
+        // 18 s in hours: the longest duration text of the status bar.
+        editor.ComboBox32->setCurrentIndex(0);
+        editor.Edit7->setText(
+                u"0"_s + QChar::fromLatin1(ui::regionalDecimalSeparator()) + u"005"_s);
         QVERIFY(editor.ValidateMode().ok());
         QCOMPARE(editor.Edit3->text(), QString::number(fullScale));
         QCOMPARE(editor.Edit3->palette().color(QPalette::Base), QColor(255, 0, 0));
@@ -394,7 +397,16 @@ private Q_SLOTS:
                 ++drawn;
         }
         QCOMPARE(drawn, 1);
-        QCOMPARE(editor.StatusBar1->panelText(1), QString::fromStdString(expected.statusTexts[1]));
+        // Each forecast text shows whole in its panel, the duration in hours too.
+        QCoreApplication::processEvents(); // the status bar's layout
+        for (int n = 0; n < 3; ++n) {
+            const QString text =
+                    QString::fromStdString(expected.statusTexts[static_cast<std::size_t>(n)]);
+            QCOMPARE(editor.StatusBar1->panelText(n), text);
+            const QLabel *panel = editor.StatusBar1->findChildren<QLabel *>().at(n);
+            QVERIFY2(panel->fontMetrics().horizontalAdvance(text) <= panel->contentsRect().width(),
+                    qPrintable(u"\"%1\" in %2 px"_s.arg(text).arg(panel->contentsRect().width())));
+        }
 
         // A text that is no number, or holds no digit at all, stops the write: the field is
         // red, and nothing is written; a text without a digit gives way to the last accepted.

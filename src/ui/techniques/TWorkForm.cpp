@@ -660,6 +660,8 @@ void TWorkForm::buildChartAndFooter()
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setGeometry(0, 49, WindowWidth, 22);
     StatusBar1->setSizeGripEnabled(false);
+    // The forecast's duration goes last and is the longest in hours or with its estimate note.
+    StatusBar1->stretchLastPanel();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_s);

@@ -84,7 +84,7 @@ namespace {
         plan.Count = S > 3 ? n / S : 0;
         plan.Length = std::min(S, n);
         if (plan.Count <= 0 || plan.Length <= 3 || n <= 3) {
-            outcome.Notes.push_back(tooShortNote(plan.Length, n, S > n));
+            outcome.Notes.push_back(tooShortNote(S, n, S > n));
             return std::nullopt;
         }
         plan.Grid = HarmonicGrid(t, first, first + plan.Length - 1, ratio);
