@@ -38,10 +38,20 @@ bool remembered(CoreProgram &program, int ch)
                     [&](const device::ReadMemory &m) { return m.Channel == ch; });
 }
 
-/// Runs a short stationary run on channel ch to its end; true once it is read and remembered.
-bool runToItsEnd(CoreProgram &program, int ch)
+/// Starts a stationary run of `seconds` on channel ch; its clock stands still until the program
+/// has seen it working, so that a busy machine's slow start cannot see it end first.
+bool startSeen(CoreProgram &program, sim::Instrument &instrument, int ch, double seconds)
 {
-    return program.startRun(ch, 1) && program.waitFinished() == ch
+    instrument.setRunSpeed(0);
+    const bool started = program.startRun(ch, seconds);
+    instrument.setRunSpeed(1);
+    return started;
+}
+
+/// Runs a short stationary run on channel ch to its end; true once it is read and remembered.
+bool runToItsEnd(CoreProgram &program, sim::Instrument &instrument, int ch)
+{
+    return startSeen(program, instrument, ch, 1) && program.waitFinished() == ch
             && program.waitFor([&] { return remembered(program, ch); });
 }
 
@@ -88,7 +98,7 @@ TEST(ReadMemory, ARunReadToItsEndIsNamedNeitherAfterAReconnectionNorAfterARestar
         {
             CoreProgram program(folder.path());
             ASSERT_TRUE(program.connect()) << program.seen();
-            ASSERT_TRUE(runToItsEnd(program, c.ch)) << program.seen();
+            ASSERT_TRUE(runToItsEnd(program, instrument, c.ch)) << program.seen();
             program.disconnect();
             ASSERT_TRUE(program.connect()) << program.seen();
             expectNothingUnread(program, c.ch);
@@ -111,7 +121,7 @@ TEST(ReadMemory, AMemoryRunAgainElsewhereOrADamagedRecordIsNamedAndAsked)
     {
         CoreProgram program(folder.path());
         ASSERT_TRUE(program.connect()) << program.seen();
-        ASSERT_TRUE(runToItsEnd(program, 1)) << program.seen();
+        ASSERT_TRUE(runToItsEnd(program, instrument, 1)) << program.seen();
     }
     const std::vector<std::uint8_t> run = memoryOf(instrument, 1);
     const Result<std::string> recorded = common::readWholeFile(record);
@@ -166,7 +176,7 @@ TEST(ReadMemory, ARunLostSightOfOnOneInstrumentIsNeverLoadedAsAnothers)
     ::setenv("OVALIS_PORTS", port.c_str(), 1);
     CoreProgram program;
     ASSERT_TRUE(program.connect()) << program.seen();
-    ASSERT_TRUE(program.startRun(1, 2)) << program.seen();
+    ASSERT_TRUE(startSeen(program, first, 1, 2)) << program.seen();
     program.disconnect();
     ASSERT_TRUE(program.waitFor([&] { return !first.runActive(1); })) << program.seen();
     ASSERT_TRUE(program.state.startedRun(1).has_value());
@@ -218,7 +228,7 @@ TEST(ReadMemory, TheDeviceThreadNamesOnlyUnreadDataAfterAReconnection)
     {
         CoreProgram earlier(folder.path());
         ASSERT_TRUE(earlier.connect()) << earlier.seen();
-        ASSERT_TRUE(runToItsEnd(earlier, 1)) << earlier.seen();
+        ASSERT_TRUE(runToItsEnd(earlier, instrument, 1)) << earlier.seen();
     }
     auto statusReads = [&] {
         const auto served = instrument.served();
