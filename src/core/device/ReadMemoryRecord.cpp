@@ -128,7 +128,7 @@ namespace {
                 link.FrameBuffer.data(), static_cast<std::size_t>(compared)));
     }
 
-    /// The mark of `read`, whose bytes from its start up to `end` lie within the data.
+    /// The mark of `read`, whose first `compared` bytes lie within the data.
     MemoryBlockMark markOf(const MemoryRead &read, std::int32_t compared)
     {
         return MemoryBlockMark{read.Command, read.Address, read.Count, compared,
