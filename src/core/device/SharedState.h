@@ -210,10 +210,11 @@ public:
     std::atomic<std::uint8_t> OcpFailed{0};
     instrument::PerChannel<std::atomic<std::int32_t>> DataReadPointer;
     /// The bytes of channel ch's memory that this program read to their end before this
-    /// connection, as the memory was found at it (the same write pointer, the same last block);
-    /// 0 when none. They count as read only while the memory holds exactly that much.
+    /// connection, as the memory was found at it (the same write pointer, the same first and last
+    /// blocks); 0 when none. They count as read only while the memory holds exactly that much.
     instrument::PerChannel<std::atomic<std::int32_t>> MemoryReadBefore;
-    /// The channel memories read to their end, kept in the program folder across connections.
+    /// The channel memories read to their end and saved, kept in the program folder across
+    /// connections.
     ReadMemoryRecord ReadMemories;
     std::atomic<std::uint8_t> NewDataDecoded{0};
     std::atomic<std::int32_t> DataRateLevel{0};
