@@ -130,6 +130,11 @@ NOTES = {
     "takes over the memory of the one given up (page_faults in the program's output). Before "
     "it did, each run faulted in 17 500 pages afresh: 283-293 ms at the median on one loaded "
     "machine, against 20-23 ms after.",
+    "read-memory record": "the record is read on the window's thread at every connection; "
+    "reading each of its 14 numbers per line costs about 14x splitting the file into lines "
+    "(measured on a loaded machine). A reader that compares each line with every line before "
+    "it, as the first one did, measured 527x (4.1 s for 80 000 lines); 40 leaves room for the "
+    "load's spread and misses any reader that grows faster than the lines.",
 }
 
 
@@ -172,6 +177,7 @@ EXPECTED = {
                                    "BM_WaveletSmoothing"),
     "bench_processing_tafel": ("BM_TafelSearch/0", "BM_TafelSearch/1", "BM_TafelSearch/2"),
     "bench_processing_undo": ("BM_UndoRunAndRestore",),
+    "bench_read_memory_record": ("BM_ReadMemoryRecord/80000",),
 }
 
 
@@ -359,6 +365,14 @@ def datafile_rows(t, results):
               ratio if target != "-" else ratio[0], target, note="write")
 
 
+def record_rows(t, results):
+    b = Output(results, "bench_read_memory_record").get("BM_ReadMemoryRecord/80000")
+    t.row("read-memory record read at a connection, 80 000 lines",
+          num("{:.1f} ms", value(b, "ours_ms")),
+          f"the file read whole and split into lines {num('{:.1f} ms', value(b, 'plain_ms'))}, "
+          "alternating", spread(b, "x_plain", "{:.1f}"), "<= 40", note="read-memory record")
+
+
 def navigator_rows(t, results):
     # The navigator is judged by what it adds to the reader in the same round: beyond a small
     # file the fixed wait, and on the large file only what grows with the points; the whole
@@ -526,7 +540,7 @@ def tool_rows(t, results):
 def main(args):
     results = pathlib.Path(args[0])
     t = Table()
-    for rows in (device_rows, datafile_rows, navigator_rows, export_rows, live_rows,
+    for rows in (device_rows, datafile_rows, record_rows, navigator_rows, export_rows, live_rows,
                  startup_rows, processing_window_rows, tool_rows):
         rows(t, results)
     return t.print()

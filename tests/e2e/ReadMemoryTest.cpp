@@ -38,6 +38,14 @@ bool remembered(CoreProgram &program, int ch)
                     [&](const device::ReadMemory &m) { return m.Channel == ch; });
 }
 
+/// What the main window does once it has saved channel ch's run: the memory read for it is
+/// remembered. True when the record was written.
+bool saved(CoreProgram &program, int ch)
+{
+    program.state.ReadMemories.markSaved(ch);
+    return program.state.ReadMemories.rememberSaved(program.state.baseFolder(), ch).ok();
+}
+
 /// Starts a stationary run of `seconds` on channel ch; its clock stands still until the program
 /// has seen it working, so that a busy machine's slow start cannot see it end first.
 bool startSeen(CoreProgram &program, sim::Instrument &instrument, int ch, double seconds)
@@ -48,11 +56,12 @@ bool startSeen(CoreProgram &program, sim::Instrument &instrument, int ch, double
     return started;
 }
 
-/// Runs a short stationary run on channel ch to its end; true once it is read and remembered.
+/// Runs a short stationary run on channel ch to its end and saves it; true once it is read and
+/// remembered.
 bool runToItsEnd(CoreProgram &program, sim::Instrument &instrument, int ch)
 {
     return startSeen(program, instrument, ch, 1) && program.waitFinished() == ch
-            && program.waitFor([&] { return remembered(program, ch); });
+            && saved(program, ch) && remembered(program, ch);
 }
 
 /// Channel ch, connected and idle, is neither named nor asked about.
@@ -127,9 +136,13 @@ TEST(ReadMemory, AMemoryRunAgainElsewhereOrADamagedRecordIsNamedAndAsked)
     const Result<std::string> recorded = common::readWholeFile(record);
     ASSERT_TRUE(recorded.ok());
 
-    // Another run of the same length differs in its last records (their times and values).
+    // Another run of the same length differs in its last records (their times and values), or
+    // in its first (its name, start date and time).
     std::vector<std::uint8_t> other = run;
     other[other.size() - 3] ^= 0x5a;
+    std::vector<std::uint8_t> otherStart = run;
+    for (std::size_t k = 10; k < 15; ++k)
+        otherStart[k] ^= 0x21;
 
     struct Case
     {
@@ -142,12 +155,15 @@ TEST(ReadMemory, AMemoryRunAgainElsewhereOrADamagedRecordIsNamedAndAsked)
     const Case cases[] = {
             {"as it was read", run, *recorded, false},
             {"run again elsewhere with the same length", other, *recorded, true},
+            {"changed near its start", otherStart, *recorded, true},
             {"a record cut short", run, recorded->substr(0, recorded->size() / 2), true},
             {"a record that is no record", run, "1 2 3\n" + *recorded, true},
             {"a record with a write pointer of another length", run,
-                    std::to_string(25) + " 7 1 " + std::to_string(run.size() + 5) + " 40 0 10 5 "
-                            + "0000000000000000\n",
+                    "25 7 1 " + std::to_string(run.size() + 5) + " 40 0 10 5 0000000000000000 40 "
+                            + std::to_string(run.size()) + " 10 5 0000000000000000\n",
                     true},
+            {"a record whose numbers overflow when added", run,
+                    "25 7 1 300 40 2147483647 300 1 0000000000000000\n" + *recorded, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +176,62 @@ TEST(ReadMemory, AMemoryRunAgainElsewhereOrADamagedRecordIsNamedAndAsked)
         else
             expectNothingUnread(program, 1);
     }
+    ::unsetenv("OVALIS_PORTS");
+}
+
+// A memory read to its end is remembered only once its run is saved: a program ended between
+// the download and the save, or one whose save failed, finds it unread at its next start.
+TEST(ReadMemory, ARunReadButNotSavedIsNamedAndAskedAtTheNextStart)
+{
+    sim::Instrument instrument(instrumentWithSerial(7));
+    instrument.calibrate();
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    const test::TempFolder folder("read-memory");
+    {
+        CoreProgram program(folder.path());
+        ASSERT_TRUE(program.connect()) << program.seen();
+        ASSERT_TRUE(startSeen(program, instrument, 1, 1)) << program.seen();
+        ASSERT_EQ(program.waitFinished(), 1) << program.seen();
+        // The whole run is read: nothing but the window's save is missing.
+        EXPECT_EQ(program.state.unreadBytes(1), 0);
+        EXPECT_FALSE(remembered(program, 1));
+    }
+    CoreProgram anew(folder.path());
+    ASSERT_TRUE(anew.connect()) << anew.seen();
+    EXPECT_FALSE(remembered(anew, 1));
+    expectNamedAndAsked(anew, 1, instrument.channel(1).WritePointer);
+    ::unsetenv("OVALIS_PORTS");
+}
+
+// The same run, the same technique and settings, started from another program folder on the same
+// instrument is another run: the first program names it and asks before erasing it.
+TEST(ReadMemory, TheSameRunStartedFromAnotherProgramFolderIsNamedAndAsked)
+{
+    sim::Instrument instrument(instrumentWithSerial(7));
+    instrument.calibrate();
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    const test::TempFolder folder("read-memory");
+    std::vector<std::uint8_t> firstRun;
+    {
+        CoreProgram program(folder.path());
+        ASSERT_TRUE(program.connect()) << program.seen();
+        ASSERT_TRUE(runToItsEnd(program, instrument, 1)) << program.seen();
+        firstRun = memoryOf(instrument, 1);
+    }
+    {
+        CoreProgram elsewhere;
+        ASSERT_TRUE(elsewhere.connect()) << elsewhere.seen();
+        ASSERT_TRUE(runToItsEnd(elsewhere, instrument, 1)) << elsewhere.seen();
+    }
+    const std::vector<std::uint8_t> secondRun = memoryOf(instrument, 1);
+    // Of one length and one ending: only their headers tell them apart.
+    ASSERT_EQ(secondRun.size(), firstRun.size());
+    ASSERT_TRUE(std::equal(secondRun.end() - 100, secondRun.end(), firstRun.end() - 100));
+    ASSERT_NE(secondRun, firstRun);
+
+    CoreProgram program(folder.path());
+    ASSERT_TRUE(program.connect()) << program.seen();
+    expectNamedAndAsked(program, 1, static_cast<std::uint32_t>(secondRun.size()));
     ::unsetenv("OVALIS_PORTS");
 }
 
@@ -207,7 +279,8 @@ TEST(ReadMemory, ARunLostSightOfOnOneInstrumentIsNeverLoadedAsAnothers)
     ASSERT_TRUE(program.connect()) << program.seen();
     ASSERT_EQ(program.waitFinished(), 1) << program.seen();
     test::expectStepMatches(program.store.step(1, 1, 1), first.writtenPoints(1), 0, 1, 1);
-    ASSERT_TRUE(program.waitFor([&] { return remembered(program, 1); })) << program.seen();
+    ASSERT_TRUE(saved(program, 1));
+    ASSERT_TRUE(remembered(program, 1)) << program.seen();
 
     // Read to its end on the first, the same bytes in the second are still the second's.
     second.replaceData(1, memoryOf(first, 1));

@@ -41,11 +41,20 @@ public:
         QDir::setCurrent(folder.path());
     }
 
+    /// Started anew in the program folder `at`, which outlives it, as an earlier one left it.
+    explicit Program(const QString &at) : windows(core.objects()), m_at(at)
+    {
+        QDir::setCurrent(at);
+    }
+
     ~Program() { QDir::setCurrent(QDir::tempPath()); }
 
     ui::TMainForm &main() { return *windows.MainForm; }
 
-    std::filesystem::path programFolder() const { return folder.path().toStdString(); }
+    std::filesystem::path programFolder() const
+    {
+        return (m_at.isEmpty() ? folder.path() : m_at).toStdString();
+    }
 
     void writeSetup(const char *bytes) const
     {
@@ -111,6 +120,9 @@ public:
     QTemporaryDir folder;
     ui::ProgramCore core;
     ui::ProgramWindows windows;
+
+private:
+    QString m_at;
 };
 
 /// Answers the next question the program asks (a modal window with a button named `button`)

@@ -5,6 +5,7 @@
 #include "core/control/ChannelTableRules.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
+#include "core/device/ReadMemoryRecord.h"
 #include "core/device/SharedState.h"
 #include "core/techniques/JobSelection.h"
 #include "core/techniques/ModeParameterFile.h"
@@ -757,6 +758,57 @@ private Q_SLOTS:
         OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
         QCOMPARE(compareSaved(folder / "WorkFiles" / "Fourth.vdf", instrument.writtenPoints(1)),
                 QString());
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    void aRunWhoseAutosaveFailsIsNamedAndAskedAfterARestart()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        QTemporaryDir folder;
+        const std::filesystem::path at = folder.path().toStdString();
+        // The reserve copies cannot be written while a file stands where their folder belongs.
+        std::ofstream(at / "AutoReservedFiles") << "";
+        {
+            Program earlier(folder.path());
+            QVERIFY(earlier.start());
+            QVERIFY2(connectWithMode(earlier, stationaryMode(0.1, 1)), qPrintable(earlier.seen()));
+            startRun(earlier, 1, u"Unsaved"_s);
+            if (QTest::currentTestFailed())
+                return;
+            OVALIS_WAIT_FOR(earlier.main().Memo1->toPlainText().contains(
+                                    u"Автоматически сохранить файл не удалось!"_s),
+                    earlier.seen());
+            // Read whole, but on no disk.
+            QCOMPARE(earlier.core.State.unreadBytes(1), std::optional<std::int32_t>(0));
+            QCOMPARE(earlier.core.State.AutosaveDone[1].load(), 0);
+            earlier.main().BitBtn47Click();
+        }
+        QVERIFY(!std::filesystem::exists(device::ReadMemoryRecord::path(at.string())));
+
+        Program program(folder.path());
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        QVERIFY2(connectWithMode(program, stationaryMode(0.1, 1)), qPrintable(program.seen()));
+        const std::uint32_t bytes = instrument.channel(1).WritePointer;
+        const QString named =
+                u"В памяти канала 1 есть данные, не загруженные в компьютер (записей: "
+                u"%1, %2 байт)."_s.arg(bytes / 5)
+                        .arg(bytes);
+        OVALIS_WAIT_FOR(main.Memo1->toPlainText().contains(named), program.seen());
+        const sim::SimChannel before = instrument.channel(1);
+        {
+            test::QuestionAnswer decline(u"KeepMemory"_s);
+            OVALIS_WAIT_FOR(main.BitBtn11->isEnabled(), program.seen());
+            main.BitBtn11Click();
+            QVERIFY(decline.answered());
+            QVERIFY2(decline.text().startsWith(named), qPrintable(decline.text()));
+        }
+        QSignalSpy polls(main.Timer2, &QTimer::timeout);
+        OVALIS_WAIT_FOR(polls.count() >= 3, program.seen());
+        QCOMPARE(instrument.channel(1).MemoryErasures, before.MemoryErasures);
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
     }

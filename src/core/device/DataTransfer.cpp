@@ -2,6 +2,7 @@
 
 #include "core/device/DeviceCommands.h"
 #include "core/device/LiveDataStore.h"
+#include "core/device/ReadMemoryRecord.h"
 #include "core/device/RecordDecoder.h"
 #include "core/device/Retries.h"
 
@@ -103,6 +104,8 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::optional<std::int32_
     Link &link = m_parts.link;
 
     state.Signals.ControlsOff = 1;
+    // Whatever was held as read of this memory no longer stands for what the window will save.
+    state.ReadMemories.drop(ch);
     const std::uint8_t decodedBefore = state.NewDataDecoded.exchange(0);
     if (config.InstrumentFamily == 1)
         (void)m_commands.ReadChannelConstants(ch);
@@ -183,6 +186,9 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::optional<std::int32_
         }
     }
     const bool complete = linkUp() && (downloadStop() || address >= end || unreadable);
+    // Held before the window is told, so that its save finds it; remembered only once saved.
+    if (complete && dataEnd)
+        holdMemoryRead(state, config, ch, *dataEnd);
     (void)m_pauses.pause(10);
 
     state.NewDataDecoded = decodedBefore;

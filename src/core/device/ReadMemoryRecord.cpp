@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace ovalis::device {
@@ -31,18 +32,108 @@ namespace {
         return sameKey(a, b.ChassisTypeCode, b.SerialNumber, b.Channel);
     }
 
-    /// The next space-separated field of `line` as a number in `base`, or std::nullopt.
-    template <typename T> std::optional<T> field(std::string_view &line, int base = 10)
+    /// One key per instrument and channel, so that a repeated line is found in one look.
+    std::uint64_t keyOf(const ReadMemory &m)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(m.ChassisTypeCode)) << 40)
+                ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(m.SerialNumber)) << 8)
+                ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(m.Channel));
+    }
+
+    /// The next space-separated field of `line`, taken off it.
+    std::string_view token(std::string_view &line)
     {
         const std::size_t end = std::min(line.find(' '), line.size());
         const std::string_view text = line.substr(0, end);
         line.remove_prefix(std::min(end + 1, line.size()));
+        return text;
+    }
+
+    /// The next field of `line` as a number in `base`, or std::nullopt.
+    template <typename T> std::optional<T> field(std::string_view &line, int base = 10)
+    {
+        const std::string_view text = token(line);
         T value{};
         const auto [at, error] =
                 std::from_chars(text.data(), text.data() + text.size(), value, base);
         if (text.empty() || error != std::errc{} || at != text.data() + text.size())
             return std::nullopt;
         return value;
+    }
+
+    /// The instrument, channel and write pointer that open every line.
+    std::optional<ReadMemory> parseKey(std::string_view &line)
+    {
+        const auto code = field<std::int32_t>(line);
+        const auto serial = field<std::int32_t>(line);
+        const auto ch = field<std::int32_t>(line);
+        const auto writePointer = field<std::int32_t>(line);
+        if (!code || !serial || !ch || !writePointer || *code <= 0 || *code > 255 || *serial < 0
+                || !instrument::isChannel(*ch) || *writePointer <= 0
+                || *writePointer > DataMemoryBytes)
+            return std::nullopt;
+        ReadMemory memory;
+        memory.ChassisTypeCode = *code;
+        memory.SerialNumber = *serial;
+        memory.Channel = *ch;
+        memory.WritePointer = *writePointer;
+        return memory;
+    }
+
+    enum class BlockAt : std::uint8_t { Start, End };
+
+    /// A block's five fields, sound for a memory of `writePointer` bytes: the first block starts
+    /// the memory, the last one ends its compared bytes at the memory's end. No sum is formed of
+    /// two numbers read, so that no line can overflow one.
+    std::optional<MemoryBlockMark> parseBlock(
+            std::string_view &line, std::int32_t writePointer, BlockAt at)
+    {
+        const auto command = field<std::uint8_t>(line);
+        const auto address = field<std::int32_t>(line);
+        const auto count = field<std::int32_t>(line);
+        const auto compared = field<std::int32_t>(line);
+        const std::string_view fingerprintText = token(line);
+        std::string_view fingerprintField = fingerprintText;
+        const auto fingerprint = field<std::uint64_t>(fingerprintField, 16);
+        if (!command || !address || !count || !compared || !fingerprint
+                || fingerprintText.size() != 16)
+            return std::nullopt;
+        if (*command != DeviceCommands::DataBlockCommand
+                && *command != DeviceCommands::PendingDataCommand)
+            return std::nullopt;
+        const std::int32_t limit = *command == DeviceCommands::DataBlockCommand
+                ? DeviceCommands::DataBlockSize
+                : Link::FrameBufferSize;
+        const bool sound = *count > 0 && *count <= limit && *compared > 0 && *compared <= *count
+                && *compared <= writePointer
+                && *address == (at == BlockAt::Start ? 0 : writePointer - *compared);
+        if (!sound)
+            return std::nullopt;
+        return MemoryBlockMark{*command, *address, *count, *compared, *fingerprint};
+    }
+
+    std::string blockText(const MemoryBlockMark &b)
+    {
+        char fingerprint[17];
+        std::snprintf(fingerprint, sizeof fingerprint, "%016llx",
+                static_cast<unsigned long long>(b.Fingerprint));
+        return std::to_string(b.Command) + " " + std::to_string(b.Address) + " "
+                + std::to_string(b.Count) + " " + std::to_string(b.Compared) + " " + fingerprint;
+    }
+
+    /// The fingerprint of the first `compared` bytes the last command read into the frame buffer.
+    std::uint64_t frameFingerprint(const Link &link, std::int32_t compared)
+    {
+        return memoryFingerprint(std::span<const std::uint8_t>(
+                link.FrameBuffer.data(), static_cast<std::size_t>(compared)));
+    }
+
+    /// The mark of `read`, whose first `compared` bytes lie within the data.
+    MemoryBlockMark markOf(const MemoryRead &read, std::int32_t compared)
+    {
+        return MemoryBlockMark{read.Command, read.Address, read.Count, compared,
+                memoryFingerprint(std::span<const std::uint8_t>(
+                        read.Bytes.data(), static_cast<std::size_t>(compared)))};
     }
 
 } // namespace
@@ -64,44 +155,29 @@ std::filesystem::path ReadMemoryRecord::path(const std::string &baseFolder)
 
 std::string ReadMemoryRecord::lineOf(const ReadMemory &m)
 {
-    char fingerprint[17];
-    std::snprintf(fingerprint, sizeof fingerprint, "%016llx",
-            static_cast<unsigned long long>(m.Fingerprint));
     return std::to_string(m.ChassisTypeCode) + " " + std::to_string(m.SerialNumber) + " "
             + std::to_string(m.Channel) + " " + std::to_string(m.WritePointer) + " "
-            + std::to_string(m.Command) + " " + std::to_string(m.Address) + " "
-            + std::to_string(m.Count) + " " + std::to_string(m.Compared) + " " + fingerprint;
+            + blockText(m.First) + " " + blockText(m.Last);
 }
 
 std::optional<ReadMemory> ReadMemoryRecord::parseLine(std::string_view line)
 {
-    const auto code = field<std::int32_t>(line);
-    const auto serial = field<std::int32_t>(line);
-    const auto ch = field<std::int32_t>(line);
-    const auto writePointer = field<std::int32_t>(line);
-    const auto command = field<std::uint8_t>(line);
-    const auto address = field<std::int32_t>(line);
-    const auto count = field<std::int32_t>(line);
-    const auto compared = field<std::int32_t>(line);
-    if (line.size() != 16)
+    std::optional<ReadMemory> memory = parseKey(line);
+    if (!memory)
         return std::nullopt;
-    const auto fingerprint = field<std::uint64_t>(line, 16);
-    if (!code || !serial || !ch || !writePointer || !command || !address || !count || !compared
-            || !fingerprint)
+    const auto first = parseBlock(line, memory->WritePointer, BlockAt::Start);
+    const auto last = parseBlock(line, memory->WritePointer, BlockAt::End);
+    if (!first || !last || !line.empty())
         return std::nullopt;
-    const std::int32_t limit = *command == DeviceCommands::DataBlockCommand
-            ? DeviceCommands::DataBlockSize
-            : Link::FrameBufferSize;
-    const bool sound = *code > 0 && *code <= 255 && *serial >= 0 && instrument::isChannel(*ch)
-            && *writePointer > 0 && *writePointer <= DataMemoryBytes
-            && (*command == DeviceCommands::DataBlockCommand
-                    || *command == DeviceCommands::PendingDataCommand)
-            && *count > 0 && *count <= limit && *compared > 0 && *compared <= *count
-            && *address >= 0 && *address + *compared == *writePointer;
-    if (!sound)
-        return std::nullopt;
-    return ReadMemory{*code, *serial, *ch, *writePointer, *command, *address, *count, *compared,
-            *fingerprint};
+    memory->First = *first;
+    memory->Last = *last;
+    return memory;
+}
+
+bool ReadMemoryRecord::earlierFormLine(std::string_view line)
+{
+    const std::optional<ReadMemory> memory = parseKey(line);
+    return memory && parseBlock(line, memory->WritePointer, BlockAt::End) && line.empty();
 }
 
 Result<std::vector<ReadMemory>> ReadMemoryRecord::load(const std::string &baseFolder) const
@@ -120,6 +196,7 @@ Result<std::vector<ReadMemory>> ReadMemoryRecord::loadLocked(
     if (!text)
         return Error{text.message()};
     std::vector<ReadMemory> memories;
+    std::unordered_set<std::uint64_t> keys;
     std::string_view rest = *text;
     for (int number = 1; !rest.empty(); ++number) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
@@ -128,10 +205,11 @@ Result<std::vector<ReadMemory>> ReadMemoryRecord::loadLocked(
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         const std::optional<ReadMemory> memory = parseLine(line);
-        const bool repeated = memory
-                && std::any_of(memories.begin(), memories.end(),
-                        [&](const ReadMemory &m) { return sameKey(m, *memory); });
-        if (!memory || repeated)
+        if (!memory && earlierFormLine(line))
+            return Error{"Файл " + file.string()
+                    + " записан прежней версией программы: данные в памяти каналов прибора "
+                      "считаются не загруженными в компьютер"};
+        if (!memory || !keys.insert(keyOf(*memory)).second)
             return Error{"Ошибка в файле " + file.string() + ", строка " + std::to_string(number)
                     + ": данные в памяти каналов прибора считаются не загруженными в компьютер"};
         memories.push_back(*memory);
@@ -153,7 +231,11 @@ Status ReadMemoryRecord::write(
 Status ReadMemoryRecord::remember(const std::string &baseFolder, const ReadMemory &memory)
 {
     std::lock_guard lock(m_mutex);
-    const std::filesystem::path file = path(baseFolder);
+    return rememberLocked(path(baseFolder), memory);
+}
+
+Status ReadMemoryRecord::rememberLocked(const std::filesystem::path &file, const ReadMemory &memory)
+{
     // A damaged record is replaced by one that holds what is known now.
     Result<std::vector<ReadMemory>> loaded = loadLocked(file);
     std::vector<ReadMemory> memories =
@@ -167,6 +249,7 @@ Status ReadMemoryRecord::forget(const std::string &baseFolder, std::int32_t chas
         std::int32_t serialNumber, std::int32_t ch)
 {
     std::lock_guard lock(m_mutex);
+    m_held[ch] = Held{};
     const std::filesystem::path file = path(baseFolder);
     Result<std::vector<ReadMemory>> loaded = loadLocked(file);
     if (!loaded)
@@ -179,6 +262,38 @@ Status ReadMemoryRecord::forget(const std::string &baseFolder, std::int32_t chas
     return write(file, memories);
 }
 
+void ReadMemoryRecord::hold(const ReadMemory &memory)
+{
+    std::lock_guard lock(m_mutex);
+    m_held[memory.Channel] = Held{memory, false};
+}
+
+void ReadMemoryRecord::drop(int ch)
+{
+    std::lock_guard lock(m_mutex);
+    m_held[ch] = Held{};
+}
+
+void ReadMemoryRecord::markSaved(int ch)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_held[ch].Memory)
+        m_held[ch].Saved = true;
+}
+
+Status ReadMemoryRecord::rememberSaved(const std::string &baseFolder, int ch)
+{
+    // Under the one lock with forget(), so that a start's forgetting never comes between the
+    // check and the write and leaves the erased memory remembered.
+    std::lock_guard lock(m_mutex);
+    Held held = std::exchange(m_held[ch], Held{});
+    if (!held.Memory || !held.Saved) {
+        m_held[ch] = std::move(held);
+        return Status::success();
+    }
+    return rememberLocked(path(baseFolder), *held.Memory);
+}
+
 bool ReadMemoryRecord::reportDamage()
 {
     std::lock_guard lock(m_mutex);
@@ -189,38 +304,52 @@ void ReadMemoryRecord::newConnection()
 {
     std::lock_guard lock(m_mutex);
     m_damageReported = false;
+    for (Held &held : m_held)
+        held = Held{};
 }
 
-void rememberMemoryRead(SharedState &state, const instrument::DeviceConfig &config, int ch,
+void holdMemoryRead(SharedState &state, const instrument::DeviceConfig &config, int ch,
         std::int32_t writePointer)
 {
-    if (!config.SerialNumber)
+    if (!config.SerialNumber || writePointer <= 0)
         return;
+    const MemoryRead first = state.firstMemoryRead(ch);
     const MemoryRead last = state.lastMemoryRead(ch);
-    const auto size = static_cast<std::int32_t>(last.Bytes.size());
-    // Only a read that holds the data's last byte stands for the whole memory.
-    if (last.Command == 0 || last.Address >= writePointer || last.Address + size < writePointer
+    const auto lastSize = static_cast<std::int32_t>(last.Bytes.size());
+    // Only a read that holds the data's last byte, and one from their start, stand for the
+    // whole memory.
+    if (first.Command == 0 || first.Address != 0 || first.Bytes.empty() || last.Command == 0
+            || last.Address >= writePointer || lastSize < writePointer - last.Address
             || state.DataReadPointer[ch].load() < writePointer)
         return;
-    const std::int32_t compared = writePointer - last.Address;
-    const ReadMemory memory{config.ChassisTypeCode, *config.SerialNumber, ch, writePointer,
-            last.Command, last.Address, last.Count, compared,
-            memoryFingerprint(std::span<const std::uint8_t>(
-                    last.Bytes.data(), static_cast<std::size_t>(compared)))};
-    const Status written = state.ReadMemories.remember(state.baseFolder(), memory);
-    if (!written)
-        state.Log.PostLog(written.message(), 0);
+    ReadMemory memory;
+    memory.ChassisTypeCode = config.ChassisTypeCode;
+    memory.SerialNumber = *config.SerialNumber;
+    memory.Channel = ch;
+    memory.WritePointer = writePointer;
+    memory.First =
+            markOf(first, std::min(static_cast<std::int32_t>(first.Bytes.size()), writePointer));
+    memory.Last = markOf(last, writePointer - last.Address);
+    state.ReadMemories.hold(memory);
+}
+
+std::string memoryReadNotRememberedText(int ch, const std::string &failure)
+{
+    return failure + ": данные канала " + std::to_string(ch)
+            + ", загруженные в компьютер, при следующем подключении будут названы не "
+              "загруженными";
 }
 
 void forgetMemoryRead(SharedState &state, const instrument::DeviceConfig &config, int ch)
 {
     state.MemoryReadBefore[ch] = 0;
+    state.ReadMemories.drop(ch);
     if (!config.SerialNumber)
         return;
     const Status written = state.ReadMemories.forget(
             state.baseFolder(), config.ChassisTypeCode, *config.SerialNumber, ch);
     if (!written)
-        state.Log.PostLog(written.message(), 0);
+        state.Log.PostLog(written.message(), 1);
 }
 
 bool recogniseMemoryReadBefore(const DeviceThreadParts &parts, DeviceCommands &commands, int ch)
@@ -246,12 +375,19 @@ bool recogniseMemoryReadBefore(const DeviceThreadParts &parts, DeviceCommands &c
     std::lock_guard lock(link.CommandMutex);
     if (config.ChannelCount > 1 && commands.SelectChannel(ch) != 0)
         return false;
-    if (commands.ReadMemoryAgain(found->Command, found->Count, found->Address) != 0
-            || state.LinkUp.load() != 1)
+    auto readAgain = [&](const MemoryBlockMark &block) {
+        return commands.ReadMemoryAgain(block.Command, block.Count, block.Address) == 0
+                && state.LinkUp.load() == 1
+                && frameFingerprint(link, block.Compared) == block.Fingerprint;
+    };
+    const MemoryBlockMark &first = found->First;
+    const MemoryBlockMark &last = found->Last;
+    // A memory that one read holds whole is read once.
+    const bool oneRead = first.Command == last.Command && first.Address == last.Address
+            && first.Count == last.Count;
+    if (!readAgain(last))
         return false;
-    const std::uint64_t fingerprint = memoryFingerprint(std::span<const std::uint8_t>(
-            link.FrameBuffer.data(), static_cast<std::size_t>(found->Compared)));
-    if (fingerprint != found->Fingerprint)
+    if (oneRead ? frameFingerprint(link, first.Compared) != first.Fingerprint : !readAgain(first))
         return false;
     state.MemoryReadBefore[ch] = writePointer;
     return true;

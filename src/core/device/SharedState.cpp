@@ -232,9 +232,17 @@ MemoryRead SharedState::lastMemoryRead(int ch) const
     return m_memoryReads[ch];
 }
 
+MemoryRead SharedState::firstMemoryRead(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_firstMemoryReads[ch];
+}
+
 void SharedState::setLastMemoryRead(int ch, MemoryRead read)
 {
     std::lock_guard lock(m_mutex);
+    if (read.Address == 0)
+        m_firstMemoryReads[ch] = read;
     m_memoryReads[ch] = std::move(read);
 }
 
@@ -243,6 +251,7 @@ void SharedState::clearMemoryReads()
     std::lock_guard lock(m_mutex);
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
         m_memoryReads[ch] = MemoryRead{};
+        m_firstMemoryReads[ch] = MemoryRead{};
         MemoryReadBefore[ch].store(0);
     }
     ReadMemories.newConnection();

@@ -106,8 +106,8 @@ struct StatusRing
     void append(double potential, double current);
 };
 
-/// The last bytes read of a channel's data memory, kept so that a reconnection can read them
-/// again and tell whether the memory still holds the run that was being read.
+/// Bytes read of a channel's data memory, kept so that a reconnection can read them again and
+/// tell whether the memory still holds the run that was being read.
 struct MemoryRead
 {
     std::uint8_t Command = 0; ///< the stream request or the download block; 0 = nothing read
@@ -210,10 +210,11 @@ public:
     std::atomic<std::uint8_t> OcpFailed{0};
     instrument::PerChannel<std::atomic<std::int32_t>> DataReadPointer;
     /// The bytes of channel ch's memory that this program read to their end before this
-    /// connection, as the memory was found at it (the same write pointer, the same last block);
-    /// 0 when none. They count as read only while the memory holds exactly that much.
+    /// connection, as the memory was found at it (the same write pointer, the same first and last
+    /// blocks); 0 when none. They count as read only while the memory holds exactly that much.
     instrument::PerChannel<std::atomic<std::int32_t>> MemoryReadBefore;
-    /// The channel memories read to their end, kept in the program folder across connections.
+    /// The channel memories read to their end and saved, kept in the program folder across
+    /// connections.
     ReadMemoryRecord ReadMemories;
     std::atomic<std::uint8_t> NewDataDecoded{0};
     std::atomic<std::int32_t> DataRateLevel{0};
@@ -256,9 +257,12 @@ public:
     std::string experimentComment() const;
     void setExperimentComment(std::string text);
     MemoryRead lastMemoryRead(int ch) const;
+    /// The last read from the start of channel ch's memory in this connection.
+    MemoryRead firstMemoryRead(int ch) const;
+    /// The read is channel ch's last; one from the memory's start is also kept as its first.
     void setLastMemoryRead(int ch, MemoryRead read);
-    /// Forgets every channel's last memory read and what was found read before, as a new
-    /// connection starts.
+    /// Forgets every channel's first and last memory reads, what was found read before and what
+    /// was held as read, as a new connection starts.
     void clearMemoryReads();
     std::string baseFolder() const;
     /// BaseFolder := the current folder.
@@ -279,6 +283,7 @@ private:
     std::string m_comment;
     std::string m_baseFolder;
     instrument::PerChannel<MemoryRead> m_memoryReads;
+    instrument::PerChannel<MemoryRead> m_firstMemoryReads;
     instrument::PerChannel<std::optional<StartedRun>> m_startedRuns;
 };
 

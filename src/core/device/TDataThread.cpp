@@ -3,7 +3,6 @@
 #include "core/device/Analyser.h"
 #include "core/device/IdleMemory.h"
 #include "core/device/LiveDataStore.h"
-#include "core/device/ReadMemoryRecord.h"
 #include "core/techniques/JobSelection.h"
 
 #include <atomic>
@@ -300,12 +299,8 @@ void TDataThread::download(int ch, std::optional<std::int32_t> dataEnd, int paus
         log("Не удалось загрузить данные из прибора, попробуйте переподключиться и загрузить "
             "заново",
                 1);
-    else {
+    else
         m_parts.state.setStartedRun(ch, std::nullopt);
-        // Read to its end: neither a reconnection nor a restart names it as data not read.
-        if (dataEnd)
-            rememberMemoryRead(m_parts.state, m_parts.config, ch, *dataEnd);
-    }
     log("Автоматическое сохранение данных, канал " + channelText(ch), 0);
 }
 

@@ -523,8 +523,11 @@ private:
     void finishConnection();
     void pollFinishedRuns();
     /// Saves the scheduler blocks whose autosave failed, oldest first; each stays kept until it
-    /// is saved.
+    /// is saved. Then remembers as read each memory whose run is saved, every block of it.
     void saveUnsavedBlocks();
+    /// Remembers as read the memory of each channel whose run was saved and none of whose
+    /// scheduler blocks waits to be saved; a record that cannot be written is said in the memo.
+    void rememberSavedMemories();
     /// Shows the summary of a finished run and autosaves it, once.
     void summariseAndSave(int channel);
     /// Saves, as far as they came, the runs that a link lost for good cut off.

@@ -5,6 +5,7 @@
 #include "core/device/Analyser.h"
 #include "core/device/FraMessages.h"
 #include "core/device/LiveDataStore.h"
+#include "core/device/ReadMemoryRecord.h"
 #include "core/device/SchedulerBlocks.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -203,6 +205,8 @@ void TMainForm::summariseAndSave(int ch)
     }
     if (saved) {
         m_core.State.AutosaveDone[ch].store(1);
+        // The memory read for this run is remembered once its blocks are saved as well.
+        m_core.State.ReadMemories.markSaved(ch);
         saveUnsavedBlocks();
     } else {
         ShowStatusMessage(u"Автоматически сохранить файл не удалось!"_s, 1);
@@ -218,8 +222,26 @@ void TMainForm::saveUnsavedBlocks()
         m_unsavedBlocks.pop_front();
         if (!AutoSaveChannel(block.Channel, &block)) {
             m_unsavedBlocks.push_front(std::move(block));
-            return;
+            break;
         }
+    }
+    rememberSavedMemories();
+}
+
+void TMainForm::rememberSavedMemories()
+{
+    device::SharedState &state = m_core.State;
+    // A block the poll has not taken yet may belong to a saved run.
+    if (m_core.Blocks.waitingCount() > 0)
+        return;
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        if (std::any_of(m_unsavedBlocks.begin(), m_unsavedBlocks.end(),
+                    [ch](const device::FinishedSchedulerBlock &b) { return b.Channel == ch; }))
+            continue;
+        const Status written = state.ReadMemories.rememberSaved(state.baseFolder(), ch);
+        if (!written)
+            ShowStatusMessage(
+                    fromUtf8(device::memoryReadNotRememberedText(ch, written.message())), 1);
     }
 }
 

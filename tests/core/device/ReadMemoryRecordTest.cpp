@@ -1,6 +1,7 @@
 #include "core/device/ReadMemoryRecord.h"
 
 #include "core/common/AtomicFile.h"
+#include "core/common/Result.h"
 #include "core/device/DeviceCommands.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,10 +21,15 @@ using device::ReadMemoryRecord;
 
 namespace {
 
-const ReadMemory StreamEnd{25, 7, 1, 1500, device::DeviceCommands::PendingDataCommand, 1400, 100,
-        100, 0x0123456789abcdefULL};
-const ReadMemory BlockEnd{8, 7, 3, 2000, device::DeviceCommands::DataBlockCommand, 1800, 900, 200,
-        0xfedcba9876543210ULL};
+using device::DeviceCommands;
+using device::MemoryBlockMark;
+
+const ReadMemory StreamEnd{25, 7, 1, 1500,
+        MemoryBlockMark{DeviceCommands::PendingDataCommand, 0, 450, 450, 0x1122334455667788ULL},
+        MemoryBlockMark{DeviceCommands::PendingDataCommand, 1400, 100, 100, 0x0123456789abcdefULL}};
+const ReadMemory BlockEnd{8, 7, 3, 2000,
+        MemoryBlockMark{DeviceCommands::DataBlockCommand, 0, 900, 900, 0x8877665544332211ULL},
+        MemoryBlockMark{DeviceCommands::DataBlockCommand, 1800, 900, 200, 0xfedcba9876543210ULL}};
 
 } // namespace
 
@@ -42,7 +50,7 @@ TEST(ReadMemoryRecord, KeepsOneLinePerInstrumentAndChannel)
         ASSERT_TRUE(record.remember(base, m).ok());
     ReadMemory again = StreamEnd;
     again.WritePointer = 1450;
-    again.Address = 1350;
+    again.Last.Address = 1350;
     ASSERT_TRUE(record.remember(base, again).ok());
     EXPECT_EQ(*ReadMemoryRecord().load(base),
             (std::vector<ReadMemory>{BlockEnd, otherSerial, again}));
@@ -51,40 +59,98 @@ TEST(ReadMemoryRecord, KeepsOneLinePerInstrumentAndChannel)
     EXPECT_EQ(*record.load(base), (std::vector<ReadMemory>{BlockEnd, otherSerial}));
 }
 
+TEST(ReadMemoryRecord, ALineReadsOnlyWhenEveryFieldIsSound)
+{
+    const std::string good = ReadMemoryRecord::lineOf(StreamEnd);
+    EXPECT_EQ(good, "25 7 1 1500 40 0 450 450 1122334455667788 40 1400 100 100 0123456789abcdef");
+    EXPECT_EQ(ReadMemoryRecord::parseLine(good), StreamEnd);
+    // A memory that one read holds whole: its first block is its last.
+    EXPECT_TRUE(ReadMemoryRecord::parseLine(
+            "25 7 1 605 5 0 900 605 0000000000000001 5 0 900 605 0000000000000001"));
+    // Each line differs from the good one in one field.
+    const char *bad[] = {
+            "",
+            "25 7 1 1500 40 0 450 450 1122334455667788 40 1400 100 100",
+            "25 7 1 1500 40 0 450 450 1122334455667788 40 1400 100 100 0123456789abcdef 1",
+            "25 7 1 1500 40 0 450 450 1122334455667788 40 1400 100 100 0123456789abcde",
+            "25 7 1 1500 40 0 450 450 1122334455667788 40 1400 100 100 0123456789abcdeg",
+            "25 7 1 1500 40 0 450 450 112233445566778 40 1400 100 100 0123456789abcdef",
+            "0 7 1 1500 40 0 450 450 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "256 7 1 1500 40 0 450 450 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "25 -7 1 1500 40 0 450 450 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "25 7 9 1500 40 0 450 450 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "25 7 1 0 40 0 450 450 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "25 7 1 x 40 0 450 450 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "25  7 1 1500 40 0 450 450 1122334455667788 40 1400 100 100 0123456789abcdef",
+            // the first block
+            "25 7 1 1500 41 0 450 450 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "25 7 1 1500 40 10 450 450 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "25 7 1 1500 40 0 1001 450 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "25 7 1 1500 5 0 901 450 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "25 7 1 1500 40 0 450 451 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "25 7 1 1500 40 0 450 0 1122334455667788 40 1400 100 100 0123456789abcdef",
+            "25 7 1 300 40 0 450 450 1122334455667788 40 200 100 100 0123456789abcdef",
+            // the last block
+            "25 7 1 1500 40 0 450 450 1122334455667788 41 1400 100 100 0123456789abcdef",
+            "25 7 1 1500 40 0 450 450 1122334455667788 40 1401 100 100 0123456789abcdef",
+            "25 7 1 1500 40 0 450 450 1122334455667788 40 1300 100 200 0123456789abcdef",
+            "25 7 1 1500 40 0 450 450 1122334455667788 5 0 1500 1500 0123456789abcdef",
+            // numbers whose sum overflows
+            "25 7 1 300 40 0 300 300 1122334455667788 40 2147483647 300 1 0123456789abcdef",
+            "25 7 1 300 40 0 300 300 1122334455667788 40 -2147483647 300 300 0123456789abcdef",
+            "25 7 1 2147483647 5 0 900 900 1122334455667788 5 2147482747 900 900 0123456789abcdef",
+    };
+    for (const char *line : bad) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(ReadMemoryRecord::parseLine(line), std::nullopt);
+        EXPECT_FALSE(ReadMemoryRecord::earlierFormLine(line));
+    }
+    // The earlier form, the last block alone, is told apart; an overflowing one is no line.
+    EXPECT_TRUE(ReadMemoryRecord::earlierFormLine("25 7 1 1500 40 1400 100 100 0123456789abcdef"));
+    EXPECT_FALSE(
+            ReadMemoryRecord::earlierFormLine("25 7 1 300 40 2147483647 300 1 0000000000000000"));
+    EXPECT_EQ(ReadMemoryRecord::parseLine("25 7 1 300 40 2147483647 300 1 0000000000000000"),
+            std::nullopt);
+}
+
 TEST(ReadMemoryRecord, ADamagedRecordCountsAsNothingReadAndSaysWhere)
 {
     const std::string good = ReadMemoryRecord::lineOf(StreamEnd);
-    EXPECT_EQ(good, "25 7 1 1500 40 1400 100 100 0123456789abcdef");
-    const std::vector<std::string> bad = {
-            "", "25 7 1 1500 40 1400 100 100", "25 7 1 1500 40 1400 100 100 0123456789abcdef 1",
-            "25 7 1 1500 40 1400 100 100 0123456789abcde",
-            "25 7 1 1500 40 1400 100 100 0123456789abcdeg",
-            "25 7 9 1500 40 1400 100 100 0123456789abcdef",
-            "25 -7 1 1500 40 1400 100 100 0123456789abcdef",
-            "25 7 1 1500 41 1400 100 100 0123456789abcdef",
-            "25 7 1 1500 40 1401 100 100 0123456789abcdef",
-            "25 7 1 1500 40 1300 100 200 0123456789abcdef",
-            "25 7 1 1500 5 0 1500 1500 0123456789abcdef",
-            "25 7 1 x 40 1400 100 100 0123456789abcdef",
-            "25  7 1 1500 40 1400 100 100 0123456789abcdef",
-            good, // the same instrument and channel twice
-    };
+    ReadMemory otherChannel = StreamEnd;
+    otherChannel.Channel = 2;
     const test::TempFolder folder("read-memory");
     const std::string base = folder.path().string();
     const auto file = ReadMemoryRecord::path(base);
     std::filesystem::create_directories(file.parent_path());
-    for (const std::string &line : bad) {
-        SCOPED_TRACE(line);
-        ASSERT_TRUE(common::writeFileAtomically(file, good + "\r\n" + line + "\n").ok());
+    const std::string damaged = "Ошибка в файле " + file.string()
+            + ", строка 2: данные в памяти каналов прибора считаются не загруженными в компьютер";
+    const std::string earlier = "Файл " + file.string()
+            + " записан прежней версией программы: данные в памяти каналов прибора считаются не "
+              "загруженными в компьютер";
+
+    struct Case
+    {
+        std::string second;
+        std::string message;
+    };
+
+    const Case cases[] = {
+            {"25 7 1 1500 40 0 450 450", damaged},
+            {"25 7 1 300 40 2147483647 300 1 0000000000000000", damaged},
+            {good, damaged}, // the same instrument and channel twice
+            {"25 7 2 1500 40 1400 100 100 0123456789abcdef", earlier},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.second);
+        ASSERT_TRUE(common::writeFileAtomically(file, good + "\r\n" + c.second + "\n").ok());
         const auto loaded = ReadMemoryRecord().load(base);
         ASSERT_FALSE(loaded.ok());
-        EXPECT_EQ(loaded.message(),
-                "Ошибка в файле " + file.string()
-                        + ", строка 2: данные в памяти каналов прибора считаются не загруженными "
-                          "в компьютер");
+        EXPECT_EQ(loaded.message(), c.message);
     }
-    ASSERT_TRUE(common::writeFileAtomically(file, good + "\r\n").ok());
-    EXPECT_EQ(*ReadMemoryRecord().load(base), std::vector<ReadMemory>{StreamEnd});
+    ASSERT_TRUE(common::writeFileAtomically(
+            file, good + "\r\n" + ReadMemoryRecord::lineOf(otherChannel) + "\n")
+                        .ok());
+    EXPECT_EQ(*ReadMemoryRecord().load(base), (std::vector<ReadMemory>{StreamEnd, otherChannel}));
 
     // The next memory read to its end replaces a damaged record.
     ASSERT_TRUE(common::writeFileAtomically(file, "damaged\n").ok());
@@ -93,7 +159,94 @@ TEST(ReadMemoryRecord, ADamagedRecordCountsAsNothingReadAndSaysWhere)
     EXPECT_EQ(*record.load(base), std::vector<ReadMemory>{BlockEnd});
 }
 
-TEST(ReadMemoryRecord, OnlyAReadThatHoldsTheDataEndOfAKnownInstrumentIsRemembered)
+// A record of many instruments, as years of use leave it, is read at every connection on the
+// window's thread: each line is checked against the others in one look, not against every line
+// before it (80 000 lines took seconds so).
+TEST(ReadMemoryRecord, ALargeRecordIsReadInOnePass)
+{
+    const test::TempFolder folder("read-memory");
+    const std::string base = folder.path().string();
+    const auto file = ReadMemoryRecord::path(base);
+    std::filesystem::create_directories(file.parent_path());
+    constexpr int Lines = 50000;
+    std::string text;
+    ReadMemory m = BlockEnd;
+    for (int k = 0; k < Lines; ++k) {
+        m.SerialNumber = k / 8;
+        m.Channel = k % 8 + 1;
+        text += ReadMemoryRecord::lineOf(m) + "\n";
+    }
+    ASSERT_TRUE(common::writeFileAtomically(file, text).ok());
+    const auto loaded = ReadMemoryRecord().load(base);
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    ASSERT_EQ(loaded->size(), std::size_t{Lines});
+    EXPECT_EQ(loaded->back(), m);
+}
+
+TEST(ReadMemoryRecord, AMemoryHeldIsRememberedOnlyOnceItsRunIsSaved)
+{
+    enum class Between : std::uint8_t { Nothing, Drop, Forget, NewConnection, NotSaved };
+
+    struct Case
+    {
+        const char *name;
+        Between between;
+        bool remembered;
+    };
+
+    const Case cases[] = {
+            {"saved", Between::Nothing, true},
+            {"never saved", Between::NotSaved, false},
+            {"a new download before the save", Between::Drop, false},
+            {"a start before the save", Between::Forget, false},
+            {"a new connection before the save", Between::NewConnection, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder folder("read-memory");
+        const std::string base = folder.path().string();
+        ReadMemoryRecord record;
+        record.hold(StreamEnd);
+        ASSERT_TRUE(record.rememberSaved(base, 1).ok());
+        ASSERT_TRUE(record.load(base)->empty()) << "remembered before its save";
+        switch (c.between) {
+        case Between::Drop:
+            record.drop(1);
+            break;
+        case Between::Forget:
+            ASSERT_TRUE(record.forget(base, 25, 7, 1).ok());
+            break;
+        case Between::NewConnection:
+            record.newConnection();
+            break;
+        default:
+            break;
+        }
+        if (c.between != Between::NotSaved)
+            record.markSaved(1);
+        ASSERT_TRUE(record.rememberSaved(base, 1).ok());
+        EXPECT_EQ(*record.load(base),
+                c.remembered ? std::vector<ReadMemory>{StreamEnd} : std::vector<ReadMemory>{});
+        // Remembered once: a start forgets it for good.
+        ASSERT_TRUE(record.forget(base, 25, 7, 1).ok());
+        ASSERT_TRUE(record.rememberSaved(base, 1).ok());
+        EXPECT_TRUE(record.load(base)->empty());
+    }
+
+    // A record that cannot be written is an error that names it.
+    const test::TempFolder folder("read-memory");
+    const std::string base = folder.path().string();
+    std::filesystem::create_directories(ReadMemoryRecord::path(base));
+    ReadMemoryRecord record;
+    record.hold(StreamEnd);
+    record.markSaved(1);
+    const Status written = record.rememberSaved(base, 1);
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.message().find(ReadMemoryRecord::path(base).string()), std::string::npos)
+            << written.message();
+}
+
+TEST(ReadMemoryRecord, OnlyReadsFromTheStartToTheDataEndOfAKnownInstrumentAreHeld)
 {
     struct Case
     {
@@ -102,16 +255,18 @@ TEST(ReadMemoryRecord, OnlyAReadThatHoldsTheDataEndOfAKnownInstrumentIsRemembere
         std::size_t bytes;
         std::int32_t readPointer;
         bool serialRead;
-        bool remembered;
+        bool fromTheStart;
+        bool held;
     };
 
-    // The memory holds 1000 bytes.
+    // The memory holds 1000 bytes; its first read took 450 of them.
     const Case cases[] = {
-            {"a stream read up to the end", 900, 100, 1000, true, true},
-            {"a read whose bytes reach past the end", 500, 900, 1400, true, true},
-            {"a read that ends before the end", 800, 100, 900, true, false},
-            {"a read that starts at the end", 1000, 100, 1100, true, false},
-            {"no serial number read", 900, 100, 1000, false, false},
+            {"a stream read up to the end", 900, 100, 1000, true, true, true},
+            {"a read whose bytes reach past the end", 500, 900, 1400, true, true, true},
+            {"a read that ends before the end", 800, 100, 900, true, true, false},
+            {"a read that starts at the end", 1000, 100, 1100, true, true, false},
+            {"no serial number read", 900, 100, 1000, false, true, false},
+            {"no read from the start in this connection", 900, 100, 1000, true, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,22 +277,31 @@ TEST(ReadMemoryRecord, OnlyAReadThatHoldsTheDataEndOfAKnownInstrumentIsRemembere
         config.ChassisTypeCode = 25;
         if (c.serialRead)
             config.SerialNumber = 7;
+        std::vector<std::uint8_t> first(450, 0x33);
+        if (c.fromTheStart)
+            state.setLastMemoryRead(1, {DeviceCommands::PendingDataCommand, 0, 450, first});
         std::vector<std::uint8_t> bytes(c.bytes);
         for (std::size_t k = 0; k < bytes.size(); ++k)
             bytes[k] = static_cast<std::uint8_t>(k);
         state.setLastMemoryRead(1,
-                {device::DeviceCommands::PendingDataCommand, c.address,
-                        static_cast<std::int32_t>(c.bytes), bytes});
+                {DeviceCommands::PendingDataCommand, c.address, static_cast<std::int32_t>(c.bytes),
+                        bytes});
         state.DataReadPointer[1] = c.readPointer;
-        device::rememberMemoryRead(state, config, 1, 1000);
+        device::holdMemoryRead(state, config, 1, 1000);
+        state.ReadMemories.markSaved(1);
+        ASSERT_TRUE(state.ReadMemories.rememberSaved(state.baseFolder(), 1).ok());
         const auto loaded = state.ReadMemories.load(state.baseFolder());
         ASSERT_TRUE(loaded.ok());
-        ASSERT_EQ(loaded->size(), c.remembered ? 1U : 0U);
-        if (c.remembered) {
+        ASSERT_EQ(loaded->size(), c.held ? 1U : 0U);
+        if (c.held) {
             const std::size_t compared = static_cast<std::size_t>(1000 - c.address);
-            EXPECT_EQ(loaded->front().Compared, static_cast<std::int32_t>(compared));
-            EXPECT_EQ(loaded->front().Fingerprint,
-                    device::memoryFingerprint(std::span(bytes.data(), compared)));
+            EXPECT_EQ(loaded->front().Last,
+                    (MemoryBlockMark{DeviceCommands::PendingDataCommand, c.address,
+                            static_cast<std::int32_t>(c.bytes), static_cast<std::int32_t>(compared),
+                            device::memoryFingerprint(std::span(bytes.data(), compared))}));
+            EXPECT_EQ(loaded->front().First,
+                    (MemoryBlockMark{DeviceCommands::PendingDataCommand, 0, 450, 450,
+                            device::memoryFingerprint(first)}));
         }
     }
 }
