@@ -29,8 +29,8 @@ COUNTERS = {
     "width": 1600.0, "height": 1000.0, "real_time": 1.0,
     **{name: 1.0 for name in (
         "beyond_pauses_ms", "ceiling_pass_ms", "ceiling_points_per_s", "live_ms", "navigator_ms",
-        "ns_per_number", "numpy_ms", "open_ms", "ours_ms", "plain_read_ms", "plain_write_ms",
-        "points_per_s", "processing_ms", "read_ms", "reader_ms", "records_per_s",
+        "ns_per_number", "numpy_ms", "open_ms", "ours_ms", "page_faults", "plain_read_ms",
+        "plain_write_ms", "points_per_s", "processing_ms", "read_ms", "reader_ms", "records_per_s",
         "records_per_s_alone", "records_per_s_redrawing", "reference_ms", "replica_ms",
         "required_pauses_ms", "short_ms", "small_navigator_ms", "small_reader_ms",
         "to_chars_ns_per_number", "window_share", "x_plain_read", "x_short")},
