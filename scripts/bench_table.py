@@ -136,10 +136,13 @@ NOTES = {
     "Nothing before it left memory to take over: the snapshot's 71.5 MB and the edit's copy "
     "of the step, 17.9 MB, are touched for the first time, and at tens of microseconds a "
     "4 KiB page that first touch is most of its time. Taken in 4 KiB pages it faulted in 21 "
-    "800 of them: 467-854 ms, 620 ms at the median, on one loaded machine; with the snapshot "
-    "in huge pages and the edit's copy advised into them, about 40 huge pages and 1 850 small "
-    "ones, 58-90 ms at the median there. The highest round shows memory a virtual machine "
-    "had never given before, which it backs at that first touch.",
+    "800 of them: 620 ms at the median (467-854) on one machine at a load of 20 on its 8 "
+    "cores; with the snapshot in huge pages and the edit's copy advised into them, about 40 "
+    "huge pages and 1 850 small ones (the first and last stretch of each series of the copy, "
+    "which the heap places off the huge pages): 71-106 ms at the median at loads of 14-25 "
+    "there, 155-430 ms at 30-35, where the plain copy took 4-10 times its usual time. The "
+    "highest round shows memory a virtual machine had never given before, which it backs at "
+    "that first touch.",
 }
 
 
