@@ -25,6 +25,7 @@
 #include "core/processing/tools/Smoothing.h"
 #include "core/settings/SetupFile.h"
 #include "support/ChannelFile.h"
+#include "support/ChildRound.h"
 #include "support/DesktopScreen.h"
 #include "support/FirstPaintWatch.h"
 #include "support/QtBenchmarkMain.h"
@@ -47,15 +48,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -499,29 +497,9 @@ int openInChild(const char *file, int pipeFd, bool readFirst)
 /// Runs one child round; false when it failed.
 bool openRound(const fs::path &file, bool readFirst, double &readMs, double &openMs)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return false;
-    std::vector<std::string> arguments{
-            selfPath, "--open", file.string(), std::to_string(fds[1]), readFirst ? "1" : "0"};
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, selfPath.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return false;
-    }
-    ::close(fds[1]);
-    char buffer[128]{};
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return n > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0
-            && std::sscanf(buffer, "%lf %lf", &readMs, &openMs) == 2;
+    const std::optional<std::string> written =
+            bench::childRound(selfPath, {"--open", file.string(), readFirst ? "1" : "0"});
+    return written && std::sscanf(written->c_str(), "%lf %lf", &readMs, &openMs) == 2;
 }
 
 void BM_OpenToFirstPaint(benchmark::State &state)
@@ -562,7 +540,7 @@ int main(int argc, char **argv)
     if (!ovalis::bench::useDesktopScreen(benchFolder()))
         return 1;
     if (argc == 5 && std::strcmp(argv[1], "--open") == 0)
-        return openInChild(argv[2], std::atoi(argv[3]), std::strcmp(argv[4], "1") == 0);
+        return openInChild(argv[2], std::atoi(argv[4]), std::strcmp(argv[3], "1") == 0);
     selfPath = fs::canonical("/proc/self/exe").string();
     // The children start in a program folder of their own, with its settings file.
     fs::create_directories(benchFolder() / "program");

@@ -1,18 +1,29 @@
 // An editing run of the processing window as the window makes it, with its undo: the snapshot
 // it takes before the tool writes, the tool's write, the check whether the run changed the open
 // data, and "Отменить". A program of its own, so that no benchmark before it leaves freed memory
-// for the snapshot to reuse: a first touch of a page is part of what the user waits for.
+// for the snapshot to reuse: a first touch of a page is part of what the user waits for. The
+// first run after the data are opened is timed in a process of its own every round, as a user
+// meets it after each load; the runs that follow it, in this one.
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/ArithmeticEdits.h"
 #include "core/processing/tools/EditPass.h"
 #include "core/processing/tools/UndoStore.h"
 #include "support/AlternatingReplica.h"
+#include "support/ChildRound.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -21,6 +32,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Blocks = 4;
 constexpr std::size_t StepPoints = 745000;
+
+std::string selfPath;
 
 double elapsedMs(Clock::time_point start)
 {
@@ -51,6 +64,12 @@ data::OpenDataStore &fourRuns()
     return store;
 }
 
+/// The potential the tool writes first, to tell that "Отменить" brought the measured one back.
+double firstWritten(const data::OpenDataStore &store)
+{
+    return store.block(Blocks).step(1, 1).E[1];
+}
+
 /// The tool's write: "Умножение-деление" of the last run's potential, computed on a copy of the
 /// step and applied as the window's editing tabs run it.
 void toolWrite(data::OpenDataStore &store)
@@ -67,6 +86,31 @@ long minorFaults()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
+}
+
+/// One editing run with its snapshot and "Отменить", as the window's buttons call them.
+struct EditRun
+{
+    double Ms = 0.0;
+    double PageFaults = 0.0;
+    bool Restored = false;
+};
+
+EditRun editAndUndo(data::OpenDataStore &store, processing::tools::UndoStore &undo)
+{
+    using processing::tools::UndoTab;
+    const double measured = firstWritten(store);
+    const long faultsBefore = minorFaults();
+    const auto start = Clock::now();
+    processing::tools::UndoStore before = undo.BeginRun(store, UndoTab::MultiplyDivide);
+    toolWrite(store);
+    undo.EndRun(store, std::move(before));
+    const bool restored = undo.RestoreUndoSnapshot(store);
+    EditRun run;
+    run.Ms = elapsedMs(start);
+    run.PageFaults = static_cast<double>(minorFaults() - faultsBefore);
+    run.Restored = restored && firstWritten(store) == measured;
+    return run;
 }
 
 /// The least a run with its undo can cost: the same bytes copied out into buffers that already
@@ -109,40 +153,116 @@ private:
     std::vector<std::vector<double>> m_copies;
 };
 
+/// The child of a BM_FirstEditAfterOpen round: opens the data, makes the session's first
+/// editing run, then the plain copy, and writes "ms page-faults copy-ms" to `pipeFd`.
+int firstEditInChild(int pipeFd)
+{
+    data::OpenDataStore &store = fourRuns();
+    processing::tools::UndoStore undo;
+    const EditRun first = editAndUndo(store, undo);
+    if (!first.Restored)
+        return 2;
+    PlainCopy copy(store);
+    const double copyMs = copy.round();
+    char text[128];
+    const int n =
+            std::snprintf(text, sizeof text, "%.6f %.0f %.6f", first.Ms, first.PageFaults, copyMs);
+    if (n <= 0 || ::write(pipeFd, text, static_cast<std::size_t>(n)) < 0)
+        return 3;
+    ::close(pipeFd);
+    return 0;
+}
+
+/// Runs one child round; false when it failed.
+bool firstEditRound(EditRun &first, double &copyMs)
+{
+    const std::optional<std::string> written = bench::childRound(selfPath, {"--first-edit"});
+    return written
+            && std::sscanf(written->c_str(), "%lf %lf %lf", &first.Ms, &first.PageFaults, &copyMs)
+            == 3;
+}
+
+/// The label and counters the closing table reads the undo rows from: ours_ms with its lowest
+/// and highest round, replica_ms (the plain copy), x_replica, page_faults.
+void reportRounds(benchmark::State &state, const std::vector<double> &oursMs,
+        const std::vector<double> &copyMs, const std::vector<double> &faults,
+        const std::string &hotPath, const std::string &reference)
+{
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < oursMs.size(); ++k)
+        ratios.push_back(copyMs[k] / oursMs[k]);
+    bench::reportSpread(state, "ours_ms", oursMs);
+    state.counters["replica_ms"] = bench::median(copyMs);
+    bench::reportSpread(state, "x_replica", ratios);
+    bench::reportSpread(state, "page_faults", faults);
+    state.counters["rounds"] = static_cast<double>(oursMs.size());
+    bench::labelRow(state, hotPath, reference, "< 100 ms");
+}
+
+void BM_FirstEditAfterOpen(benchmark::State &state)
+{
+    std::vector<double> oursMs, copyMs, faults;
+    for (auto _ : state) {
+        EditRun first;
+        double copy = 0.0;
+        if (!firstEditRound(first, copy)) {
+            state.SkipWithError("the child did not make its editing run, or did not undo it");
+            return;
+        }
+        state.SetIterationTime(first.Ms / 1e3);
+        oursMs.push_back(first.Ms);
+        copyMs.push_back(copy);
+        faults.push_back(first.PageFaults);
+    }
+    reportRounds(state, oursMs, copyMs, faults,
+            "first editing run after the data are opened, with its undo snapshot and "
+            "\"Отменить\", 4 runs of 745 000 points, each round a new process",
+            "plain copy out, the write, copy back (after the run, in its process)");
+}
+
+BENCHMARK(BM_FirstEditAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+
 void BM_UndoRunAndRestore(benchmark::State &state)
 {
-    using processing::tools::UndoStore;
-    using processing::tools::UndoTab;
     data::OpenDataStore &store = fourRuns();
-    const auto firstWritten = [&store] {
-        return std::as_const(store).block(Blocks).step(1, 1).E[1];
-    };
-    const double measured = firstWritten();
-    UndoStore undo;
+    processing::tools::UndoStore undo;
     PlainCopy copy(store);
-    bool restored = true;
-    std::vector<double> faults;
-    auto ours = [&] {
-        const long faultsBefore = minorFaults();
-        const auto start = Clock::now();
-        UndoStore before = undo.BeginRun(store, UndoTab::MultiplyDivide);
-        toolWrite(store);
-        undo.EndRun(store, std::move(before));
-        restored = undo.RestoreUndoSnapshot(store) && restored;
-        const double ms = elapsedMs(start);
-        faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
-        return ms;
-    };
-    bench::alternateWithReplica(state, copy, ours, 1,
-            "editing run with its undo snapshot and \"Отменить\", 4 runs of 745 000 points",
-            "plain copy out, the write, copy back", "< 100 ms");
-    // The first round, which takes the session's first snapshot, is not among these.
-    faults.erase(faults.begin());
-    bench::reportSpread(state, "page_faults", faults);
-    if (!restored || firstWritten() != measured)
+    // The session's first run, which the benchmark above times in processes of their own.
+    bool restored = editAndUndo(store, undo).Restored;
+    std::vector<double> oursMs, copyMs, faults;
+    for (auto _ : state) {
+        const bool copyFirst = oursMs.size() % 2 == 1;
+        double c = copyFirst ? copy.round() : 0.0;
+        const EditRun run = editAndUndo(store, undo);
+        if (!copyFirst)
+            c = copy.round();
+        state.SetIterationTime(run.Ms / 1e3);
+        restored = restored && run.Restored;
+        oursMs.push_back(run.Ms);
+        copyMs.push_back(c);
+        faults.push_back(run.PageFaults);
+    }
+    reportRounds(state, oursMs, copyMs, faults,
+            "editing runs after the first, with their undo snapshot and \"Отменить\", 4 runs of "
+            "745 000 points",
+            "plain copy out, the write, copy back (alternating)");
+    if (!restored)
         state.SkipWithError("the snapshot was not restored");
 }
 
 BENCHMARK(BM_UndoRunAndRestore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--first-edit") == 0)
+        return firstEditInChild(std::atoi(argv[2]));
+    selfPath = std::filesystem::canonical("/proc/self/exe").string();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,6 +11,7 @@
 #include "app/ProgramCore.h"
 #include "app/ProgramWindows.h"
 #include "core/settings/SetupFile.h"
+#include "support/ChildRound.h"
 #include "support/FirstPaintWatch.h"
 #include "support/Samples.h"
 #include "ui/main/TMainForm.h"
@@ -23,14 +24,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -97,34 +96,12 @@ std::vector<char *> childEnvironment(std::vector<std::string> &storage, const ch
 double startChild(
         const std::string &program, std::vector<std::string> arguments, const char *platform)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    arguments.insert(arguments.begin(), program);
-    arguments.push_back(std::to_string(fds[1]));
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
     std::vector<std::string> storage;
     std::vector<char *> envp = childEnvironment(storage, platform);
-    double started = ovalis::bench::monotonicMs();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return -1;
-    }
-    ::close(fds[1]);
-    char buffer[64]{};
-    ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::strtod(buffer, nullptr) - started;
+    const double started = ovalis::bench::monotonicMs();
+    const std::optional<std::string> report =
+            ovalis::bench::childRound(program, std::move(arguments), envp.data());
+    return report ? std::strtod(report->c_str(), nullptr) - started : -1;
 }
 
 const char *platformOf(const benchmark::State &state)

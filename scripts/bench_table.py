@@ -125,11 +125,24 @@ NOTES = {
     "\"Отменить\", together within the 100 ms in which a click feels answered at once, on 2 "
     "980 000 points (four runs of 745 000 open at once); the ratio to a plain copy of the "
     "same bytes out, the same write and the copy back, the least the run can cost, is printed "
-    "beside it. Only the first two runs of a session fault in the memory of their snapshots "
-    "(the first is not counted, the second is the slowest round); each later run's snapshot "
-    "takes over the memory of the one given up (page_faults in the program's output). Before "
-    "it did, each run faulted in 17 500 pages afresh: 283-293 ms at the median on one loaded "
-    "machine, against 20-23 ms after.",
+    "beside it. These are the runs after the first of a session, every one counted: the "
+    "second takes the session's second snapshot in memory of its own (its page faults are "
+    "the highest in brackets), each later one takes over the memory of the snapshot given up. "
+    "Before it did, each run faulted in 17 500 pages afresh: 283-293 ms at the median on one "
+    "loaded machine, against 20-23 ms after.",
+    "undo first": "the same run and target as the runs after it, as a user meets it after "
+    "every load of the data: each round a new process opens the four runs, makes its first "
+    "run and \"Отменить\", then the plain copy (which by then finds memory the run freed). "
+    "Nothing before it left memory to take over: the snapshot's 71.5 MB and the edit's copy "
+    "of the step, 17.9 MB, are touched for the first time, and at tens of microseconds a "
+    "4 KiB page that first touch is most of its time. Taken in 4 KiB pages it faulted in 21 "
+    "800 of them: 620 ms at the median (467-854) on one machine at a load of 20 on its 8 "
+    "cores; with the snapshot in huge pages and the edit's copy advised into them, about 40 "
+    "huge pages and 1 850 small ones (the first and last stretch of each series of the copy, "
+    "which the heap places off the huge pages): 71-106 ms at the median at loads of 14-25 "
+    "there, 155-430 ms at 30-35, where the plain copy took 4-10 times its usual time. The "
+    "highest round shows memory a virtual machine had never given before, which it backs at "
+    "that first touch.",
     "read-memory record": "the record is read on the window's thread at every connection; "
     "reading each of its 14 numbers per line costs about 14x splitting the file into lines "
     "(measured on a loaded machine). A reader that compares each line with every line before "
@@ -176,7 +189,7 @@ EXPECTED = {
                                    "BM_MovingAverage/1000000", "BM_OutlierRemoval",
                                    "BM_WaveletSmoothing"),
     "bench_processing_tafel": ("BM_TafelSearch/0", "BM_TafelSearch/1", "BM_TafelSearch/2"),
-    "bench_processing_undo": ("BM_UndoRunAndRestore",),
+    "bench_processing_undo": ("BM_FirstEditAfterOpen", "BM_UndoRunAndRestore"),
     "bench_read_memory_record": ("BM_ReadMemoryRecord/80000",),
 }
 
@@ -495,6 +508,7 @@ def processing_window_rows(t, results):
 TOOL_PROGRAMS = ("analysis", "fitting", "report", "series", "smoothing", "tafel", "undo")
 # The note of a tool's target by the start of its benchmark's name; "tool" for the others.
 TOOL_NOTES = {
+    "BM_FirstEditAfterOpen": "undo first",
     "BM_UndoRunAndRestore": "undo",
     "BM_ChargeSeries": "redraw data",
     "BM_PotentialSeries": "redraw data",
@@ -502,6 +516,12 @@ TOOL_NOTES = {
     "BM_TafelSearch/0": "tafel short",
     "BM_TafelSearch": "tafel wait",
 }
+
+
+# The tools' benchmarks whose rounds differ by what a round finds in memory: their rows print
+# the rounds' range and page faults, so that no round hides in the median, and their label
+# says how the reference was timed.
+ROUND_BY_ROUND = ("BM_FirstEditAfterOpen", "BM_UndoRunAndRestore")
 
 
 def tool_note(name):
@@ -517,8 +537,14 @@ def tool_row(t, name, b, missing_as):
         return
     hot, reference, target = b["label"].split("|", 2)
     ours = value(b, "ours_ms")
-    t.row(hot, num("{:.1f} ms", ours),
-          f"{reference} {num('{:.1f} ms', value(b, 'replica_ms'))}, alternating",
+    figure = num("{:.1f} ms", ours)
+    how = ", alternating"
+    if any(named(name, start) for start in ROUND_BY_ROUND):
+        figure, ours = spread(b, "ours_ms", "{:.1f}")
+        faults = spread(b, "page_faults", "{:.0f}", positive=False)[0]
+        figure = NOT_MEASURED if ours is None else f"{figure} ms, {faults} page faults"
+        how = ""
+    t.row(hot, figure, f"{reference} {num('{:.1f} ms', value(b, 'replica_ms'))}{how}",
           spread(b, "x_replica", "{:.2f}x"), target, ms_value=ours, note=tool_note(name))
 
 

@@ -24,13 +24,14 @@ PROGRAMS = None
 COUNTERS = {
     "ceiling_ratio": 0.9, "link_ratio": 20.0, "x_numpy": 0.1, "peak_x_file": 0.3,
     "x_to_chars": 0.2, "x_plain_write": 1.1, "per_point_share": 0.05, "fixed_ms": 3.0,
-    "speedup": 6.0, "peak_x_text": 1.0, "ms": 5.0, "slowdown": 1.01, "x_reference": 1.1,
+    "speedup": 6.0, "x_plain": 1.5, "peak_x_text": 1.0, "ms": 5.0, "slowdown": 1.01,
+    "x_reference": 1.1,
     "long_ms": 10.0, "x_live": 1.1, "beyond_ms": 100.0, "x_replica": 2.0, "reading_threads": 4.0,
     "width": 1600.0, "height": 1000.0, "real_time": 1.0,
     **{name: 1.0 for name in (
         "beyond_pauses_ms", "ceiling_pass_ms", "ceiling_points_per_s", "live_ms", "navigator_ms",
-        "ns_per_number", "numpy_ms", "open_ms", "ours_ms", "plain_read_ms", "plain_write_ms",
-        "points_per_s", "processing_ms", "read_ms", "reader_ms", "records_per_s",
+        "ns_per_number", "numpy_ms", "open_ms", "ours_ms", "page_faults", "plain_ms",
+        "plain_read_ms", "plain_write_ms", "points_per_s", "processing_ms", "read_ms", "reader_ms", "records_per_s",
         "records_per_s_alone", "records_per_s_redrawing", "reference_ms", "replica_ms",
         "required_pauses_ms", "short_ms", "small_navigator_ms", "small_reader_ms",
         "to_chars_ns_per_number", "window_share", "x_plain_read", "x_short")},

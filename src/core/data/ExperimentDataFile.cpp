@@ -2,6 +2,7 @@
 
 #include "core/common/AtomicFile.h"
 #include "core/common/Cp1251.h"
+#include "core/common/HugePages.h"
 #include "core/common/NumericHelpers.h"
 #include "core/data/DataFileLines.h"
 #include "core/data/DataFilePieces.h"
@@ -33,18 +34,10 @@ namespace {
 
     /// Asks the kernel to back the series' memory with huge pages as the points first touch it:
     /// a channel file's series take megabytes each, and faulting them in page by page costs
-    /// more than parsing their numbers. Only the whole huge pages inside the memory are advised,
-    /// so nothing outside the series is touched; the advice may be refused, which changes
-    /// nothing but the speed.
+    /// more than parsing their numbers.
     void adviseHugePages(const std::vector<double> &series)
     {
-        constexpr std::uintptr_t HugePage = std::uintptr_t{1} << 21;
-        const auto begin = reinterpret_cast<std::uintptr_t>(series.data());
-        const std::uintptr_t end = begin + series.capacity() * sizeof(double);
-        const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
-        const std::uintptr_t last = end & ~(HugePage - 1);
-        if (last > first)
-            ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+        common::adviseHugePages(series.data(), series.capacity() * sizeof(double));
     }
 
     /// Series from this size on are made ready on a thread of their own when cores allow.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 
 namespace ovalis::processing::tools {
 namespace {
@@ -275,6 +276,76 @@ out['hist'], _ = np.histogram(x, bins=edges); out['edges'] = edges[:-1]; out['va
             }
             EXPECT_EQ(fit.Coefficients, directFit.Coefficients);
             EXPECT_EQ(fit.FitValid, 1);
+        }
+    }
+
+    TEST(AnalysisRun, ALengthTypedBeyondTheStepOrTheRangeIsNamedAsTyped)
+    {
+        // Steps of 1000, 300 and 78 points; 500 typed with the range 1..100.
+        const auto steps = [] {
+            data::OpenDataStore store = storeWithSteps();
+            for (const auto &[s, n] : {std::pair{4, 300}, {5, 78}}) {
+                data::StepRecord &st = store.block(1).step(1, s);
+                st.T = st.E = st.I = {0.0};
+                for (int k = 1; k <= n; ++k) {
+                    st.T.push_back(0.001 * k);
+                    st.E.push_back(std::sin(0.3 * k) + 0.01 * k);
+                    st.I.push_back(1e-3 * std::cos(0.17 * k));
+                }
+                st.DcCount = n;
+            }
+            return store;
+        };
+        const std::string longer = "Длина отрезка 500 больше диапазона из 100 точек: результат не "
+                                   "записан";
+        const std::string cut = "Длина отрезка 500 больше числа точек шага (78): взята длина 78";
+
+        struct Case
+        {
+            const char *name;
+            AnalysisMethod method;
+            int step;
+            bool written;
+            std::vector<std::string> notes; ///< the step's log lines before the empty one
+        };
+
+        const Case cases[] = {
+                {"a long step", AnalysisMethod::PowerSpectralDensity, 2, false, {longer}},
+                {"a step shorter than the length", AnalysisMethod::PowerSpectralDensity, 4, false,
+                        {longer}},
+                {"the same, sliding windows", AnalysisMethod::HardwareCrossPsdSliding, 4, false,
+                        {longer}},
+                {"a step shorter than the range", AnalysisMethod::PowerSpectralDensity, 5, true,
+                        {cut}},
+                {"the same, sliding windows", AnalysisMethod::HardwareCrossPsdSliding, 5, false,
+                        {cut,
+                                "Слишком мало точек для расчета (отрезок 78, диапазон 78): "
+                                "результат не записан"}},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            data::OpenDataStore run = steps();
+            AnalysisSettings settings;
+            settings.Method = c.method;
+            settings.FirstPoint = 1;
+            settings.LastPoint = 100;
+            settings.SegmentLength = 500;
+            FitResults fit;
+            std::vector<std::string> memo;
+            AnalyseStep(run, fit, settings, 1, 1, c.step, memo);
+            std::vector<std::string> notes = c.notes;
+            notes.emplace_back();
+            EXPECT_EQ(memo, notes);
+            EXPECT_EQ(run.Spectra.at(1, 1, c.step).PointCount > 0, c.written);
+            if (!c.written)
+                continue;
+            // The spectrum is the one the length of the step's points gives.
+            data::OpenDataStore asShort = steps();
+            settings.SegmentLength = 78;
+            memo.clear();
+            AnalyseStep(asShort, fit, settings, 1, 1, c.step, memo);
+            EXPECT_EQ(memo, std::vector<std::string>{""});
+            EXPECT_EQ(run.Spectra.at(1, 1, c.step).X, asShort.Spectra.at(1, 1, c.step).X);
         }
     }
 

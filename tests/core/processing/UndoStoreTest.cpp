@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <utility>
 
 namespace ovalis::processing::tools {
 namespace {
@@ -307,6 +308,56 @@ namespace {
         ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
         EXPECT_EQ(capture(store), afterLoad);
         EXPECT_NE(afterLoad, multiplied);
+    }
+
+    TEST(UndoStore, LongStepsComeBackBitForBitWhateverMemoryTheirSnapshotTookOver)
+    {
+        // Steps long enough for the snapshot to keep them in memory of their own, as in a long
+        // run: one within a huge page of a whole number, one just over, one that a run shortens
+        // and one it lengthens, so that snapshots take over memory of other sizes.
+        OpenDataStore store;
+        std::mt19937_64 random(5);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        data::DataBlock blk;
+        for (const auto &[s, n] : {std::pair{1, 300000}, {2, 400000}, {3, 20}}) {
+            StepRecord &st = blk.step(1, s);
+            for (int k = 0; k < n; ++k)
+                st.appendDcPoint(1e-3 * k, u(random), u(random) * 1e-3);
+        }
+        ASSERT_TRUE(store.appendBlock(std::move(blk)));
+        UndoStore undo;
+        const auto run = [&](const std::function<void(OpenDataStore &)> &change) {
+            UndoStore before = undo.BeginRun(store, UndoTab::MultiplyDivide);
+            change(store);
+            undo.EndRun(store, std::move(before));
+        };
+        const auto scale = [](OpenDataStore &s) {
+            for (int step = 1; step <= 3; ++step) {
+                StepRecord &st = s.block(1).step(1, step);
+                for (int k = 1; k <= st.DcCount; ++k)
+                    st.E[static_cast<std::size_t>(k)] *= -3.0;
+            }
+        };
+        const auto resize = [](OpenDataStore &s, int step, std::int32_t n) {
+            StepRecord &st = s.block(1).step(1, step);
+            st.DcCount = n;
+            for (auto *series : {&st.T, &st.E, &st.I})
+                series->resize(static_cast<std::size_t>(n) + 2, 0.25);
+        };
+
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            const auto found = capture(store);
+            run(scale);
+            ASSERT_NE(capture(store), found);
+            ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+            EXPECT_EQ(capture(store), found);
+            // The next round's snapshot finds memory of steps of other lengths.
+            run([&](OpenDataStore &s) {
+                resize(s, 1, 150000 + 200000 * round);
+                resize(s, 2, 450000 - 100000 * round);
+            });
+        }
     }
 
     TEST(UndoStore, WithoutASnapshotNothingIsRestored)

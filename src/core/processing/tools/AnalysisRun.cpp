@@ -47,6 +47,23 @@ namespace {
         }
     }
 
+    /// The methods whose S is the length of the segments a spectrum is taken over.
+    bool analysesSegments(AnalysisMethod method)
+    {
+        switch (method) {
+        case AnalysisMethod::AmplitudeSpectrum:
+        case AnalysisMethod::PowerSpectralDensity:
+        case AnalysisMethod::HardwareCrossPsd:
+        case AnalysisMethod::WaveletPsd:
+        case AnalysisMethod::HardwareCrossPsdSliding:
+        case AnalysisMethod::ImpedanceOneBlock:
+        case AnalysisMethod::ImpedanceNeighbourBlocks:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     void append(std::vector<std::string> &memo, const std::vector<std::string> &notes)
     {
         memo.insert(memo.end(), notes.begin(), notes.end());
@@ -94,12 +111,15 @@ AnalysisRange AnalysisRangeFor(const AnalysisSettings &settings, int dcCount)
     return {first, last};
 }
 
+int AnalysisSegmentTyped(const AnalysisSettings &settings)
+{
+    return roundClamped(settings.SegmentLength, AnalysisSegmentMin, AnalysisSegmentMax);
+}
+
 int AnalysisSegmentFor(const AnalysisSettings &settings, int dcCount)
 {
-    int S = roundClamped(settings.SegmentLength, AnalysisSegmentMin, AnalysisSegmentMax);
-    if (dcCount > 0 && dcCount < S)
-        S = dcCount;
-    return S;
+    const int S = AnalysisSegmentTyped(settings);
+    return dcCount > 0 && dcCount < S ? dcCount : S;
 }
 
 AnalysedStep ComputeStepAnalysis(const data::OpenDataStore &store, FitResults &fit,
@@ -117,10 +137,22 @@ AnalysedStep ComputeStepAnalysis(const data::OpenDataStore &store, FitResults &f
     if (points <= 0)
         return computed;
     const AnalysisRange range = AnalysisRangeFor(settings, points);
-    const int S = AnalysisSegmentFor(settings, points);
+    int S = AnalysisSegmentFor(settings, points);
     const int first = range.First;
     const int last = range.Last;
     const AnalysisMethod method = settings.Method;
+    const int typed = AnalysisSegmentTyped(settings);
+    std::string segmentCut;
+    if (analysesSegments(method) && S < typed) {
+        // A range shorter than the step holds no segment of the step's length either, and the
+        // spectrum refuses it whichever of the two it is given: given the length typed, its
+        // note names the number the user wrote.
+        if (last - first + 1 < S)
+            S = typed;
+        else
+            segmentCut = "Длина отрезка " + std::to_string(typed) + " больше числа точек шага ("
+                    + std::to_string(S) + "): взята длина " + std::to_string(S);
+    }
     fit.FitValid = 0;
     fit.Method = AnalysisMethodCode(method);
 
@@ -131,7 +163,9 @@ AnalysedStep ComputeStepAnalysis(const data::OpenDataStore &store, FitResults &f
     data::SpectrumEntry entry;
     data::StepRecord impedance;
     SpectralOutcome outcome;
+    bool skipped = false;
     if (analysesEOrI(method) && settings.Signal == AnalysedSignal::Other) {
+        skipped = true;
         outcome.Notes.emplace_back(
                 "Показана не диаграмма E(t) или I(t): анализировать нечего, шаг пропущен");
     } else {
@@ -158,6 +192,7 @@ AnalysedStep ComputeStepAnalysis(const data::OpenDataStore &store, FitResults &f
         case AnalysisMethod::ImpedanceNeighbourBlocks: {
             const data::StepRecord *next = stepAt(store, block + 1, cycle, step);
             if (next == nullptr || DcPoints(*next) < last) {
+                skipped = true;
                 outcome.Notes.emplace_back("Нет шага " + std::to_string(step) + " цикла "
                         + std::to_string(cycle) + " в блоке " + std::to_string(block + 1) + " с "
                         + std::to_string(last) + " точками: шаг пропущен");
@@ -207,6 +242,8 @@ AnalysedStep ComputeStepAnalysis(const data::OpenDataStore &store, FitResults &f
         }
         }
     }
+    if (!skipped && !segmentCut.empty())
+        outcome.Notes.insert(outcome.Notes.begin(), segmentCut);
     if (outcome.Written && !AnalysisWritesImpedance(method))
         computed.Spectrum = std::move(entry);
     if (outcome.Written && AnalysisWritesImpedance(method))

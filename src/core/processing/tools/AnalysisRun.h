@@ -68,7 +68,11 @@ AnalysisRange AnalysisRangeFor(const AnalysisSettings &settings, int dcCount);
 constexpr int AnalysisSegmentMin = 2;
 constexpr int AnalysisSegmentMax = 20000;
 
-/// S of a step: rounded, 2..20000, lowered to the step's point count when that is smaller.
+/// S as typed: rounded, 2..20000.
+int AnalysisSegmentTyped(const AnalysisSettings &settings);
+
+/// S of a step: as typed, lowered to the step's point count when that is smaller. A spectrum
+/// written with S so lowered says so in the log with both numbers.
 int AnalysisSegmentFor(const AnalysisSettings &settings, int dcCount);
 
 /// What AnalyseStep did to the tab.

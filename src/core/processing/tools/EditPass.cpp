@@ -1,6 +1,9 @@
 #include "core/processing/tools/EditPass.h"
 
+#include "core/common/HugePages.h"
 #include "core/processing/tools/FiniteResult.h"
+
+#include <initializer_list>
 
 namespace ovalis::processing::tools {
 
@@ -32,6 +35,25 @@ namespace {
             summary.Note +=
                     (summary.Note.empty() ? "" : "\n") + NonFiniteStepsNote(summary.NonFinite);
         return summary;
+    }
+
+    /// A copy of the step for an edit to write into. Where its long series are new memory, most
+    /// of it is advised into huge pages before the copy first touches it: the first run after
+    /// the data are opened finds no freed memory of that size, and faulting megabytes in 4 KiB
+    /// at a time costs several times the copy.
+    data::StepRecord copyForEdit(const data::StepRecord &original)
+    {
+        using Series = std::vector<double> data::StepRecord::*;
+        data::StepRecord copy;
+        for (Series series : {&data::StepRecord::T, &data::StepRecord::E, &data::StepRecord::I,
+                     &data::StepRecord::F, &data::StepRecord::Re, &data::StepRecord::Im}) {
+            std::vector<double> &to = copy.*series;
+            to.reserve((original.*series).size());
+            common::adviseFreshHugePages(to.data(), to.capacity() * sizeof(double));
+        }
+        // A copy assignment keeps the memory reserved when it holds the values.
+        copy = original;
+        return copy;
     }
 
     // Counts a changed step whose result is not finite apart; true when it may be kept.
@@ -83,7 +105,7 @@ EditedSteps ComputeEditPass(const data::OpenDataStore &store, const ScopeWalk &w
             walk, pass, control,
             [&](int b, int c, int s) { return StepWithPoints(store, b, c, s, pass.Kind); },
             [&](const data::StepRecord &original, StepAddress at, EditRunSummary &summary) {
-                data::StepRecord copy = original;
+                data::StepRecord copy = copyForEdit(original);
                 const int changed = summary.Changed;
                 pass.Edit(copy, at, summary);
                 if (summary.Changed > changed && keepsFinite(original, copy, changed, summary))

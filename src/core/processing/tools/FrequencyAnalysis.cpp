@@ -566,17 +566,20 @@ SpectralOutcome SlidingPowerSpectralDensity(const std::vector<double> &x,
     SpectralOutcome outcome;
     const int r = last - first;
     const int windowsFit = S > 3 ? r / S : 0;
-    const bool longer = S > r;
+    // A length longer than the range is named as it was asked for, not as it was cut; one the
+    // range holds but no window fits in is too few points, not too long a length.
+    const bool longer = S > r + 1;
+    const int asked = S;
     if (r + 1 < S)
         S = r + 1;
     if (windowsFit <= 0 || S <= 3 || r <= 3) {
-        outcome.Notes.push_back(tooShortNote(S, r + 1, longer));
+        outcome.Notes.push_back(tooShortNote(asked, r + 1, longer));
         return outcome;
     }
     const std::vector<double> grid = FineHarmonicGrid(t, first, first + S);
     // Windows start one point into the range, so a range of one window holds none of them.
     if (grid.empty() || !(1 < r - S)) {
-        outcome.Notes.push_back(tooShortNote(S, r + 1, true));
+        outcome.Notes.push_back(tooShortNote(S, r + 1, false));
         return outcome;
     }
     const double dt = (t[at(last)] - t[at(first)]) / real(r);

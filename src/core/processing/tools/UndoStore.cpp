@@ -23,7 +23,8 @@ namespace {
 
     /// Points 1..count of a series into `to` (stored from 0). A count beyond the series, which
     /// a consistent store never has, takes only what the series holds.
-    void copyOut(const std::vector<double> &from, std::int32_t count, std::vector<double> &to)
+    template <typename Series>
+    void copyOut(const std::vector<double> &from, std::int32_t count, Series &to)
     {
         const std::size_t available = from.size() > 1 ? from.size() - 1 : 0;
         const std::size_t n = std::min(at(std::max(count, 0)), available);
@@ -33,7 +34,7 @@ namespace {
 
     /// A series sized count + 2 with points 1..count from the snapshot; elements 0 and
     /// count + 1 keep what the series held there.
-    void copyBack(const std::vector<double> &from, std::vector<double> &to)
+    template <typename Series> void copyBack(const Series &from, std::vector<double> &to)
     {
         to.resize(from.size() + 2);
         std::copy(from.begin(), from.end(), to.begin() + 1);
@@ -77,8 +78,8 @@ namespace {
     }
 
     /// Whether `kept` holds, bit for bit, what copyOut would copy out of the series now.
-    bool sameSeries(
-            const std::vector<double> &series, std::int32_t count, const std::vector<double> &kept)
+    template <typename Series>
+    bool sameSeries(const std::vector<double> &series, std::int32_t count, const Series &kept)
     {
         const std::size_t available = series.size() > 1 ? series.size() - 1 : 0;
         const std::size_t n = std::min(at(std::max(count, 0)), available);

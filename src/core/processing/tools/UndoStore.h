@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/HugePages.h"
 #include "core/data/OpenDataStore.h"
 #include "core/processing/tools/ProcessingScope.h"
 
@@ -121,7 +122,10 @@ private:
         std::int32_t DcCount = 0;
         std::int32_t AcCount = 0;
         std::int32_t XfCount = 0;
-        std::vector<double> T, E, I, F, Re, Im, X, XF; ///< points 1..count, stored from 0
+        /// Points 1..count, stored from 0. In huge pages: a snapshot with no earlier one's
+        /// memory to take over (the first after the data are opened) would otherwise fault its
+        /// megabytes in 4 KiB at a time, several times the cost of its copy.
+        std::vector<double, common::HugePageAllocator<double>> T, E, I, F, Re, Im, X, XF;
 
         bool operator==(const Entry &) const = default;
     };
