@@ -6,6 +6,7 @@
 #include "core/device/SharedState.h"
 #include "core/instrument/PerChannel.h"
 #include "core/settings/SetupFile.h"
+#include "support/ConnectAgain.h"
 #include "ui/main/TMainForm.h"
 #include "ui/shell/TMessageForm.h"
 #include "ui/widgets/StatusBar.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ovalis::test {
@@ -70,6 +73,33 @@ public:
             return true;
         qWarning("%s", qPrintable(QStringLiteral("the start-up did not finish; saw: ") + seen()));
         return false;
+    }
+
+    /// Connects the instrument as the user does, for a test whose subject is not the connection
+    /// itself: presses "Подключить", and after an attempt that did not connect closes the message,
+    /// presses "Отключить" where the failed connection left it and presses "Подключить" again.
+    /// True once connected; each attempt that failed is printed with what the program showed.
+    bool connect()
+    {
+        ui::TMainForm &m = main();
+        const device::SharedState &state = core.State;
+        const ConnectionOutcome outcome = connectAgainAsAUserDoes(
+                [&]() -> std::optional<std::string> {
+                    if (!m.BitBtn54->isVisible() || !m.BitBtn54->isEnabled())
+                        return "\"Подключить\" is not there to press; " + seen().toStdString();
+                    m.BitBtn54->click();
+                    if (state.LinkUp.load() == 1 && state.ConnectionReady.load() == 1)
+                        return std::nullopt;
+                    return seen().toStdString();
+                },
+                [&] {
+                    QTest::qWait(BetweenConnectionAttemptsMs);
+                    if (windows.MessageForm->isVisible())
+                        windows.MessageForm->BitBtn1->click();
+                    if (m.BitBtn47->isVisible())
+                        m.BitBtn47->click();
+                });
+        return outcome.connected;
     }
 
     QStringList memoLines(QPlainTextEdit *memo) const
