@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,16 +64,47 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    /// Shows the main window and waits for the deferred start-up to finish; `shown` runs once the
-    /// showing has reset the shared state, before the deferred start-up begins.
+    /// Shows the main window and waits for the deferred start-up to finish, and for what its
+    /// timers close a few seconds after the start; `shown` runs once the showing has reset the
+    /// shared state, before the deferred start-up begins.
     bool start(const std::function<void(Program &)> &shown = nullptr)
     {
         windows.showMainWindowFirst();
         if (shown)
             shown(*this);
-        if (QTest::qWaitFor([this] { return main().StartupComplete == 1; }, StateWaitMs))
+        if (!QTest::qWaitFor([this] { return main().StartupComplete == 1; }, StateWaitMs)) {
+            qWarning("%s",
+                    qPrintable(QStringLiteral("the start-up did not finish; saw: ") + seen()));
+            return false;
+        }
+        return settleStartupTimers();
+    }
+
+    /// The start-up's single-shot timers run from the main window's creation: the closers of the
+    /// splash and of the start-up's help, and the help's first pause. A test that shows a window
+    /// after the start would race them (a busy machine fires them while it waits for the splash
+    /// it showed), so they are made due at once and waited for: the program is then as it is
+    /// once its start-up is over, and nothing left running closes a window under a test.
+    bool settleStartupTimers()
+    {
+        ui::TMainForm &m = main();
+        const std::array<QTimer *, 3> timers{m.Timer7, m.Timer9, m.Timer10};
+        for (QTimer *timer : timers)
+            if (timer->isActive())
+                timer->start(0);
+        const auto over = [&timers] {
+            return std::none_of(timers.begin(), timers.end(),
+                    [](const QTimer *timer) { return timer->isActive(); });
+        };
+        if (QTest::qWaitFor(over, StateWaitMs))
             return true;
-        qWarning("%s", qPrintable(QStringLiteral("the start-up did not finish; saw: ") + seen()));
+        qWarning("%s",
+                qPrintable(QStringLiteral("the start-up's timers did not run: Timer7 %1, Timer9 "
+                                          "%2, Timer10 %3; saw: ")
+                                   .arg(m.Timer7->isActive())
+                                   .arg(m.Timer9->isActive())
+                                   .arg(m.Timer10->isActive())
+                        + seen()));
         return false;
     }
 
