@@ -12,15 +12,18 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
 #include "core/techniques/JobSelection.h"
+#include "support/ConnectAgain.h"
 #include "support/TempFolder.h"
 #include "support/WaitUntil.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ovalis::test {
@@ -86,11 +89,38 @@ struct CoreProgram
 
     std::filesystem::path folder() const { return state.baseFolder(); }
 
-    /// Connects port 1 as the main window does, the device thread running; true once connected.
+    /// Connects port `port` as the user does, again after an attempt that did not come up, for a
+    /// test whose subject is not the connection itself; true once the link is up. Each attempt
+    /// that failed is printed with what it saw.
+    bool connectInstrument(std::int32_t port = 1)
+    {
+        const ConnectionOutcome outcome = connectAgainAsAUserDoes([&] { return connectOnce(port); },
+                [] {
+                    std::this_thread::sleep_for(
+                            std::chrono::milliseconds(BetweenConnectionAttemptsMs));
+                });
+        return outcome.connected;
+    }
+
+    /// One connection of port `port`: nothing when the link came up, else what the connection
+    /// told the windows and logged on the way.
+    std::optional<std::string> connectOnce(std::int32_t port)
+    {
+        const std::size_t status = windows.Status.size();
+        const std::size_t messages = windows.Messages.size();
+        collectLog();
+        const std::size_t logged = log.size();
+        connection.ConnectInstrument(port, 8);
+        if (state.LinkUp.load() == 1)
+            return std::nullopt;
+        return seenSince(status, messages, logged);
+    }
+
+    /// Connects port 1 as the main window does, again as the user does after an attempt that did
+    /// not come up, the device thread running; true once connected.
     bool connect()
     {
-        connection.ConnectInstrument(1, 8);
-        if (state.LinkUp.load() != 1)
+        if (!connectInstrument(1))
             return false;
         // Emptied before the device thread fills them, as the main window does.
         for (int ch = 1; ch <= std::min(config.ChannelCount, instrument::MaxChannels); ++ch)
@@ -151,18 +181,22 @@ struct CoreProgram
     }
 
     /// What the connection told the windows and logged: the message of a check that failed.
-    std::string seen()
+    std::string seen() { return seenSince(0, 0, 0); }
+
+    /// What the connection told the windows and logged after the first `status` status lines,
+    /// `messages` messages and `logged` log lines.
+    std::string seenSince(std::size_t status, std::size_t messages, std::size_t logged)
     {
         collectLog();
         std::string text = "LinkUp " + std::to_string(state.LinkUp.load()) + "; status lines:";
-        for (const std::string &line : windows.Status)
-            text += "\n  " + line;
+        for (std::size_t k = status; k < windows.Status.size(); ++k)
+            text += "\n  " + windows.Status[k];
         text += "\nmessages:";
-        for (const std::string &line : windows.Messages)
-            text += "\n  " + line;
+        for (std::size_t k = messages; k < windows.Messages.size(); ++k)
+            text += "\n  " + windows.Messages[k];
         text += "\nlog:";
-        for (const std::string &line : log)
-            text += "\n  " + line;
+        for (std::size_t k = logged; k < log.size(); ++k)
+            text += "\n  " + log[k];
         return text;
     }
 

@@ -20,12 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace ovalis;
@@ -137,23 +135,6 @@ TEST(Connection, NoInstrumentIsReported)
     ::unsetenv("OVALIS_PORTS");
 }
 
-namespace {
-
-/// Connects to port `port` as the user does, again when the instrument did not answer: a reply
-/// that a busy machine delays past the connection's deadline fails it, which is not what the
-/// test looks at. A late reply is given the longest reply wait to come before the next try.
-void connectAgainWhenUnanswered(CoreProgram &program, std::int32_t port)
-{
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        program.connection.ConnectInstrument(port, 8);
-        if (program.state.LinkUp.load() == 1)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-}
-
-} // namespace
-
 TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
 {
     // Instrument A is connected and let go; then instrument B of the same model, whose
@@ -182,16 +163,15 @@ TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
         ::setenv("OVALIS_PORTS", ports.c_str(), 1);
         {
             CoreProgram program;
-            connectAgainWhenUnanswered(program, 1);
-            ASSERT_EQ(program.state.LinkUp.load(), 1) << program.seen();
+            ASSERT_TRUE(program.connectInstrument(1)) << program.seen();
             EXPECT_EQ(program.config.SerialText, c.serialTextOfA) << program.seen();
             EXPECT_EQ(program.config.SchedulerOption, 1);
             program.connection.DisconnectInstrument();
 
             b.withholdConstants(1000);
-            connectAgainWhenUnanswered(program, 2);
+            const bool connected = program.connectInstrument(2);
             b.withholdConstants(0);
-            ASSERT_EQ(program.state.LinkUp.load(), 1) << program.seen();
+            ASSERT_TRUE(connected) << program.seen();
             // Neither A's number nor a number never read stands for B's.
             EXPECT_EQ(program.config.SerialText, c.serialTextOfB) << program.seen();
             EXPECT_EQ(program.config.SerialNumber, std::nullopt);

@@ -169,8 +169,7 @@ private Q_SLOTS:
         Program program;
         QVERIFY(program.start());
         ui::TMainForm &main = program.main();
-        main.BitBtn54Click();
-        QVERIFY2(program.core.State.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        QVERIFY2(program.connect(), qPrintable(program.seen()));
         // The service window needs only an idle instrument, which the next poll sees; the
         // calibrations need the code.
         OVALIS_WAIT_FOR(main.N22->isEnabled(), program.seen());

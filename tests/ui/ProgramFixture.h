@@ -6,6 +6,7 @@
 #include "core/device/SharedState.h"
 #include "core/instrument/PerChannel.h"
 #include "core/settings/SetupFile.h"
+#include "support/ConnectAgain.h"
 #include "ui/main/TMainForm.h"
 #include "ui/shell/TMessageForm.h"
 #include "ui/widgets/StatusBar.h"
@@ -15,15 +16,19 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ovalis::test {
@@ -68,17 +73,75 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    /// Shows the main window and waits for the deferred start-up to finish; `shown` runs once the
-    /// showing has reset the shared state, before the deferred start-up begins.
+    /// Shows the main window and waits for the deferred start-up to finish, and for what its
+    /// timers close a few seconds after the start; `shown` runs once the showing has reset the
+    /// shared state, before the deferred start-up begins.
     bool start(const std::function<void(Program &)> &shown = nullptr)
     {
         windows.showMainWindowFirst();
         if (shown)
             shown(*this);
-        if (QTest::qWaitFor([this] { return main().StartupComplete == 1; }, StateWaitMs))
+        if (!QTest::qWaitFor([this] { return main().StartupComplete == 1; }, StateWaitMs)) {
+            qWarning("%s",
+                    qPrintable(QStringLiteral("the start-up did not finish; saw: ") + seen()));
+            return false;
+        }
+        return settleStartupTimers();
+    }
+
+    /// The start-up's single-shot timers run from the main window's creation: the closers of the
+    /// splash and of the start-up's help, and the help's first pause. A test that shows a window
+    /// after the start would race them (a busy machine fires them while it waits for the splash
+    /// it showed), so they are made due at once and waited for: the program is then as it is
+    /// once its start-up is over, and nothing left running closes a window under a test.
+    bool settleStartupTimers()
+    {
+        ui::TMainForm &m = main();
+        const std::array<QTimer *, 3> timers{m.Timer7, m.Timer9, m.Timer10};
+        for (QTimer *timer : timers)
+            if (timer->isActive())
+                timer->start(0);
+        const auto over = [&timers] {
+            return std::none_of(timers.begin(), timers.end(),
+                    [](const QTimer *timer) { return timer->isActive(); });
+        };
+        if (QTest::qWaitFor(over, StateWaitMs))
             return true;
-        qWarning("%s", qPrintable(QStringLiteral("the start-up did not finish; saw: ") + seen()));
+        qWarning("%s",
+                qPrintable(QStringLiteral("the start-up's timers did not run: Timer7 %1, Timer9 "
+                                          "%2, Timer10 %3; saw: ")
+                                   .arg(m.Timer7->isActive())
+                                   .arg(m.Timer9->isActive())
+                                   .arg(m.Timer10->isActive())
+                        + seen()));
         return false;
+    }
+
+    /// Connects the instrument as the user does, for a test whose subject is not the connection
+    /// itself: presses "Подключить", and after an attempt that did not connect closes the message,
+    /// presses "Отключить" where the failed connection left it and presses "Подключить" again.
+    /// True once connected; each attempt that failed is printed with what the program showed.
+    bool connect()
+    {
+        ui::TMainForm &m = main();
+        const device::SharedState &state = core.State;
+        const ConnectionOutcome outcome = connectAgainAsAUserDoes(
+                [&]() -> std::optional<std::string> {
+                    if (!m.BitBtn54->isVisible() || !m.BitBtn54->isEnabled())
+                        return "\"Подключить\" is not there to press; " + seen().toStdString();
+                    m.BitBtn54->click();
+                    if (state.LinkUp.load() == 1 && state.ConnectionReady.load() == 1)
+                        return std::nullopt;
+                    return seen().toStdString();
+                },
+                [&] {
+                    QTest::qWait(BetweenConnectionAttemptsMs);
+                    if (windows.MessageForm->isVisible())
+                        windows.MessageForm->BitBtn1->click();
+                    if (m.BitBtn47->isVisible())
+                        m.BitBtn47->click();
+                });
+        return outcome.connected;
     }
 
     QStringList memoLines(QPlainTextEdit *memo) const

@@ -147,13 +147,12 @@ void applyMode(Program &program, techniques::ModeKind kind = techniques::ModeKin
     });
 }
 
-/// Connects the main window and leaves the mode `mode` of `kind` as the job.
+/// Connects the main window, again as the user does after an attempt that failed, and leaves the
+/// mode `mode` of `kind` as the job.
 bool connectWithMode(Program &program, const std::string &mode,
         techniques::ModeKind kind = techniques::ModeKind::Stationary)
 {
-    ui::TMainForm &main = program.main();
-    main.BitBtn54Click();
-    if (program.core.State.LinkUp.load() != 1 || program.core.State.ConnectionReady.load() != 1)
+    if (!program.connect())
         return false;
     auto path = techniques::ModeParameterFile::modePath(program.programFolder(), kind);
     if (!common::writeFileAtomically(path, mode).ok())
@@ -331,8 +330,7 @@ private Q_SLOTS:
         Program program;
         QVERIFY(program.start());
         ui::TMainForm &main = program.main();
-        main.BitBtn54Click();
-        QVERIFY2(program.core.State.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        QVERIFY2(program.connect(), qPrintable(program.seen()));
         // The device thread is mid-command at any moment; taking the link down under it is
         // still only the user's disconnection.
         for (int again = 0; again < 3; ++again) {
@@ -348,8 +346,7 @@ private Q_SLOTS:
             const QString memo = main.Memo1->toPlainText();
             QVERIFY2(!memo.contains(u"потеряна"_s) && !memo.contains(u"потеряно"_s),
                     qPrintable(memo));
-            main.BitBtn54Click();
-            QVERIFY2(program.core.State.ConnectionReady.load() == 1, qPrintable(program.seen()));
+            QVERIFY2(program.connect(), qPrintable(program.seen()));
         }
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
@@ -485,8 +482,7 @@ private Q_SLOTS:
         instrument.spoilStatuses(0);
         QCOMPARE(state.AutosaveDone[1].load(), 0);
 
-        main.BitBtn54Click();
-        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        QVERIFY2(program.connect(), qPrintable(program.seen()));
         OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
         const auto written = instrument.writtenPoints(1);
         QCOMPARE(written.size(), std::size_t(300));
@@ -542,8 +538,7 @@ private Q_SLOTS:
         const auto folder = program.programFolder();
         QVERIFY(!compareSaved(folder / "WorkFiles" / "Cut.vdf", written).isEmpty());
 
-        main.BitBtn54Click();
-        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        QVERIFY2(program.connect(), qPrintable(program.seen()));
         OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
         QCOMPARE(written.size(), std::size_t(400));
         QCOMPARE(compareSaved(folder / "WorkFiles" / "Cut.vdf", written), QString());
@@ -595,8 +590,7 @@ private Q_SLOTS:
             instrument.setRunSpeed(1.0);
             if (atConnection) {
                 instrument.simulator().reappear();
-                main.BitBtn54Click();
-                QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(what + program.seen()));
+                QVERIFY2(program.connect(), qPrintable(what + program.seen()));
             }
             OVALIS_WAIT_FOR(block.held(), what + program.seen());
             QCOMPARE(state.Downloading[1].load(), std::uint8_t{1});
@@ -740,8 +734,7 @@ private Q_SLOTS:
         // start asks nothing.
         main.BitBtn47Click();
         main.Memo1->clear();
-        main.BitBtn54Click();
-        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        QVERIFY2(program.connect(), qPrintable(program.seen()));
         QSignalSpy laterPolls(main.Timer2, &QTimer::timeout);
         OVALIS_WAIT_FOR(laterPolls.count() >= 3, program.seen());
         QVERIFY2(!main.Memo1->toPlainText().contains(u"не загруженные в компьютер"_s),

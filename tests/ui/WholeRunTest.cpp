@@ -115,9 +115,7 @@ private Q_SLOTS:
         ui::TMainForm &main = program.main();
         device::SharedState &state = program.core.State;
 
-        main.BitBtn54Click();
-        QCOMPARE(state.LinkUp.load(), 1);
-        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        QVERIFY2(program.connect(), qPrintable(program.seen()));
         QVERIFY(main.BitBtn47->isVisible());
         QVERIFY(main.connection().threadRunning());
 

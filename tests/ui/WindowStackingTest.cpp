@@ -191,12 +191,10 @@ bool clickOn(QWidget &button)
 }
 
 /// A stationary mode of `seconds` at 0.1 V, as the editor's "Применить" leaves it, and the
-/// program connected to the instrument.
+/// program connected to the instrument, again as the user does after an attempt that failed.
 bool connectWithStationaryMode(Program &program, double seconds)
 {
-    ui::TMainForm &main = program.main();
-    main.BitBtn54Click();
-    if (program.core.State.ConnectionReady.load() != 1)
+    if (!program.connect())
         return false;
     std::string text;
     for (const std::string &line : test::stationaryMode(0.1, seconds))
@@ -205,6 +203,7 @@ bool connectWithStationaryMode(Program &program, double seconds)
             program.programFolder(), techniques::ModeKind::Stationary);
     if (!common::writeFileAtomically(path, text).ok())
         return false;
+    ui::TMainForm &main = program.main();
     main.ComboBox5->setCurrentIndex(0);
     main.SelectWorkType();
     program.core.Jobs.update([](techniques::JobState &job) {
