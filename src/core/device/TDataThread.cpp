@@ -301,7 +301,11 @@ void TDataThread::download(int ch, std::optional<std::int32_t> dataEnd, int paus
             "заново",
                 1);
     else {
-        m_parts.state.setStartedRun(ch, std::nullopt);
+        // Only a run started on the instrument read is over: one that another instrument left
+        // at this port is still loaded at that instrument's return.
+        const instrument::DeviceConfig &config = m_parts.config;
+        if (m_parts.state.startedRun(ch) == StartedRun{config.ChassisTypeCode, config.SerialNumber})
+            m_parts.state.setStartedRun(ch, std::nullopt);
         // Read to its end: neither a reconnection nor a restart names it as data not read.
         if (dataEnd)
             rememberMemoryRead(m_parts.state, m_parts.config, ch, *dataEnd);
