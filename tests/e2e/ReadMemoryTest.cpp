@@ -237,7 +237,8 @@ TEST(ReadMemory, TheSameRunStartedFromAnotherProgramFolderIsNamedAndAsked)
 
 // Two instruments of one model take turns at one port: the run this program started on the
 // first and lost sight of is never loaded from the second, whose data, though they match the
-// first's byte for byte, are named and asked about; the first back, its run is loaded whole.
+// first's byte for byte, are named and asked about, and loaded only by "⇩"; the first back, its
+// run is loaded whole by itself.
 TEST(ReadMemory, ARunLostSightOfOnOneInstrumentIsNeverLoadedAsAnothers)
 {
     sim::Instrument first(instrumentWithSerial(7));
@@ -274,6 +275,17 @@ TEST(ReadMemory, ARunLostSightOfOnOneInstrumentIsNeverLoadedAsAnothers)
     for (const sim::Instrument::Served &served : second.served())
         EXPECT_NE(served.command, 5) << "a download block of the second instrument";
     EXPECT_FALSE(program.state.Signals.hasFinishedChannel());
+
+    // "⇩" on the second reads the second's own run, and leaves the first's remembered.
+    program.state.DataReadPointer[1] = 0;
+    program.store.clearRunData(1);
+    program.state.Requests.post(1, device::Action::LoadData);
+    ASSERT_EQ(program.waitFinished(), 1) << program.seen();
+    EXPECT_EQ(program.state.Signals.takeDownloadEnd(1),
+            (device::DownloadEnd{device::DownloadEnd::Kind::Whole,
+                    static_cast<std::int32_t>(secondRun.size()),
+                    static_cast<std::int32_t>(secondRun.size())}));
+    EXPECT_TRUE(program.state.startedRun(1).has_value());
 
     atThePort(first);
     ASSERT_TRUE(program.connect()) << program.seen();

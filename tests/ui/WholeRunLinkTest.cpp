@@ -47,9 +47,10 @@ public:
         : m_instrument(instrument),
           m_state(std::make_shared<State>())
     {
-        instrument.beforeBlock([state = m_state, armed = std::move(armed)](std::uint32_t) {
+        instrument.beforeBlock([state = m_state, armed = std::move(armed)](std::uint32_t address) {
             if (state->held.load() || !armed() || state->held.exchange(true))
                 return;
+            state->address = address;
             while (!state->released.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
@@ -66,6 +67,9 @@ public:
 
     bool held() const { return m_state->held.load(); }
 
+    /// The address of the block held, once held() is true.
+    std::uint32_t address() const { return m_state->address.load(); }
+
     void release() { m_state->released = true; }
 
 private:
@@ -73,6 +77,7 @@ private:
     {
         std::atomic<bool> held{false};
         std::atomic<bool> released{false};
+        std::atomic<std::uint32_t> address{0};
     };
 
     sim::Instrument &m_instrument;
@@ -546,6 +551,14 @@ private Q_SLOTS:
                          u"Канал 1: работа, запущенная до потери связи с прибором, закончилась "
                          u"в приборе; ее данные загружаются и будут сохранены автоматически"_s),
                 qPrintable(program.seen()));
+        // The file of the run's part is replaced by the same run, not by another experiment.
+        const QString summary = program.windows.MessageForm->Memo1->toPlainText();
+        QVERIFY2(summary.contains(u"Файл "_s
+                         + QString::fromStdString((folder / "WorkFiles" / "Cut").string())
+                         + u".vdf, в котором была сохранена часть данных этой работы, заменен ее "
+                           u"данными, загруженными целиком"_s)
+                        && !summary.contains(u"прежнего эксперимента"_s),
+                qPrintable(summary));
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
     }
@@ -802,6 +815,148 @@ private Q_SLOTS:
         QSignalSpy polls(main.Timer2, &QTimer::timeout);
         OVALIS_WAIT_FOR(polls.count() >= 3, program.seen());
         QCOMPARE(instrument.channel(1).MemoryErasures, before.MemoryErasures);
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    // A load that finds an empty memory on the chassis, alone and through "Все каналы", writes
+    // no file and says so; a channel with data beside them is saved as before.
+    void aLoadOfAnEmptyMemorySavesNoFileAndSaysSo()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        ui::TMainForm &main = program.main();
+        const auto folder = program.programFolder();
+        QVERIFY2(connectWithMode(program, stationaryMode(0.1, 1)), qPrintable(program.seen()));
+        startRun(program, 1, u"Full"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+        auto files = [&](const char *below) {
+            QStringList names;
+            for (const auto &entry : std::filesystem::directory_iterator(folder / below))
+                names << QString::fromStdString(entry.path().filename().string());
+            names.sort();
+            return names;
+        };
+        const QStringList saved = files("WorkFiles");
+        QCOMPARE(saved, QStringList{u"Full_Ch_1.vdf"_s});
+        auto empty = [](int ch) { return u"В памяти канала %1 нет данных"_s.arg(ch); };
+        auto told = [&](int ch) {
+            return program.memoLines(main.Memo1).count(empty(ch)) == 1
+                    && program.windows.MessageForm->lines().count(empty(ch)) == 1;
+        };
+
+        // Twice alone: nothing is saved, so nothing is replaced either.
+        for (int again = 0; again < 2; ++again) {
+            main.Memo1->clear();
+            program.windows.MessageForm->Memo1->clear();
+            main.RadioButton[3]->setChecked(true);
+            OVALIS_WAIT_FOR(int(state.ActiveChannel.load()) == 3, program.seen());
+            OVALIS_WAIT_FOR(main.BitBtn12->isEnabled(), program.seen());
+            main.BitBtn12Click();
+            OVALIS_WAIT_FOR(told(3), program.seen());
+            QCOMPARE(files("WorkFiles"), saved);
+            QCOMPARE(files("AutoReservedFiles").size(), 1);
+            const QString window = program.windows.MessageForm->Memo1->toPlainText();
+            QVERIFY2(!window.contains(u"заменен"_s) && !window.contains(u"Дата запуска"_s),
+                    qPrintable(window));
+        }
+
+        // Through "Все каналы": a line for each empty channel, the run of channel 1 saved again.
+        main.Memo1->clear();
+        program.windows.MessageForm->Memo1->clear();
+        main.RadioButton[1]->setChecked(true);
+        OVALIS_WAIT_FOR(main.BitBtn7->isEnabled(), program.seen());
+        main.BitBtn7Click();
+        OVALIS_WAIT_FOR(told(2) && told(3) && told(4) && told(5) && told(6) && told(7) && told(8),
+                program.seen());
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1 && files("AutoReservedFiles").size() == 2,
+                program.seen());
+        QVERIFY2(!program.memoLines(main.Memo1).contains(empty(1)), qPrintable(program.seen()));
+        QCOMPARE(files("WorkFiles"), saved);
+        QCOMPARE(compareSaved(folder / "WorkFiles" / "Full_Ch_1.vdf", instrument.writtenPoints(1)),
+                QString());
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    // "Отключить" while the program reads a run that has ended: the summary says that the
+    // download was cut short and how much it read, what was read is saved, and the next
+    // connection saves the run whole over it, naming it as the same run.
+    void aDownloadCutShortIsSummarisedSoAndReplacedByTheWholeRun()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        ui::TMainForm &main = program.main();
+        const auto folder = program.programFolder();
+        const auto file = folder / "WorkFiles" / "Held.vdf";
+        QVERIFY2(connectWithMode(program, stationaryMode(0.2, 20)), qPrintable(program.seen()));
+
+        startRun(program, 1, u"Held"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.DataReadPointer[1].load() > 0, program.seen());
+        HeldBlock block(instrument, [&state] { return state.Downloading[1].load() == 1; });
+        // The run ends faster than streaming reads it: most of it is left to the download.
+        instrument.setRunSpeed(200.0);
+        OVALIS_WAIT_FOR(!instrument.runActive(1), program.seen());
+        instrument.setRunSpeed(1.0);
+        OVALIS_WAIT_FOR(block.held(), program.seen());
+        const std::int32_t read = state.DataReadPointer[1].load();
+        const auto written = static_cast<std::int32_t>(instrument.channel(1).WritePointer);
+        QVERIFY(read > 0 && read < written);
+
+        main.BitBtn47Click();
+        // The block asked is never answered: no late reply meets the next connection.
+        const auto servedBlocks = [&] {
+            const auto served = instrument.served();
+            return std::count_if(served.begin(), served.end(),
+                    [](const sim::Instrument::Served &s) { return s.command == 5; });
+        };
+        const auto blocksBefore = servedBlocks();
+        instrument.withholdBlock(block.address());
+        block.release();
+        OVALIS_WAIT_FOR(servedBlocks() > blocksBefore, program.seen());
+        instrument.withholdBlock(std::nullopt);
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+
+        const QString cut = u"Загрузка экспериментальных данных прервана: прочитано %1 из %2 байт "
+                            u"данных в памяти прибора ("_s.arg(read)
+                                    .arg(written);
+        const QStringList summary = program.windows.MessageForm->lines();
+        QVERIFY2(summary.filter(cut).size() == 1, qPrintable(summary.join(u'\n')));
+        QVERIFY2(summary.filter(u"загрузка экспериментальных данных завершены"_s,
+                                Qt::CaseInsensitive)
+                         .isEmpty(),
+                qPrintable(summary.join(u'\n')));
+        data::OpenDataStore partial;
+        QVERIFY(data::ReadDataFile(partial, file));
+        const std::int32_t partPoints = partial.block(1).step(1, 1).DcCount;
+        QVERIFY2(partPoints > 0 && partPoints < 2000, qPrintable(QString::number(partPoints)));
+
+        program.windows.MessageForm->Memo1->clear();
+        main.BitBtn54Click();
+        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        OVALIS_WAIT_FOR(compareSaved(file, instrument.writtenPoints(1)).isEmpty(), program.seen());
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+        const QStringList whole = program.windows.MessageForm->lines();
+        QVERIFY2(whole.contains(u"Файл "_s
+                         + QString::fromStdString((folder / "WorkFiles" / "Held").string())
+                         + u".vdf, в котором была сохранена часть данных этой работы, заменен ее "
+                           u"данными, загруженными целиком"_s),
+                qPrintable(whole.join(u'\n')));
+        QVERIFY2(whole.filter(u"прежнего эксперимента"_s).isEmpty(), qPrintable(whole.join(u'\n')));
+        QVERIFY2(whole.contains(u"Работа и загрузка экспериментальных данных завершены"_s),
+                qPrintable(whole.join(u'\n')));
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
     }

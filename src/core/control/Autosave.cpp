@@ -3,6 +3,7 @@
 #include "core/common/AtomicFile.h"
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
+#include "core/instrument/DeviceConfig.h"
 
 #include <algorithm>
 #include <charconv>
@@ -142,10 +143,27 @@ bool keepAutosaveFallback(settings::RunSettings &run, const AutosaveOutcome &out
     return true;
 }
 
+std::optional<PartlySavedRun> partlySavedRun(const AutosaveOutcome &outcome,
+        const device::LiveDataStore &live, int channel, const instrument::DeviceConfig &config)
+{
+    const device::ExperimentInfo header = live.experimentInfo(channel);
+    if (outcome.DataFile.empty() || std::ranges::all_of(header, [](char c) { return c == 0; }))
+        return std::nullopt;
+    return PartlySavedRun{outcome.DataFile, header, config.ChassisTypeCode, config.SerialNumber};
+}
+
+bool sameRun(const PartlySavedRun &part, const device::LiveDataStore &live, int channel,
+        const instrument::DeviceConfig &config)
+{
+    return part.Header == live.experimentInfo(channel)
+            && part.ChassisTypeCode == config.ChassisTypeCode
+            && part.SerialNumber == config.SerialNumber;
+}
+
 AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         const std::filesystem::path &programFolder, const device::LiveDataStore &live,
         const device::ChannelData *block, const instrument::DeviceConfig &config,
-        device::DeviceEventLog &log)
+        device::DeviceEventLog &log, const PartlySavedRun *wholeOf)
 {
     auto save = [&](const data::ChannelSaveRequest &r) {
         return block != nullptr ? data::SaveChannelDataFile(channel, r, *block, config, log)
@@ -159,6 +177,8 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
     outcome.MessageWindowLines.push_back(first.Saved ? first.MessageWindowLine
                                                      : "Автоматически сохранить данные в файл "
                             + first.SaveName + ".vdf не удалось");
+    if (first.Saved)
+        outcome.DataFile = first.SaveName;
     outcome.AutosaveFolderFallback = first.AutosaveFolderFallback;
     if (first.AutosaveFolderFallback)
         request.AutosaveFolder = *first.AutosaveFolderFallback;
@@ -178,7 +198,11 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         outcome.Failure = advanced.message();
         return outcome;
     }
-    const std::optional<std::filesystem::path> earlier = first.Saved && first.Replaced
+    // The run's own part is no earlier experiment: the whole run holds all it held.
+    const bool partReplaced = first.Saved && first.Replaced && wholeOf != nullptr
+            && wholeOf->DataFile == first.SaveName;
+    const std::optional<std::filesystem::path> earlier =
+            first.Saved && first.Replaced && !partReplaced
             ? earlierReserveCopy(programFolder, first.SaveName, *number)
             : std::nullopt;
     request.SaveMode = data::SaveModes::ReserveCopy;
@@ -193,7 +217,11 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
     else if (!first.Saved)
         outcome.MessageWindowLines.push_back(
                 "Данные сохранены только в резервной копии " + reserveFile);
-    if (first.Saved && first.Replaced)
+    if (partReplaced)
+        outcome.MessageWindowLines.push_back("Файл " + first.SaveName
+                + ".vdf, в котором была сохранена часть данных этой работы, заменен ее данными, "
+                  "загруженными целиком");
+    else if (first.Saved && first.Replaced)
         outcome.MessageWindowLines.push_back(earlier ? "Файл " + first.SaveName
                                 + ".vdf прежнего эксперимента с тем же названием заменен; его "
                                   "данные хранит резервная копия "

@@ -2,6 +2,7 @@
 
 #include "core/common/Result.h"
 #include "core/data/ChannelDataFileWriter.h"
+#include "core/device/LiveDataStore.h"
 #include "core/settings/RunSettings.h"
 
 #include <cstdint>
@@ -36,6 +37,8 @@ struct AutosaveOutcome
 {
     AutosaveCode Code = AutosaveCode::DataFileFailed;
     std::string Failure; ///< the user's text for the code, empty when saved
+    /// The data file written in the autosave folder, without its extension; empty when not.
+    std::string DataFile;
     /// The lines under the run summary, in order: the data file written or not, then the
     /// reserve copy when it alone holds the run or keeps an earlier run's replaced file.
     std::vector<std::string> MessageWindowLines;
@@ -86,11 +89,35 @@ data::ChannelSaveRequest autosaveRequest(
 /// the saves to come use it. Returns whether there was one.
 bool keepAutosaveFallback(settings::RunSettings &run, const AutosaveOutcome &outcome);
 
+/// A run of which only a part was saved, its download cut short or its link lost for good:
+/// the file that the same run, read whole later, replaces.
+struct PartlySavedRun
+{
+    std::string DataFile; ///< without its extension
+    /// The run's own header, its name and start date and time as the memory holds them, and
+    /// the instrument it was read from: what tells the same run from another of the same name.
+    device::ExperimentInfo Header{};
+    std::int32_t ChassisTypeCode = 0;
+    std::optional<std::int32_t> SerialNumber;
+};
+
+/// The part of a run that an autosave of channel `channel` from the live store wrote; none when
+/// its data file was not written or no header of the run was read, which could tell it apart.
+std::optional<PartlySavedRun> partlySavedRun(const AutosaveOutcome &outcome,
+        const device::LiveDataStore &live, int channel, const instrument::DeviceConfig &config);
+
+/// Whether the live store's run of `channel`, read from the instrument connected, is the run
+/// of which `part` was saved.
+bool sameRun(const PartlySavedRun &part, const device::LiveDataStore &live, int channel,
+        const instrument::DeviceConfig &config);
+
 /// Saves one finished run (or scheduler block, when `block` is given) twice: as a data file in
 /// the autosave folder and as the next numbered reserve copy, advancing "Autosavenumber.txt".
+/// `wholeOf` is a part of this same run saved earlier, when this save holds the run whole: the
+/// summary names the replacement of its file as such instead of as an earlier experiment's.
 AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         const std::filesystem::path &programFolder, const device::LiveDataStore &live,
         const device::ChannelData *block, const instrument::DeviceConfig &config,
-        device::DeviceEventLog &log);
+        device::DeviceEventLog &log, const PartlySavedRun *wholeOf = nullptr);
 
 } // namespace ovalis::control

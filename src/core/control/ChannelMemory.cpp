@@ -1,5 +1,6 @@
 #include "core/control/ChannelMemory.h"
 
+#include "core/common/NumericHelpers.h"
 #include "core/device/IdleMemory.h"
 #include "core/device/SharedState.h"
 
@@ -10,6 +11,30 @@ std::string unreadMemoryText(int ch, std::int32_t unreadBytes)
     return "В памяти канала " + std::to_string(ch) + " есть данные, не загруженные в компьютер ("
             + device::memoryAmountText(unreadBytes)
             + "). Загрузить их можно кнопкой \"⇩\"; запуск работы в этом канале сотрет их.";
+}
+
+std::string emptyMemoryText(int ch)
+{
+    return "В памяти канала " + std::to_string(ch) + " нет данных";
+}
+
+std::string downloadCutShortText(
+        int ch, int channelCount, const device::DownloadEnd &end, char separator)
+{
+    std::string text = channelCount > 1
+            ? "Канал " + std::to_string(ch) + ", загрузка экспериментальных данных прервана: "
+            : std::string("Загрузка экспериментальных данных прервана: ");
+    const std::string memory = channelCount > 1 ? "канала" : "прибора";
+    if (end.DataBytes && *end.DataBytes > 0) {
+        const std::int64_t hundredths = std::int64_t{end.BytesRead} * 10000 / *end.DataBytes;
+        const double share = static_cast<double>(hundredths) / 100.0;
+        text += "прочитано " + std::to_string(end.BytesRead) + " из "
+                + std::to_string(*end.DataBytes) + " байт данных в памяти " + memory + " ("
+                + common::FloatToText(share, separator) + "%)";
+    } else {
+        text += "прочитано " + std::to_string(end.BytesRead) + " байт данных в памяти " + memory;
+    }
+    return text + "; остальные данные остались в приборе";
 }
 
 std::optional<std::string> erasureQuestion(const device::SharedState &state, int ch)

@@ -6,13 +6,23 @@
 
 namespace ovalis::device {
 class SharedState;
-}
+struct DownloadEnd;
+} // namespace ovalis::device
 
 namespace ovalis::control {
 
 /// What the memo and the message window say of channel ch, found idle with `unreadBytes` of its
 /// memory not read: which channel, how much, and that "⇩" loads it.
 std::string unreadMemoryText(int ch, std::int32_t unreadBytes);
+
+/// What the memo and the message window say when a load of channel ch found no data.
+std::string emptyMemoryText(int ch);
+
+/// The first line of the summary of a download cut short: which channel (none with a single
+/// channel), and how much of its data was read, the share written with the decimal mark
+/// `separator`. The share is never rounded up to the whole.
+std::string downloadCutShortText(
+        int ch, int channelCount, const device::DownloadEnd &end, char separator);
 
 /// The question a start that erases channel ch's memory asks first, from the channel's last
 /// status; std::nullopt when the memory holds nothing the program has not read. A memory whose

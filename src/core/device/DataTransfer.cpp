@@ -24,6 +24,15 @@ namespace {
         return std::to_string(ch);
     }
 
+    /// Whether nothing of a run reached channel ch: neither its header nor a cycle, as when the
+    /// memory begins with its end marker.
+    bool holdsNothing(LiveDataStore &store, int ch)
+    {
+        LiveDataStore::Channel data = store.channel(ch);
+        return data->CurrentCycle == 0
+                && std::ranges::all_of(data->ExperimentInfo, [](char c) { return c == 0; });
+    }
+
 } // namespace
 
 bool DataTransfer::linkUp() const
@@ -190,6 +199,14 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::optional<std::int32_
     if (complete && dataEnd)
         holdMemoryRead(state, config, ch, *dataEnd);
     (void)m_pauses.pause(10);
+
+    DownloadEnd ending{
+            DownloadEnd::Kind::Whole, address, dataEnd ? std::optional(end) : std::nullopt};
+    if (!complete)
+        ending.Ending = DownloadEnd::Kind::CutShort;
+    else if (address == 0 || (downloadStop() && holdsNothing(store, ch)))
+        ending.Ending = DownloadEnd::Kind::Empty;
+    state.Signals.setDownloadEnd(ch, ending);
 
     state.NewDataDecoded = decodedBefore;
     state.Signals.RedrawRequested = 1;

@@ -50,7 +50,8 @@ public:
     /// boards are of type 1) up to the end of its data: the end marker, a limit of the store, or
     /// `dataEnd`, the instrument's write pointer where the caller knows it, so that the download
     /// of a channel that is still busy ends where its data end, or a block that still fails after
-    /// three reconnections in a row. Ends by queueing the channel as finished. 0 when the link is
+    /// three reconnections in a row. Ends by queueing the channel as finished, with how its
+    /// download ended (read whole, cut short, or a memory with no data). 0 when the link is
     /// still up at the end, 1 when the download was cut short by a lost link, by the thread's
     /// stop, or by a block before the known end that never arrived: the rest of the data is
     /// still in the instrument then and is loaded again from where the download stopped.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace ovalis::device {
 
@@ -88,6 +89,18 @@ bool UiSignals::hasFinishedChannel() const
     return !m_finished.empty();
 }
 
+void UiSignals::setDownloadEnd(int ch, DownloadEnd end)
+{
+    std::lock_guard lock(m_mutex);
+    m_downloadEnds[ch] = end;
+}
+
+std::optional<DownloadEnd> UiSignals::takeDownloadEnd(int ch)
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_downloadEnds[ch], std::nullopt);
+}
+
 void UiSignals::setLastStepEndText(int ch, std::string text)
 {
     std::lock_guard lock(m_mutex);
@@ -115,6 +128,8 @@ void UiSignals::reset()
         flag.store(0);
     std::lock_guard lock(m_mutex);
     m_finished.clear();
+    for (auto &end : m_downloadEnds)
+        end.reset();
     for (auto &text : m_lastStepEndText)
         text.clear();
 }

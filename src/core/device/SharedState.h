@@ -126,6 +126,22 @@ struct StartedRun
     friend bool operator==(const StartedRun &, const StartedRun &) = default;
 };
 
+/// How the download that read a channel's run or load ended, for the summary that follows it.
+struct DownloadEnd
+{
+    enum class Kind : std::uint8_t {
+        Whole, ///< read to the data's end
+        Empty, ///< the memory held no data
+        CutShort, ///< stopped before the data's end: the rest is still in the instrument
+    };
+
+    Kind Ending = Kind::Whole;
+    std::int32_t BytesRead = 0; ///< counted from the memory's start
+    std::optional<std::int32_t> DataBytes; ///< the data's end, where the instrument reported it
+
+    friend bool operator==(const DownloadEnd &, const DownloadEnd &) = default;
+};
+
 /// A value set during a run, in base units.
 struct SetValueRequest
 {
@@ -163,6 +179,10 @@ struct UiSignals
     void postFinishedChannel(int ch);
     std::optional<int> takeFinishedChannel();
     bool hasFinishedChannel() const;
+    /// How channel ch's last download ended, set before the channel is posted finished and taken
+    /// with it, so that a run cut off without a download never finds an earlier one's end.
+    void setDownloadEnd(int ch, DownloadEnd end);
+    std::optional<DownloadEnd> takeDownloadEnd(int ch);
 
     void setLastStepEndText(int ch, std::string text);
     std::string lastStepEndText(int ch) const;
@@ -173,6 +193,7 @@ struct UiSignals
 private:
     mutable std::mutex m_mutex;
     std::deque<int> m_finished;
+    instrument::PerChannel<std::optional<DownloadEnd>> m_downloadEnds;
     instrument::PerChannel<std::string> m_lastStepEndText;
 };
 

@@ -299,8 +299,13 @@ void TDataThread::download(int ch, std::optional<std::int32_t> dataEnd, int paus
         log("Не удалось загрузить данные из прибора, попробуйте переподключиться и загрузить "
             "заново",
                 1);
-    else
-        m_parts.state.setStartedRun(ch, std::nullopt);
+    else {
+        // Only a run started on the instrument read is over: one that another instrument left
+        // at this port is still loaded at that instrument's return.
+        const instrument::DeviceConfig &config = m_parts.config;
+        if (m_parts.state.startedRun(ch) == StartedRun{config.ChassisTypeCode, config.SerialNumber})
+            m_parts.state.setStartedRun(ch, std::nullopt);
+    }
     log("Автоматическое сохранение данных, канал " + channelText(ch), 0);
 }
 

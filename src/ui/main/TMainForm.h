@@ -2,8 +2,10 @@
 
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/catalogue/VirtualInstruments.h"
+#include "core/control/Autosave.h"
 #include "core/control/InstrumentConnection.h"
 #include "core/device/SchedulerBlocks.h"
+#include "core/device/SharedState.h"
 #include "core/instrument/PerChannel.h"
 #include "core/settings/FormsState.h"
 #include "core/settings/RunSettings.h"
@@ -34,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -310,7 +313,10 @@ public:
 
     // Autosave.
     /// Saves a finished run, or a scheduler block when `block` is given; false when not saved.
-    bool AutoSaveChannel(int channel, const device::FinishedSchedulerBlock *block = nullptr);
+    /// A run not `whole` (its download cut short, its link lost) is remembered as a part, whose
+    /// file the same run saved whole later is said to replace.
+    bool AutoSaveChannel(
+            int channel, const device::FinishedSchedulerBlock *block = nullptr, bool whole = true);
     /// BitBtn53Click and Label5Click: the autosave folder.
     void BitBtn53Click();
     /// The autosave folder the user chose; blocks kept unsaved are saved into it.
@@ -528,14 +534,17 @@ private:
     /// Remembers as read the memory of each channel whose run was saved and none of whose
     /// scheduler blocks waits to be saved; a record that cannot be written is said in the memo.
     void rememberSavedMemories();
-    /// Shows the summary of a finished run and autosaves it, once.
-    void summariseAndSave(int channel);
+    /// Shows the summary of a finished run and autosaves it, once. `download` tells how the
+    /// download that ended it went: a memory without data is said to be empty and saves no file,
+    /// a download cut short says how much it read. Without one the run was cut off by a link
+    /// lost for good.
+    void summariseAndSave(int channel, std::optional<device::DownloadEnd> download = std::nullopt);
     /// Saves, as far as they came, the runs that a link lost for good cut off.
     void saveRunsCutOffByLostLink();
     /// Tells, in the memo and the message window, of each run or download that the lost link
     /// left in the instrument, and that "⇩" loads it after the next connection.
     void reportWorkLostSightOf(const std::vector<control::ChannelLostSight> &lost);
-    void showRunSummary(int channel);
+    void showRunSummary(int channel, const std::optional<device::DownloadEnd> &download = {});
     void showExperimentName(int channel);
     /// The autosave folder caption from the run settings, coloured by where the folder came from.
     void showAutosaveFolder();
@@ -629,6 +638,8 @@ private:
     bool m_closed = false;
     /// Finished scheduler blocks not yet saved: the only copy of their data.
     std::deque<device::FinishedSchedulerBlock> m_unsavedBlocks;
+    /// Per channel, the file of a run saved only in part, until a later save replaces it.
+    instrument::PerChannel<std::optional<control::PartlySavedRun>> m_partlySaved;
     /// Per channel, the write pointer of the memory the user agreed to erase with the start
     /// being confirmed; -1 when none.
     instrument::PerChannel<std::int32_t> m_erasureAgreed;

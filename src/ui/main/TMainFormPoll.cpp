@@ -172,9 +172,12 @@ void TMainForm::pollFinishedRuns()
         saveUnsavedBlocks();
     while (std::optional<int> finished = state.Signals.takeFinishedChannel()) {
         int f = *finished;
-        if (!instrument::isChannel(f) || state.AutosaveDone[f].load() != 0)
+        if (!instrument::isChannel(f))
             continue;
-        summariseAndSave(f);
+        const std::optional<device::DownloadEnd> download = state.Signals.takeDownloadEnd(f);
+        if (state.AutosaveDone[f].load() != 0)
+            continue;
+        summariseAndSave(f, download);
     }
 }
 
@@ -194,12 +197,26 @@ void TMainForm::reportUnreadMemories()
     }
 }
 
-void TMainForm::summariseAndSave(int ch)
+void TMainForm::summariseAndSave(int ch, std::optional<device::DownloadEnd> download)
 {
+    using Ending = device::DownloadEnd::Kind;
+    // A memory that held nothing gives no file: an empty one would only replace a run's.
+    if (download
+            && (download->Ending == Ending::Empty
+                    || (download->Ending == Ending::CutShort && download->BytesRead == 0))) {
+        const QString text = download->Ending == Ending::Empty
+                ? fromUtf8(control::emptyMemoryText(ch))
+                : fromUtf8(control::downloadCutShortText(
+                        ch, m_core.Config.ChannelCount, *download, regionalDecimalSeparator()));
+        ShowStatusMessage(text, 1);
+        continueMessageWindow(text);
+        m_core.State.AutosaveDone[ch].store(1);
+        return;
+    }
     bool saved = false;
     try {
-        showRunSummary(ch);
-        saved = AutoSaveChannel(ch);
+        showRunSummary(ch, download);
+        saved = AutoSaveChannel(ch, nullptr, download && download->Ending == Ending::Whole);
     } catch (const std::exception &) {
         saved = false;
     }
@@ -258,18 +275,26 @@ void TMainForm::saveRunsCutOffByLostLink()
     RefreshChannelTable();
 }
 
-void TMainForm::showRunSummary(int s)
+void TMainForm::showRunSummary(int s, const std::optional<device::DownloadEnd> &download)
 {
     continueMessageWindow(QString(140, u'-'));
     bool several = m_core.Config.ChannelCount > 1;
-    AppendMessageWindow(several ? u"Канал "_s + QString::number(s)
-                            + u", работа и загрузка экспериментальных данных завершены."_s
-                                : u"Работа и загрузка экспериментальных данных завершены"_s);
+    if (download && download->Ending == device::DownloadEnd::Kind::CutShort)
+        AppendMessageWindow(fromUtf8(control::downloadCutShortText(
+                s, m_core.Config.ChannelCount, *download, regionalDecimalSeparator())));
+    else
+        AppendMessageWindow(several ? u"Канал "_s + QString::number(s)
+                                + u", работа и загрузка экспериментальных данных завершены."_s
+                                    : u"Работа и загрузка экспериментальных данных завершены"_s);
     AppendMessageWindow(u"Название эксперимента: "_s + fromUtf8(m_run.experimentName(s)));
     device::ExperimentInfo info = m_core.Live.experimentInfo(s);
+    // A header not read, or read in part, holds zero bytes: they are left out, not drawn.
     auto chars = [&info](std::size_t from, std::size_t count) {
-        std::string text(info.data() + from, count);
-        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        QString text;
+        for (std::size_t k = from; k < from + count; ++k)
+            if (info[k] >= ' ' && info[k] <= '~')
+                text += QLatin1Char(info[k]);
+        return text;
     };
     AppendMessageWindow(
             u"Дата запуска эксперимента: "_s + chars(24, 10) + u", время: "_s + chars(34, 8));

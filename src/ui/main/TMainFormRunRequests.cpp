@@ -300,16 +300,25 @@ void TMainForm::BitBtn42Click()
     state.Requests.post(a, device::Action::SetValue);
 }
 
-bool TMainForm::AutoSaveChannel(int channel, const device::FinishedSchedulerBlock *block)
+bool TMainForm::AutoSaveChannel(
+        int channel, const device::FinishedSchedulerBlock *block, bool whole)
 {
     data::ChannelSaveRequest request = control::autosaveRequest(m_run, channel, ProgramFolder);
     if (block != nullptr) {
         request.SchedulerBlockName = block->SchedulerBlockName;
         request.SchedulerBlockSaving = block->SchedulerBlockSaving;
     }
+    std::optional<control::PartlySavedRun> &part = m_partlySaved[channel];
+    const control::PartlySavedRun *wholeOf = block == nullptr && whole && part
+                    && control::sameRun(*part, m_core.Live, channel, m_core.Config)
+            ? &*part
+            : nullptr;
     control::AutosaveOutcome outcome = control::AutoSaveChannel(channel, request, ProgramFolder,
             m_core.Live, block != nullptr ? block->Data.get() : nullptr, m_core.Config,
-            m_core.State.Log);
+            m_core.State.Log, wholeOf);
+    if (block == nullptr && !outcome.DataFile.empty())
+        part = whole ? std::nullopt
+                     : control::partlySavedRun(outcome, m_core.Live, channel, m_core.Config);
     if (control::keepAutosaveFallback(m_run, outcome))
         showAutosaveFolder();
     for (const std::string &line : outcome.MessageWindowLines)

@@ -69,13 +69,13 @@ protected:
 
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    control::AutosaveOutcome save()
+    control::AutosaveOutcome save(const control::PartlySavedRun *wholeOf = nullptr)
     {
         data::ChannelSaveRequest request;
         request.ProgramFolder = folder.string();
         request.AutosaveFolder = (folder / "WorkFiles").string();
         request.ExperimentName = "Опыт";
-        return control::AutoSaveChannel(1, request, folder, live, nullptr, config, log);
+        return control::AutoSaveChannel(1, request, folder, live, nullptr, config, log, wholeOf);
     }
 
     std::string file(const std::string &below) const { return (folder / below).string(); }
@@ -132,6 +132,76 @@ TEST_F(AutosaveRun, ASecondRunOfTheSameNameSaysItReplacedTheFileAndNamesTheEarli
                               "хранит резервная копия "
                             + file("AutoReservedFiles/1_Опыт.vdf")}));
     EXPECT_TRUE(std::filesystem::exists(folder / "AutoReservedFiles" / "2_Опыт.vdf"));
+}
+
+// A run saved in part and then whole replaces its own file: that is named as such, and only for
+// the same run read from the same instrument; another run of the same name is an earlier
+// experiment still, whose data the reserve copy keeps.
+TEST_F(AutosaveRun, ThePartOfARunReplacedByTheWholeRunIsNamedAsTheSameRun)
+{
+    const std::string part = "Данные автоматически сохранены в файл " + file("WorkFiles/Опыт.vdf");
+    const std::string sameRun = "Файл " + file("WorkFiles/Опыт.vdf")
+            + ", в котором была сохранена часть данных этой работы, заменен ее данными, "
+              "загруженными целиком";
+    auto header = [&](const char *started) {
+        device::ExperimentInfo info{};
+        const std::string text = std::string("Opyt") + std::string(20, ' ') + started;
+        std::copy(text.begin(), text.end(), info.begin());
+        live.channel(1)->ExperimentInfo = info;
+    };
+
+    struct Case
+    {
+        const char *name;
+        const char *restartedAt; ///< the whole run's start date and time
+        std::optional<std::int32_t> serial; ///< the instrument the whole run is read from
+        bool same;
+    };
+
+    const Case cases[] = {
+            {"the same run", "15.12.202610:01:02", 7, true},
+            {"a run started at another time", "15.12.202610:01:03", 7, false},
+            {"the same header from another instrument", "15.12.202610:01:02", 8, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "AutoReservedFiles");
+        std::filesystem::remove(control::autosaveNumberPath(folder));
+        std::filesystem::remove(folder / "WorkFiles" / "Опыт.vdf");
+        config.SerialNumber = 7;
+        header("15.12.202610:01:02");
+        control::AutosaveOutcome outcome = save();
+        ASSERT_EQ(outcome.Code, control::AutosaveCode::Saved);
+        const std::optional<control::PartlySavedRun> saved =
+                control::partlySavedRun(outcome, live, 1, config);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->DataFile, file("WorkFiles/Опыт"));
+
+        config.SerialNumber = c.serial;
+        header(c.restartedAt);
+        EXPECT_EQ(control::sameRun(*saved, live, 1, config), c.same);
+        outcome = save(c.same ? &*saved : nullptr);
+        ASSERT_EQ(outcome.Code, control::AutosaveCode::Saved);
+        EXPECT_EQ(outcome.MessageWindowLines,
+                (std::vector<std::string>{part,
+                        c.same ? sameRun
+                               : "Файл " + file("WorkFiles/Опыт.vdf")
+                                        + " прежнего эксперимента с тем же названием заменен; его "
+                                          "данные "
+                                          "хранит резервная копия "
+                                        + file("AutoReservedFiles/1_Опыт.vdf")}));
+    }
+
+    // A part saved under another name is not the file this save replaces.
+    control::PartlySavedRun elsewhere{file("WorkFiles/Другой"), live.experimentInfo(1),
+            config.ChassisTypeCode, config.SerialNumber};
+    const control::AutosaveOutcome outcome = save(&elsewhere);
+    ASSERT_EQ(outcome.MessageWindowLines.size(), 2U);
+    EXPECT_NE(outcome.MessageWindowLines[1].find("прежнего эксперимента"), std::string::npos);
+
+    // A run whose header never arrived cannot be told from another: no part is remembered.
+    live.channel(1)->ExperimentInfo = {};
+    EXPECT_EQ(control::partlySavedRun(outcome, live, 1, config), std::nullopt);
 }
 
 TEST_F(AutosaveRun, ARunCutOffByALostLinkIsMarkedOnItsLastStep)

@@ -48,5 +48,44 @@ namespace {
         }
     }
 
+    // A download cut short says how much of the data it read, never as the whole of them.
+    TEST(ChannelMemory, ADownloadCutShortSaysHowMuchItRead)
+    {
+        using device::DownloadEnd;
+
+        struct Case
+        {
+            const char *name;
+            int channels;
+            DownloadEnd end;
+            char separator;
+            std::string text;
+        };
+
+        const Case cases[] = {
+                {"a chassis channel", 8, {DownloadEnd::Kind::CutShort, 47610, 144000}, ',',
+                        "Канал 2, загрузка экспериментальных данных прервана: прочитано 47610 из "
+                        "144000 байт данных в памяти канала (33,06%); остальные данные остались в "
+                        "приборе"},
+                {"one byte short of the whole", 1, {DownloadEnd::Kind::CutShort, 143999, 144000},
+                        '.',
+                        "Загрузка экспериментальных данных прервана: прочитано 143999 из 144000 "
+                        "байт данных в памяти прибора (99.99%); остальные данные остались в "
+                        "приборе"},
+                {"nothing read of the largest memory", 8, {DownloadEnd::Kind::CutShort, 0, 4100000},
+                        ',',
+                        "Канал 2, загрузка экспериментальных данных прервана: прочитано 0 из "
+                        "4100000 байт данных в памяти канала (0%); остальные данные остались в "
+                        "приборе"},
+                {"no end known", 8, {DownloadEnd::Kind::CutShort, 4500, std::nullopt}, ',',
+                        "Канал 2, загрузка экспериментальных данных прервана: прочитано 4500 байт "
+                        "данных в памяти канала; остальные данные остались в приборе"},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(downloadCutShortText(2, c.channels, c.end, c.separator), c.text);
+        }
+    }
+
 } // namespace
 } // namespace ovalis::control
