@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace ovalis::control {
 
@@ -424,6 +425,9 @@ void InstrumentConnection::SearchChannels()
         if (state.Requests.get(n).Action != 0)
             continue;
         const bool presentBefore = state.ChannelBoardType[n].load() > 0;
+        // The window keeps polling while the probe waits for its reply, sees the channel absent
+        // meanwhile and takes its tick: the tick the user had is the one that counts.
+        const bool ticked = state.ChannelEnabled[n].load() == 1;
         state.ChannelWorkState[n].store(0);
         state.ChannelBoardType[n].store(0);
         std::int32_t e = m_commands.ProbeChannel(n);
@@ -440,10 +444,12 @@ void InstrumentConnection::SearchChannels()
         std::string verdict = "найден";
         if (state.ChannelBoardType[n].load() == 0 || e > 0) {
             verdict = "отсутствует";
-            takeAsAbsent(n, presentBefore);
-        } else if (m_tickKept[static_cast<std::size_t>(n)]) {
-            m_tickKept[static_cast<std::size_t>(n)] = false;
-            if (state.ChannelEnabled[n].exchange(1) == 0)
+            takeAsAbsent(n, presentBefore, ticked);
+        } else {
+            const bool kept = std::exchange(m_tickKept[static_cast<std::size_t>(n)], false);
+            if (ticked || kept)
+                state.ChannelEnabled[n].store(1);
+            if (kept && !ticked)
                 m_observer.statusMessage(
                         "Канал " + std::to_string(n) + " найден: отметка \"Включен\" возвращена",
                         1);
@@ -452,12 +458,12 @@ void InstrumentConnection::SearchChannels()
     }
 }
 
-void InstrumentConnection::takeAsAbsent(int n, bool presentBefore)
+void InstrumentConnection::takeAsAbsent(int n, bool presentBefore, bool ticked)
 {
     device::SharedState &state = m_parts.state;
     // An empty slot and a channel whose replies were lost look alike; the user's tick stays the
     // user's, given back when a later connection finds the channel.
-    const bool ticked = state.ChannelEnabled[n].exchange(0) == 1;
+    state.ChannelEnabled[n].store(0);
     if (ticked)
         m_tickKept[static_cast<std::size_t>(n)] = true;
     state.ChannelWorkState[n].store(0);

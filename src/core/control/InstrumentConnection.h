@@ -106,7 +106,7 @@ private:
     std::int32_t retryOnce(std::int32_t errors, const std::function<std::int32_t()> &read);
     /// Zeros that complete a frame the instrument may still wait for, its answer dropped.
     void clearLine();
-    void takeAsAbsent(int n, bool presentBefore);
+    void takeAsAbsent(int n, bool presentBefore, bool ticked);
     void lookAtIdleMemory(int ch);
 
     device::DeviceThreadParts m_parts;
