@@ -103,14 +103,15 @@ bool InstrumentConnection::portOpens(std::int32_t port) const
 void InstrumentConnection::clearLine()
 {
     // A disconnection while a command was being sent leaves the instrument waiting for the rest
-    // of its frame, and it would take the next connection's bytes for that rest: zeros fill it,
-    // and whatever the instrument answers to them is dropped.
+    // of its frame, and it would take the next connection's bytes for that rest: zeros fill it.
+    // Whatever the instrument answers to them, or still sends of a reply the disconnection cut,
+    // is dropped: its bytes would be read as the identification.
     device::Link &link = m_parts.link;
     for (int k = 0; k < 15; ++k) {
         link.SendByte(0);
         device::Link::Pause(6);
     }
-    link.purgeInput();
+    link.drainInput(20);
 }
 
 std::int32_t InstrumentConnection::PingInstrument()
