@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +253,102 @@ TEST(Connection, AChassisChannelWhoseProbeIsLostOnceIsPresentAndItsRunLoaded)
                 1)
                 << program.seen();
         expectLoadedWhole(program, instrument, 3);
+    }
+    ::unsetenv("OVALIS_PORTS");
+}
+
+TEST(Connection, AConnectionRightAfterADisconnectionThatCutACommandConnects)
+{
+    // "Отключить" takes the link down before it stops the device thread, so the command under
+    // way stops where it is: the instrument waits for the rest of its frame.
+    struct Case
+    {
+        const char *name;
+        sim::InstrumentSetup setup;
+        std::uint8_t command;
+    };
+
+    const std::vector<Case> cases{
+            {"one channel, its status", sim::InstrumentSetup::oneChannel(), 18},
+            {"eight channels, a channel's status", sim::InstrumentSetup::eightChannel(), 33},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Instrument instrument(c.setup);
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        {
+            CoreProgram program;
+            ASSERT_TRUE(program.connect()) << program.seen();
+            std::atomic<bool> cut{false};
+            instrument.simulator().atArrival(c.command, [&] {
+                program.state.LinkUp = 0;
+                cut = true;
+            });
+            ASSERT_TRUE(program.waitFor([&] { return cut.load(); }));
+            program.connection.DisconnectInstrument();
+
+            program.windows.Messages.clear();
+            EXPECT_TRUE(program.connect()) << program.seen();
+            EXPECT_EQ(program.windows.Messages, std::vector<std::string>{}) << program.seen();
+            EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
+        }
+        ::unsetenv("OVALIS_PORTS");
+    }
+}
+
+TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersTickBack)
+{
+    // Slot 8 is empty and was never ticked.
+    sim::Instrument instrument(sim::InstrumentSetup::eightChannel({16, 16, 16, 16, 16, 16, 16, 0}));
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    {
+        CoreProgram program;
+        program.state.ChannelEnabled[8] = 0;
+        const auto absentLines = [&] {
+            std::vector<std::string> lines;
+            for (const std::string &line : program.windows.Memo)
+                if (line.find("не ответил при подключении") != std::string::npos)
+                    lines.push_back(line);
+            return lines;
+        };
+        const std::string third = "Канал 3 не ответил при подключении и считается отсутствующим; "
+                                  "если канал установлен, подключитесь к прибору снова: отметка "
+                                  "\"Включен\" будет возвращена каналу, когда он будет найден";
+        const std::string fifth = "Канал 5 не ответил при подключении и считается отсутствующим; "
+                                  "если канал установлен, подключитесь к прибору снова";
+        const std::string thirdBack = "Канал 3 найден: отметка \"Включен\" возвращена";
+
+        ASSERT_TRUE(program.connect()) << program.seen();
+        EXPECT_EQ(program.windows.Absent, std::vector<int>{8}) << program.seen();
+        EXPECT_EQ(absentLines(), std::vector<std::string>{}) << program.seen();
+        program.state.ChannelEnabled[5] = 0; // the user's untick
+        program.disconnect();
+
+        // Both probes of channels 3 and 5 are lost on the line.
+        instrument.loseShortStatuses(2, 3);
+        instrument.loseShortStatuses(2, 5);
+        ASSERT_TRUE(program.connect()) << program.seen();
+        EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
+        EXPECT_EQ(program.state.ChannelEnabled[3].load(), 0);
+        EXPECT_EQ(absentLines(), (std::vector<std::string>{third, fifth})) << program.seen();
+        program.disconnect();
+
+        // Still absent at the next connection: said once, the tick still kept.
+        instrument.loseShortStatuses(2, 3);
+        ASSERT_TRUE(program.connect()) << program.seen();
+        EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
+        EXPECT_EQ(absentLines(), (std::vector<std::string>{third, fifth})) << program.seen();
+        program.disconnect();
+
+        ASSERT_TRUE(program.connect()) << program.seen();
+        EXPECT_EQ(program.state.ChannelBoardType[3].load(), 16);
+        EXPECT_EQ(program.state.ChannelBoardType[5].load(), 16);
+        EXPECT_EQ(program.state.ChannelEnabled[3].load(), 1);
+        EXPECT_EQ(program.state.ChannelEnabled[5].load(), 0);
+        EXPECT_EQ(program.state.ChannelEnabled[8].load(), 0);
+        const auto &memo = program.windows.Memo;
+        EXPECT_EQ(std::count(memo.begin(), memo.end(), thirdBack), 1) << program.seen();
+        EXPECT_EQ(absentLines().size(), 2U) << program.seen();
     }
     ::unsetenv("OVALIS_PORTS");
 }

@@ -281,14 +281,15 @@ void Instrument::spoilStatuses(int count, std::optional<int> ch)
 void Instrument::loseShortStatuses(int count, int ch)
 {
     std::lock_guard lock(m_mutex);
-    m_lostShortStatuses = count;
-    m_lostShortStatusChannel = ch;
+    if (ch >= 1 && ch < static_cast<int>(m_lostShortStatuses.size()))
+        m_lostShortStatuses[static_cast<std::size_t>(ch)] = count;
 }
 
 std::optional<std::vector<std::uint8_t>> Instrument::shortStatusReplyLocked(int ch)
 {
-    if (m_lostShortStatuses > 0 && m_lostShortStatusChannel == ch) {
-        --m_lostShortStatuses;
+    if (ch >= 1 && ch < static_cast<int>(m_lostShortStatuses.size())
+            && m_lostShortStatuses[static_cast<std::size_t>(ch)] > 0) {
+        --m_lostShortStatuses[static_cast<std::size_t>(ch)];
         return std::nullopt;
     }
     const SimChannel &c = slot(ch).state;

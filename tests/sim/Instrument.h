@@ -168,7 +168,7 @@ public:
     /// program counts as no answer; with `ch`, only those of channel ch.
     void spoilStatuses(int count, std::optional<int> ch = std::nullopt);
     /// The next `count` short statuses of channel ch (command 2 while it is selected, 32 naming
-    /// it) go unanswered, as replies lost on the line.
+    /// it) go unanswered, as replies lost on the line; each channel keeps its own count.
     void loseShortStatuses(int count, int ch);
     /// The next `count` constants reads (command 8) go unanswered, as replies lost on the line;
     /// 0 answers them again.
@@ -227,8 +227,7 @@ private:
     int m_missedSelections = 0;
     int m_spoiledStatuses = 0;
     std::optional<int> m_spoiledChannel;
-    int m_lostShortStatuses = 0;
-    int m_lostShortStatusChannel = 0;
+    std::array<int, 9> m_lostShortStatuses{}; ///< per channel 1..8
     int m_withheldConstants = 0;
     std::optional<std::uint32_t> m_withheldBlock;
     std::function<void(std::uint32_t)> m_beforeBlock;

@@ -220,6 +220,12 @@ void Simulator::thaw()
     m_frozen.store(false);
 }
 
+void Simulator::atArrival(std::uint8_t command, std::function<void()> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_atArrival = std::pair{command, std::move(hook)};
+}
+
 bool Simulator::cutFallsAt(std::uint8_t command, CutAt when)
 {
     std::lock_guard lock(m_mutex);
@@ -404,13 +410,20 @@ void Simulator::serve(std::stop_token stop)
             return;
         }
         Handler handler;
+        std::function<void()> arrival;
         {
             std::lock_guard lock(m_mutex);
             m_commands.push_back(*b);
             auto it = m_handlers.find(*b);
             if (it != m_handlers.end())
                 handler = it->second;
+            if (m_atArrival && m_atArrival->first == *b) {
+                arrival = std::move(m_atArrival->second);
+                m_atArrival.reset();
+            }
         }
+        if (arrival)
+            arrival();
         m_serving = *b;
         if (handler) {
             Exchange exchange(*this, *b);

@@ -102,6 +102,11 @@ public:
     void freeze();
     void thaw();
 
+    /// `hook` runs once, on the serving thread, when `command` next arrives and before the
+    /// instrument reads the rest of it: what a test does in it happens while the program is
+    /// still sending that command, as a disconnection that cuts the command's frame.
+    void atArrival(std::uint8_t command, std::function<void()> hook);
+
     /// True from the freeze until `thaw`.
     bool frozen() const { return m_frozen.load(); }
 
@@ -158,6 +163,7 @@ private:
     std::optional<std::pair<std::uint8_t, CutAt>> m_cut;
     std::atomic<bool> m_vanished{false};
     std::optional<std::uint8_t> m_freezeAt;
+    std::optional<std::pair<std::uint8_t, std::function<void()>>> m_atArrival;
     std::atomic<bool> m_frozen{false};
     std::uint8_t m_serving = 0; ///< the command being served, for the serving thread only
     std::atomic<int> m_baud{0};

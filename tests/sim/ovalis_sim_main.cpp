@@ -9,16 +9,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t probesToLose = 0;
 
 void onSignal(int)
 {
     stopRequested = 1;
+}
+
+void onLoseProbes(int)
+{
+    probesToLose = 1;
 }
 
 /// What the symbolic link at `path` leads to, or nothing when it is none.
@@ -50,14 +57,25 @@ bool takeOverPath(const std::string &path, const std::string &terminal)
 // simulators running at once are two instruments, never one. "--link PATH" makes PATH lead to
 // this simulator's terminal (a second simulator given the same PATH takes the port over, as
 // another instrument plugged into the same adapter) and prints PATH instead of the terminal.
+// "--lose-probes CH" leaves the next two short statuses of channel CH unanswered, at the start
+// and again at each SIGUSR1, so that the program's next connection takes the channel as absent.
 int main(int argc, char **argv)
 {
     bool eight = false;
     std::optional<std::int32_t> serial;
     std::optional<std::string> link;
+    std::optional<int> loseProbesOf;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--eight") == 0 && !eight) {
             eight = true;
+        } else if (std::strcmp(argv[i], "--lose-probes") == 0 && i + 1 < argc && !loseProbesOf) {
+            char *end = nullptr;
+            const long ch = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || end == argv[i] || ch < 1 || ch > 8) {
+                std::fprintf(stderr, "%s: channel %s is no number 1..8\n", argv[0], argv[i]);
+                return 2;
+            }
+            loseProbesOf = static_cast<int>(ch);
         } else if (std::strcmp(argv[i], "--serial") == 0 && i + 1 < argc && !serial) {
             char *end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
@@ -71,7 +89,8 @@ int main(int argc, char **argv)
                 && argv[i + 1][0] != '\0') {
             link = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--eight] [--serial N] [--link PATH]\n", argv[0]);
+            std::fprintf(stderr,
+                    "usage: %s [--eight] [--serial N] [--link PATH] [--lose-probes CH]\n", argv[0]);
             return 2;
         }
     }
@@ -79,6 +98,17 @@ int main(int argc, char **argv)
         serial = static_cast<std::int32_t>(::getpid());
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGUSR1, onLoseProbes);
+    probesToLose = loseProbesOf ? 1 : 0;
+    // The signals are held but where the main thread waits for them: the instrument's threads
+    // inherit the mask and never take them, and none comes between a look at the flags and the
+    // wait, to be slept through.
+    sigset_t held{};
+    sigset_t open{};
+    sigemptyset(&held);
+    for (int s : {SIGINT, SIGTERM, SIGUSR1})
+        sigaddset(&held, s);
+    ::pthread_sigmask(SIG_BLOCK, &held, &open);
     // The impedance analyser answers as the instrument's own does; without it every analyser
     // request of the program would go unanswered and cost a reconnection. It outlives the
     // instrument, whose thread calls it.
@@ -99,8 +129,15 @@ int main(int argc, char **argv)
     std::printf("%s\n", link ? link->c_str() : terminal.c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "%s: serial number %d\n", argv[0], *serial);
-    while (stopRequested == 0)
-        ::pause();
+    while (stopRequested == 0) {
+        if (probesToLose != 0 && loseProbesOf) {
+            probesToLose = 0;
+            // A probe is asked twice before the channel is taken as absent.
+            instrument.loseShortStatuses(2, *loseProbesOf);
+        }
+        if (stopRequested == 0)
+            ::sigsuspend(&open);
+    }
     // A path another simulator has taken over since is its own.
     if (link && linkTarget(*link) == terminal)
         ::unlink(link->c_str());

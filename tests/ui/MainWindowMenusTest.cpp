@@ -34,6 +34,18 @@ using namespace Qt::StringLiterals;
 using namespace ovalis;
 using ovalis::test::Program;
 
+namespace {
+
+/// The shared state of a connection to an instrument whose one channel is idle.
+void connectOneIdleChannel(device::SharedState &state)
+{
+    state.ChannelBoardType[1].store(1);
+    state.ChannelWorkState[1].store(1);
+    state.LinkUp.store(1);
+}
+
+} // namespace
+
 class MainWindowMenusTest : public QObject
 {
     Q_OBJECT
@@ -113,9 +125,7 @@ private Q_SLOTS:
         QVERIFY(program.start());
         ui::TMainForm &main = program.main();
         device::SharedState &state = program.core.State;
-        state.ChannelBoardType[1].store(1);
-        state.ChannelWorkState[1].store(1);
-        state.LinkUp.store(1);
+        connectOneIdleChannel(state);
         program.windows.SetupForm->Edit1->setText(u"40718 "_s);
         main.EnableServiceMenus();
         QVERIFY(main.N22->isEnabled());
@@ -124,6 +134,28 @@ private Q_SLOTS:
         main.EnableServiceMenus();
         QVERIFY(main.N12->isEnabled());
         QCOMPARE(program.windows.SetupForm->Edit1->echoMode(), QLineEdit::Password);
+    }
+
+    void theMeasurementViewLeavesServiceOffWhileAChannelsDataAreRead()
+    {
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        device::SharedState &state = program.core.State;
+        connectOneIdleChannel(state);
+        program.windows.SetupForm->Edit1->setText(u"40718"_s);
+        main.N22->setEnabled(false);
+        main.N12->setEnabled(false);
+        main.BitBtn2Click();
+        // The run has ended in the instrument and the device thread reads its data.
+        state.Downloading[1].store(1);
+        main.BitBtn1->click();
+        QVERIFY(!main.N22->isEnabled());
+        QVERIFY(!main.N12->isEnabled());
+        state.Downloading[1].store(0);
+        main.BitBtn1->click();
+        QVERIFY(main.N22->isEnabled());
+        QVERIFY(main.N12->isEnabled());
     }
 
     void processingViewShrinksTheWindow()

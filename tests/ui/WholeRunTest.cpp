@@ -16,12 +16,15 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -104,6 +107,54 @@ class WholeRunTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void aChassisChannelKeepsTheUsersTickWhenTheWindowRefreshesDuringItsProbe()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        device::SharedState &state = program.core.State;
+        // As the program's start wires it: the window lives on while the connection waits.
+        program.core.Link.setMessagePump([] { QCoreApplication::processEvents(); });
+        main.BitBtn54Click();
+        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        main.BitBtn47Click();
+
+        // The window's poll comes whenever it falls due while the connection waits for a reply:
+        // here during the probes of channels 1 and 2 (command 2), each refresh run before the
+        // probe is answered.
+        std::atomic<int> refreshes{0};
+        const auto refreshDuringProbe = [&] {
+            const int before = refreshes.load();
+            QMetaObject::invokeMethod(
+                    &main,
+                    [&] {
+                        main.RefreshChannelTable();
+                        ++refreshes;
+                    },
+                    Qt::QueuedConnection);
+            // Within the reply's deadline: the probe is still answered.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+            while (refreshes.load() == before && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        instrument.simulator().atArrival(2, [&] {
+            refreshDuringProbe();
+            instrument.simulator().atArrival(2, refreshDuringProbe);
+        });
+        main.BitBtn54Click();
+        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        QCOMPARE(refreshes.load(), 2);
+        main.RefreshChannelTable();
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+            QCOMPARE(state.ChannelEnabled[ch].load(), 1);
+            QVERIFY(main.CheckBox[ch]->isChecked());
+        }
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
 
     void oneRunFromConnectionToTheSavedFile()
     {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace ovalis::control {
 
@@ -99,14 +100,25 @@ bool InstrumentConnection::portOpens(std::int32_t port) const
     return opened;
 }
 
-std::int32_t InstrumentConnection::PingInstrument()
+void InstrumentConnection::clearLine()
 {
+    // A disconnection while a command was being sent leaves the instrument waiting for the rest
+    // of its frame, and it would take the next connection's bytes for that rest: zeros fill it.
+    // Whatever the instrument answers to them, or still sends of a reply the disconnection cut,
+    // is dropped: its bytes would be read as the identification.
     device::Link &link = m_parts.link;
-    std::lock_guard lock(link.CommandMutex);
     for (int k = 0; k < 15; ++k) {
         link.SendByte(0);
         device::Link::Pause(6);
     }
+    link.drainInput(20);
+}
+
+std::int32_t InstrumentConnection::PingInstrument()
+{
+    device::Link &link = m_parts.link;
+    std::lock_guard lock(link.CommandMutex);
+    clearLine();
     link.FrameBuffer[0] = 0;
     link.SendByte(1);
     device::Link::Pause(6);
@@ -289,6 +301,7 @@ void InstrumentConnection::ConnectInstrument(std::int32_t port, std::int32_t bau
     std::int32_t e = 0;
     {
         std::lock_guard lock(link.CommandMutex);
+        clearLine();
         link.FrameBuffer[0] = 0;
         link.SendByte(1);
         device::Link::Pause(6);
@@ -412,6 +425,10 @@ void InstrumentConnection::SearchChannels()
     for (int n = 1; n <= std::min(m_parts.config.ChannelCount, instrument::MaxChannels); ++n) {
         if (state.Requests.get(n).Action != 0)
             continue;
+        const bool presentBefore = state.ChannelBoardType[n].load() > 0;
+        // The window keeps polling while the probe waits for its reply, sees the channel absent
+        // meanwhile and takes its tick: the tick the user had is the one that counts.
+        const bool ticked = state.ChannelEnabled[n].load() == 1;
         state.ChannelWorkState[n].store(0);
         state.ChannelBoardType[n].store(0);
         std::int32_t e = m_commands.ProbeChannel(n);
@@ -428,13 +445,40 @@ void InstrumentConnection::SearchChannels()
         std::string verdict = "найден";
         if (state.ChannelBoardType[n].load() == 0 || e > 0) {
             verdict = "отсутствует";
-            state.ChannelEnabled[n].store(0);
-            state.ChannelWorkState[n].store(0);
-            state.ChannelBoardType[n].store(0);
-            m_observer.channelAbsent(n);
+            takeAsAbsent(n, presentBefore, ticked);
+        } else {
+            const bool kept = std::exchange(m_tickKept[static_cast<std::size_t>(n)], false);
+            if (ticked || kept)
+                state.ChannelEnabled[n].store(1);
+            if (kept && !ticked)
+                m_observer.statusMessage(
+                        "Канал " + std::to_string(n) + " найден: отметка \"Включен\" возвращена",
+                        1);
         }
         m_observer.statusMessage(prefix + " " + verdict, 0);
     }
+}
+
+void InstrumentConnection::takeAsAbsent(int n, bool presentBefore, bool ticked)
+{
+    device::SharedState &state = m_parts.state;
+    // An empty slot and a channel whose replies were lost look alike; the user's tick stays the
+    // user's, given back when a later connection finds the channel.
+    state.ChannelEnabled[n].store(0);
+    if (ticked)
+        m_tickKept[static_cast<std::size_t>(n)] = true;
+    state.ChannelWorkState[n].store(0);
+    state.ChannelBoardType[n].store(0);
+    m_observer.channelAbsent(n);
+    // A slot never found and never ticked is taken as empty without a word.
+    if (!presentBefore && !ticked)
+        return;
+    std::string line = "Канал " + std::to_string(n)
+            + " не ответил при подключении и считается отсутствующим; если канал установлен, "
+              "подключитесь к прибору снова";
+    if (m_tickKept[static_cast<std::size_t>(n)])
+        line += ": отметка \"Включен\" будет возвращена каналу, когда он будет найден";
+    m_observer.statusMessage(line, 1);
 }
 
 void InstrumentConnection::TakeUpRunningChannels(bool serviceWindowShown)

@@ -4,6 +4,7 @@
 #include "core/device/DeviceThreadParts.h"
 #include "core/device/Retries.h"
 #include "core/device/TDataThread.h"
+#include "core/instrument/PerChannel.h"
 
 #include <array>
 #include <cstdint>
@@ -67,6 +68,9 @@ public:
     /// Steps up to the range limits: open, identify, recognise, search channels, load the model,
     /// read the constants. LinkUp tells whether it worked.
     void ConnectInstrument(std::int32_t port, std::int32_t baudMultiplier);
+    /// Probes each channel, twice before it is taken as absent. A channel taken as absent that
+    /// was present at the connection before, or ticked, is named in the memo; its tick is kept
+    /// and given back when a later connection finds it.
     void SearchChannels();
     /// Request slots idle, channels still working taken up, polling allowed. The memory of each
     /// idle channel is looked at: a run this program started on this instrument and lost sight
@@ -100,6 +104,9 @@ private:
     void readConstantsOfChannels();
     void fillRangeLimits();
     std::int32_t retryOnce(std::int32_t errors, const std::function<std::int32_t()> &read);
+    /// Zeros that complete a frame the instrument may still wait for, its answer dropped.
+    void clearLine();
+    void takeAsAbsent(int n, bool presentBefore, bool ticked);
     void lookAtIdleMemory(int ch);
 
     device::DeviceThreadParts m_parts;
@@ -110,6 +117,8 @@ private:
     std::vector<FoundDevice> m_found;
     std::vector<std::string> m_list;
     std::unique_ptr<device::TDataThread> m_thread;
+    /// Channels the user had ticked when a connection took them as absent, 1-based.
+    std::array<bool, instrument::MaxChannels + 1> m_tickKept{};
 };
 
 } // namespace ovalis::control

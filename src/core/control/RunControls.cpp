@@ -136,7 +136,8 @@ ServiceMenus EnableServiceMenus(const instrument::PerChannel<ChannelView> &chann
     bool quiet = true;
     for (const ChannelView &c : channels) {
         present = present || c.BoardType > 0;
-        quiet = quiet && c.Action == 0 && c.WorkState <= 1;
+        // The service window takes the port over, and a download needs it to its end.
+        quiet = quiet && c.Action == 0 && c.WorkState <= 1 && c.Downloading == 0;
     }
     bool service = present && quiet && linkUp;
     return {service, service && accessCode == catalogue::ServiceAccessCode};

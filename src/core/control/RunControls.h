@@ -92,8 +92,8 @@ struct ServiceMenus
     bool Calibrations = false; ///< "Калибровки"
 };
 
-/// Some channel present, none requested or working, the link up; the calibrations also need the
-/// access code.
+/// Some channel present, none requested, working or having its data read, the link up; the
+/// calibrations also need the access code.
 ServiceMenus EnableServiceMenus(const instrument::PerChannel<ChannelView> &channels, bool linkUp,
         std::string_view accessCode);
 

@@ -180,6 +180,18 @@ void Link::purgeInput()
     m_port.purgeInput();
 }
 
+void Link::drainInput(int quietMs)
+{
+    constexpr int MaxWaits = 100;
+    for (int wait = 0; wait < MaxWaits; ++wait) {
+        m_port.purgeInput();
+        Pause(quietMs);
+        if (m_port.queuedCount() == 0)
+            return;
+    }
+    m_port.purgeInput();
+}
+
 void Link::pumpMessages()
 {
     if (m_pump && std::this_thread::get_id() == m_pumpThread)

@@ -52,6 +52,9 @@ public:
     static void Pause(int ms);
     /// Discards whatever waits in the input queue.
     void purgeInput();
+    /// Drops what comes in until nothing has come for `quietMs` (at most a hundred such waits):
+    /// the rest of a reply the instrument still sends to an earlier request.
+    void drainInput(int quietMs);
     /// Runs the message pump when called on the thread that installed it; elsewhere nothing.
     void pumpMessages();
 

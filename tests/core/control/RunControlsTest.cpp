@@ -146,23 +146,25 @@ TEST(RunControls, ServiceMenusOnlySwitchOn)
         std::uint8_t board;
         std::int32_t action;
         std::uint8_t workState;
+        std::uint8_t downloading;
         const char *code;
         bool service;
         bool calibrations;
     };
 
     const Case cases[] = {
-            {"connected, idle, code", true, 1, 0, 1, "40718", true, true},
-            {"connected, idle, no code", true, 1, 0, 1, "", true, false},
-            {"not connected", false, 1, 0, 1, "40718", false, false},
-            {"no channel present", true, 0, 0, 0, "40718", false, false},
-            {"a channel monitored", true, 1, 1, 1, "40718", false, false},
-            {"a channel working", true, 1, 0, 2, "40718", false, false},
+            {"connected, idle, code", true, 1, 0, 1, 0, "40718", true, true},
+            {"connected, idle, no code", true, 1, 0, 1, 0, "", true, false},
+            {"not connected", false, 1, 0, 1, 0, "40718", false, false},
+            {"no channel present", true, 0, 0, 0, 0, "40718", false, false},
+            {"a channel monitored", true, 1, 1, 1, 0, "40718", false, false},
+            {"a channel working", true, 1, 0, 2, 0, "40718", false, false},
+            {"a channel's data read after its run", true, 1, 0, 1, 1, "40718", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ovalis::instrument::PerChannel<ChannelView> channels{};
-        channels[2] = {c.board, 1, c.workState, 0, c.action, 1};
+        channels[2] = {c.board, 1, c.workState, 0, c.action, 1, 0, c.downloading};
         ServiceMenus menus = EnableServiceMenus(channels, c.linkUp, c.code);
         EXPECT_EQ(menus.Service, c.service);
         EXPECT_EQ(menus.Calibrations, c.calibrations);
