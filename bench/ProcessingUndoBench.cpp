@@ -1,14 +1,20 @@
 // An editing run of the processing window as the window makes it, with its undo: the snapshot
 // it takes before the tool writes, the tool's write, the check whether the run changed the open
-// data, and "Отменить". A program of its own, so that no benchmark before it leaves freed memory
-// for the snapshot to reuse: a first touch of a page is part of what the user waits for. The
-// first run after the data are opened is timed in a process of its own every round, as a user
-// meets it after each load; the runs that follow it, in this one.
+// data, and "Отменить". The four runs are channel files read as the navigator reads them, so
+// that their series have the length and memory the reader gives them. A program of its own, so
+// that no benchmark before it leaves freed memory for the snapshot to reuse: a first touch of a
+// page is part of what the user waits for. The first and the second run after the data are
+// opened are each timed in a process of their own every round, as a user meets them after each
+// load; the runs that follow them, in this one. Each round's plain copy runs in the same process
+// beside it, since the cost of a first touch of memory changes from minute to minute.
+#include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
+#include "core/device/LiveDataStore.h"
 #include "core/processing/tools/ArithmeticEdits.h"
 #include "core/processing/tools/EditPass.h"
 #include "core/processing/tools/UndoStore.h"
 #include "support/AlternatingReplica.h"
+#include "support/ChannelFile.h"
 #include "support/ChildRound.h"
 
 #include <algorithm>
@@ -19,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -33,6 +40,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int Blocks = 4;
 constexpr std::size_t StepPoints = 745000;
 
+namespace fs = std::filesystem;
+
 std::string selfPath;
 
 double elapsedMs(Clock::time_point start)
@@ -40,27 +49,50 @@ double elapsedMs(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-/// Four runs of one 745 000-point step each, open at once.
-data::OpenDataStore &fourRuns()
+fs::path runFile(const fs::path &folder, int b)
 {
-    static data::OpenDataStore store = [] {
-        data::OpenDataStore s;
-        for (int b = 0; b < Blocks; ++b) {
-            data::DataBlock blk;
-            data::StepRecord &st = blk.step(1, 1);
-            st.T.assign(StepPoints + 2, 0.0);
-            st.E.assign(StepPoints + 2, 0.0);
-            st.I.assign(StepPoints + 2, 0.0);
-            for (std::size_t i = 1; i <= StepPoints; ++i) {
-                st.T[i] = 1e-3 * static_cast<double>(i);
-                st.E[i] = std::sin(st.T[i] + b);
-                st.I[i] = 1e-6 * std::cos(st.T[i]);
+    return folder / ("run " + std::to_string(b) + ".vdf");
+}
+
+/// Four channel files of one 745 000-point step each, as a one-channel instrument saves its
+/// runs, in a folder of this process.
+fs::path writeRuns()
+{
+    const fs::path folder =
+            fs::temp_directory_path() / ("ovalis-undo-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (int b = 1; b <= Blocks; ++b) {
+        auto live = std::make_unique<device::LiveDataStore>();
+        {
+            auto channel = live->channel(1);
+            channel->setCycleUsed(1);
+            device::StepData &step = *channel->step(1, 1);
+            step.setDcPointCount(static_cast<std::int32_t>(StepPoints));
+            for (std::size_t k = 1; k <= StepPoints; ++k) {
+                const double t = 1e-3 * static_cast<double>(k);
+                step.setDcPoint(static_cast<std::int32_t>(k),
+                        {static_cast<float>(std::sin(t + b)),
+                                static_cast<float>(1e-6 * std::cos(t)), static_cast<float>(t)});
             }
-            st.DcCount = static_cast<std::int32_t>(StepPoints);
-            s.appendBlock(std::move(blk));
+            channel->CurrentCycle = 1;
         }
-        return s;
-    }();
+        if (!bench::saveChannelFile(runFile(folder, b), *live))
+            std::abort();
+    }
+    return folder;
+}
+
+/// The four runs opened one after the other, as the navigator opens them.
+std::unique_ptr<data::OpenDataStore> openRuns(const fs::path &folder)
+{
+    auto store = std::make_unique<data::OpenDataStore>();
+    for (int b = 1; b <= Blocks; ++b)
+        if (!data::ReadDataFile(*store, runFile(folder, b)))
+            return nullptr;
+    if (store->BlockCount() != Blocks
+            || std::as_const(*store).block(Blocks).step(1, 1).DcCount
+                    != static_cast<std::int32_t>(StepPoints))
+        return nullptr;
     return store;
 }
 
@@ -71,15 +103,23 @@ double firstWritten(const data::OpenDataStore &store)
 }
 
 /// The tool's write: "Умножение-деление" of the last run's potential, computed on a copy of the
-/// step and applied as the window's editing tabs run it.
-void toolWrite(data::OpenDataStore &store)
+/// step and applied as the window's editing tabs run it, with the memory the window keeps
+/// for the copies.
+void toolWrite(data::OpenDataStore &store, processing::tools::EditMemory &memory)
 {
     using namespace processing::tools;
     const MultiplyDivideRun run{MultiplyDivideChoice::ScalePotential, 2.0, "2"};
     const ScopeWalk walk = scopeWalk(ProcessingScope::ActiveStep, StepAddress{Blocks, 1, 1});
-    EditedSteps edited = ComputeEditPass(store, walk, MultiplyDividePass(run));
-    benchmark::DoNotOptimize(ApplyEditedSteps(store, std::move(edited)).Changed);
+    EditedSteps edited = ComputeEditPass(store, walk, MultiplyDividePass(run), {}, &memory);
+    benchmark::DoNotOptimize(ApplyEditedSteps(store, std::move(edited), &memory).Changed);
 }
+
+/// What the processing window keeps across its editing runs.
+struct Session
+{
+    processing::tools::UndoStore Undo;
+    processing::tools::EditMemory Memory;
+};
 
 long minorFaults()
 {
@@ -96,16 +136,16 @@ struct EditRun
     bool Restored = false;
 };
 
-EditRun editAndUndo(data::OpenDataStore &store, processing::tools::UndoStore &undo)
+EditRun editAndUndo(data::OpenDataStore &store, Session &session)
 {
     using processing::tools::UndoTab;
     const double measured = firstWritten(store);
     const long faultsBefore = minorFaults();
     const auto start = Clock::now();
-    processing::tools::UndoStore before = undo.BeginRun(store, UndoTab::MultiplyDivide);
-    toolWrite(store);
-    undo.EndRun(store, std::move(before));
-    const bool restored = undo.RestoreUndoSnapshot(store);
+    processing::tools::UndoStore before = session.Undo.BeginRun(store, UndoTab::MultiplyDivide);
+    toolWrite(store, session.Memory);
+    session.Undo.EndRun(store, std::move(before));
+    const bool restored = session.Undo.RestoreUndoSnapshot(store);
     EditRun run;
     run.Ms = elapsedMs(start);
     run.PageFaults = static_cast<double>(minorFaults() - faultsBefore);
@@ -122,8 +162,13 @@ public:
     {
         for (int b = 1; b <= Blocks; ++b) {
             const data::StepRecord &st = std::as_const(store).block(b).step(1, 1);
-            for (const auto *series : {&st.T, &st.E, &st.I})
+            for (const auto *series : {&st.T, &st.E, &st.I}) {
                 m_copies.emplace_back(series->size());
+                // The write's copy of the step finds memory already touched, as ours does
+                // from its second run on.
+                if (b == Blocks)
+                    m_memory.keep(std::vector<double>(series->size()));
+            }
         }
     }
 
@@ -136,7 +181,7 @@ public:
             for (const auto *series : {&st.T, &st.E, &st.I})
                 std::copy(series->begin(), series->end(), m_copies[k++].begin());
         }
-        toolWrite(m_store);
+        toolWrite(m_store, m_memory);
         k = 0;
         for (int b = 1; b <= Blocks; ++b) {
             data::StepRecord &st = m_store.block(b).step(1, 1);
@@ -151,89 +196,132 @@ public:
 private:
     data::OpenDataStore &m_store;
     std::vector<std::vector<double>> m_copies;
+    processing::tools::EditMemory m_memory;
 };
 
-/// The child of a BM_FirstEditAfterOpen round: opens the data, makes the session's first
-/// editing run, then the plain copy, and writes "ms page-faults copy-ms" to `pipeFd`.
-int firstEditInChild(int pipeFd)
+/// The child of a round of the first or second run: opens the data, makes `run` - 1 editing
+/// runs untimed and times the next, then the plain copy, and writes "ms page-faults copy-ms"
+/// to `pipeFd`.
+int editInChild(const fs::path &folder, int run, int pipeFd)
 {
-    data::OpenDataStore &store = fourRuns();
-    processing::tools::UndoStore undo;
-    const EditRun first = editAndUndo(store, undo);
-    if (!first.Restored)
+    std::unique_ptr<data::OpenDataStore> store = openRuns(folder);
+    if (!store)
         return 2;
-    PlainCopy copy(store);
+    Session session;
+    for (int k = 1; k < run; ++k)
+        if (!editAndUndo(*store, session).Restored)
+            return 2;
+    const EditRun timed = editAndUndo(*store, session);
+    if (!timed.Restored)
+        return 2;
+    PlainCopy copy(*store);
     const double copyMs = copy.round();
     char text[128];
     const int n =
-            std::snprintf(text, sizeof text, "%.6f %.0f %.6f", first.Ms, first.PageFaults, copyMs);
+            std::snprintf(text, sizeof text, "%.6f %.0f %.6f", timed.Ms, timed.PageFaults, copyMs);
     if (n <= 0 || ::write(pipeFd, text, static_cast<std::size_t>(n)) < 0)
         return 3;
     ::close(pipeFd);
     return 0;
 }
 
-/// Runs one child round; false when it failed.
-bool firstEditRound(EditRun &first, double &copyMs)
+bool runsWritten = false;
+
+/// The folder of the runs' files, written at the first round that needs them (a listing of the
+/// benchmarks writes none).
+const fs::path &runsFolder()
 {
-    const std::optional<std::string> written = bench::childRound(selfPath, {"--first-edit"});
+    static const fs::path folder = [] {
+        runsWritten = true;
+        return writeRuns();
+    }();
+    return folder;
+}
+
+/// Runs one child round of run `run`; false when it failed.
+bool childEditRound(int run, EditRun &timed, double &copyMs)
+{
+    const std::optional<std::string> written =
+            bench::childRound(selfPath, {"--edit", std::to_string(run), runsFolder().string()});
     return written
-            && std::sscanf(written->c_str(), "%lf %lf %lf", &first.Ms, &first.PageFaults, &copyMs)
+            && std::sscanf(written->c_str(), "%lf %lf %lf", &timed.Ms, &timed.PageFaults, &copyMs)
             == 3;
 }
 
 /// The label and counters the closing table reads the undo rows from: ours_ms with its lowest
-/// and highest round, replica_ms (the plain copy), x_replica, page_faults.
+/// and highest round, replica_ms (the plain copy), x_copy (the rounds' ratios of ours to the
+/// copy beside it), page_faults.
 void reportRounds(benchmark::State &state, const std::vector<double> &oursMs,
         const std::vector<double> &copyMs, const std::vector<double> &faults,
         const std::string &hotPath, const std::string &reference)
 {
     std::vector<double> ratios;
     for (std::size_t k = 0; k < oursMs.size(); ++k)
-        ratios.push_back(copyMs[k] / oursMs[k]);
+        ratios.push_back(oursMs[k] / copyMs[k]);
     bench::reportSpread(state, "ours_ms", oursMs);
     state.counters["replica_ms"] = bench::median(copyMs);
-    bench::reportSpread(state, "x_replica", ratios);
+    bench::reportSpread(state, "x_copy", ratios);
     bench::reportSpread(state, "page_faults", faults);
     state.counters["rounds"] = static_cast<double>(oursMs.size());
-    bench::labelRow(state, hotPath, reference, "< 100 ms");
+    bench::labelRow(state, hotPath, reference, "<= 1.5x");
+}
+
+/// Rounds of the `run`-th editing run after the data are opened, each in a new process.
+void editAfterOpen(benchmark::State &state, int run, const std::string &hotPath)
+{
+    std::vector<double> oursMs, copyMs, faults;
+    for (auto _ : state) {
+        EditRun timed;
+        double copy = 0.0;
+        if (!childEditRound(run, timed, copy)) {
+            state.SkipWithError("the child did not open the runs, make its editing runs, or "
+                                "undo them");
+            return;
+        }
+        state.SetIterationTime(timed.Ms / 1e3);
+        oursMs.push_back(timed.Ms);
+        copyMs.push_back(copy);
+        faults.push_back(timed.PageFaults);
+    }
+    reportRounds(state, oursMs, copyMs, faults, hotPath,
+            "plain copy out, the write, copy back (after the run, in its process)");
 }
 
 void BM_FirstEditAfterOpen(benchmark::State &state)
 {
-    std::vector<double> oursMs, copyMs, faults;
-    for (auto _ : state) {
-        EditRun first;
-        double copy = 0.0;
-        if (!firstEditRound(first, copy)) {
-            state.SkipWithError("the child did not make its editing run, or did not undo it");
-            return;
-        }
-        state.SetIterationTime(first.Ms / 1e3);
-        oursMs.push_back(first.Ms);
-        copyMs.push_back(copy);
-        faults.push_back(first.PageFaults);
-    }
-    reportRounds(state, oursMs, copyMs, faults,
+    editAfterOpen(state, 1,
             "first editing run after the data are opened, with its undo snapshot and "
-            "\"Отменить\", 4 runs of 745 000 points, each round a new process",
-            "plain copy out, the write, copy back (after the run, in its process)");
+            "\"Отменить\", 4 channel files of 745 000 points read as the navigator reads them, "
+            "each round a new process");
 }
 
 BENCHMARK(BM_FirstEditAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
-void BM_UndoRunAndRestore(benchmark::State &state)
+void BM_SecondEditAfterOpen(benchmark::State &state)
 {
-    data::OpenDataStore &store = fourRuns();
-    processing::tools::UndoStore undo;
-    PlainCopy copy(store);
-    // The session's first run, which the benchmark above times in processes of their own.
-    bool restored = editAndUndo(store, undo).Restored;
+    editAfterOpen(state, 2,
+            "second editing run after the data are opened, with its undo snapshot and "
+            "\"Отменить\", the same files, each round a new process after its first run");
+}
+
+BENCHMARK(BM_SecondEditAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+
+void BM_LaterEditsAfterOpen(benchmark::State &state)
+{
+    const std::unique_ptr<data::OpenDataStore> store = openRuns(runsFolder());
+    if (!store) {
+        state.SkipWithError("the runs' files could not be read");
+        return;
+    }
+    Session session;
+    PlainCopy copy(*store);
+    // The first and the second run, which the benchmarks above time in processes of their own.
+    bool restored = editAndUndo(*store, session).Restored && editAndUndo(*store, session).Restored;
     std::vector<double> oursMs, copyMs, faults;
     for (auto _ : state) {
         const bool copyFirst = oursMs.size() % 2 == 1;
         double c = copyFirst ? copy.round() : 0.0;
-        const EditRun run = editAndUndo(store, undo);
+        const EditRun run = editAndUndo(*store, session);
         if (!copyFirst)
             c = copy.round();
         state.SetIterationTime(run.Ms / 1e3);
@@ -243,26 +331,29 @@ void BM_UndoRunAndRestore(benchmark::State &state)
         faults.push_back(run.PageFaults);
     }
     reportRounds(state, oursMs, copyMs, faults,
-            "editing runs after the first, with their undo snapshot and \"Отменить\", 4 runs of "
-            "745 000 points",
+            "editing runs after the second, with their undo snapshot and \"Отменить\", the "
+            "same files read in this process",
             "plain copy out, the write, copy back (alternating)");
     if (!restored)
         state.SkipWithError("the snapshot was not restored");
 }
 
-BENCHMARK(BM_UndoRunAndRestore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_LaterEditsAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--first-edit") == 0)
-        return firstEditInChild(std::atoi(argv[2]));
-    selfPath = std::filesystem::canonical("/proc/self/exe").string();
+    if (argc == 5 && std::strcmp(argv[1], "--edit") == 0)
+        return editInChild(argv[3], std::atoi(argv[2]), std::atoi(argv[4]));
+    selfPath = fs::canonical("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ignored;
+    if (runsWritten)
+        fs::remove_all(runsFolder(), ignored);
     return 0;
 }

@@ -119,30 +119,38 @@ NOTES = {
     "tafel wait": "the search runs on a worker with its progress shown; a second is the wait "
     "within which the user's train of thought holds, on the longer windows that try every pair "
     "of lines.",
-    "undo": "an editing run as the processing window makes it, in a program of its own so "
-    "that no earlier benchmark leaves it freed memory: the undo snapshot the run takes first, "
-    "the tool's write, the check whether the run changed the open data, and the restore of "
-    "\"Отменить\", together within the 100 ms in which a click feels answered at once, on 2 "
-    "980 000 points (four runs of 745 000 open at once); the ratio to a plain copy of the "
-    "same bytes out, the same write and the copy back, the least the run can cost, is printed "
-    "beside it. These are the runs after the first of a session, every one counted: the "
-    "second takes the session's second snapshot in memory of its own (its page faults are "
-    "the highest in brackets), each later one takes over the memory of the snapshot given up. "
-    "Before it did, each run faulted in 17 500 pages afresh: 283-293 ms at the median on one "
-    "loaded machine, against 20-23 ms after.",
-    "undo first": "the same run and target as the runs after it, as a user meets it after "
-    "every load of the data: each round a new process opens the four runs, makes its first "
-    "run and \"Отменить\", then the plain copy (which by then finds memory the run freed). "
-    "Nothing before it left memory to take over: the snapshot's 71.5 MB and the edit's copy "
-    "of the step, 17.9 MB, are touched for the first time, and at tens of microseconds a "
-    "4 KiB page that first touch is most of its time. Taken in 4 KiB pages it faulted in 21 "
-    "800 of them: 620 ms at the median (467-854) on one machine at a load of 20 on its 8 "
-    "cores; with the snapshot in huge pages and the edit's copy advised into them, about 40 "
-    "huge pages and 1 850 small ones (the first and last stretch of each series of the copy, "
-    "which the heap places off the huge pages): 71-106 ms at the median at loads of 14-25 "
-    "there, 155-430 ms at 30-35, where the plain copy took 4-10 times its usual time. The "
-    "highest round shows memory a virtual machine had never given before, which it backs at "
-    "that first touch.",
+    "undo first": "an editing run as the processing window makes it, on four 745 000-point "
+    "runs (2 980 000 points) open at once, each read from its channel file as the navigator "
+    "reads it, so that its series have the length and memory the reader gives them: the undo "
+    "snapshot the run takes first, the tool's write (\"Умножение-деление\" of the last run's "
+    "potential, computed on a copy of the step and applied), the check whether the run changed "
+    "the open data, and the restore of \"Отменить\". Each undo row is held to 1.5x the plain "
+    "copy of the same bytes out, the same write and the copy back, timed in the same rounds "
+    "beside it: this machine's first touch of memory costs from 0.07 to 3.4 ms a MiB from "
+    "minute to minute, so a time alone is not fair, only the pair (the same benchmark printed "
+    "56 ms at one load and 117-353 ms an hour later, its copy 40 and 73-126 ms). On an idle "
+    "machine each is under the 100 ms in which a click feels answered. This row opens the four "
+    "channel files in a new process each round and times its first editing run with its "
+    "\"Отменить\", then the plain copy in that process. Nothing "
+    "before it left memory to take over: the snapshot's 71.5 MB and the edit's copy of the "
+    "step, 17.9 MB, are touched for the first time, their pages made ready by three threads "
+    "ahead of the copy. Before the restore kept each series' length and memory, that first "
+    "\"Отменить\" moved every open series into new memory: 138.7 ms at the median and 19 835 "
+    "page faults, 3.96x its copy, on one machine at a load of 7-10 on 8 cores; 34.7 ms and "
+    "1.12x after.",
+    "undo second": "the run and target of the first row. Opens the four channel files in a new process each round, makes the first "
+    "editing run and its \"Отменить\" untimed, and times the second with its \"Отменить\", "
+    "then the plain copy. The second snapshot shares with the first every step that still "
+    "holds what the first copied, and the edit's copy takes the memory the first run's write "
+    "gave up, so no page is faulted in: before, it took a second snapshot in fresh memory, "
+    "61.8 ms and 1 775 page faults at the median (1.59x); 25.5 ms, 0 page faults and 0.83x "
+    "after, at a load of 7-10 on 8 cores.",
+    "undo later": "the run and target of the first row. Opens the four channel files in this process, makes the first and second "
+    "editing runs untimed, then times each later run with its \"Отменить\", the plain copy "
+    "before or after it in turn: the runs a user makes in a row. Before, the edit's copy of "
+    "the step was faulted in afresh at every run whose heap had given it back (1 778 page "
+    "faults at the median in one round); 24.2 ms, 0 page faults and 0.85x the copy after, at "
+    "a load of 7-10 on 8 cores.",
     "read-memory record": "the record is read on the window's thread at every connection; "
     "reading each of its 14 numbers per line costs about 14x splitting the file into lines "
     "(measured on a loaded machine). A reader that compares each line with every line before "
@@ -189,7 +197,8 @@ EXPECTED = {
                                    "BM_MovingAverage/1000000", "BM_OutlierRemoval",
                                    "BM_WaveletSmoothing"),
     "bench_processing_tafel": ("BM_TafelSearch/0", "BM_TafelSearch/1", "BM_TafelSearch/2"),
-    "bench_processing_undo": ("BM_FirstEditAfterOpen", "BM_UndoRunAndRestore"),
+    "bench_processing_undo": ("BM_FirstEditAfterOpen", "BM_SecondEditAfterOpen",
+                              "BM_LaterEditsAfterOpen"),
     "bench_read_memory_record": ("BM_ReadMemoryRecord/80000",),
 }
 
@@ -509,7 +518,8 @@ TOOL_PROGRAMS = ("analysis", "fitting", "report", "series", "smoothing", "tafel"
 # The note of a tool's target by the start of its benchmark's name; "tool" for the others.
 TOOL_NOTES = {
     "BM_FirstEditAfterOpen": "undo first",
-    "BM_UndoRunAndRestore": "undo",
+    "BM_SecondEditAfterOpen": "undo second",
+    "BM_LaterEditsAfterOpen": "undo later",
     "BM_ChargeSeries": "redraw data",
     "BM_PotentialSeries": "redraw data",
     "BM_BlockReports": "redraw data",
@@ -521,7 +531,10 @@ TOOL_NOTES = {
 # The tools' benchmarks whose rounds differ by what a round finds in memory: their rows print
 # the rounds' range and page faults, so that no round hides in the median, and their label
 # says how the reference was timed.
-ROUND_BY_ROUND = ("BM_FirstEditAfterOpen", "BM_UndoRunAndRestore")
+ROUND_BY_ROUND = ("BM_FirstEditAfterOpen", "BM_SecondEditAfterOpen", "BM_LaterEditsAfterOpen")
+# What the undo rows are held to, whatever their program's label says: their time over the plain
+# copy timed beside them in the same rounds (x_copy).
+UNDO_TARGET = "<= 1.5x"
 
 
 def tool_note(name):
@@ -532,20 +545,24 @@ def tool_row(t, name, b, missing_as):
     """A tool's row from its benchmark's entry `b` (None when its program's output lacks it,
     printed as `missing_as`)."""
     if b is None or b.get("error") or "|" not in b.get("label", ""):
+        undo = any(named(name, start) for start in ROUND_BY_ROUND)
         t.row(missing_as if b is None else name, NOT_MEASURED, NOT_MEASURED, NOT_MEASURED,
-              ">= 1x", note=tool_note(name))
+              UNDO_TARGET if undo else ">= 1x", note=tool_note(name))
         return
     hot, reference, target = b["label"].split("|", 2)
     ours = value(b, "ours_ms")
     figure = num("{:.1f} ms", ours)
     how = ", alternating"
+    ratio = spread(b, "x_replica", "{:.2f}x")
     if any(named(name, start) for start in ROUND_BY_ROUND):
         figure, ours = spread(b, "ours_ms", "{:.1f}")
         faults = spread(b, "page_faults", "{:.0f}", positive=False)[0]
         figure = NOT_MEASURED if ours is None else f"{figure} ms, {faults} page faults"
-        how = ""
+        how = " (ratio: ours to it, round by round)"
+        ratio = spread(b, "x_copy", "{:.2f}x")
+        target = UNDO_TARGET
     t.row(hot, figure, f"{reference} {num('{:.1f} ms', value(b, 'replica_ms'))}{how}",
-          spread(b, "x_replica", "{:.2f}x"), target, ms_value=ours, note=tool_note(name))
+          ratio, target, ms_value=ours, note=tool_note(name))
 
 
 def tool_rows(t, results):

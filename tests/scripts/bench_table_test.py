@@ -27,6 +27,7 @@ COUNTERS = {
     "speedup": 6.0, "x_plain": 1.5, "peak_x_text": 1.0, "ms": 5.0, "slowdown": 1.01,
     "x_reference": 1.1,
     "long_ms": 10.0, "x_live": 1.1, "beyond_ms": 100.0, "x_replica": 2.0, "reading_threads": 4.0,
+    "x_copy": 1.2,
     "width": 1600.0, "height": 1000.0, "real_time": 1.0,
     **{name: 1.0 for name in (
         "beyond_pauses_ms", "ceiling_pass_ms", "ceiling_points_per_s", "live_ms", "navigator_ms",
@@ -53,7 +54,7 @@ class BenchTable(unittest.TestCase):
         cls.table = importlib.util.module_from_spec(spec)
         spec.loader.exec_module(cls.table)
 
-    def run_table(self, outputs):
+    def run_table(self, outputs, changed=None):
         """The table's exit status, its rows not measured as it counts them, and its text, over
         `outputs`: program -> the starts of the benchmark names its JSON holds, or a text for a
         JSON that is not whole, or None for a program that wrote nothing."""
@@ -61,8 +62,11 @@ class BenchTable(unittest.TestCase):
             for program, held in outputs.items():
                 if held is None:
                     continue
+                entries = [] if isinstance(held, str) else [entry(start) for start in held]
+                for b in entries:
+                    b.update((changed or {}).get(b["name"].split("/")[0], {}))
                 text = held if isinstance(held, str) else json.dumps(
-                    {"context": {}, "benchmarks": [entry(start) for start in held]})
+                    {"context": {}, "benchmarks": entries})
                 (pathlib.Path(results) / f"{program}.json").write_text(text)
             printed = io.StringIO()
             with contextlib.redirect_stdout(printed):
@@ -114,6 +118,15 @@ class BenchTable(unittest.TestCase):
                     status, unmeasured, text = self.run_table(outputs)
                     self.assertEqual(status, 1, text)
                     self.assertGreaterEqual(unmeasured, least, text)
+
+    def test_each_undo_row_is_held_to_its_copy_whatever_its_label_says(self):
+        for start in self.table.EXPECTED["bench_processing_undo"]:
+            for x_copy, met in ((1.5, True), (1.6, False)):
+                with self.subTest(row=start, x_copy=x_copy):
+                    figures = {f"x_copy{suffix}": x_copy for suffix in ("", "_min", "_max")}
+                    status, unmeasured, text = self.run_table(
+                        self.whole(), {start: {**figures, "ours_ms": 20.0}})
+                    self.assertEqual((status, unmeasured), (0 if met else 1, 0), text)
 
     def test_a_benchmark_the_table_does_not_expect_is_still_shown(self):
         outputs = self.whole()

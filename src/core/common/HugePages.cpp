@@ -1,9 +1,11 @@
 #include "core/common/HugePages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
 
 namespace ovalis::common {
 
@@ -72,6 +74,44 @@ void adviseHugePages(const void *memory, std::size_t bytes) noexcept
 void adviseFreshHugePages(const void *memory, std::size_t bytes) noexcept
 {
     adviseWholeHugePages(memory, bytes, true);
+}
+
+PagePopulator::~PagePopulator()
+{
+    m_threads.clear();
+}
+
+void PagePopulator::add(const void *memory, std::size_t bytes)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+    std::uintptr_t first = (begin + Page - 1) & ~(Page - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(Page - 1);
+    while (first < last) {
+        const std::uintptr_t stop = std::min(last, (first + HugePageBytes) & ~(HugePageBytes - 1));
+        m_stretches.emplace_back(first, stop);
+        first = stop;
+    }
+}
+
+void PagePopulator::start(unsigned threads)
+{
+    // Below a few huge pages a thread costs more than the faults it saves.
+    constexpr std::size_t LeastStretches = 4;
+    if (m_stretches.size() < LeastStretches || !m_threads.empty())
+        return;
+    const auto work = [this] {
+        for (std::size_t k = m_next.fetch_add(1, std::memory_order_relaxed); k < m_stretches.size();
+                k = m_next.fetch_add(1, std::memory_order_relaxed)) {
+            const auto [first, stop] = m_stretches[k];
+            ::madvise(reinterpret_cast<void *>(first), stop - first, MADV_POPULATE_WRITE);
+        }
+    };
+    try {
+        for (unsigned k = 0; k < threads; ++k)
+            m_threads.emplace_back(work);
+    } catch (const std::system_error &) {
+        // no thread to spare: the filling thread takes the pages as it reaches them
+    }
 }
 
 } // namespace ovalis::common

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace ovalis::common {
 
@@ -30,6 +35,33 @@ void adviseHugePages(const void *memory, std::size_t bytes) noexcept;
 /// pages, and advising it made the heap's memory fault in afresh at every reuse (measured on a
 /// copy of a long step taken at every editing run); it is left as it is.
 void adviseFreshHugePages(const void *memory, std::size_t bytes) noexcept;
+
+/// Has the kernel give the pages of memory about to be filled (zeroed, huge where advised) on
+/// threads of their own, ahead of the thread that fills it: for megabytes touched for the first
+/// time that costs about as much as the copy that fills them, and the kernel gives pages to
+/// several threads at once. The stretches go out a huge page at a time in the order they were
+/// added, so a copy in that order meets pages made ready. The pages' contents do not change,
+/// so what the filling thread wrote meanwhile stays; a refusal (no thread to spare, a kernel
+/// without the request) changes only the speed. Destroying it waits for its threads.
+class PagePopulator
+{
+public:
+    PagePopulator() = default;
+    ~PagePopulator();
+    PagePopulator(const PagePopulator &) = delete;
+    PagePopulator &operator=(const PagePopulator &) = delete;
+
+    /// Adds the whole pages inside `bytes` from `memory`.
+    void add(const void *memory, std::size_t bytes);
+    /// Starts up to `threads` threads over what was added; nothing when too little was added
+    /// to be worth a thread.
+    void start(unsigned threads);
+
+private:
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> m_stretches;
+    std::atomic<std::size_t> m_next{0};
+    std::vector<std::jthread> m_threads;
+};
 
 /// Allocator of large buffers that are filled whole soon after they are taken (a copy of
 /// megabytes of points): from a huge page on they come from allocateHugePages, smaller ones

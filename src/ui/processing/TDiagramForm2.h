@@ -615,6 +615,8 @@ private:
             const std::function<void()> &change);
 
     processing::tools::UndoStore m_undo;
+    /// What the editing tabs' last apply replaced, for the next run's copies of its steps.
+    processing::tools::EditMemory m_editMemory;
     std::array<QPushButton *, processing::tools::UndoTabCount> m_undoButtons{};
     std::array<RangeGroupControls, 4> m_rangeGroups{};
     bool m_stopPressed = false; ///< the stop button of the long run in progress

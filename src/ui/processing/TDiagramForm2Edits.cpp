@@ -34,9 +34,9 @@ void TDiagramForm2::runEditTool(QPushButton *run, tools::UndoTab tab, const tool
     changeWithUndo(tab, [&] {
         done = runLongTool(run, nullptr, [&](const tools::ToolControl &control) {
             auto edited = std::make_shared<tools::EditedSteps>(
-                    tools::ComputeEditPass(m_store, walk, pass, control));
+                    tools::ComputeEditPass(m_store, walk, pass, control, &m_editMemory));
             return ToolApply([this, edited, summary, &applied] {
-                *summary = tools::ApplyEditedSteps(m_store, std::move(*edited));
+                *summary = tools::ApplyEditedSteps(m_store, std::move(*edited), &m_editMemory);
                 if (applied)
                     applied();
             });

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -74,6 +76,35 @@ namespace {
         EXPECT_EQ(wrong, 0u);
         const std::vector<double, HugePageAllocator<double>> copy(large, -1.0);
         EXPECT_EQ(copy.back(), -1.0);
+    }
+
+    TEST(HugePages, PagesMadeReadyBesideACopyKeepEveryValueTheCopyWrote)
+    {
+        // The copy runs while the threads ask for the same pages: nothing it wrote may come back
+        // zeroed, whichever reaches a page first. Memory from the heap too, off the huge pages.
+        const std::size_t count = 5 * HugePageBytes / sizeof(double) + 123;
+        std::vector<double> source(count);
+        for (std::size_t k = 0; k < count; ++k)
+            source[k] = 0.25 * static_cast<double>(k) + 1.0;
+        for (bool huge : {true, false}) {
+            SCOPED_TRACE(huge);
+            const std::size_t bytes = count * sizeof(double);
+            // Not yet touched, as a series just reserved.
+            std::unique_ptr<double[]> onHeap(huge ? nullptr : new double[count]);
+            double *to = huge ? static_cast<double *>(allocateHugePages(bytes)) : onHeap.get();
+            {
+                PagePopulator populator;
+                populator.add(to, count * sizeof(double));
+                populator.start(3);
+                std::copy(source.begin(), source.end(), to);
+            }
+            std::size_t wrong = 0;
+            for (std::size_t k = 0; k < count; ++k)
+                wrong += to[k] != source[k];
+            EXPECT_EQ(wrong, 0u);
+            if (huge)
+                releaseHugePages(to, bytes);
+        }
     }
 
 } // namespace

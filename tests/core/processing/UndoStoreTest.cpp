@@ -1,6 +1,10 @@
 #include "core/processing/tools/UndoStore.h"
 
+#include "core/data/ExperimentDataFile.h"
 #include "core/data/NavigatorEdits.h"
+#include "core/processing/tools/ArithmeticEdits.h"
+#include "core/processing/tools/EditPass.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -110,10 +114,10 @@ namespace {
         ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
         EXPECT_EQ(capture(store), before);
         EXPECT_FALSE(undo.isEnabled(UndoTab::Smoothing, store));
-        // Arrays stay sized count + 2, as every reader of a step expects.
+        // Series come back count + 1 long, as the data file reader makes them.
         const StepRecord &restored = store.block(2).step(1, 2);
-        EXPECT_EQ(restored.I.size(), static_cast<std::size_t>(restored.DcCount) + 2);
-        EXPECT_EQ(restored.Im.size(), static_cast<std::size_t>(restored.AcCount) + 2);
+        EXPECT_EQ(restored.I.size(), static_cast<std::size_t>(restored.DcCount) + 1);
+        EXPECT_EQ(restored.Im.size(), static_cast<std::size_t>(restored.AcCount) + 1);
     }
 
     TEST(UndoStore, AnyUndoRestoresTheLatestSnapshotAndDisablesEveryButton)
@@ -357,6 +361,63 @@ namespace {
                 resize(s, 1, 150000 + 200000 * round);
                 resize(s, 2, 450000 - 100000 * round);
             });
+        }
+    }
+
+    TEST(UndoStore, AnUndoAfterAnEditOfRunsOpenedFromTheirFilesKeepsEverySeriesWhereItIs)
+    {
+        // The reader sizes each series as it reads it; a restore that sized them otherwise would
+        // move every open run into new memory, those the edit never touched included.
+        test::TempFolder folder("undo");
+        for (int b = 1; b <= 2; ++b) {
+            OpenDataStore written;
+            data::DataBlock blk;
+            for (int s = 1; s <= 2; ++s)
+                for (int k = 1; k <= 4000 * s + b; ++k)
+                    blk.step(1, s).appendDcPoint(1e-3 * k, std::sin(0.01 * k + b), 1e-6 * k);
+            ASSERT_TRUE(written.appendBlock(std::move(blk)));
+            ASSERT_TRUE(data::WriteOpenDataFile(
+                    written, folder.path() / ("run " + std::to_string(b) + ".vdf")));
+        }
+        OpenDataStore store;
+        for (int b = 1; b <= 2; ++b)
+            ASSERT_TRUE(data::ReadDataFile(
+                    store, folder.path() / ("run " + std::to_string(b) + ".vdf")));
+        const auto opened = capture(store);
+        // Each series' length and memory.
+        using Kept = std::pair<std::size_t, const double *>;
+        const auto where = [&store] {
+            std::vector<Kept> all;
+            for (int b = 1; b <= 2; ++b)
+                for (int s = 1; s <= 2; ++s) {
+                    const StepRecord &st = std::as_const(store).block(b).step(1, s);
+                    for (const auto *series : {&st.T, &st.E, &st.I})
+                        all.emplace_back(series->size(), series->data());
+                }
+            return all;
+        };
+
+        UndoStore undo;
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            UndoStore before = undo.BeginRun(store, UndoTab::MultiplyDivide);
+            const MultiplyDivideRun run{MultiplyDivideChoice::ScalePotential, -2.0, "-2"};
+            EditedSteps edited = ComputeEditPass(store,
+                    scopeWalk(ProcessingScope::ActiveStep, StepAddress{2, 1, 2}),
+                    MultiplyDividePass(run));
+            ASSERT_EQ(ApplyEditedSteps(store, std::move(edited)).Changed, 1);
+            undo.EndRun(store, std::move(before));
+            ASSERT_NE(capture(store), opened);
+            const std::vector<Kept> afterEdit = where();
+            ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+            EXPECT_EQ(capture(store), opened);
+            EXPECT_EQ(where(), afterEdit);
+            for (int b = 1; b <= 2; ++b)
+                for (int s = 1; s <= 2; ++s) {
+                    const StepRecord &st = std::as_const(store).block(b).step(1, s);
+                    EXPECT_EQ(st.E.size(), static_cast<std::size_t>(st.DcCount) + 1)
+                            << "block " << b << " step " << s;
+                }
         }
     }
 

@@ -4,6 +4,7 @@
 #include "core/processing/tools/FiniteResult.h"
 
 #include <initializer_list>
+#include <utility>
 
 namespace ovalis::processing::tools {
 
@@ -37,21 +38,40 @@ namespace {
         return summary;
     }
 
-    /// A copy of the step for an edit to write into. Where its long series are new memory, most
-    /// of it is advised into huge pages before the copy first touches it: the first run after
-    /// the data are opened finds no freed memory of that size, and faulting megabytes in 4 KiB
-    /// at a time costs several times the copy.
-    data::StepRecord copyForEdit(const data::StepRecord &original)
+    using Series = std::vector<double> data::StepRecord::*;
+    constexpr Series StepSeries[] = {&data::StepRecord::T, &data::StepRecord::E,
+            &data::StepRecord::I, &data::StepRecord::F, &data::StepRecord::Re,
+            &data::StepRecord::Im};
+
+    /// Series shorter than this come from the heap's own free memory at no extra cost.
+    constexpr std::size_t LongSeriesBytes = common::HugePageBytes;
+
+    /// Threads besides the copying one that make a copy's new memory ready.
+    constexpr unsigned PopulatingThreads = 2;
+
+    /// A copy of the step for an edit to write into, in memory an earlier edit gave up where
+    /// there is enough. Where its long series are new memory, most of it is advised into huge
+    /// pages before the copy first touches it: the first run after the data are opened finds no
+    /// freed memory of that size, and faulting megabytes in 4 KiB at a time costs several times
+    /// the copy.
+    data::StepRecord copyForEdit(const data::StepRecord &original, EditMemory *memory)
     {
-        using Series = std::vector<double> data::StepRecord::*;
         data::StepRecord copy;
-        for (Series series : {&data::StepRecord::T, &data::StepRecord::E, &data::StepRecord::I,
-                     &data::StepRecord::F, &data::StepRecord::Re, &data::StepRecord::Im}) {
+        common::PagePopulator populator;
+        for (Series series : StepSeries) {
             std::vector<double> &to = copy.*series;
-            to.reserve((original.*series).size());
+            const std::size_t size = (original.*series).size();
+            if (memory != nullptr && size * sizeof(double) >= LongSeriesBytes)
+                to = memory->take(size);
+            if (to.capacity() >= size)
+                continue;
+            to.reserve(size);
             common::adviseFreshHugePages(to.data(), to.capacity() * sizeof(double));
+            populator.add(to.data(), size * sizeof(double));
         }
-        // A copy assignment keeps the memory reserved when it holds the values.
+        populator.start(PopulatingThreads);
+        // A copy assignment keeps the memory reserved when it holds the values, and copies the
+        // series in the order their memory was made ready.
         copy = original;
         return copy;
     }
@@ -68,6 +88,24 @@ namespace {
     }
 
 } // namespace
+
+std::vector<double> EditMemory::take(std::size_t size)
+{
+    for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
+        if (it->capacity() >= size) {
+            std::vector<double> series = std::move(*it);
+            m_kept.erase(it);
+            series.clear();
+            return series;
+        }
+    return {};
+}
+
+void EditMemory::keep(std::vector<double> &&series)
+{
+    if (series.capacity() * sizeof(double) >= LongSeriesBytes)
+        m_kept.push_back(std::move(series));
+}
 
 void CountOutcome(EditRunSummary &summary, StepOutcome outcome)
 {
@@ -98,14 +136,14 @@ EditRunSummary RunEditPass(data::OpenDataStore &store, const ScopeWalk &walk, co
 }
 
 EditedSteps ComputeEditPass(const data::OpenDataStore &store, const ScopeWalk &walk,
-        const EditPass &pass, const ToolControl &control)
+        const EditPass &pass, const ToolControl &control, EditMemory *memory)
 {
     EditedSteps edited;
     edited.Summary = walkPass(
             walk, pass, control,
             [&](int b, int c, int s) { return StepWithPoints(store, b, c, s, pass.Kind); },
             [&](const data::StepRecord &original, StepAddress at, EditRunSummary &summary) {
-                data::StepRecord copy = copyForEdit(original);
+                data::StepRecord copy = copyForEdit(original, memory);
                 const int changed = summary.Changed;
                 pass.Edit(copy, at, summary);
                 if (summary.Changed > changed && keepsFinite(original, copy, changed, summary))
@@ -114,16 +152,20 @@ EditedSteps ComputeEditPass(const data::OpenDataStore &store, const ScopeWalk &w
     return edited;
 }
 
-EditRunSummary ApplyEditedSteps(data::OpenDataStore &store, EditedSteps &&edited)
+EditRunSummary ApplyEditedSteps(
+        data::OpenDataStore &store, EditedSteps &&edited, EditMemory *memory)
 {
+    // What this run's copies did not take stays no longer: the memory kept is at most what
+    // one run replaced.
+    if (memory != nullptr)
+        *memory = {};
     for (auto &[at, step] : edited.Steps) {
         data::StepRecord &target = store.block(at.Block).step(at.Cycle, at.Step);
-        target.T = std::move(step.T);
-        target.E = std::move(step.E);
-        target.I = std::move(step.I);
-        target.F = std::move(step.F);
-        target.Re = std::move(step.Re);
-        target.Im = std::move(step.Im);
+        for (Series series : StepSeries) {
+            std::swap(target.*series, step.*series);
+            if (memory != nullptr)
+                memory->keep(std::move(step.*series));
+        }
         target.DcCount = step.DcCount;
         target.AcCount = step.AcCount;
     }

@@ -59,12 +59,34 @@ struct EditedSteps
     std::vector<std::pair<StepAddress, data::StepRecord>> Steps; ///< the steps it changed
 };
 
-/// The same run on copies, reading the open data only, so that it may run on a worker thread
-/// while nothing changes the store; the result equals that of RunEditPass.
-EditedSteps ComputeEditPass(const data::OpenDataStore &store, const ScopeWalk &walk,
-        const EditPass &pass, const ToolControl &control = {});
+/// The long series an applied edit took out of the open data, kept for the copies of the next
+/// run: megabytes the system hands out afresh are faulted in a page at a time, several times
+/// the cost of the copy itself. Used by one thread at a time (the worker's pass, then the
+/// window's apply).
+class EditMemory
+{
+public:
+    /// A series of at least `size` elements' capacity, empty; one kept when it has one.
+    std::vector<double> take(std::size_t size);
+    /// Keeps a long series' memory; a short one goes back to the heap, which reuses it anyway.
+    void keep(std::vector<double> &&series);
 
-/// Writes the points and counts of the edited steps back into the open data.
-EditRunSummary ApplyEditedSteps(data::OpenDataStore &store, EditedSteps &&edited);
+    /// The series kept.
+    std::size_t count() const { return m_kept.size(); }
+
+private:
+    std::vector<std::vector<double>> m_kept;
+};
+
+/// The same run on copies, reading the open data only, so that it may run on a worker thread
+/// while nothing changes the store; the result equals that of RunEditPass. The copies take
+/// their memory from `memory` where it holds enough.
+EditedSteps ComputeEditPass(const data::OpenDataStore &store, const ScopeWalk &walk,
+        const EditPass &pass, const ToolControl &control = {}, EditMemory *memory = nullptr);
+
+/// Writes the points and counts of the edited steps back into the open data; the series they
+/// replace go to `memory` when given.
+EditRunSummary ApplyEditedSteps(
+        data::OpenDataStore &store, EditedSteps &&edited, EditMemory *memory = nullptr);
 
 } // namespace ovalis::processing::tools

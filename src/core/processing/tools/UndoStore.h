@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,11 +50,15 @@ class UndoStore
 {
 public:
     /// Copies the points of every step of blocks 1..100 (open or not) and their X(F) data.
-    /// Reuses the memory of the previous snapshot where a step keeps its place.
+    /// A step that still holds exactly what the previous snapshot (or the one a run may bring
+    /// back) holds of it shares that copy; another reuses memory given up before where the step
+    /// keeps its place.
     void TakeUndoSnapshot(const data::OpenDataStore &store);
 
     /// Writes the snapshot back over every step and its X(F) data, then disables every
-    /// "Отменить". False, with nothing changed, when there is no snapshot or it is stale.
+    /// "Отменить". Each series keeps its memory and is count + 1 long (X(F) count + 2, as
+    /// the tools write it), so that nothing the run left alone moves. False, with nothing
+    /// changed, when there is no snapshot or it is stale.
     bool RestoreUndoSnapshot(data::OpenDataStore &store);
 
     /// Takes the snapshot for a run of `tab` and enables its "Отменить", as TakeUndoSnapshot and
@@ -106,12 +111,7 @@ public:
 
     /// The same snapshot, buttons and load generation, value for value; the memory kept for the
     /// next snapshot holds no value.
-    bool operator==(const UndoStore &other) const
-    {
-        return m_entries == other.m_entries && m_enabled == other.m_enabled
-                && m_chain == other.m_chain && m_taken == other.m_taken
-                && m_generation == other.m_generation;
-    }
+    bool operator==(const UndoStore &other) const;
 
 private:
     struct Entry
@@ -132,10 +132,18 @@ private:
 
     static std::size_t index(UndoTab tab) { return static_cast<std::size_t>(tab); }
 
-    std::vector<Entry> m_entries; ///< in block, cycle, step order
-    /// The series of the snapshot a run gave up, kept for the next run's: 3 000 000 points
-    /// faulted in afresh cost several times their copy.
-    std::vector<Entry> m_spare;
+    /// Adds the entries no snapshot holds to the spare ones, one a step, in step order.
+    void keepSpare(std::vector<std::shared_ptr<Entry>> &entries);
+
+    /// Whether the step at the entry's place holds exactly the entry's points, X(F) included.
+    static bool sameStep(const data::OpenDataStore &store, const Entry &e);
+
+    /// In block, cycle, step order. An entry held by more than one snapshot (the step had not
+    /// changed between them) is never written again.
+    std::vector<std::shared_ptr<Entry>> m_entries;
+    /// The entries of the snapshot a run gave up that no snapshot shares, in step order, kept
+    /// for the next run's: 3 000 000 points faulted in afresh cost several times their copy.
+    std::vector<std::shared_ptr<Entry>> m_spare;
     std::array<bool, UndoTabCount> m_enabled{};
     std::optional<UndoChain> m_chain; ///< the chain whose first write the snapshot precedes
     bool m_taken = false;
