@@ -10,12 +10,14 @@
 #include "core/techniques/JobSelection.h"
 #include "core/techniques/ModeParameterFile.h"
 #include "e2e/ThreadRig.h"
+#include "ui/live/Tdiagramform.h"
 #include "ui/main/TMainForm.h"
 #include "ui/main/TStartForm.h"
 #include "ui/shell/TMessageForm.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -186,6 +188,21 @@ class WholeRunLinkTest : public QObject
         QVERIFY(start.isVisible());
         QCOMPARE(start.Edit1->text(), name);
         start.BitBtn1Click();
+    }
+
+    /// Disconnects and connects again, the mode applied anew: the memories looked at by the
+    /// connection name nothing as not loaded.
+    static void reconnectNamingNothing(Program &program)
+    {
+        ui::TMainForm &main = program.main();
+        main.BitBtn47Click();
+        main.Memo1->clear();
+        QVERIFY2(program.connect(), qPrintable(program.seen()));
+        QSignalSpy polls(main.Timer2, &QTimer::timeout);
+        OVALIS_WAIT_FOR(polls.count() >= 3, program.seen());
+        QVERIFY2(!main.Memo1->toPlainText().contains(u"не загруженные в компьютер"_s),
+                qPrintable(program.seen()));
+        applyMode(program);
     }
 
 private Q_SLOTS:
@@ -745,14 +762,9 @@ private Q_SLOTS:
 
         // Streamed to its end, the run is remembered: a new connection names nothing, and the
         // start asks nothing.
-        main.BitBtn47Click();
-        main.Memo1->clear();
-        QVERIFY2(program.connect(), qPrintable(program.seen()));
-        QSignalSpy laterPolls(main.Timer2, &QTimer::timeout);
-        OVALIS_WAIT_FOR(laterPolls.count() >= 3, program.seen());
-        QVERIFY2(!main.Memo1->toPlainText().contains(u"не загруженные в компьютер"_s),
-                qPrintable(program.seen()));
-        applyMode(program);
+        reconnectNamingNothing(program);
+        if (QTest::currentTestFailed())
+            return;
         {
             test::QuestionAnswer refusal(u"KeepMemory"_s);
             startRun(program, 1, u"Fourth"_s);
@@ -815,6 +827,124 @@ private Q_SLOTS:
         QSignalSpy polls(main.Timer2, &QTimer::timeout);
         OVALIS_WAIT_FOR(polls.count() >= 3, program.seen());
         QCOMPARE(instrument.channel(1).MemoryErasures, before.MemoryErasures);
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    void aRunReadButNotSavedIsAskedBeforeAStartAndSavedByALoad_data()
+    {
+        QTest::addColumn<bool>("chassis");
+        QTest::newRow("one channel") << false;
+        QTest::newRow("chassis") << true;
+    }
+
+    // A run streamed to its end whose save fails is only in the instrument: a start asks as for
+    // data not loaded, and "⇩" saves it whole once the folders take files again, and marks it.
+    void aRunReadButNotSavedIsAskedBeforeAStartAndSavedByALoad()
+    {
+        QFETCH(bool, chassis);
+        sim::Instrument instrument(chassis ? sim::InstrumentSetup::eightChannel()
+                                           : sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        QTemporaryDir temporary;
+        const std::filesystem::path folder = temporary.path().toStdString();
+        Program program(temporary.path());
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        ui::TMainForm &main = program.main();
+        QVERIFY2(connectWithMode(program, stationaryMode(0.1, 3.6)), qPrintable(program.seen()));
+        // Neither folder takes a file while a file stands where it belongs.
+        const std::vector<std::filesystem::path> folders{
+                folder / "WorkFiles", folder / "AutoReservedFiles"};
+        for (const auto &f : folders) {
+            std::filesystem::remove_all(f);
+            std::ofstream(f) << "";
+        }
+        const int ch = chassis ? 2 : 1;
+        startRun(program, ch, u"Unsaved"_s);
+        if (QTest::currentTestFailed())
+            return;
+        const QString kept = chassis
+                ? u"Данные канала 2 остаются только в памяти прибора: запуск работы в этом канале "
+                  u"сотрет их. Когда в папку можно будет записать файлы, загрузите и сохраните их "
+                  u"заново кнопкой \"⇩\""_s
+                : u"Данные остаются только в памяти прибора: запуск работы сотрет их. Когда в "
+                  u"папку можно будет записать файлы, загрузите и сохраните их заново кнопкой "
+                  u"\"⇩\""_s;
+        OVALIS_WAIT_FOR(program.memoLines(main.Memo1).contains(kept), program.seen());
+        QCOMPARE(state.unreadBytes(ch), std::optional<std::int32_t>(0));
+        const std::vector<sim::WrittenPoint> written = instrument.writtenPoints(ch);
+        QCOMPARE(written.size(), std::size_t(360));
+
+        // Asked, and declined: nothing is erased, in the main window and in the measurement
+        // window alike.
+        const sim::SimChannel before = instrument.channel(ch);
+        const QString asked =
+                u"В памяти канала %1 есть данные, прочитанные, но не сохраненные на диск (записей: "
+                u"%2, %3 байт). Загрузить и сохранить их можно кнопкой \"⇩\". Запуск сотрет их. "
+                u"Запустить работу?"_s.arg(ch)
+                        .arg(before.WritePointer / 5)
+                        .arg(before.WritePointer);
+        for (const char *where : {"main window", "measurement window"}) {
+            test::QuestionAnswer decline(u"KeepMemory"_s);
+            OVALIS_WAIT_FOR(main.BitBtn11->isEnabled(), program.seen());
+            if (std::string(where) == "main window")
+                main.BitBtn11Click();
+            else
+                program.windows.diagramform->BitBtn28Click();
+            QVERIFY2(decline.answered(), where);
+            QCOMPARE(decline.text(), asked);
+            QVERIFY(!program.windows.StartForm->isVisible());
+        }
+        QSignalSpy polls(main.Timer2, &QTimer::timeout);
+        OVALIS_WAIT_FOR(polls.count() >= 3, program.seen());
+        QCOMPARE(instrument.channel(ch).MemoryErasures, before.MemoryErasures);
+        QCOMPARE(instrument.channel(ch).WritePointer, before.WritePointer);
+
+        // "⇩" with the folders writable: saved whole and remembered as read, across a
+        // reconnection during the download.
+        for (const auto &f : folders) {
+            std::filesystem::remove(f);
+            std::filesystem::create_directory(f);
+        }
+        OVALIS_WAIT_FOR(main.BitBtn12->isEnabled(), program.seen());
+        // Its first block is answered only after the link was restored, as on a busy line.
+        HeldBlock block(instrument, [&state, ch] { return state.Downloading[ch].load() == 1; });
+        main.BitBtn12Click();
+        OVALIS_WAIT_FOR(block.held(), program.seen());
+        OVALIS_WAIT_FOR(main.Memo1->toPlainText().contains(u"Восстановление связи с прибором"_s),
+                program.seen());
+        block.release();
+        OVALIS_WAIT_FOR(state.AutosaveDone[ch].load() == 1, program.seen());
+        const std::string name = chassis ? "Unsaved_Ch_2.vdf" : "Unsaved.vdf";
+        QCOMPARE(compareSaved(folder / "WorkFiles" / name, written), QString());
+        auto remembered = [&] {
+            auto memories = state.ReadMemories.load(folder.string());
+            return memories
+                    && std::ranges::any_of(memories.value(), [&](const device::ReadMemory &m) {
+                           return m.Channel == ch
+                                   && m.WritePointer == std::int32_t(before.WritePointer);
+                       });
+        };
+        OVALIS_WAIT_FOR(remembered(), program.seen());
+        QCOMPARE(state.ReadNotSaved[ch].load(), 0);
+
+        // Marked: the next connection knows it as read, and a start erases it without a question.
+        reconnectNamingNothing(program);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.MemoryReadBefore[ch].load() == std::int32_t(before.WritePointer),
+                program.seen());
+        {
+            test::QuestionAnswer refusal(u"KeepMemory"_s);
+            startRun(program, ch, u"Next"_s);
+            if (QTest::currentTestFailed())
+                return;
+            OVALIS_WAIT_FOR(
+                    instrument.channel(ch).MemoryErasures > before.MemoryErasures, program.seen());
+            QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
+        }
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
     }

@@ -37,6 +37,17 @@ std::string downloadCutShortText(
     return text + "; остальные данные остались в приборе";
 }
 
+std::string readNotSavedText(int ch, int channelCount)
+{
+    const std::string data =
+            channelCount > 1 ? "Данные канала " + std::to_string(ch) : std::string("Данные");
+    const std::string start =
+            channelCount > 1 ? "запуск работы в этом канале" : std::string("запуск работы");
+    return data + " остаются только в памяти прибора: " + start
+            + " сотрет их. Когда в папку можно будет записать файлы, загрузите и сохраните их "
+              "заново кнопкой \"⇩\"";
+}
+
 std::optional<std::string> erasureQuestion(const device::SharedState &state, int ch)
 {
     const std::string channel = std::to_string(ch);
@@ -45,6 +56,15 @@ std::optional<std::string> erasureQuestion(const device::SharedState &state, int
         return "Состояние канала " + channel
                 + " еще не прочитано: в его памяти могут быть данные, не загруженные в компьютер. "
                   "Запуск сотрет их. Запустить работу?";
+    const std::int32_t written = state.channelStatus(ch).WritePointer;
+    // Read to its end, a run whose save failed owes nothing to the read pointer: only the
+    // instrument still holds it.
+    if (state.ReadNotSaved[ch].load() > 0 && written > 0)
+        return "В памяти канала " + channel
+                + " есть данные, прочитанные, но не сохраненные на диск ("
+                + device::memoryAmountText(written)
+                + "). Загрузить и сохранить их можно кнопкой \"⇩\". Запуск сотрет их. "
+                  "Запустить работу?";
     if (*unread <= 0)
         return std::nullopt;
     return "В памяти канала " + channel + " есть данные, не загруженные в компьютер ("

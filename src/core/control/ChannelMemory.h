@@ -24,9 +24,13 @@ std::string emptyMemoryText(int ch);
 std::string downloadCutShortText(
         int ch, int channelCount, const device::DownloadEnd &end, char separator);
 
+/// The memo's line after the save of channel ch's run failed: the run is only in the
+/// instrument, a start erases it, and "⇩" saves it again.
+std::string readNotSavedText(int ch, int channelCount);
+
 /// The question a start that erases channel ch's memory asks first, from the channel's last
-/// status; std::nullopt when the memory holds nothing the program has not read. A memory whose
-/// status is not known yet is taken to hold unread data.
+/// status; std::nullopt when the memory holds nothing the program has not read and saved. A
+/// memory whose status is not known yet is taken to hold unread data.
 std::optional<std::string> erasureQuestion(const device::SharedState &state, int ch);
 
 } // namespace ovalis::control

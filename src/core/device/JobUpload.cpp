@@ -154,6 +154,7 @@ void JobUpload::prepare(int ch)
     checkLink(m_retries.retryEraseDeviceMemory());
     // Whatever run the memory held is gone with it.
     state.setStartedRun(ch, std::nullopt);
+    state.ReadNotSaved[ch] = 0;
     forgetMemoryRead(state, m_parts.config, ch);
     log("Стираю рабочую программу в канале " + channel, 0);
     checkLink(m_retries.retryClearWorkProgram());

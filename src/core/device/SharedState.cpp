@@ -268,6 +268,8 @@ void SharedState::clearMemoryReads()
         m_memoryReads[ch] = MemoryRead{};
         m_firstMemoryReads[ch] = MemoryRead{};
         MemoryReadBefore[ch].store(0);
+        // The connection reads every memory anew from its start.
+        ReadNotSaved[ch].store(0);
     }
     ReadMemories.newConnection();
 }

@@ -237,6 +237,9 @@ public:
     /// The channel memories read to their end and saved, kept in the program folder across
     /// connections.
     ReadMemoryRecord ReadMemories;
+    /// The bytes of channel ch's memory that this connection read but could not save: until a
+    /// save or an erasure, that run is only in the instrument, and a start asks first. 0 when none.
+    instrument::PerChannel<std::atomic<std::int32_t>> ReadNotSaved;
     std::atomic<std::uint8_t> NewDataDecoded{0};
     std::atomic<std::int32_t> DataRateLevel{0};
     instrument::PerChannel<std::atomic<double>> MainsPickup;
@@ -282,8 +285,8 @@ public:
     MemoryRead firstMemoryRead(int ch) const;
     /// The read is channel ch's last; one from the memory's start is also kept as its first.
     void setLastMemoryRead(int ch, MemoryRead read);
-    /// Forgets every channel's first and last memory reads, what was found read before and what
-    /// was held as read, as a new connection starts.
+    /// Forgets every channel's first and last memory reads, what was found read before, what
+    /// was held as read and what was read but not saved, as a new connection starts.
     void clearMemoryReads();
     std::string baseFolder() const;
     /// BaseFolder := the current folder.

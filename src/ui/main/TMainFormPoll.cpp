@@ -221,12 +221,17 @@ void TMainForm::summariseAndSave(int ch, std::optional<device::DownloadEnd> down
         saved = false;
     }
     if (saved) {
+        m_core.State.ReadNotSaved[ch].store(0);
         m_core.State.AutosaveDone[ch].store(1);
         // The memory read for this run is remembered once its blocks are saved as well.
         m_core.State.ReadMemories.markSaved(ch);
         saveUnsavedBlocks();
     } else {
+        // Until it is saved, the run counts as not loaded for every start that erases it.
+        m_core.State.ReadNotSaved[ch].store(
+                std::max(std::int32_t{1}, m_core.State.DataReadPointer[ch].load()));
         ShowStatusMessage(u"Автоматически сохранить файл не удалось!"_s, 1);
+        ShowStatusMessage(fromUtf8(control::readNotSavedText(ch, m_core.Config.ChannelCount)), 1);
     }
 }
 

@@ -10,7 +10,7 @@
 namespace ovalis::control {
 namespace {
 
-    TEST(ChannelMemory, AStartAsksBeforeItErasesDataNotRead)
+    TEST(ChannelMemory, AStartAsksBeforeItErasesDataNotReadOrNotSaved)
     {
         struct Case
         {
@@ -18,6 +18,7 @@ namespace {
             std::optional<std::int32_t> written; ///< none: no status read in this connection
             std::int32_t read;
             std::optional<std::string> question;
+            std::int32_t notSaved = 0; ///< bytes read whose save failed
         };
 
         const Case cases[] = {
@@ -33,6 +34,17 @@ namespace {
                 {"a status not read yet", std::nullopt, 0,
                         "Состояние канала 3 еще не прочитано: в его памяти могут быть данные, не "
                         "загруженные в компьютер. Запуск сотрет их. Запустить работу?"},
+                {"a run read to its end whose save failed", 3610, 3610,
+                        "В памяти канала 3 есть данные, прочитанные, но не сохраненные на диск "
+                        "(записей: 722, 3610 байт). Загрузить и сохранить их можно кнопкой "
+                        "\"⇩\". Запуск сотрет их. Запустить работу?",
+                        3610},
+                {"a run read in part whose save failed", 3610, 1000,
+                        "В памяти канала 3 есть данные, прочитанные, но не сохраненные на диск "
+                        "(записей: 722, 3610 байт). Загрузить и сохранить их можно кнопкой "
+                        "\"⇩\". Запуск сотрет их. Запустить работу?",
+                        1000},
+                {"an emptied memory after a failed save", 0, 0, std::nullopt, 3610},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
@@ -44,6 +56,7 @@ namespace {
                 state.setChannelStatus(3, status);
             }
             state.DataReadPointer[3] = c.read;
+            state.ReadNotSaved[3] = c.notSaved;
             EXPECT_EQ(erasureQuestion(state, 3), c.question);
         }
     }
