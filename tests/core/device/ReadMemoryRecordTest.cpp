@@ -335,6 +335,42 @@ TEST(ReadMemoryRecord, OnlyReadsFromTheStartToTheDataEndOfAKnownInstrumentAreHel
     }
 }
 
+// A first read shorter than the run header grows with the reads that continue it, up to the
+// header and no further, so that its mark holds the run's start date and time; a read that does
+// not continue it leaves it, and a new read from the start replaces it.
+TEST(ReadMemoryRecord, AShortFirstReadGrowsToHoldTheRunHeader)
+{
+    device::SharedState state;
+    std::vector<std::uint8_t> memory(1000);
+    for (std::size_t k = 0; k < memory.size(); ++k)
+        memory[k] = static_cast<std::uint8_t>(k * 7);
+    const auto at = [&](std::int32_t address) {
+        return memory.begin() + static_cast<std::ptrdiff_t>(address);
+    };
+
+    struct Read
+    {
+        std::int32_t address;
+        std::int32_t count;
+        std::size_t firstHolds; ///< the bytes of the first read after it
+    };
+
+    const Read reads[] = {{0, 12, 12}, {100, 50, 12}, {12, 30, 42}, {42, 450, 65}, {492, 450, 65},
+            {0, 20, 20}, {20, 900, 65}};
+    for (const Read &r : reads) {
+        SCOPED_TRACE(std::to_string(r.address) + " " + std::to_string(r.count));
+        state.setLastMemoryRead(1,
+                {DeviceCommands::PendingDataCommand, r.address, r.count,
+                        {at(r.address), at(std::min(r.address + r.count, 1000))}});
+        const device::MemoryRead first = state.firstMemoryRead(1);
+        EXPECT_EQ(first.Address, 0);
+        EXPECT_EQ(first.Count, static_cast<std::int32_t>(r.firstHolds));
+        EXPECT_EQ(first.Bytes,
+                std::vector<std::uint8_t>(
+                        memory.begin(), at(static_cast<std::int32_t>(r.firstHolds))));
+    }
+}
+
 TEST(ReadMemoryRecord, WhatWasReadBeforeCountsOnlyWhileTheMemoryHasThatLength)
 {
     device::SharedState state;
