@@ -371,6 +371,72 @@ TEST(ReadMemoryRecord, AShortFirstReadGrowsToHoldTheRunHeader)
     }
 }
 
+// The memory read again in this connection is the run remembered as read and saved only on the
+// same instrument and channel, with the same length and the same first block; its last block
+// counts where the last read holds it.
+TEST(ReadMemoryRecord, ARunRememberedAsSavedIsKnownByItsInstrumentLengthAndBlocks)
+{
+    std::vector<std::uint8_t> memory(2000);
+    for (std::size_t k = 0; k < memory.size(); ++k)
+        memory[k] = static_cast<std::uint8_t>(k * 13);
+    const auto bytes = [&](std::int32_t from, std::int32_t count) {
+        return std::vector<std::uint8_t>(memory.begin() + from, memory.begin() + from + count);
+    };
+    const ReadMemory remembered{8, 7, 3, 2000,
+            MemoryBlockMark{DeviceCommands::DataBlockCommand, 0, 900, 900,
+                    device::memoryFingerprint(bytes(0, 900))},
+            MemoryBlockMark{DeviceCommands::DataBlockCommand, 1800, 900, 200,
+                    device::memoryFingerprint(bytes(1800, 200))}};
+
+    struct Case
+    {
+        const char *name;
+        std::optional<std::int32_t> serial;
+        std::int32_t writePointer;
+        std::size_t changedByte; ///< of the memory read now; 0 for none
+        std::int32_t lastAddress; ///< of the last read now, 900 bytes or up to the end
+        bool same;
+    };
+
+    const Case cases[] = {
+            {"cut short after two blocks", 7, 2000, 0, 900, true},
+            {"read whole again", 7, 2000, 0, 1800, true},
+            {"another instrument", 8, 2000, 0, 900, false},
+            {"no serial number read", std::nullopt, 2000, 0, 900, false},
+            {"another length", 7, 2005, 0, 900, false},
+            {"another start date", 7, 2000, 40, 900, false},
+            {"another end", 7, 2000, 1990, 1800, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder folder("read-memory");
+        device::SharedState state;
+        state.setBaseFolder(folder.path().string());
+        ASSERT_TRUE(state.ReadMemories.remember(state.baseFolder(), remembered).ok());
+        instrument::DeviceConfig config;
+        config.ChassisTypeCode = 8;
+        config.SerialNumber = c.serial;
+        memory[c.changedByte] ^= c.changedByte == 0 ? 0 : 0xff;
+        const std::int32_t lastCount = std::min(900, 2000 - c.lastAddress);
+        state.setLastMemoryRead(3, {DeviceCommands::DataBlockCommand, 0, 900, bytes(0, 900)});
+        state.setLastMemoryRead(3,
+                {DeviceCommands::DataBlockCommand, c.lastAddress, 900,
+                        bytes(c.lastAddress, lastCount)});
+        memory[c.changedByte] ^= c.changedByte == 0 ? 0 : 0xff;
+        EXPECT_EQ(device::memoryRememberedAsSaved(state, config, 3, c.writePointer), c.same);
+    }
+    // Nothing read from the start in this connection tells nothing.
+    device::SharedState state;
+    instrument::DeviceConfig config;
+    config.ChassisTypeCode = 8;
+    config.SerialNumber = 7;
+    const test::TempFolder folder("read-memory");
+    state.setBaseFolder(folder.path().string());
+    ASSERT_TRUE(state.ReadMemories.remember(state.baseFolder(), remembered).ok());
+    state.setLastMemoryRead(3, {DeviceCommands::DataBlockCommand, 900, 900, bytes(900, 900)});
+    EXPECT_FALSE(device::memoryRememberedAsSaved(state, config, 3, 2000));
+}
+
 TEST(ReadMemoryRecord, WhatWasReadBeforeCountsOnlyWhileTheMemoryHasThatLength)
 {
     device::SharedState state;
