@@ -184,7 +184,9 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
     request.SaveMode = data::SaveModes::Autosave;
     request.SavePath = request.AutosaveFolder;
     request.KeepExistingFile =
-            block == nullptr && known.Part && (known.SavedWholeBefore || known.LargerPartSaved);
+            block == nullptr && known.Part && (known.SavedWholeBefore || known.LargerPart);
+    if (request.KeepExistingFile && !known.SavedWholeBefore)
+        request.KeptFileName = known.LargerPart->DataFile;
     data::ChannelSaveResult first = save(request);
     if (!first.Kept)
         outcome.MessageWindowLines.push_back(first.Saved ? first.MessageWindowLine

@@ -112,9 +112,8 @@ struct RunToSave
     /// The memory holds the run that was read to its end and saved whole before: its data file
     /// holds all of it.
     bool SavedWholeBefore = false;
-    /// A part of this same run with more points than this one was saved earlier into the file
-    /// this save would replace.
-    bool LargerPartSaved = false;
+    /// A part of this same run with more points than this save holds, saved earlier.
+    const PartlySavedRun *LargerPart = nullptr;
 };
 
 /// The DC and AC points the live store holds of channel `channel`'s run.

@@ -278,7 +278,9 @@ namespace {
                 result.SavePath = (fs::path(result.SavePath) / name).string();
             target = fs::path(result.SavePath) / (name + suffix);
             result.SaveName = target.string();
-            if (request.KeepExistingFile && fs::exists(target.string() + ".vdf", ignored)) {
+            if (request.KeepExistingFile
+                    && (request.KeptFileName.empty() || request.KeptFileName == result.SaveName)
+                    && fs::exists(target.string() + ".vdf", ignored)) {
                 result.Kept = true;
                 return result;
             }

@@ -51,6 +51,9 @@ struct ChannelSaveRequest
     /// For an autosave: a file of that name already holds more of the same run, which this
     /// save must not replace; the result says it was kept.
     bool KeepExistingFile = false;
+    /// With KeepExistingFile: the only file, without its extension, known to hold more of the
+    /// run; empty when any file of that name does.
+    std::string KeptFileName;
 };
 
 /// What SaveChannelDataFile leaves for the main window.

@@ -163,9 +163,15 @@ TEST_F(AutosaveRun, APartOfARunNeverReplacesMoreOfIt)
     control::RunToSave wholePart;
     wholePart.Part = true;
     wholePart.SavedWholeBefore = true;
+    const control::PartlySavedRun larger{file("WorkFiles/Опыт"), {}, 0, std::nullopt, 9};
     control::RunToSave largerPart;
     largerPart.Part = true;
-    largerPart.LargerPartSaved = true;
+    largerPart.LargerPart = &larger;
+    // A larger part saved under a name no longer the run's leaves the file of this name.
+    const control::PartlySavedRun renamed{file("WorkFiles/Прежнее"), {}, 0, std::nullopt, 9};
+    control::RunToSave largerElsewhere;
+    largerElsewhere.Part = true;
+    largerElsewhere.LargerPart = &renamed;
     control::RunToSave wholeAgain;
     wholeAgain.SavedWholeBefore = true;
     const Case cases[] = {
@@ -182,6 +188,10 @@ TEST_F(AutosaveRun, APartOfARunNeverReplacesMoreOfIt)
                                       "остается без изменений"}},
             {"a part whose file has gone", wholePart, false,
                     {"Данные автоматически сохранены в файл " + working}},
+            {"a part over another file", largerElsewhere, true,
+                    {"Данные автоматически сохранены в файл " + working,
+                            "Файл " + working
+                                    + " прежнего эксперимента с тем же названием заменен"}},
             {"the whole run again", wholeAgain, true,
                     {"Данные автоматически сохранены в файл " + working,
                             "Файл " + working
@@ -199,7 +209,7 @@ TEST_F(AutosaveRun, APartOfARunNeverReplacesMoreOfIt)
         const control::AutosaveOutcome outcome = save(c.known);
         EXPECT_EQ(outcome.Code, control::AutosaveCode::Saved);
         EXPECT_EQ(outcome.MessageWindowLines, c.lines);
-        const bool kept = c.known.Part && c.fileBefore;
+        const bool kept = c.known.Part && c.fileBefore && c.known.LargerPart != &renamed;
         EXPECT_EQ(*common::readWholeFile(working) == before, kept);
         EXPECT_EQ(outcome.DataFile.empty(), kept);
         data::OpenDataStore store;
