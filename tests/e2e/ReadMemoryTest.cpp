@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,20 @@ void expectNamedAndAsked(CoreProgram &program, int ch, std::uint32_t bytes)
     EXPECT_TRUE(question->starts_with(
             "В памяти канала " + std::to_string(ch) + " есть данные, не загруженные в компьютер"))
             << *question;
+}
+
+/// A program of `folder` connects to the instrument, whose channel 1 holds `memory`: the memory
+/// is named and asked about when `named`, else neither.
+void expectFoundAs(sim::Instrument &instrument, const std::filesystem::path &folder,
+        const std::vector<std::uint8_t> &memory, bool named)
+{
+    instrument.replaceData(1, memory);
+    CoreProgram program(folder);
+    ASSERT_TRUE(program.connect()) << program.seen();
+    if (named)
+        expectNamedAndAsked(program, 1, static_cast<std::uint32_t>(memory.size()));
+    else
+        expectNothingUnread(program, 1);
 }
 
 } // namespace
@@ -167,14 +182,8 @@ TEST(ReadMemory, AMemoryRunAgainElsewhereOrADamagedRecordIsNamedAndAsked)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        instrument.replaceData(1, c.memory);
         ASSERT_TRUE(common::writeFileAtomically(record, c.record).ok());
-        CoreProgram program(folder.path());
-        ASSERT_TRUE(program.connect()) << program.seen();
-        if (c.named)
-            expectNamedAndAsked(program, 1, static_cast<std::uint32_t>(run.size()));
-        else
-            expectNothingUnread(program, 1);
+        expectFoundAs(instrument, folder.path(), c.memory, c.named);
     }
     ::unsetenv("OVALIS_PORTS");
 }
@@ -232,6 +241,60 @@ TEST(ReadMemory, TheSameRunStartedFromAnotherProgramFolderIsNamedAndAsked)
     CoreProgram program(folder.path());
     ASSERT_TRUE(program.connect()) << program.seen();
     expectNamedAndAsked(program, 1, static_cast<std::uint32_t>(secondRun.size()));
+    ::unsetenv("OVALIS_PORTS");
+}
+
+// A run streamed from its first bytes: its first read held a dozen bytes of its name, and the
+// reads after it complete the header, so that another run of the same name and length, started
+// at another time, is named; the same run is still known.
+TEST(ReadMemory, ARunWhoseFirstReadWasShortIsToldFromOneStartedAtAnotherTime)
+{
+    sim::Instrument instrument(instrumentWithSerial(7));
+    instrument.calibrate();
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    std::vector<std::uint8_t> run;
+    {
+        CoreProgram elsewhere;
+        ASSERT_TRUE(elsewhere.connect()) << elsewhere.seen();
+        ASSERT_TRUE(startSeen(elsewhere, instrument, 1, 5)) << elsewhere.seen();
+        ASSERT_EQ(elsewhere.waitFinished(), 1) << elsewhere.seen();
+        run = memoryOf(instrument, 1);
+    }
+    // The start time's last character, the 42nd of the header: record 54's second.
+    constexpr std::size_t TimeEnd = 5 * 10 + 2;
+    // Longer than a download block and the header: no last read holds the header.
+    ASSERT_GT(run.size(), 2000U);
+    ASSERT_EQ(run[TimeEnd - 2], 54);
+    ASSERT_TRUE(run[TimeEnd] >= '0' && run[TimeEnd] <= '9');
+    // Found working with a dozen bytes written: the connection takes the run up and reads them.
+    instrument.replaceData(1, std::span(run).first(12));
+    instrument.update(1, [](sim::SimChannel &c) { c.WorkState = 2; });
+    const test::TempFolder folder("read-memory");
+    {
+        CoreProgram program(folder.path());
+        ASSERT_TRUE(program.connect()) << program.seen();
+        ASSERT_TRUE(program.waitFor([&] { return program.state.DataReadPointer[1].load() == 12; }));
+        ASSERT_EQ(program.state.firstMemoryRead(1).Bytes.size(), 12U);
+        instrument.appendData(1, std::span(run).subspan(12));
+        instrument.update(1, [](sim::SimChannel &c) { c.WorkState = 1; });
+        ASSERT_EQ(program.waitFinished(), 1) << program.seen();
+        ASSERT_TRUE(saved(program, 1) && remembered(program, 1)) << program.seen();
+    }
+    std::vector<std::uint8_t> later = run;
+    later[TimeEnd] = later[TimeEnd] == '9' ? '8' : static_cast<std::uint8_t>(later[TimeEnd] + 1);
+
+    struct Case
+    {
+        const char *name;
+        std::vector<std::uint8_t> memory;
+        bool named;
+    };
+
+    const Case cases[] = {{"the same run", run, false}, {"started a second later", later, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectFoundAs(instrument, folder.path(), c.memory, c.named);
+    }
     ::unsetenv("OVALIS_PORTS");
 }
 

@@ -205,6 +205,107 @@ class WholeRunLinkTest : public QObject
         applyMode(program);
     }
 
+    /// The run of channel 2 of the chassis, or of the one channel.
+    static void cutShortOverTheRunSavedWhole(bool eight)
+    {
+        const int ch = eight ? 2 : 1;
+        sim::Instrument instrument(
+                eight ? sim::InstrumentSetup::eightChannel() : sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        ui::TMainForm &main = program.main();
+        const auto folder = program.programFolder();
+        const auto file = folder / "WorkFiles" / (eight ? "Whole_Ch_2.vdf" : "Whole.vdf");
+        const QString fileName = QString::fromStdString(file.string());
+        QVERIFY2(connectWithMode(program, stationaryMode(0.2, 20)), qPrintable(program.seen()));
+        startRun(program, ch, u"Whole"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(instrument.runActive(ch), program.seen());
+        instrument.setRunSpeed(200.0);
+        OVALIS_WAIT_FOR(!instrument.runActive(ch), program.seen());
+        instrument.setRunSpeed(1.0);
+        const auto marked = [&] {
+            const auto memories = state.ReadMemories.load(state.baseFolder());
+            return memories && memories->size() == 1;
+        };
+        OVALIS_WAIT_FOR(state.AutosaveDone[ch].load() == 1 && marked(), program.seen());
+        QCOMPARE(compareSaved(file, instrument.writtenPoints(ch)), QString());
+        const Result<std::string> whole = common::readWholeFile(file);
+        QVERIFY(whole.ok());
+        const auto usedLine = [&] {
+            const QStringList used =
+                    program.windows.MessageForm->lines().filter(u"Использовано памяти прибора"_s);
+            return used.isEmpty() ? QString() : used.last();
+        };
+        const QString used = usedLine();
+        QVERIFY(!used.isEmpty());
+        const auto reserves = [&] {
+            return std::distance(std::filesystem::directory_iterator(folder / "AutoReservedFiles"),
+                    std::filesystem::directory_iterator{});
+        };
+        QCOMPARE(reserves(), 1);
+
+        // "⇩" of channel ch, made the active channel again after a connection.
+        const auto load = [&] {
+            if (eight)
+                main.RadioButton[ch]->setChecked(true);
+            OVALIS_WAIT_FOR(int(state.ActiveChannel.load()) == ch, program.seen());
+            OVALIS_WAIT_FOR(main.BitBtn12->isEnabled(), program.seen());
+            main.BitBtn12Click();
+        };
+        program.windows.MessageForm->Memo1->clear();
+        HeldBlock block(instrument, [&state, ch] {
+            return state.Downloading[ch].load() == 1 && state.DataReadPointer[ch].load() > 0;
+        });
+        load();
+        OVALIS_WAIT_FOR(block.held(), program.seen());
+        main.BitBtn47Click();
+        instrument.withholdBlock(block.address());
+        block.release();
+        OVALIS_WAIT_FOR(reserves() == 2 && state.AutosaveDone[ch].load() == 1, program.seen());
+        instrument.withholdBlock(std::nullopt);
+        const QStringList cut = program.windows.MessageForm->lines();
+        QVERIFY2(cut.filter(u"загрузка экспериментальных данных прервана"_s, Qt::CaseInsensitive)
+                                .size()
+                        == 1,
+                qPrintable(cut.join(u'\n')));
+        QVERIFY2(cut.contains(u"Работа целиком остается в файле "_s + fileName
+                         + u", загруженная часть его не заменяет"_s),
+                qPrintable(cut.join(u'\n')));
+        QVERIFY2(cut.filter(u"заменен"_s).isEmpty(), qPrintable(cut.join(u'\n')));
+        QCOMPARE(usedLine(), used);
+        QCOMPARE(*common::readWholeFile(file), *whole);
+        data::OpenDataStore partial;
+        const auto lines = cut.filter(u"сохранена только в резервной копии"_s);
+        QCOMPARE(lines.size(), 1);
+        const QString reserve = lines.first().section(u"копии "_s, 1);
+        QVERIFY(data::ReadDataFile(partial, reserve.toStdString()));
+        const std::int32_t partPoints = partial.block(1).step(1, 1).DcCount;
+        QVERIFY2(partPoints > 0
+                        && partPoints
+                                < static_cast<std::int32_t>(instrument.writtenPoints(ch).size()),
+                qPrintable(QString::number(partPoints)));
+
+        program.windows.MessageForm->Memo1->clear();
+        main.BitBtn54Click();
+        QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
+        load();
+        OVALIS_WAIT_FOR(reserves() == 3 && state.AutosaveDone[ch].load() == 1, program.seen());
+        QCOMPARE(compareSaved(file, instrument.writtenPoints(ch)), QString());
+        const QStringList again = program.windows.MessageForm->lines();
+        QVERIFY2(again.contains(u"Файл "_s + fileName
+                         + u", в котором уже была сохранена эта работа целиком, заменен ее "
+                           u"данными, загруженными заново"_s),
+                qPrintable(again.join(u'\n')));
+        QVERIFY2(again.filter(u"прежнего эксперимента"_s).isEmpty(), qPrintable(again.join(u'\n')));
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
 private Q_SLOTS:
 
     void twoChannelsOfTheChassisFinishingTogetherAreBothSaved()
@@ -1089,6 +1190,18 @@ private Q_SLOTS:
                 qPrintable(whole.join(u'\n')));
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
+    }
+
+    // "⇩" on a run saved whole, cut by "Отключить": the working file stays byte for byte, the
+    // part read goes to its reserve copy alone, the summary says so and gives the share of the
+    // memory the whole run takes; loaded whole again, the run is named as loaded again.
+    void aDownloadCutShortNeverReplacesTheRunSavedWhole()
+    {
+        for (const bool eight : {false, true}) {
+            cutShortOverTheRunSavedWhole(eight);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     void aRunCutOffByALinkLostForGoodIsSavedAsFarAsItCame()

@@ -143,13 +143,23 @@ bool keepAutosaveFallback(settings::RunSettings &run, const AutosaveOutcome &out
     return true;
 }
 
+std::int64_t runPoints(device::LiveDataStore &live, int channel)
+{
+    std::int64_t points = 0;
+    live.channel(channel)->forEachStep([&points](const device::StepData &step) {
+        points += std::int64_t{step.DcPointCount} + step.AcPointCount;
+    });
+    return points;
+}
+
 std::optional<PartlySavedRun> partlySavedRun(const AutosaveOutcome &outcome,
-        const device::LiveDataStore &live, int channel, const instrument::DeviceConfig &config)
+        device::LiveDataStore &live, int channel, const instrument::DeviceConfig &config)
 {
     const device::ExperimentInfo header = live.experimentInfo(channel);
     if (outcome.DataFile.empty() || std::ranges::all_of(header, [](char c) { return c == 0; }))
         return std::nullopt;
-    return PartlySavedRun{outcome.DataFile, header, config.ChassisTypeCode, config.SerialNumber};
+    return PartlySavedRun{outcome.DataFile, header, config.ChassisTypeCode, config.SerialNumber,
+            runPoints(live, channel)};
 }
 
 bool sameRun(const PartlySavedRun &part, const device::LiveDataStore &live, int channel,
@@ -163,7 +173,7 @@ bool sameRun(const PartlySavedRun &part, const device::LiveDataStore &live, int 
 AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         const std::filesystem::path &programFolder, const device::LiveDataStore &live,
         const device::ChannelData *block, const instrument::DeviceConfig &config,
-        device::DeviceEventLog &log, const PartlySavedRun *wholeOf)
+        device::DeviceEventLog &log, const RunToSave &known)
 {
     auto save = [&](const data::ChannelSaveRequest &r) {
         return block != nullptr ? data::SaveChannelDataFile(channel, r, *block, config, log)
@@ -173,10 +183,15 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
     request.ReserveCopyNumber = 1;
     request.SaveMode = data::SaveModes::Autosave;
     request.SavePath = request.AutosaveFolder;
+    request.KeepExistingFile =
+            block == nullptr && known.Part && (known.SavedWholeBefore || known.LargerPart);
+    if (request.KeepExistingFile && !known.SavedWholeBefore)
+        request.KeptFileName = known.LargerPart->DataFile;
     data::ChannelSaveResult first = save(request);
-    outcome.MessageWindowLines.push_back(first.Saved ? first.MessageWindowLine
-                                                     : "Автоматически сохранить данные в файл "
-                            + first.SaveName + ".vdf не удалось");
+    if (!first.Kept)
+        outcome.MessageWindowLines.push_back(first.Saved ? first.MessageWindowLine
+                                                         : "Автоматически сохранить данные в файл "
+                                + first.SaveName + ".vdf не удалось");
     if (first.Saved)
         outcome.DataFile = first.SaveName;
     outcome.AutosaveFolderFallback = first.AutosaveFolderFallback;
@@ -199,25 +214,44 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         return outcome;
     }
     // The run's own part is no earlier experiment: the whole run holds all it held.
-    const bool partReplaced = first.Saved && first.Replaced && wholeOf != nullptr
-            && wholeOf->DataFile == first.SaveName;
+    const bool partReplaced = first.Saved && first.Replaced && known.WholeOf != nullptr
+            && known.WholeOf->DataFile == first.SaveName;
+    const bool loadedAgain = first.Saved && first.Replaced && !partReplaced && block == nullptr
+            && !known.Part && known.SavedWholeBefore;
     const std::optional<std::filesystem::path> earlier =
-            first.Saved && first.Replaced && !partReplaced
+            first.Saved && first.Replaced && !partReplaced && !loadedAgain
             ? earlierReserveCopy(programFolder, first.SaveName, *number)
             : std::nullopt;
     request.SaveMode = data::SaveModes::ReserveCopy;
     request.WorkingFileFailed = !first.Saved;
+    request.KeepExistingFile = false;
     request.ReserveCopyNumber = *number;
     request.SavePath = request.AutosaveFolder;
     data::ChannelSaveResult reserve = save(request);
     const std::string reserveFile = reserve.SaveName + ".vdf";
+    const std::string keptFile = first.SaveName + ".vdf";
     if (!reserve.Saved)
         outcome.MessageWindowLines.push_back(
                 "Резервную копию " + reserveFile + " сохранить не удалось");
+    else if (first.Kept)
+        outcome.MessageWindowLines.push_back(
+                "Загруженная часть данных этой работы сохранена только в резервной копии "
+                + reserveFile);
     else if (!first.Saved)
         outcome.MessageWindowLines.push_back(
                 "Данные сохранены только в резервной копии " + reserveFile);
-    if (partReplaced)
+    if (first.Kept)
+        outcome.MessageWindowLines.push_back(known.SavedWholeBefore
+                        ? "Работа целиком остается в файле " + keptFile
+                                + ", загруженная часть его не заменяет"
+                        : "Файл " + keptFile
+                                + ", в котором сохранена большая часть данных этой работы, "
+                                  "остается без изменений");
+    else if (loadedAgain)
+        outcome.MessageWindowLines.push_back("Файл " + keptFile
+                + ", в котором уже была сохранена эта работа целиком, заменен ее данными, "
+                  "загруженными заново");
+    else if (partReplaced)
         outcome.MessageWindowLines.push_back("Файл " + first.SaveName
                 + ".vdf, в котором была сохранена часть данных этой работы, заменен ее данными, "
                   "загруженными целиком");
@@ -229,9 +263,9 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
                                                      : "Файл " + first.SaveName
                                 + ".vdf прежнего эксперимента с тем же названием заменен");
     // A run counts as saved only when both files are written.
-    outcome.Code = !first.Saved ? AutosaveCode::DataFileFailed
-            : !reserve.Saved    ? AutosaveCode::ReserveCopyFailed
-                                : AutosaveCode::Saved;
+    outcome.Code = !first.Saved && !first.Kept ? AutosaveCode::DataFileFailed
+            : !reserve.Saved                   ? AutosaveCode::ReserveCopyFailed
+                                               : AutosaveCode::Saved;
     if (outcome.Code != AutosaveCode::Saved)
         outcome.Failure = "Не удалось сохранить данные!";
     return outcome;

@@ -99,12 +99,30 @@ struct PartlySavedRun
     device::ExperimentInfo Header{};
     std::int32_t ChassisTypeCode = 0;
     std::optional<std::int32_t> SerialNumber;
+    std::int64_t Points = 0; ///< DC and AC points the part held
 };
+
+/// What is known of a run before an autosave saves it again.
+struct RunToSave
+{
+    /// A part of this same run saved earlier, when this save holds the run whole.
+    const PartlySavedRun *WholeOf = nullptr;
+    /// This save holds only a part of the run: its download was cut short or its link lost.
+    bool Part = false;
+    /// The memory holds the run that was read to its end and saved whole before: its data file
+    /// holds all of it.
+    bool SavedWholeBefore = false;
+    /// A part of this same run with more points than this save holds, saved earlier.
+    const PartlySavedRun *LargerPart = nullptr;
+};
+
+/// The DC and AC points the live store holds of channel `channel`'s run.
+std::int64_t runPoints(device::LiveDataStore &live, int channel);
 
 /// The part of a run that an autosave of channel `channel` from the live store wrote; none when
 /// its data file was not written or no header of the run was read, which could tell it apart.
 std::optional<PartlySavedRun> partlySavedRun(const AutosaveOutcome &outcome,
-        const device::LiveDataStore &live, int channel, const instrument::DeviceConfig &config);
+        device::LiveDataStore &live, int channel, const instrument::DeviceConfig &config);
 
 /// Whether the live store's run of `channel`, read from the instrument connected, is the run
 /// of which `part` was saved.
@@ -113,11 +131,13 @@ bool sameRun(const PartlySavedRun &part, const device::LiveDataStore &live, int 
 
 /// Saves one finished run (or scheduler block, when `block` is given) twice: as a data file in
 /// the autosave folder and as the next numbered reserve copy, advancing "Autosavenumber.txt".
-/// `wholeOf` is a part of this same run saved earlier, when this save holds the run whole: the
-/// summary names the replacement of its file as such instead of as an earlier experiment's.
+/// A part of a run never replaces a data file that holds more of the same run (`known`): the
+/// part goes into the reserve copy alone, and the summary says which file keeps the run. The
+/// replacement of a file that held this same run, a part of it or all of it, is named as such
+/// instead of as an earlier experiment's.
 AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         const std::filesystem::path &programFolder, const device::LiveDataStore &live,
         const device::ChannelData *block, const instrument::DeviceConfig &config,
-        device::DeviceEventLog &log, const PartlySavedRun *wholeOf = nullptr);
+        device::DeviceEventLog &log, const RunToSave &known = {});
 
 } // namespace ovalis::control

@@ -277,8 +277,14 @@ namespace {
             if (withBlock)
                 result.SavePath = (fs::path(result.SavePath) / name).string();
             target = fs::path(result.SavePath) / (name + suffix);
-            log.AddLogLine(multiChannel ? perChannel : "Автоматически Сохраняю данные в файл", 1);
             result.SaveName = target.string();
+            if (request.KeepExistingFile
+                    && (request.KeptFileName.empty() || request.KeptFileName == result.SaveName)
+                    && fs::exists(target.string() + ".vdf", ignored)) {
+                result.Kept = true;
+                return result;
+            }
+            log.AddLogLine(multiChannel ? perChannel : "Автоматически Сохраняю данные в файл", 1);
         } else if (request.SaveMode == SaveModes::ReserveCopy) {
             fs::path folder = fs::path(request.ProgramFolder) / "AutoReservedFiles";
             fs::create_directory(folder, ignored);

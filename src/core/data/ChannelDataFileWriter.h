@@ -48,6 +48,12 @@ struct ChannelSaveRequest
     /// For a reserve copy: the working file of the same run was not written, so a written copy
     /// reports that it alone holds the data.
     bool WorkingFileFailed = false;
+    /// For an autosave: a file of that name already holds more of the same run, which this
+    /// save must not replace; the result says it was kept.
+    bool KeepExistingFile = false;
+    /// With KeepExistingFile: the only file, without its extension, known to hold more of the
+    /// run; empty when any file of that name does.
+    std::string KeptFileName;
 };
 
 /// What SaveChannelDataFile leaves for the main window.
@@ -64,6 +70,8 @@ struct ChannelSaveResult
     std::string MessageWindowLine;
     /// An earlier file of the same name was replaced.
     bool Replaced = false;
+    /// An autosave asked to keep an existing file found one and wrote nothing.
+    bool Kept = false;
     /// Steps left out of the file although they hold impedance points: a file keeps only steps
     /// with DC points.
     int LeftOutImpedanceSteps = 0;

@@ -11,6 +11,9 @@ constexpr int DataRecordSize = 5;
 /// A channel's data memory in the instrument.
 constexpr std::int32_t DataMemoryBytes = 4'100'000;
 constexpr std::int32_t DataMemoryRecords = DataMemoryBytes / DataRecordSize;
+/// The run header's records (40-45, 50-56) that open the memory of a run on a board that writes
+/// one.
+constexpr std::int32_t RunHeaderBytes = 13 * DataRecordSize;
 
 /// Tags of the data records. A tag not named here is accepted and has no effect.
 namespace RecordTag {

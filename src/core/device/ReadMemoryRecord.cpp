@@ -136,6 +136,19 @@ namespace {
                         read.Bytes.data(), static_cast<std::size_t>(compared)))};
     }
 
+    /// Whether `read` holds the bytes that `mark` fingerprints as they were; std::nullopt when
+    /// it does not hold them all.
+    std::optional<bool> sameBytes(const MemoryRead &read, const MemoryBlockMark &mark)
+    {
+        const std::int64_t from = std::int64_t{mark.Address} - read.Address;
+        if (read.Command == 0 || from < 0
+                || from + mark.Compared > static_cast<std::int64_t>(read.Bytes.size()))
+            return std::nullopt;
+        return memoryFingerprint(std::span<const std::uint8_t>(
+                       read.Bytes.data() + from, static_cast<std::size_t>(mark.Compared)))
+                == mark.Fingerprint;
+    }
+
 } // namespace
 
 std::uint64_t memoryFingerprint(std::span<const std::uint8_t> bytes)
@@ -338,6 +351,26 @@ std::string memoryReadNotRememberedText(int ch, const std::string &failure)
     return failure + ": данные канала " + std::to_string(ch)
             + ", загруженные в компьютер, при следующем подключении будут названы не "
               "загруженными";
+}
+
+bool memoryRememberedAsSaved(const SharedState &state, const instrument::DeviceConfig &config,
+        int ch, std::int32_t writePointer)
+{
+    if (!config.SerialNumber || writePointer <= 0)
+        return false;
+    const Result<std::vector<ReadMemory>> memories = state.ReadMemories.load(state.baseFolder());
+    if (!memories)
+        return false;
+    const auto found = std::find_if(memories->begin(), memories->end(), [&](const ReadMemory &m) {
+        return sameKey(m, config.ChassisTypeCode, *config.SerialNumber, ch)
+                && m.WritePointer == writePointer;
+    });
+    if (found == memories->end())
+        return false;
+    const MemoryRead first = state.firstMemoryRead(ch);
+    const MemoryRead last = state.lastMemoryRead(ch);
+    return sameBytes(first, found->First) == true && sameBytes(last, found->Last) != false
+            && sameBytes(first, found->Last) != false;
 }
 
 void forgetMemoryRead(SharedState &state, const instrument::DeviceConfig &config, int ch)

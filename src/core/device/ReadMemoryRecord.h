@@ -124,6 +124,14 @@ private:
 void holdMemoryRead(SharedState &state, const instrument::DeviceConfig &config, int ch,
         std::int32_t writePointer);
 
+/// Whether channel ch's memory, `writePointer` bytes long, holds the run remembered as read to
+/// its end and saved on the instrument connected: the same instrument, channel and length, the
+/// same first block (the run's header) in this connection's read from the memory's start, and
+/// the same last block where this connection's last read holds it. A damaged record, or a first
+/// block not read in this connection, tells nothing.
+bool memoryRememberedAsSaved(const SharedState &state, const instrument::DeviceConfig &config,
+        int ch, std::int32_t writePointer);
+
 /// The memo's line when the record of channel ch's memory, read and saved, could not be written.
 std::string memoryReadNotRememberedText(int ch, const std::string &failure);
 

@@ -1,6 +1,7 @@
 #include "core/device/SharedState.h"
 
 #include "core/common/NumericHelpers.h"
+#include "core/device/DataRecord.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -256,8 +257,20 @@ MemoryRead SharedState::firstMemoryRead(int ch) const
 void SharedState::setLastMemoryRead(int ch, MemoryRead read)
 {
     std::lock_guard lock(m_mutex);
-    if (read.Address == 0)
-        m_firstMemoryReads[ch] = read;
+    MemoryRead &first = m_firstMemoryReads[ch];
+    const auto held = static_cast<std::int32_t>(first.Bytes.size());
+    if (read.Address == 0) {
+        first = read;
+    } else if (first.Command != 0 && held < RunHeaderBytes && read.Address == held) {
+        // A stream read can be as short as a few bytes of the run's name: the first read grows
+        // with the reads that follow it until it holds the whole header, the start date and time
+        // that tell one run from another of the same name and length.
+        const auto taken = std::min<std::size_t>(
+                read.Bytes.size(), static_cast<std::size_t>(RunHeaderBytes - held));
+        first.Bytes.insert(first.Bytes.end(), read.Bytes.begin(),
+                read.Bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+        first.Count = std::max(first.Count, static_cast<std::int32_t>(first.Bytes.size()));
+    }
     m_memoryReads[ch] = std::move(read);
 }
 

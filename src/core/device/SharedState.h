@@ -281,9 +281,11 @@ public:
     std::string experimentComment() const;
     void setExperimentComment(std::string text);
     MemoryRead lastMemoryRead(int ch) const;
-    /// The last read from the start of channel ch's memory in this connection.
+    /// The last read from the start of channel ch's memory in this connection, with the reads
+    /// that followed it as far as the run header reaches (RunHeaderBytes).
     MemoryRead firstMemoryRead(int ch) const;
-    /// The read is channel ch's last; one from the memory's start is also kept as its first.
+    /// The read is channel ch's last; one from the memory's start is also kept as its first,
+    /// and one that continues a first read shorter than the run header lengthens it.
     void setLastMemoryRead(int ch, MemoryRead read);
     /// Forgets every channel's first and last memory reads, what was found read before, what
     /// was held as read and what was read but not saved, as a new connection starts.

@@ -216,7 +216,8 @@ void TMainForm::summariseAndSave(int ch, std::optional<device::DownloadEnd> down
     bool saved = false;
     try {
         showRunSummary(ch, download);
-        saved = AutoSaveChannel(ch, nullptr, download && download->Ending == Ending::Whole);
+        saved = AutoSaveChannel(ch, nullptr, download && download->Ending == Ending::Whole,
+                download ? download->DataBytes : std::nullopt);
     } catch (const std::exception &) {
         saved = false;
     }
@@ -312,8 +313,11 @@ void TMainForm::showRunSummary(int s, const std::optional<device::DownloadEnd> &
     });
     AppendMessageWindow(u"Зарегистрировано точек данных DC: "_s + QString::number(dc) + u", AC: "_s
             + QString::number(ac));
-    double used =
-            std::nearbyint(m_core.State.DataReadPointer[s].load() / 4100000.0 * 10000.0) / 100.0;
+    // A download cut short read a part of the run: the memory the run takes is its whole.
+    const std::int32_t usedBytes = download && download->DataBytes
+            ? *download->DataBytes
+            : m_core.State.DataReadPointer[s].load();
+    double used = std::nearbyint(usedBytes / 4100000.0 * 10000.0) / 100.0;
     AppendMessageWindow(u"Использовано памяти прибора: "_s
             + fromUtf8(common::FloatToText(used, regionalDecimalSeparator())) + u"%"_s);
     AppendMessageWindow(fromUtf8(m_core.State.Signals.lastStepEndText(s)));

@@ -8,6 +8,7 @@
 #include "core/device/DeviceEventLog.h"
 #include "core/device/FraMessages.h"
 #include "core/device/LiveDataStore.h"
+#include "core/device/ReadMemoryRecord.h"
 #include "core/device/SchedulerBlocks.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
@@ -300,8 +301,8 @@ void TMainForm::BitBtn42Click()
     state.Requests.post(a, device::Action::SetValue);
 }
 
-bool TMainForm::AutoSaveChannel(
-        int channel, const device::FinishedSchedulerBlock *block, bool whole)
+bool TMainForm::AutoSaveChannel(int channel, const device::FinishedSchedulerBlock *block,
+        bool whole, std::optional<std::int32_t> dataBytes)
 {
     data::ChannelSaveRequest request = control::autosaveRequest(m_run, channel, ProgramFolder);
     if (block != nullptr) {
@@ -309,13 +310,20 @@ bool TMainForm::AutoSaveChannel(
         request.SchedulerBlockSaving = block->SchedulerBlockSaving;
     }
     std::optional<control::PartlySavedRun> &part = m_partlySaved[channel];
-    const control::PartlySavedRun *wholeOf = block == nullptr && whole && part
-                    && control::sameRun(*part, m_core.Live, channel, m_core.Config)
+    const bool partOfThisRun = block == nullptr && part
+            && control::sameRun(*part, m_core.Live, channel, m_core.Config);
+    control::RunToSave known;
+    known.WholeOf = partOfThisRun && whole ? &*part : nullptr;
+    known.Part = block == nullptr && !whole;
+    known.SavedWholeBefore = block == nullptr && dataBytes
+            && device::memoryRememberedAsSaved(m_core.State, m_core.Config, channel, *dataBytes);
+    known.LargerPart =
+            known.Part && partOfThisRun && control::runPoints(m_core.Live, channel) < part->Points
             ? &*part
             : nullptr;
     control::AutosaveOutcome outcome = control::AutoSaveChannel(channel, request, ProgramFolder,
             m_core.Live, block != nullptr ? block->Data.get() : nullptr, m_core.Config,
-            m_core.State.Log, wholeOf);
+            m_core.State.Log, known);
     if (block == nullptr && !outcome.DataFile.empty())
         part = whole ? std::nullopt
                      : control::partlySavedRun(outcome, m_core.Live, channel, m_core.Config);

@@ -3,6 +3,8 @@
 #include "core/common/AtomicFile.h"
 #include "core/control/ChannelTableRules.h"
 #include "core/control/RunControls.h"
+#include "core/data/ExperimentDataFile.h"
+#include "core/data/OpenDataStore.h"
 #include "core/device/DeviceEventLog.h"
 #include "core/device/LiveDataStore.h"
 #include "core/device/SharedState.h"
@@ -71,11 +73,18 @@ protected:
 
     control::AutosaveOutcome save(const control::PartlySavedRun *wholeOf = nullptr)
     {
+        control::RunToSave known;
+        known.WholeOf = wholeOf;
+        return save(known);
+    }
+
+    control::AutosaveOutcome save(const control::RunToSave &known)
+    {
         data::ChannelSaveRequest request;
         request.ProgramFolder = folder.string();
         request.AutosaveFolder = (folder / "WorkFiles").string();
         request.ExperimentName = "Опыт";
-        return control::AutoSaveChannel(1, request, folder, live, nullptr, config, log, wholeOf);
+        return control::AutoSaveChannel(1, request, folder, live, nullptr, config, log, known);
     }
 
     std::string file(const std::string &below) const { return (folder / below).string(); }
@@ -132,6 +141,81 @@ TEST_F(AutosaveRun, ASecondRunOfTheSameNameSaysItReplacedTheFileAndNamesTheEarli
                               "хранит резервная копия "
                             + file("AutoReservedFiles/1_Опыт.vdf")}));
     EXPECT_TRUE(std::filesystem::exists(folder / "AutoReservedFiles" / "2_Опыт.vdf"));
+}
+
+// A part of a run never replaces a file that holds more of the same run: the part goes to its
+// reserve copy alone and the file stays byte for byte. The same run saved whole over its own
+// file is named as loaded again; with no such file the part is saved as any run.
+TEST_F(AutosaveRun, APartOfARunNeverReplacesMoreOfIt)
+{
+    const std::string working = file("WorkFiles/Опыт.vdf");
+    const std::string reserve = file("AutoReservedFiles/1_Опыт.vdf");
+    const std::string before = "bn 1\r\n"; // stands for the file the run was saved in
+
+    struct Case
+    {
+        const char *name;
+        control::RunToSave known;
+        bool fileBefore;
+        std::vector<std::string> lines;
+    };
+
+    control::RunToSave wholePart;
+    wholePart.Part = true;
+    wholePart.SavedWholeBefore = true;
+    const control::PartlySavedRun larger{file("WorkFiles/Опыт"), {}, 0, std::nullopt, 9};
+    control::RunToSave largerPart;
+    largerPart.Part = true;
+    largerPart.LargerPart = &larger;
+    // A larger part saved under a name no longer the run's leaves the file of this name.
+    const control::PartlySavedRun renamed{file("WorkFiles/Прежнее"), {}, 0, std::nullopt, 9};
+    control::RunToSave largerElsewhere;
+    largerElsewhere.Part = true;
+    largerElsewhere.LargerPart = &renamed;
+    control::RunToSave wholeAgain;
+    wholeAgain.SavedWholeBefore = true;
+    const Case cases[] = {
+            {"a part over the whole run", wholePart, true,
+                    {"Загруженная часть данных этой работы сохранена только в резервной копии "
+                                    + reserve,
+                            "Работа целиком остается в файле " + working
+                                    + ", загруженная часть его не заменяет"}},
+            {"a part over a larger part", largerPart, true,
+                    {"Загруженная часть данных этой работы сохранена только в резервной копии "
+                                    + reserve,
+                            "Файл " + working
+                                    + ", в котором сохранена большая часть данных этой работы, "
+                                      "остается без изменений"}},
+            {"a part whose file has gone", wholePart, false,
+                    {"Данные автоматически сохранены в файл " + working}},
+            {"a part over another file", largerElsewhere, true,
+                    {"Данные автоматически сохранены в файл " + working,
+                            "Файл " + working
+                                    + " прежнего эксперимента с тем же названием заменен"}},
+            {"the whole run again", wholeAgain, true,
+                    {"Данные автоматически сохранены в файл " + working,
+                            "Файл " + working
+                                    + ", в котором уже была сохранена эта работа целиком, "
+                                      "заменен ее данными, загруженными заново"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "AutoReservedFiles");
+        std::filesystem::remove(control::autosaveNumberPath(folder));
+        std::filesystem::remove(working);
+        if (c.fileBefore) {
+            ASSERT_TRUE(common::writeFileAtomically(working, before).ok());
+        }
+        const control::AutosaveOutcome outcome = save(c.known);
+        EXPECT_EQ(outcome.Code, control::AutosaveCode::Saved);
+        EXPECT_EQ(outcome.MessageWindowLines, c.lines);
+        const bool kept = c.known.Part && c.fileBefore && c.known.LargerPart != &renamed;
+        EXPECT_EQ(*common::readWholeFile(working) == before, kept);
+        EXPECT_EQ(outcome.DataFile.empty(), kept);
+        data::OpenDataStore store;
+        ASSERT_TRUE(data::ReadDataFile(store, reserve));
+        EXPECT_EQ(store.block(1).step(1, 1).DcCount, 2);
+    }
 }
 
 // A run saved in part and then whole replaces its own file: that is named as such, and only for

@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ovalis;
@@ -161,26 +165,51 @@ TEST(ReadMemoryRecord, ADamagedRecordCountsAsNothingReadAndSaysWhere)
 
 // A record of many instruments, as years of use leave it, is read at every connection on the
 // window's thread: each line is checked against the others in one look, not against every line
-// before it (80 000 lines took seconds so).
+// before it (80 000 lines took seconds so). Such a reader takes four times as long for twice the
+// lines, one that reads once about twice as long. Each record is read three times, the two in
+// turn, and the best of each counts, in the thread's own processor time, which the other work of
+// a busy machine does not add to.
 TEST(ReadMemoryRecord, ALargeRecordIsReadInOnePass)
 {
-    const test::TempFolder folder("read-memory");
-    const std::string base = folder.path().string();
-    const auto file = ReadMemoryRecord::path(base);
-    std::filesystem::create_directories(file.parent_path());
-    constexpr int Lines = 50000;
-    std::string text;
-    ReadMemory m = BlockEnd;
-    for (int k = 0; k < Lines; ++k) {
-        m.SerialNumber = k / 8;
-        m.Channel = k % 8 + 1;
-        text += ReadMemoryRecord::lineOf(m) + "\n";
+    constexpr int Lines = 10000;
+    const test::TempFolder small("read-memory");
+    const test::TempFolder large("read-memory");
+    ReadMemory last = BlockEnd;
+    for (const auto &[folder, lines] : {std::pair{&small, Lines}, std::pair{&large, 2 * Lines}}) {
+        const auto file = ReadMemoryRecord::path(folder->path().string());
+        std::filesystem::create_directories(file.parent_path());
+        std::string text;
+        for (int k = 0; k < lines; ++k) {
+            last.SerialNumber = k / 8;
+            last.Channel = k % 8 + 1;
+            text += ReadMemoryRecord::lineOf(last) + "\n";
+        }
+        ASSERT_TRUE(common::writeFileAtomically(file, text).ok());
     }
-    ASSERT_TRUE(common::writeFileAtomically(file, text).ok());
-    const auto loaded = ReadMemoryRecord().load(base);
-    ASSERT_TRUE(loaded.ok()) << loaded.message();
-    ASSERT_EQ(loaded->size(), std::size_t{Lines});
-    EXPECT_EQ(loaded->back(), m);
+    auto threadSeconds = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
+    auto read = [&](const test::TempFolder &folder, std::size_t lines) {
+        const double start = threadSeconds();
+        const auto loaded = ReadMemoryRecord().load(folder.path().string());
+        const double seconds = threadSeconds() - start;
+        EXPECT_TRUE(loaded.ok()) << loaded.message();
+        EXPECT_EQ(loaded.ok() ? loaded->size() : 0U, lines);
+        return seconds;
+    };
+    double smallBest = std::numeric_limits<double>::infinity();
+    double largeBest = smallBest;
+    for (int k = 0; k < 3; ++k) {
+        smallBest = std::min(smallBest, read(small, std::size_t{Lines}));
+        largeBest = std::min(largeBest, read(large, std::size_t{2 * Lines}));
+    }
+    const auto loaded = ReadMemoryRecord().load(large.path().string());
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded->back(), last);
+    EXPECT_LT(largeBest, 3.0 * smallBest) << Lines << " lines read in " << smallBest
+                                          << " s, twice as many in " << largeBest << " s";
 }
 
 TEST(ReadMemoryRecord, AMemoryHeldIsRememberedOnlyOnceItsRunIsSaved)
@@ -304,6 +333,108 @@ TEST(ReadMemoryRecord, OnlyReadsFromTheStartToTheDataEndOfAKnownInstrumentAreHel
                             device::memoryFingerprint(first)}));
         }
     }
+}
+
+// A first read shorter than the run header grows with the reads that continue it, up to the
+// header and no further, so that its mark holds the run's start date and time; a read that does
+// not continue it leaves it, and a new read from the start replaces it.
+TEST(ReadMemoryRecord, AShortFirstReadGrowsToHoldTheRunHeader)
+{
+    device::SharedState state;
+    std::vector<std::uint8_t> memory(1000);
+    for (std::size_t k = 0; k < memory.size(); ++k)
+        memory[k] = static_cast<std::uint8_t>(k * 7);
+    const auto at = [&](std::int32_t address) {
+        return memory.begin() + static_cast<std::ptrdiff_t>(address);
+    };
+
+    struct Read
+    {
+        std::int32_t address;
+        std::int32_t count;
+        std::size_t firstHolds; ///< the bytes of the first read after it
+    };
+
+    const Read reads[] = {{0, 12, 12}, {100, 50, 12}, {12, 30, 42}, {42, 450, 65}, {492, 450, 65},
+            {0, 20, 20}, {20, 900, 65}};
+    for (const Read &r : reads) {
+        SCOPED_TRACE(std::to_string(r.address) + " " + std::to_string(r.count));
+        state.setLastMemoryRead(1,
+                {DeviceCommands::PendingDataCommand, r.address, r.count,
+                        {at(r.address), at(std::min(r.address + r.count, 1000))}});
+        const device::MemoryRead first = state.firstMemoryRead(1);
+        EXPECT_EQ(first.Address, 0);
+        EXPECT_EQ(first.Count, static_cast<std::int32_t>(r.firstHolds));
+        EXPECT_EQ(first.Bytes,
+                std::vector<std::uint8_t>(
+                        memory.begin(), at(static_cast<std::int32_t>(r.firstHolds))));
+    }
+}
+
+// The memory read again in this connection is the run remembered as read and saved only on the
+// same instrument and channel, with the same length and the same first block; its last block
+// counts where the last read holds it.
+TEST(ReadMemoryRecord, ARunRememberedAsSavedIsKnownByItsInstrumentLengthAndBlocks)
+{
+    std::vector<std::uint8_t> memory(2000);
+    for (std::size_t k = 0; k < memory.size(); ++k)
+        memory[k] = static_cast<std::uint8_t>(k * 13);
+    const auto bytes = [&](std::int32_t from, std::int32_t count) {
+        return std::vector<std::uint8_t>(memory.begin() + from, memory.begin() + from + count);
+    };
+    const ReadMemory remembered{8, 7, 3, 2000,
+            MemoryBlockMark{DeviceCommands::DataBlockCommand, 0, 900, 900,
+                    device::memoryFingerprint(bytes(0, 900))},
+            MemoryBlockMark{DeviceCommands::DataBlockCommand, 1800, 900, 200,
+                    device::memoryFingerprint(bytes(1800, 200))}};
+
+    struct Case
+    {
+        const char *name;
+        std::optional<std::int32_t> serial;
+        std::int32_t writePointer;
+        std::size_t changedByte; ///< of the memory read now; 0 for none
+        std::int32_t lastAddress; ///< of the last read now, 900 bytes or up to the end
+        bool same;
+    };
+
+    const Case cases[] = {
+            {"cut short after two blocks", 7, 2000, 0, 900, true},
+            {"read whole again", 7, 2000, 0, 1800, true},
+            {"another instrument", 8, 2000, 0, 900, false},
+            {"no serial number read", std::nullopt, 2000, 0, 900, false},
+            {"another length", 7, 2005, 0, 900, false},
+            {"another start date", 7, 2000, 40, 900, false},
+            {"another end", 7, 2000, 1990, 1800, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder folder("read-memory");
+        device::SharedState state;
+        state.setBaseFolder(folder.path().string());
+        ASSERT_TRUE(state.ReadMemories.remember(state.baseFolder(), remembered).ok());
+        instrument::DeviceConfig config;
+        config.ChassisTypeCode = 8;
+        config.SerialNumber = c.serial;
+        memory[c.changedByte] ^= c.changedByte == 0 ? 0 : 0xff;
+        const std::int32_t lastCount = std::min(900, 2000 - c.lastAddress);
+        state.setLastMemoryRead(3, {DeviceCommands::DataBlockCommand, 0, 900, bytes(0, 900)});
+        state.setLastMemoryRead(3,
+                {DeviceCommands::DataBlockCommand, c.lastAddress, 900,
+                        bytes(c.lastAddress, lastCount)});
+        memory[c.changedByte] ^= c.changedByte == 0 ? 0 : 0xff;
+        EXPECT_EQ(device::memoryRememberedAsSaved(state, config, 3, c.writePointer), c.same);
+    }
+    // Nothing read from the start in this connection tells nothing.
+    device::SharedState state;
+    instrument::DeviceConfig config;
+    config.ChassisTypeCode = 8;
+    config.SerialNumber = 7;
+    const test::TempFolder folder("read-memory");
+    state.setBaseFolder(folder.path().string());
+    ASSERT_TRUE(state.ReadMemories.remember(state.baseFolder(), remembered).ok());
+    state.setLastMemoryRead(3, {DeviceCommands::DataBlockCommand, 900, 900, bytes(900, 900)});
+    EXPECT_FALSE(device::memoryRememberedAsSaved(state, config, 3, 2000));
 }
 
 TEST(ReadMemoryRecord, WhatWasReadBeforeCountsOnlyWhileTheMemoryHasThatLength)
