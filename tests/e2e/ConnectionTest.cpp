@@ -288,12 +288,74 @@ TEST(Connection, AConnectionRightAfterADisconnectionThatCutACommandConnects)
             program.connection.DisconnectInstrument();
 
             program.windows.Messages.clear();
-            EXPECT_TRUE(program.connect()) << program.seen();
+            EXPECT_TRUE(program.connectAtFirstAttempt()) << program.seen();
             EXPECT_EQ(program.windows.Messages, std::vector<std::string>{}) << program.seen();
             EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
         }
         ::unsetenv("OVALIS_PORTS");
     }
+}
+
+TEST(Connection, AnAcknowledgementTakenForAChannelsStatusTakesNoChannelUpAsRunning)
+{
+    // Channel 7 of the chassis is idle with an empty memory. A late acknowledgement answers its
+    // probe at the connection, then the device thread's look at its status.
+    sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    {
+        CoreProgram program;
+        const auto downloads = [&] {
+            const auto served = instrument.served();
+            return std::count_if(served.begin(), served.end(),
+                    [](const auto &s) { return s.command == 40 || s.command == 5; });
+        };
+        const auto looksAt7Since = [&](std::size_t from) {
+            const auto served = instrument.served();
+            return std::count_if(served.begin() + static_cast<std::ptrdiff_t>(from), served.end(),
+                    [](const auto &s) { return s.command == 32 && s.channel == 7; });
+        };
+        const auto expectIdle = [&] {
+            EXPECT_EQ(program.state.ChannelBoardType[7].load(), 16) << program.seen();
+            EXPECT_EQ(program.state.ChannelWorkState[7].load(), 1) << program.seen();
+        };
+
+        instrument.acknowledgeShortStatuses(1, 7);
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+        expectIdle();
+        EXPECT_EQ(program.state.Requests.get(7).Action, device::Action::Stop);
+        EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
+
+        const std::size_t from = instrument.served().size();
+        instrument.acknowledgeShortStatuses(1, 7);
+        // The acknowledgement, then the look asked again.
+        ASSERT_TRUE(program.waitFor([&] { return looksAt7Since(from) >= 2; }));
+        program.disconnect();
+        expectIdle();
+        EXPECT_EQ(downloads(), 0) << program.seen();
+        EXPECT_EQ(program.state.Signals.takeFinishedChannel(), std::nullopt) << program.seen();
+        program.collectLog();
+        const std::string notAStatus =
+                "Ответ на запрос состояния канала 7 не является состоянием канала: 1 2 3|0";
+        EXPECT_EQ(std::count(program.log.begin(), program.log.end(), notAStatus), 2)
+                << program.seen();
+    }
+    ::unsetenv("OVALIS_PORTS");
+}
+
+TEST(Connection, BytesStillArrivingWhileTheLineIsClearedAreNotTakenForTheInstrumentsType)
+{
+    // The rest of a long reply that a disconnection cut goes on arriving, a byte a millisecond,
+    // for longer than the clearing zeros take to send: one purge of the line leaves most of it.
+    sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    {
+        CoreProgram program;
+        instrument.simulator().sendStaleBytesAtClearing(300);
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+        EXPECT_EQ(program.config.ChassisTypeCode, 25);
+        EXPECT_EQ(program.windows.Messages, std::vector<std::string>{}) << program.seen();
+    }
+    ::unsetenv("OVALIS_PORTS");
 }
 
 TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersTickBack)
