@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,15 +166,15 @@ TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
         ::setenv("OVALIS_PORTS", ports.c_str(), 1);
         {
             CoreProgram program;
-            ASSERT_TRUE(program.connectInstrument(1)) << program.seen();
+            ASSERT_EQ(program.connectOnce(1), std::nullopt);
             EXPECT_EQ(program.config.SerialText, c.serialTextOfA) << program.seen();
             EXPECT_EQ(program.config.SchedulerOption, 1);
             program.connection.DisconnectInstrument();
 
             b.withholdConstants(1000);
-            const bool connected = program.connectInstrument(2);
+            const std::optional<std::string> failed = program.connectOnce(2);
             b.withholdConstants(0);
-            ASSERT_TRUE(connected) << program.seen();
+            ASSERT_EQ(failed, std::nullopt);
             // Neither A's number nor a number never read stands for B's.
             EXPECT_EQ(program.config.SerialText, c.serialTextOfB) << program.seen();
             EXPECT_EQ(program.config.SerialNumber, std::nullopt);
@@ -211,7 +212,7 @@ TEST(Connection, ARunLostSightOfWhoseStatusIsLostAtTheConnectionIsLoadedWhole)
             ASSERT_TRUE(test::waitUntil([&] { return !instrument.runActive(1); }));
 
             instrument.spoilStatuses(lost, 1);
-            ASSERT_TRUE(program.connect()) << program.seen();
+            ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
             const std::string notRead = "Состояние канала 1 не прочитано: работа, запущенная до "
                                         "потери связи с прибором, может оставаться в его памяти; "
                                         "ее данные будут загружены и сохранены автоматически, как "
@@ -244,7 +245,7 @@ TEST(Connection, AChassisChannelWhoseProbeIsLostOnceIsPresentAndItsRunLoaded)
         ASSERT_TRUE(test::waitUntil([&] { return !instrument.runActive(3); }));
 
         instrument.loseShortStatuses(1, 3);
-        ASSERT_TRUE(program.connect()) << program.seen();
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
         EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
         EXPECT_EQ(program.state.ChannelBoardType[3].load(), 16);
         const auto &memo = program.windows.Memo;
