@@ -122,13 +122,31 @@ struct CoreProgram
     {
         if (!connectInstrument(1))
             return false;
-        // Emptied before the device thread fills them, as the main window does.
+        startDeviceThread();
+        return true;
+    }
+
+    /// Connects port 1 as the main window does, once, for a test whose subject is the connection:
+    /// its first attempt counts, and one that does not come up is printed with what it saw.
+    bool connectAtFirstAttempt()
+    {
+        if (const std::optional<std::string> seen = connectOnce(1)) {
+            std::cerr << "the first connection did not come up; saw: " << *seen << std::endl;
+            return false;
+        }
+        startDeviceThread();
+        return true;
+    }
+
+    /// What the main window does once the link is up: the live store emptied before the device
+    /// thread fills it, the runs found taken up, the thread started.
+    void startDeviceThread()
+    {
         for (int ch = 1; ch <= std::min(config.ChannelCount, instrument::MaxChannels); ++ch)
             store.ClearChannelData(ch, state);
         connection.TakeUpRunningChannels(false);
         connection.StartDeviceThread();
         state.ConnectionReady = 1;
-        return true;
     }
 
     /// Starts a stationary run of `seconds` on channel ch; true once the instrument took it.

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,15 +166,15 @@ TEST(Connection, OnlyASerialNumberReadAtThisConnectionIsRecordedAndCompared)
         ::setenv("OVALIS_PORTS", ports.c_str(), 1);
         {
             CoreProgram program;
-            ASSERT_TRUE(program.connectInstrument(1)) << program.seen();
+            ASSERT_EQ(program.connectOnce(1), std::nullopt);
             EXPECT_EQ(program.config.SerialText, c.serialTextOfA) << program.seen();
             EXPECT_EQ(program.config.SchedulerOption, 1);
             program.connection.DisconnectInstrument();
 
             b.withholdConstants(1000);
-            const bool connected = program.connectInstrument(2);
+            const std::optional<std::string> failed = program.connectOnce(2);
             b.withholdConstants(0);
-            ASSERT_TRUE(connected) << program.seen();
+            ASSERT_EQ(failed, std::nullopt);
             // Neither A's number nor a number never read stands for B's.
             EXPECT_EQ(program.config.SerialText, c.serialTextOfB) << program.seen();
             EXPECT_EQ(program.config.SerialNumber, std::nullopt);
@@ -211,7 +212,7 @@ TEST(Connection, ARunLostSightOfWhoseStatusIsLostAtTheConnectionIsLoadedWhole)
             ASSERT_TRUE(test::waitUntil([&] { return !instrument.runActive(1); }));
 
             instrument.spoilStatuses(lost, 1);
-            ASSERT_TRUE(program.connect()) << program.seen();
+            ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
             const std::string notRead = "Состояние канала 1 не прочитано: работа, запущенная до "
                                         "потери связи с прибором, может оставаться в его памяти; "
                                         "ее данные будут загружены и сохранены автоматически, как "
@@ -244,7 +245,7 @@ TEST(Connection, AChassisChannelWhoseProbeIsLostOnceIsPresentAndItsRunLoaded)
         ASSERT_TRUE(test::waitUntil([&] { return !instrument.runActive(3); }));
 
         instrument.loseShortStatuses(1, 3);
-        ASSERT_TRUE(program.connect()) << program.seen();
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
         EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
         EXPECT_EQ(program.state.ChannelBoardType[3].load(), 16);
         const auto &memo = program.windows.Memo;
@@ -288,12 +289,74 @@ TEST(Connection, AConnectionRightAfterADisconnectionThatCutACommandConnects)
             program.connection.DisconnectInstrument();
 
             program.windows.Messages.clear();
-            EXPECT_TRUE(program.connect()) << program.seen();
+            EXPECT_TRUE(program.connectAtFirstAttempt()) << program.seen();
             EXPECT_EQ(program.windows.Messages, std::vector<std::string>{}) << program.seen();
             EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
         }
         ::unsetenv("OVALIS_PORTS");
     }
+}
+
+TEST(Connection, AnAcknowledgementTakenForAChannelsStatusTakesNoChannelUpAsRunning)
+{
+    // Channel 7 of the chassis is idle with an empty memory. A late acknowledgement answers its
+    // probe at the connection, then the device thread's look at its status.
+    sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    {
+        CoreProgram program;
+        const auto downloads = [&] {
+            const auto served = instrument.served();
+            return std::count_if(served.begin(), served.end(),
+                    [](const auto &s) { return s.command == 40 || s.command == 5; });
+        };
+        const auto looksAt7Since = [&](std::size_t from) {
+            const auto served = instrument.served();
+            return std::count_if(served.begin() + static_cast<std::ptrdiff_t>(from), served.end(),
+                    [](const auto &s) { return s.command == 32 && s.channel == 7; });
+        };
+        const auto expectIdle = [&] {
+            EXPECT_EQ(program.state.ChannelBoardType[7].load(), 16) << program.seen();
+            EXPECT_EQ(program.state.ChannelWorkState[7].load(), 1) << program.seen();
+        };
+
+        instrument.acknowledgeShortStatuses(1, 7);
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+        expectIdle();
+        EXPECT_EQ(program.state.Requests.get(7).Action, device::Action::Stop);
+        EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
+
+        const std::size_t from = instrument.served().size();
+        instrument.acknowledgeShortStatuses(1, 7);
+        // The acknowledgement, then the look asked again.
+        ASSERT_TRUE(program.waitFor([&] { return looksAt7Since(from) >= 2; }));
+        program.disconnect();
+        expectIdle();
+        EXPECT_EQ(downloads(), 0) << program.seen();
+        EXPECT_EQ(program.state.Signals.takeFinishedChannel(), std::nullopt) << program.seen();
+        program.collectLog();
+        const std::string notAStatus =
+                "Ответ на запрос состояния канала 7 не является состоянием канала: 1 2 3|0";
+        EXPECT_EQ(std::count(program.log.begin(), program.log.end(), notAStatus), 2)
+                << program.seen();
+    }
+    ::unsetenv("OVALIS_PORTS");
+}
+
+TEST(Connection, BytesStillArrivingWhileTheLineIsClearedAreNotTakenForTheInstrumentsType)
+{
+    // The rest of a long reply that a disconnection cut goes on arriving, a byte a millisecond,
+    // for longer than the clearing zeros take to send: one purge of the line leaves most of it.
+    sim::Instrument instrument(sim::InstrumentSetup::oneChannel());
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    {
+        CoreProgram program;
+        instrument.simulator().sendStaleBytesAtClearing(300);
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+        EXPECT_EQ(program.config.ChassisTypeCode, 25);
+        EXPECT_EQ(program.windows.Messages, std::vector<std::string>{}) << program.seen();
+    }
+    ::unsetenv("OVALIS_PORTS");
 }
 
 TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersTickBack)

@@ -339,6 +339,67 @@ TEST(DeviceCommands, ShortStatusAndProbeStoreTheChannelState)
     EXPECT_EQ(rig.state.ChannelWorkState[4].load(), 1);
 }
 
+TEST(DeviceCommands, AReplyThatIsNoStatusIsAskedAgainAndLeavesTheChannelAsItWas)
+{
+    // The acknowledgement passes a short status's checksum, and so does a work state the
+    // instrument never reports; channel 2 is idle, channel 4 works.
+    enum class Look { Probe, ShortStatus, DeviceThreadsLook };
+
+    struct Case
+    {
+        const char *name;
+        bool acknowledgement; ///< else work state 9, which stays
+        Look look;
+    };
+
+    const std::vector<Case> cases{
+            {"a probe answered by the acknowledgement", true, Look::Probe},
+            {"a status look answered by the acknowledgement", true, Look::ShortStatus},
+            {"the device thread's look answered by the acknowledgement", true,
+                    Look::DeviceThreadsLook},
+            {"a probe answered with work state 9", false, Look::Probe},
+            {"a status look answered with work state 9", false, Look::ShortStatus},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int ch : {2, 4}) {
+            SCOPED_TRACE("channel " + std::to_string(ch));
+            InstrumentRig rig(InstrumentSetup::eightChannel({28, 28, 28, 28, 28, 28, 28, 28}));
+            rig.instrument.update(4, [](SimChannel &s) { s.WorkState = 2; });
+            const std::uint8_t trueState = ch == 4 ? 2 : 1;
+            rig.state.ChannelBoardType[ch] = 28;
+            rig.state.ChannelWorkState[ch] = trueState;
+            if (c.acknowledgement)
+                rig.instrument.acknowledgeShortStatuses(1, ch);
+            else
+                rig.instrument.update(ch, [](SimChannel &s) { s.WorkState = 9; });
+            const auto look = [&] {
+                switch (c.look) {
+                case Look::Probe:
+                    return rig.commands.ProbeChannel(ch);
+                case Look::ShortStatus:
+                    return rig.commands.ReadShortStatus(ch);
+                case Look::DeviceThreadsLook:
+                    return rig.retries.retryReadShortStatus(ch);
+                }
+                return -1;
+            };
+            const auto expectTrueState = [&] {
+                EXPECT_EQ(rig.state.ChannelBoardType[ch].load(), 28) << rig.seen();
+                EXPECT_EQ(rig.state.ChannelWorkState[ch].load(), trueState) << rig.seen();
+                EXPECT_EQ(rig.state.ChannelOverheat[ch].load(), 0) << rig.seen();
+            };
+            // The device thread asks again after a reconnection, as for a lost reply.
+            EXPECT_EQ(look(), c.look == Look::DeviceThreadsLook ? 0 : 1) << rig.seen();
+            expectTrueState();
+            if (c.acknowledgement) {
+                EXPECT_EQ(look(), 0) << rig.seen();
+                expectTrueState();
+            }
+        }
+    }
+}
+
 TEST(DeviceCommands, ReadingsAreDecoded)
 {
     InstrumentRig rig(InstrumentSetup::oneChannel());

@@ -285,8 +285,21 @@ void Instrument::loseShortStatuses(int count, int ch)
         m_lostShortStatuses[static_cast<std::size_t>(ch)] = count;
 }
 
+void Instrument::acknowledgeShortStatuses(int count, int ch)
+{
+    std::lock_guard lock(m_mutex);
+    if (ch >= 1 && ch < static_cast<int>(m_acknowledgedShortStatuses.size()))
+        m_acknowledgedShortStatuses[static_cast<std::size_t>(ch)] = count;
+}
+
 std::optional<std::vector<std::uint8_t>> Instrument::shortStatusReplyLocked(int ch)
 {
+    if (ch >= 1 && ch < static_cast<int>(m_acknowledgedShortStatuses.size())
+            && m_acknowledgedShortStatuses[static_cast<std::size_t>(ch)] > 0) {
+        --m_acknowledgedShortStatuses[static_cast<std::size_t>(ch)];
+        // Sent as a frame, these three bytes get the checksum 6: the acknowledgement whole.
+        return std::vector<std::uint8_t>{1, 2, 3};
+    }
     if (ch >= 1 && ch < static_cast<int>(m_lostShortStatuses.size())
             && m_lostShortStatuses[static_cast<std::size_t>(ch)] > 0) {
         --m_lostShortStatuses[static_cast<std::size_t>(ch)];

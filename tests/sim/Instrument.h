@@ -170,6 +170,10 @@ public:
     /// The next `count` short statuses of channel ch (command 2 while it is selected, 32 naming
     /// it) go unanswered, as replies lost on the line; each channel keeps its own count.
     void loseShortStatuses(int count, int ch);
+    /// The next `count` short statuses of channel ch are answered with the acknowledgement
+    /// 01 02 03 06 in their place, as a late acknowledgement that the program reads as the reply;
+    /// each channel keeps its own count.
+    void acknowledgeShortStatuses(int count, int ch);
     /// The next `count` constants reads (command 8) go unanswered, as replies lost on the line;
     /// 0 answers them again.
     void withholdConstants(int count);
@@ -202,7 +206,8 @@ private:
     std::vector<std::uint8_t> fullStatusLocked(int ch) const;
     /// The full status as the status commands answer it, spoiled while `spoilStatuses` asks.
     std::vector<std::uint8_t> statusReplyLocked(int ch);
-    /// The short status of channel ch; std::nullopt when `loseShortStatuses` loses it.
+    /// The short status of channel ch; std::nullopt when `loseShortStatuses` loses it, the
+    /// acknowledgement's bytes while `acknowledgeShortStatuses` asks.
     std::optional<std::vector<std::uint8_t>> shortStatusReplyLocked(int ch);
     std::vector<std::uint8_t> readingsLocked(int ch) const;
     /// Reads the [key, channel] frame of the multichannel status commands.
@@ -228,6 +233,7 @@ private:
     int m_spoiledStatuses = 0;
     std::optional<int> m_spoiledChannel;
     std::array<int, 9> m_lostShortStatuses{}; ///< per channel 1..8
+    std::array<int, 9> m_acknowledgedShortStatuses{}; ///< per channel 1..8
     int m_withheldConstants = 0;
     std::optional<std::uint32_t> m_withheldBlock;
     std::function<void(std::uint32_t)> m_beforeBlock;

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace ovalis::sim {
 
@@ -226,6 +227,30 @@ void Simulator::atArrival(std::uint8_t command, std::function<void()> hook)
     m_atArrival = std::pair{command, std::move(hook)};
 }
 
+void Simulator::sendStaleBytesAtClearing(int durationMs)
+{
+    std::lock_guard lock(m_mutex);
+    m_staleBytesMs = std::max(durationMs, 0);
+}
+
+void Simulator::sendStaleBytes(const std::stop_token &stop)
+{
+    int durationMs = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        durationMs = std::exchange(m_staleBytesMs, 0);
+    }
+    if (durationMs == 0)
+        return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(durationMs);
+    const std::uint8_t stale = 0x55;
+    while (Clock::now() < end && !stop.stop_requested()) {
+        writeAll(&stale, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 bool Simulator::cutFallsAt(std::uint8_t command, CutAt when)
 {
     std::lock_guard lock(m_mutex);
@@ -403,6 +428,8 @@ void Simulator::serve(std::stop_token stop)
     while (!stop.stop_requested() && !m_vanished.load()) {
         waitWhileFrozen();
         auto b = nextByte(20);
+        if (b && *b == 0)
+            sendStaleBytes(stop);
         if (!b || *b == 0)
             continue;
         if (cutFallsAt(*b, CutAt::BeforeCarryingOut)) {

@@ -107,6 +107,11 @@ public:
     /// still sending that command, as a disconnection that cuts the command's frame.
     void atArrival(std::uint8_t command, std::function<void()> hook);
 
+    /// From the next zero byte between commands (the host clearing the line), the instrument
+    /// sends a stale byte 0x55 about every millisecond for `durationMs`, as the rest of a long
+    /// reply that a disconnection cut; it reads nothing meanwhile and serves what waited after.
+    void sendStaleBytesAtClearing(int durationMs);
+
     /// True from the freeze until `thaw`.
     bool frozen() const { return m_frozen.load(); }
 
@@ -146,6 +151,8 @@ private:
     /// Holds the serving thread while the instrument is frozen; `thaw`, `vanish` and the end
     /// release it.
     void waitWhileFrozen() const;
+    /// Sends the stale bytes `sendStaleBytesAtClearing` armed, once.
+    void sendStaleBytes(const std::stop_token &stop);
 
     int m_master = -1;
     int m_keepAlive = -1;
@@ -165,6 +172,7 @@ private:
     std::optional<std::uint8_t> m_freezeAt;
     std::optional<std::pair<std::uint8_t, std::function<void()>>> m_atArrival;
     std::atomic<bool> m_frozen{false};
+    int m_staleBytesMs = 0; ///< armed by `sendStaleBytesAtClearing`
     std::uint8_t m_serving = 0; ///< the command being served, for the serving thread only
     std::atomic<int> m_baud{0};
     // The line's clock in each direction, used by the serving thread only.

@@ -118,8 +118,8 @@ public:
     }
 
     /// Connects the instrument as the user does, for a test whose subject is not the connection
-    /// itself: presses "Подключить", and after an attempt that did not connect closes the message,
-    /// presses "Отключить" where the failed connection left it and presses "Подключить" again.
+    /// itself: presses "Подключить", and after an attempt that did not connect closes the message
+    /// and presses "Подключить" again.
     /// True once connected; each attempt that failed is printed with what the program showed.
     bool connect()
     {
@@ -138,8 +138,6 @@ public:
                     QTest::qWait(BetweenConnectionAttemptsMs);
                     if (windows.MessageForm->isVisible())
                         windows.MessageForm->BitBtn1->click();
-                    if (m.BitBtn47->isVisible())
-                        m.BitBtn47->click();
                 });
         return outcome.connected;
     }

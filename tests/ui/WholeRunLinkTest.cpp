@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -476,8 +477,9 @@ private Q_SLOTS:
     }
 
     // The instrument chosen from the scan's list no longer answers: the program says that the
-    // connection was not made, and does not report it made.
-    void aConnectionThatFailsSaysSo()
+    // connection was not made, does not report it made and leaves nothing that looks connected;
+    // "Подключить" connects it once it answers again.
+    void aConnectionThatFailsSaysSoAndLooksLikeNone()
     {
         sim::Instrument first(sim::InstrumentSetup::oneChannel());
         sim::Instrument second(sim::InstrumentSetup::oneChannel());
@@ -500,6 +502,31 @@ private Q_SLOTS:
         QVERIFY2(memo.filter(u"Подключен "_s).isEmpty(), qPrintable(memo.join(u'\n')));
         QVERIFY2(memo.contains(failed), qPrintable(memo.join(u'\n')));
         QCOMPARE(program.windows.MessageForm->lines(), QStringList{failed});
+        QVERIFY2(main.BitBtn54->isVisible() && main.BitBtn54->isEnabled(),
+                qPrintable(program.seen()));
+        QVERIFY(!main.BitBtn47->isVisible());
+        QVERIFY(!main.connection().threadRunning());
+        const std::array<QWidget *, 13> channelControls{main.BitBtn11, main.BitBtn15, main.BitBtn12,
+                main.BitBtn43, main.BitBtn14, main.BitBtn13, main.BitBtn6, main.BitBtn7,
+                main.BitBtn19, main.BitBtn42, main.BitBtn20, main.BitBtn51, main.BitBtn50};
+        for (QWidget *control : channelControls)
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY(!main.N12->isEnabled());
+        QVERIFY(!main.N22->isEnabled());
+
+        program.windows.MessageForm->BitBtn1->click();
+        first.simulator().injectFault(sim::Fault::None, 0, 0);
+        main.BitBtn54->click();
+        QVERIFY2(main.ListBox1->count() == 2, qPrintable(program.seen()));
+        main.ListBox1->setCurrentRow(0);
+        main.BitBtn5->click();
+        QVERIFY2(program.core.State.LinkUp.load() == 1
+                        && program.core.State.ConnectionReady.load() == 1,
+                qPrintable(program.seen()));
+        QVERIFY(main.BitBtn47->isVisible());
+        QVERIFY(!main.BitBtn54->isVisible());
+        QVERIFY(main.connection().threadRunning());
+        main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
     }
 

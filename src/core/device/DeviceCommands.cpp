@@ -19,6 +19,8 @@ namespace {
     constexpr std::uint8_t ReverseSweepCommand = 111;
     constexpr std::uint8_t SetPotentialCommand = 112;
     constexpr std::uint8_t SetCurrentCommand = 113;
+    /// The highest work state the instrument reports (settling).
+    constexpr std::uint8_t LastWorkState = 8;
 
     std::tm localNow()
     {
@@ -163,11 +165,25 @@ void DeviceCommands::logError(const std::string &message)
     m_state.Log.AddLogLine(message, 1);
 }
 
-void DeviceCommands::storeShortStatus(std::int32_t ch)
+std::int32_t DeviceCommands::storeShortStatus(std::int32_t ch)
 {
+    // The checksum is all a short status carries, and the acknowledgement 01 02 03 06 passes it:
+    // a late one would read as a working channel of board type 1, which the connection would take
+    // up as a run and download. Such a reply, or one with a work state the instrument never
+    // reports, is counted as no reply, so the status is asked again.
+    const auto &frame = m_link.FrameBuffer;
+    const bool acknowledgement = frame[0] == 1 && frame[1] == 2 && frame[2] == 3;
+    if (acknowledgement || frame[1] > LastWorkState) {
+        m_state.Log.AddLogLine("Ответ на запрос состояния канала " + std::to_string(ch)
+                        + " не является состоянием канала: " + std::to_string(frame[0]) + " "
+                        + std::to_string(frame[1]) + " " + std::to_string(frame[2]),
+                0);
+        return 1;
+    }
     m_state.ChannelBoardType[ch] = m_link.FrameBuffer[0];
     m_state.ChannelWorkState[ch] = m_link.FrameBuffer[1];
     m_state.ChannelOverheat[ch] = m_link.FrameBuffer[2];
+    return 0;
 }
 
 DeviceCommands::Identification DeviceCommands::identify()
@@ -213,7 +229,7 @@ std::int32_t DeviceCommands::ReadShortStatus(std::int32_t ch)
     }
     std::int32_t e = m_link.ReadFrame(3);
     if (e == 0)
-        storeShortStatus(ch);
+        e = storeShortStatus(ch);
     return e;
 }
 
@@ -239,7 +255,7 @@ std::int32_t DeviceCommands::ProbeChannel(std::int32_t ch)
         e = m_link.ReadFrame(3);
     }
     if (e == 0)
-        storeShortStatus(ch);
+        e = storeShortStatus(ch);
     Link::Pause(12);
     return e;
 }

@@ -168,8 +168,10 @@ private:
     [[nodiscard]] std::int32_t requestChannelStatus(std::int32_t ch);
     /// The seven bytes of a stream request and their checksum, paced on family 1.
     void sendStreamRequest(std::int32_t count, std::int32_t address);
-    /// Board type, work state and overheat of channel ch from a good short status.
-    void storeShortStatus(std::int32_t ch);
+    /// Board type, work state and overheat of channel ch from a short status whose checksum held;
+    /// 1, and nothing stored, when its bytes are the acknowledgement's or carry a work state the
+    /// instrument never reports.
+    [[nodiscard]] std::int32_t storeShortStatus(std::int32_t ch);
     [[nodiscard]] std::int32_t changeRunningTechnique(
             std::uint8_t subCommand, std::span<const std::uint8_t, 8> code);
     /// Writes a instrument::DeviceConfig option only when it changes, so that a repeated read of

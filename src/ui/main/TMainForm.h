@@ -529,6 +529,8 @@ private:
     void buildMenu();
     void buildScanPanel(QWidget *central);
     void finishConnection();
+    /// Leaves a connection that did not come up looking like none.
+    void showConnectionFailed();
     void pollFinishedRuns();
     /// Saves the scheduler blocks whose autosave failed, oldest first; each stays kept until it
     /// is saved. Then remembers as read each memory whose run is saved, every block of it.

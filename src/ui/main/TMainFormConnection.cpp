@@ -147,21 +147,35 @@ void TMainForm::ConnectChosenInstrument()
     BitBtn5->setEnabled(false);
     device::SharedState &state = m_core.State;
     m_connection->ConnectChosenInstrument(row);
-    if (state.LinkUp.load() == 1) {
+    const bool connected = state.LinkUp.load() == 1;
+    if (connected) {
         // Emptied while the device thread does not run yet.
         for (int ch = 1; ch <= std::min(m_core.Config.ChannelCount, instrument::MaxChannels); ++ch)
             m_core.Live.ClearChannelData(ch, state);
+        finishConnection();
+    } else {
+        showConnectionFailed();
     }
-    finishConnection();
     Panel6->hide();
     closeJobEditors();
     BitBtn54->setEnabled(true);
     BitBtn52->setEnabled(true);
-    // A connection that did not come up has said why; it is not reported as made.
-    if (state.LinkUp.load() == 1) {
+    if (connected) {
         ShowStatusMessage(u"Подключен "_s + fromUtf8(m_core.Config.DisplayName), 1);
         state.ConnectionReady.store(1);
     }
+}
+
+void TMainForm::showConnectionFailed()
+{
+    // The connection has said why in the memo. It leaves nothing behind that looks connected: no
+    // device thread, "Подключить" to try again at once, the channel controls off.
+    m_connection->DisconnectInstrument();
+    DisableChannelControls();
+    BitBtn51->setEnabled(false);
+    BitBtn50->setEnabled(false);
+    BitBtn47->hide();
+    BitBtn54->show();
 }
 
 void TMainForm::finishConnection()
