@@ -298,12 +298,12 @@ TEST(Connection, AConnectionRightAfterADisconnectionThatCutACommandConnects)
 
 TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersTickBack)
 {
-    // Slot 8 is empty and was never ticked.
+    // Slot 8 is empty; its tick is the start-up's, as in a new program folder.
     sim::Instrument instrument(sim::InstrumentSetup::eightChannel({16, 16, 16, 16, 16, 16, 16, 0}));
     ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
     {
         CoreProgram program;
-        program.state.ChannelEnabled[8] = 0;
+        ASSERT_EQ(program.state.ChannelEnabled[8].load(), 1);
         const auto absentLines = [&] {
             std::vector<std::string> lines;
             for (const std::string &line : program.windows.Memo)
@@ -313,7 +313,8 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         };
         const std::string third = "Канал 3 не ответил при подключении и считается отсутствующим; "
                                   "если канал установлен, подключитесь к прибору снова: отметка "
-                                  "\"Включен\" будет возвращена каналу, когда он будет найден";
+                                  "\"Включен\" будет возвращена каналу, если он будет найден до "
+                                  "закрытия программы";
         const std::string fifth = "Канал 5 не ответил при подключении и считается отсутствующим; "
                                   "если канал установлен, подключитесь к прибору снова";
         const std::string thirdBack = "Канал 3 найден: отметка \"Включен\" возвращена";
@@ -321,6 +322,7 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         ASSERT_TRUE(program.connect()) << program.seen();
         EXPECT_EQ(program.windows.Absent, std::vector<int>{8}) << program.seen();
         EXPECT_EQ(absentLines(), std::vector<std::string>{}) << program.seen();
+        EXPECT_EQ(program.state.ChannelEnabled[8].load(), 0);
         program.state.ChannelEnabled[5] = 0; // the user's untick
         program.disconnect();
 
@@ -333,11 +335,12 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         EXPECT_EQ(absentLines(), (std::vector<std::string>{third, fifth})) << program.seen();
         program.disconnect();
 
-        // Still absent at the next connection: said once, the tick still kept.
+        // Still absent at the next connection: said again, once, the tick still kept; the
+        // empty slot is never named.
         instrument.loseShortStatuses(2, 3);
         ASSERT_TRUE(program.connect()) << program.seen();
         EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
-        EXPECT_EQ(absentLines(), (std::vector<std::string>{third, fifth})) << program.seen();
+        EXPECT_EQ(absentLines(), (std::vector<std::string>{third, fifth, third})) << program.seen();
         program.disconnect();
 
         ASSERT_TRUE(program.connect()) << program.seen();
@@ -348,7 +351,7 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         EXPECT_EQ(program.state.ChannelEnabled[8].load(), 0);
         const auto &memo = program.windows.Memo;
         EXPECT_EQ(std::count(memo.begin(), memo.end(), thirdBack), 1) << program.seen();
-        EXPECT_EQ(absentLines().size(), 2U) << program.seen();
+        EXPECT_EQ(absentLines().size(), 3U) << program.seen();
     }
     ::unsetenv("OVALIS_PORTS");
 }

@@ -425,10 +425,12 @@ void InstrumentConnection::SearchChannels()
     for (int n = 1; n <= std::min(m_parts.config.ChannelCount, instrument::MaxChannels); ++n) {
         if (state.Requests.get(n).Action != 0)
             continue;
-        const bool presentBefore = state.ChannelBoardType[n].load() > 0;
         // The window keeps polling while the probe waits for its reply, sees the channel absent
-        // meanwhile and takes its tick: the tick the user had is the one that counts.
-        const bool ticked = state.ChannelEnabled[n].load() == 1;
+        // meanwhile and takes its tick: the tick the user had is the one that counts. Before a
+        // connection has found the channel its tick is only the start-up's or the file's, which
+        // no one gave an absent slot.
+        const bool ticked =
+                m_seen[static_cast<std::size_t>(n)] && state.ChannelEnabled[n].load() == 1;
         state.ChannelWorkState[n].store(0);
         state.ChannelBoardType[n].store(0);
         std::int32_t e = m_commands.ProbeChannel(n);
@@ -445,8 +447,9 @@ void InstrumentConnection::SearchChannels()
         std::string verdict = "найден";
         if (state.ChannelBoardType[n].load() == 0 || e > 0) {
             verdict = "отсутствует";
-            takeAsAbsent(n, presentBefore, ticked);
+            takeAsAbsent(n, ticked);
         } else {
+            m_seen[static_cast<std::size_t>(n)] = true;
             const bool kept = std::exchange(m_tickKept[static_cast<std::size_t>(n)], false);
             if (ticked || kept)
                 state.ChannelEnabled[n].store(1);
@@ -459,7 +462,7 @@ void InstrumentConnection::SearchChannels()
     }
 }
 
-void InstrumentConnection::takeAsAbsent(int n, bool presentBefore, bool ticked)
+void InstrumentConnection::takeAsAbsent(int n, bool ticked)
 {
     device::SharedState &state = m_parts.state;
     // An empty slot and a channel whose replies were lost look alike; the user's tick stays the
@@ -470,14 +473,18 @@ void InstrumentConnection::takeAsAbsent(int n, bool presentBefore, bool ticked)
     state.ChannelWorkState[n].store(0);
     state.ChannelBoardType[n].store(0);
     m_observer.channelAbsent(n);
-    // A slot never found and never ticked is taken as empty without a word.
-    if (!presentBefore && !ticked)
+    // A slot no connection of this program has found is taken as empty without a word; one
+    // that was there is named at each connection it stays away, since "Подключить" clears the
+    // memo that said so before.
+    if (!m_seen[static_cast<std::size_t>(n)])
         return;
     std::string line = "Канал " + std::to_string(n)
             + " не ответил при подключении и считается отсутствующим; если канал установлен, "
               "подключитесь к прибору снова";
+    // The tick is held by this program only, not by its file: a restart cannot give it back.
     if (m_tickKept[static_cast<std::size_t>(n)])
-        line += ": отметка \"Включен\" будет возвращена каналу, когда он будет найден";
+        line += ": отметка \"Включен\" будет возвращена каналу, если он будет найден до "
+                "закрытия программы";
     m_observer.statusMessage(line, 1);
 }
 

@@ -69,8 +69,9 @@ public:
     /// read the constants. LinkUp tells whether it worked.
     void ConnectInstrument(std::int32_t port, std::int32_t baudMultiplier);
     /// Probes each channel, twice before it is taken as absent. A channel taken as absent that
-    /// was present at the connection before, or ticked, is named in the memo; its tick is kept
-    /// and given back when a later connection finds it.
+    /// an earlier connection found is named in the memo, at each connection it stays away; its
+    /// tick, if it had one, is kept and given back when a later connection before the program
+    /// closes finds it.
     void SearchChannels();
     /// Request slots idle, channels still working taken up, polling allowed. The memory of each
     /// idle channel is looked at: a run this program started on this instrument and lost sight
@@ -106,7 +107,7 @@ private:
     std::int32_t retryOnce(std::int32_t errors, const std::function<std::int32_t()> &read);
     /// Zeros that complete a frame the instrument may still wait for, its answer dropped.
     void clearLine();
-    void takeAsAbsent(int n, bool presentBefore, bool ticked);
+    void takeAsAbsent(int n, bool ticked);
     void lookAtIdleMemory(int ch);
 
     device::DeviceThreadParts m_parts;
@@ -119,6 +120,8 @@ private:
     std::unique_ptr<device::TDataThread> m_thread;
     /// Channels the user had ticked when a connection took them as absent, 1-based.
     std::array<bool, instrument::MaxChannels + 1> m_tickKept{};
+    /// Channels a connection of this program has found, 1-based: only these can be missed.
+    std::array<bool, instrument::MaxChannels + 1> m_seen{};
 };
 
 } // namespace ovalis::control
