@@ -36,14 +36,15 @@ void StatusBar::fitPanelsToTexts()
 bool StatusBar::placeTexts(const QFont &font, bool keepLaidOutWidths)
 {
     const QFontMetrics metrics(font);
-    // A framed label sets its text in by half an x.
+    // A framed label sets its text in by half an x; as much is left after it, so that the text
+    // does not run into the frame.
     const int indent = metrics.horizontalAdvance(u'x') / 2;
     std::vector<int> texts;
     for (std::size_t i = 0; i < m_panels.size(); ++i) {
         QLabel *panel = m_panels[i];
         panel->setFont(font);
         texts.push_back(metrics.horizontalAdvance(panel->text()) + indent);
-        const int needed = texts.back() + 2 * (panel->frameWidth() + panel->margin());
+        const int needed = texts.back() + indent + 2 * (panel->frameWidth() + panel->margin());
         if (i + 1 == m_panels.size()) {
             panel->setMinimumWidth(needed);
         } else {
