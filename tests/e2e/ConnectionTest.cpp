@@ -14,6 +14,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
 #include "core/techniques/JobSelection.h"
+#include "support/ConnectAgain.h"
 #include "support/TempFolder.h"
 #include "support/WaitUntil.h"
 
@@ -25,7 +26,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ovalis;
@@ -352,6 +355,62 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         const auto &memo = program.windows.Memo;
         EXPECT_EQ(std::count(memo.begin(), memo.end(), thirdBack), 1) << program.seen();
         EXPECT_EQ(absentLines().size(), 3U) << program.seen();
+    }
+    ::unsetenv("OVALIS_PORTS");
+}
+
+TEST(Connection, AChannelIsMissedOnlyInTheChassisThatHadIt)
+{
+    // Two chassis of one model, told apart by their serial numbers.
+    sim::InstrumentSetup fullSetup = sim::InstrumentSetup::eightChannel();
+    fullSetup.SerialNumber = 1001;
+    sim::InstrumentSetup gapSetup =
+            sim::InstrumentSetup::eightChannel({16, 16, 0, 16, 16, 16, 16, 16});
+    gapSetup.SerialNumber = 1002;
+    sim::Instrument full(fullSetup);
+    sim::Instrument gap(gapSetup);
+    const std::string ports = full.simulator().stablePath() + ":" + gap.simulator().stablePath();
+    ::setenv("OVALIS_PORTS", ports.c_str(), 1);
+    {
+        CoreProgram program;
+        const auto absentLines = [&] {
+            return std::count_if(program.windows.Memo.begin(), program.windows.Memo.end(),
+                    [](const std::string &line) {
+                        return line.find("не ответил при подключении") != std::string::npos;
+                    });
+        };
+        ASSERT_EQ(program.connection.ScanPorts(), 2);
+        // As the main window connects the instrument chosen in the scan's list.
+        const auto connectTo = [&](int index) {
+            return test::connectAgainAsAUserDoes(
+                    [&]() -> std::optional<std::string> {
+                        program.connection.ConnectChosenInstrument(index);
+                        if (program.state.LinkUp.load() == 1)
+                            return std::nullopt;
+                        return program.seen();
+                    },
+                    [] {
+                        std::this_thread::sleep_for(
+                                std::chrono::milliseconds(test::BetweenConnectionAttemptsMs));
+                    })
+                    .connected;
+        };
+        ASSERT_TRUE(connectTo(0)) << program.seen();
+        EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
+        program.disconnect();
+
+        // Slot 3 of the other chassis was never found there.
+        ASSERT_TRUE(connectTo(1)) << program.seen();
+        EXPECT_EQ(program.windows.Absent, std::vector<int>{3}) << program.seen();
+        EXPECT_EQ(absentLines(), 0) << program.seen();
+        program.disconnect();
+
+        // Channel 3 of the first one was.
+        full.loseShortStatuses(2, 3);
+        ASSERT_TRUE(connectTo(0)) << program.seen();
+        EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
+        EXPECT_EQ(absentLines(), 1) << program.seen();
+        program.disconnect();
     }
     ::unsetenv("OVALIS_PORTS");
 }
