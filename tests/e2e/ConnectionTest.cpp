@@ -14,6 +14,7 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
 #include "core/techniques/JobSelection.h"
+#include "support/ConnectAgain.h"
 #include "support/TempFolder.h"
 #include "support/WaitUntil.h"
 
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ovalis;
@@ -361,12 +363,12 @@ TEST(Connection, BytesStillArrivingWhileTheLineIsClearedAreNotTakenForTheInstrum
 
 TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersTickBack)
 {
-    // Slot 8 is empty and was never ticked.
+    // Slot 8 is empty; its tick is the start-up's, as in a new program folder.
     sim::Instrument instrument(sim::InstrumentSetup::eightChannel({16, 16, 16, 16, 16, 16, 16, 0}));
     ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
     {
         CoreProgram program;
-        program.state.ChannelEnabled[8] = 0;
+        ASSERT_EQ(program.state.ChannelEnabled[8].load(), 1);
         const auto absentLines = [&] {
             std::vector<std::string> lines;
             for (const std::string &line : program.windows.Memo)
@@ -376,7 +378,8 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         };
         const std::string third = "Канал 3 не ответил при подключении и считается отсутствующим; "
                                   "если канал установлен, подключитесь к прибору снова: отметка "
-                                  "\"Включен\" будет возвращена каналу, когда он будет найден";
+                                  "\"Включен\" будет возвращена каналу, если он будет найден до "
+                                  "закрытия программы";
         const std::string fifth = "Канал 5 не ответил при подключении и считается отсутствующим; "
                                   "если канал установлен, подключитесь к прибору снова";
         const std::string thirdBack = "Канал 3 найден: отметка \"Включен\" возвращена";
@@ -384,6 +387,7 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         ASSERT_TRUE(program.connect()) << program.seen();
         EXPECT_EQ(program.windows.Absent, std::vector<int>{8}) << program.seen();
         EXPECT_EQ(absentLines(), std::vector<std::string>{}) << program.seen();
+        EXPECT_EQ(program.state.ChannelEnabled[8].load(), 0);
         program.state.ChannelEnabled[5] = 0; // the user's untick
         program.disconnect();
 
@@ -396,11 +400,12 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         EXPECT_EQ(absentLines(), (std::vector<std::string>{third, fifth})) << program.seen();
         program.disconnect();
 
-        // Still absent at the next connection: said once, the tick still kept.
+        // Still absent at the next connection: said again, once, the tick still kept; the
+        // empty slot is never named.
         instrument.loseShortStatuses(2, 3);
         ASSERT_TRUE(program.connect()) << program.seen();
         EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
-        EXPECT_EQ(absentLines(), (std::vector<std::string>{third, fifth})) << program.seen();
+        EXPECT_EQ(absentLines(), (std::vector<std::string>{third, fifth, third})) << program.seen();
         program.disconnect();
 
         ASSERT_TRUE(program.connect()) << program.seen();
@@ -411,7 +416,63 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         EXPECT_EQ(program.state.ChannelEnabled[8].load(), 0);
         const auto &memo = program.windows.Memo;
         EXPECT_EQ(std::count(memo.begin(), memo.end(), thirdBack), 1) << program.seen();
-        EXPECT_EQ(absentLines().size(), 2U) << program.seen();
+        EXPECT_EQ(absentLines().size(), 3U) << program.seen();
+    }
+    ::unsetenv("OVALIS_PORTS");
+}
+
+TEST(Connection, AChannelIsMissedOnlyInTheChassisThatHadIt)
+{
+    // Two chassis of one model, told apart by their serial numbers.
+    sim::InstrumentSetup fullSetup = sim::InstrumentSetup::eightChannel();
+    fullSetup.SerialNumber = 1001;
+    sim::InstrumentSetup gapSetup =
+            sim::InstrumentSetup::eightChannel({16, 16, 0, 16, 16, 16, 16, 16});
+    gapSetup.SerialNumber = 1002;
+    sim::Instrument full(fullSetup);
+    sim::Instrument gap(gapSetup);
+    const std::string ports = full.simulator().stablePath() + ":" + gap.simulator().stablePath();
+    ::setenv("OVALIS_PORTS", ports.c_str(), 1);
+    {
+        CoreProgram program;
+        const auto absentLines = [&] {
+            return std::count_if(program.windows.Memo.begin(), program.windows.Memo.end(),
+                    [](const std::string &line) {
+                        return line.find("не ответил при подключении") != std::string::npos;
+                    });
+        };
+        ASSERT_EQ(program.connection.ScanPorts(), 2);
+        // As the main window connects the instrument chosen in the scan's list.
+        const auto connectTo = [&](int index) {
+            return test::connectAgainAsAUserDoes(
+                    [&]() -> std::optional<std::string> {
+                        program.connection.ConnectChosenInstrument(index);
+                        if (program.state.LinkUp.load() == 1)
+                            return std::nullopt;
+                        return program.seen();
+                    },
+                    [] {
+                        std::this_thread::sleep_for(
+                                std::chrono::milliseconds(test::BetweenConnectionAttemptsMs));
+                    })
+                    .connected;
+        };
+        ASSERT_TRUE(connectTo(0)) << program.seen();
+        EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
+        program.disconnect();
+
+        // Slot 3 of the other chassis was never found there.
+        ASSERT_TRUE(connectTo(1)) << program.seen();
+        EXPECT_EQ(program.windows.Absent, std::vector<int>{3}) << program.seen();
+        EXPECT_EQ(absentLines(), 0) << program.seen();
+        program.disconnect();
+
+        // Channel 3 of the first one was.
+        full.loseShortStatuses(2, 3);
+        ASSERT_TRUE(connectTo(0)) << program.seen();
+        EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
+        EXPECT_EQ(absentLines(), 1) << program.seen();
+        program.disconnect();
     }
     ::unsetenv("OVALIS_PORTS");
 }

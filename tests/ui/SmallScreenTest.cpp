@@ -4,12 +4,15 @@
 #include "app/ProgramWindows.h"
 #include "core/catalogue/CatalogueEntry.h"
 #include "core/device/SharedState.h"
+#include "core/techniques/ModeKind.h"
 #include "ui/main/TMainForm.h"
 #include "ui/service/TCLForm.h"
 #include "ui/techniques/TWorkForm.h"
+#include "ui/widgets/StatusBar.h"
 #include "ui/widgets/TColorBox.h"
 
 #include <QAbstractScrollArea>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -125,6 +128,47 @@ private Q_SLOTS:
         verifyFits(editor);
         if (editor.designedSize().height() < editor.screen()->availableGeometry().height())
             QCOMPARE(editor.height(), editor.designedSize().height());
+    }
+
+    // The editor's forecast of every technique shows whole in its status panels, its duration
+    // in the unit with the longest caption and in the one that gives the most digits.
+    void everyTechniquesForecastShowsWholeInTheEditorsStatusPanels()
+    {
+        Program program;
+        QVERIFY(program.start());
+        for (std::size_t k = 1; k <= techniques::ModeKindCount; ++k)
+            program.core.Config.TechniqueAvailable[k] = 1;
+        ui::TWorkForm &editor = *program.windows.WorkForm;
+        editor.show();
+        OVALIS_WAIT_WINDOW(editor, Exposed);
+        const QList<QLabel *> panels = editor.StatusBar1->findChildren<QLabel *>();
+        QCOMPARE(panels.size(), 3);
+        QStringList cut;
+        for (int k = 1; k <= techniques::ModeKindCount; ++k) {
+            const auto kind = static_cast<techniques::ModeKind>(k);
+            QTest::mouseClick(editor.modeEntry(kind), Qt::LeftButton);
+            for (const int unit : {0, 4}) {
+                editor.ComboBox32->setCurrentIndex(unit);
+                (void)editor.ValidateMode();
+                QCoreApplication::processEvents(); // the status bar's layout
+                if (editor.StatusBar1->panelText(2).isEmpty())
+                    cut << u"%1: no forecast"_s.arg(k);
+                for (const QLabel *panel : panels) {
+                    const QFontMetrics metrics(panel->font());
+                    // A framed label sets its text in by half an x.
+                    const int needed = metrics.horizontalAdvance(panel->text())
+                            + metrics.horizontalAdvance(u'x') / 2;
+                    if (needed > panel->contentsRect().width()
+                            || !editor.rect().contains(
+                                    panel->mapTo(&editor, panel->rect().bottomRight())))
+                        cut << u"%1: \"%2\" needs %3 px, has %4"_s.arg(k)
+                                        .arg(panel->text())
+                                        .arg(needed)
+                                        .arg(panel->contentsRect().width());
+                }
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
     // Where the work area is large enough, a window is the size it is laid out for and nothing

@@ -31,6 +31,7 @@
 #include <numbers>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -1074,6 +1075,124 @@ private Q_SLOTS:
             QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
         }
         main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    // A slot is named as not answering only once a connection of this program has found it:
+    // not an empty slot at the first connection from a new program folder, though every tick
+    // starts on. A channel that goes away is named at each connection it stays away, and its
+    // tick is kept until the program closes, as the line says.
+    void anAbsentChassisChannelIsNamedOnlyOnceFoundAndAtEachConnection()
+    {
+        sim::Instrument instrument(
+                sim::InstrumentSetup::eightChannel({16, 16, 16, 16, 16, 16, 16, 0}));
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        const auto absentLines = [](Program &program) {
+            return program.memoLines(program.main().Memo1).filter(u"не ответил при подключении"_s);
+        };
+        const QString third = u"Канал 3 не ответил при подключении и считается отсутствующим; "
+                              u"если канал установлен, подключитесь к прибору снова: отметка "
+                              u"\"Включен\" будет возвращена каналу, если он будет найден до "
+                              u"закрытия программы"_s;
+        QTemporaryDir folder;
+        {
+            Program earlier(folder.path());
+            QVERIFY(earlier.start());
+            ui::TMainForm &main = earlier.main();
+            device::SharedState &state = earlier.core.State;
+            QCOMPARE(state.ChannelEnabled[8].load(), 1);
+            QVERIFY2(earlier.connect(), qPrintable(earlier.seen()));
+            QCOMPARE(absentLines(earlier), QStringList{});
+            QCOMPARE(main.StringGrid1->item(1, 8)->text(), u"Отсутствует"_s);
+            QCOMPARE(state.ChannelEnabled[8].load(), 0);
+            main.BitBtn47Click();
+
+            // Both probes of channel 3 are lost at each of two connections in a row.
+            for (int connection = 1; connection <= 2; ++connection) {
+                instrument.loseShortStatuses(2, 3);
+                QVERIFY2(earlier.connect(), qPrintable(earlier.seen()));
+                QVERIFY2(absentLines(earlier) == QStringList{third},
+                        qPrintable(u"connection %1: "_s.arg(connection) + earlier.seen()));
+                QCOMPARE(main.StringGrid1->item(1, 3)->text(), u"Отсутствует"_s);
+                QVERIFY(!main.CheckBox[3]->isChecked());
+                main.BitBtn47Click();
+            }
+            main.close();
+        }
+
+        // After a restart the channel is back without its tick, which nothing promised any more,
+        // and the empty slot is still not named.
+        Program program(folder.path());
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        // Laid out for the chassis it found last time, with nothing connected yet.
+        QCOMPARE(program.core.Config.ChannelCount, 8);
+        QVERIFY(!main.BitBtn50->isEnabled());
+        QVERIFY(!main.BitBtn51->isEnabled());
+        QVERIFY2(program.connect(), qPrintable(program.seen()));
+        QCOMPARE(program.core.State.ChannelBoardType[3].load(), std::uint8_t{16});
+        QCOMPARE(program.core.State.ChannelEnabled[3].load(), 0);
+        QCOMPARE(absentLines(program), QStringList{});
+        QVERIFY(program.memoLines(main.Memo1).filter(u"возвращена"_s).isEmpty());
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    // "Отключить" cuts the download of a chassis channel's run short: no channel control, those
+    // of "Все каналы" among them, is on without an instrument, not even once the pause that
+    // gives "Все каналы ■" back has run out.
+    void noChannelControlIsOnAfterADisconnectionCutADownload()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        Program program;
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        ui::TMainForm &main = program.main();
+        QVERIFY2(connectWithMode(program, stationaryMode(0.2, 20)), qPrintable(program.seen()));
+        startRun(program, 1, u"Cut"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.DataReadPointer[1].load() > 0, program.seen());
+        HeldBlock block(instrument, [&state] { return state.Downloading[1].load() == 1; });
+        instrument.setRunSpeed(200.0);
+        OVALIS_WAIT_FOR(!instrument.runActive(1), program.seen());
+        instrument.setRunSpeed(1.0);
+        OVALIS_WAIT_FOR(block.held(), program.seen());
+        // The poll restarts the pause while the download keeps the chassis busy.
+        OVALIS_WAIT_FOR(main.Timer6->isActive(), program.seen());
+
+        main.BitBtn47Click();
+        instrument.withholdBlock(block.address());
+        block.release();
+        OVALIS_WAIT_FOR(state.AutosaveDone[1].load() == 1, program.seen());
+        instrument.withholdBlock(std::nullopt);
+        OVALIS_WAIT_FOR(!main.Timer6->isActive(), program.seen());
+        QCoreApplication::processEvents();
+        QCOMPARE(main.Label7->toolTip(), u"Прибор не подключен"_s);
+        const std::vector<std::pair<const char *, QWidget *>> controls{{"Запустить", main.BitBtn11},
+                {"Остановить", main.BitBtn15}, {"Загрузить", main.BitBtn12},
+                {"Мониторинг", main.BitBtn43}, {"Пауза", main.BitBtn14},
+                {"Следующий этап", main.BitBtn13}, {"Все каналы ■", main.BitBtn6},
+                {"Все каналы ⇩", main.BitBtn7}, {"Задать пот-л", main.BitBtn42},
+                {"Реверс развертки", main.BitBtn19}, {"Завершить циклом", main.BitBtn20},
+                {"следующий канал", main.BitBtn50}, {"предыдущий канал", main.BitBtn51}};
+        const auto allOff = [&](const QString &when) {
+            QStringList on;
+            for (const auto &[name, control] : controls)
+                if (control->isEnabled())
+                    on << QString::fromUtf8(name);
+            if (main.N12->isEnabled() || main.N22->isEnabled())
+                on << u"service menus"_s;
+            QVERIFY2(on.isEmpty(), qPrintable(when + on.join(u", "_s)));
+        };
+        allOff(u"after the disconnection: "_s);
+        // The view laid out anew, still without an instrument.
+        main.BitBtn26Click();
+        main.BitBtn25Click();
+        allOff(u"after the view changed: "_s);
         ::unsetenv("OVALIS_PORTS");
     }
 

@@ -282,6 +282,7 @@ void InstrumentConnection::ConnectChosenInstrument(int index)
     if (index < 0 || index >= static_cast<int>(m_found.size()))
         return;
     const FoundDevice &device = m_found[static_cast<std::size_t>(index)];
+    m_instrument = device.DisplayName;
     ConnectInstrument(device.Port, device.BaudMultiplier);
 }
 
@@ -422,13 +423,16 @@ void InstrumentConnection::fillRangeLimits()
 void InstrumentConnection::SearchChannels()
 {
     device::SharedState &state = m_parts.state;
+    KnownChannels &known = m_known[m_instrument];
     for (int n = 1; n <= std::min(m_parts.config.ChannelCount, instrument::MaxChannels); ++n) {
         if (state.Requests.get(n).Action != 0)
             continue;
-        const bool presentBefore = state.ChannelBoardType[n].load() > 0;
         // The window keeps polling while the probe waits for its reply, sees the channel absent
-        // meanwhile and takes its tick: the tick the user had is the one that counts.
-        const bool ticked = state.ChannelEnabled[n].load() == 1;
+        // meanwhile and takes its tick: the tick the user had is the one that counts. Before a
+        // connection has found the channel in this instrument its tick is the start-up's, the
+        // file's or another instrument's, which no one gave this slot.
+        const bool ticked =
+                known.Seen[static_cast<std::size_t>(n)] && state.ChannelEnabled[n].load() == 1;
         state.ChannelWorkState[n].store(0);
         state.ChannelBoardType[n].store(0);
         std::int32_t e = m_commands.ProbeChannel(n);
@@ -445,9 +449,10 @@ void InstrumentConnection::SearchChannels()
         std::string verdict = "найден";
         if (state.ChannelBoardType[n].load() == 0 || e > 0) {
             verdict = "отсутствует";
-            takeAsAbsent(n, presentBefore, ticked);
+            takeAsAbsent(n, ticked, known);
         } else {
-            const bool kept = std::exchange(m_tickKept[static_cast<std::size_t>(n)], false);
+            known.Seen[static_cast<std::size_t>(n)] = true;
+            const bool kept = std::exchange(known.TickKept[static_cast<std::size_t>(n)], false);
             if (ticked || kept)
                 state.ChannelEnabled[n].store(1);
             if (kept && !ticked)
@@ -459,25 +464,29 @@ void InstrumentConnection::SearchChannels()
     }
 }
 
-void InstrumentConnection::takeAsAbsent(int n, bool presentBefore, bool ticked)
+void InstrumentConnection::takeAsAbsent(int n, bool ticked, KnownChannels &known)
 {
     device::SharedState &state = m_parts.state;
     // An empty slot and a channel whose replies were lost look alike; the user's tick stays the
     // user's, given back when a later connection finds the channel.
     state.ChannelEnabled[n].store(0);
     if (ticked)
-        m_tickKept[static_cast<std::size_t>(n)] = true;
+        known.TickKept[static_cast<std::size_t>(n)] = true;
     state.ChannelWorkState[n].store(0);
     state.ChannelBoardType[n].store(0);
     m_observer.channelAbsent(n);
-    // A slot never found and never ticked is taken as empty without a word.
-    if (!presentBefore && !ticked)
+    // A slot no connection of this program has found is taken as empty without a word; one
+    // that was there is named at each connection it stays away, since "Подключить" clears the
+    // memo that said so before.
+    if (!known.Seen[static_cast<std::size_t>(n)])
         return;
     std::string line = "Канал " + std::to_string(n)
             + " не ответил при подключении и считается отсутствующим; если канал установлен, "
               "подключитесь к прибору снова";
-    if (m_tickKept[static_cast<std::size_t>(n)])
-        line += ": отметка \"Включен\" будет возвращена каналу, когда он будет найден";
+    // The tick is held by this program only, not by its file: a restart cannot give it back.
+    if (known.TickKept[static_cast<std::size_t>(n)])
+        line += ": отметка \"Включен\" будет возвращена каналу, если он будет найден до "
+                "закрытия программы";
     m_observer.statusMessage(line, 1);
 }
 

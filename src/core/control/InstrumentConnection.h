@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,8 +70,9 @@ public:
     /// read the constants. LinkUp tells whether it worked.
     void ConnectInstrument(std::int32_t port, std::int32_t baudMultiplier);
     /// Probes each channel, twice before it is taken as absent. A channel taken as absent that
-    /// was present at the connection before, or ticked, is named in the memo; its tick is kept
-    /// and given back when a later connection finds it.
+    /// an earlier connection of the same instrument found is named in the memo, at each
+    /// connection it stays away; its tick, if it had one, is kept and given back when a later
+    /// connection before the program closes finds it.
     void SearchChannels();
     /// Request slots idle, channels still working taken up, polling allowed. The memory of each
     /// idle channel is looked at: a run this program started on this instrument and lost sight
@@ -93,6 +95,15 @@ public:
     bool threadRunning() const { return m_thread && m_thread->running(); }
 
 private:
+    /// What the connections so far learnt of one instrument's channels, 1-based.
+    struct KnownChannels
+    {
+        /// Found by a connection: only these can be missed.
+        std::array<bool, instrument::MaxChannels + 1> Seen{};
+        /// Ticked by the user when a connection took them as absent.
+        std::array<bool, instrument::MaxChannels + 1> TickKept{};
+    };
+
     bool portOpens(std::int32_t port) const;
     bool tryPort(std::int32_t port, std::int32_t multiplier, std::string_view name);
     /// Nothing of an earlier instrument's constants may stand for the next one's: the record
@@ -106,7 +117,7 @@ private:
     std::int32_t retryOnce(std::int32_t errors, const std::function<std::int32_t()> &read);
     /// Zeros that complete a frame the instrument may still wait for, its answer dropped.
     void clearLine();
-    void takeAsAbsent(int n, bool presentBefore, bool ticked);
+    void takeAsAbsent(int n, bool ticked, KnownChannels &known);
     void lookAtIdleMemory(int ch);
 
     device::DeviceThreadParts m_parts;
@@ -117,8 +128,10 @@ private:
     std::vector<FoundDevice> m_found;
     std::vector<std::string> m_list;
     std::unique_ptr<device::TDataThread> m_thread;
-    /// Channels the user had ticked when a connection took them as absent, 1-based.
-    std::array<bool, instrument::MaxChannels + 1> m_tickKept{};
+
+    /// By the instrument's line in the scan's list, which holds its serial number.
+    std::map<std::string, KnownChannels> m_known;
+    std::string m_instrument;
 };
 
 } // namespace ovalis::control

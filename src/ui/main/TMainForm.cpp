@@ -509,8 +509,11 @@ void TMainForm::Timer5Timer()
 
 void TMainForm::Timer6Timer()
 {
-    BitBtn6->setEnabled(true);
     Timer6->stop();
+    // The pause can outlast the connection: "Отключить" during a download leaves nothing to stop.
+    const device::SharedState &state = m_core.State;
+    if (state.LinkUp.load() == 1 && state.ConnectionReady.load() == 1)
+        BitBtn6->setEnabled(true);
 }
 
 void TMainForm::Timer11Timer()

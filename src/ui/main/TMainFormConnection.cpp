@@ -236,6 +236,7 @@ void TMainForm::DisconnectInstrument()
     m_connection->DisconnectInstrument();
     Label7->setText(u"не подключен"_s);
     Label7->setToolTip(u"Прибор не подключен"_s);
+    Timer6->stop();
     DisableChannelControls();
     N12->setEnabled(false);
     N22->setEnabled(false);

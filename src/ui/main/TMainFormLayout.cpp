@@ -1,3 +1,4 @@
+#include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
 #include "ui/main/MainFormWidgets.h"
 #include "ui/main/TMainForm.h"
@@ -136,8 +137,10 @@ void TMainForm::setMultiChannelControlsVisible(bool visible)
                  static_cast<QWidget *>(BitBtn50), static_cast<QWidget *>(BitBtn51),
                  static_cast<QWidget *>(BitBtn48), static_cast<QWidget *>(BitBtn49)})
         control->setVisible(visible);
-    BitBtn50->setEnabled(visible);
-    BitBtn51->setEnabled(visible);
+    // A layout arranged while no instrument is connected has no channel to step to.
+    const bool connected = m_core.State.LinkUp.load() == 1;
+    BitBtn50->setEnabled(visible && connected);
+    BitBtn51->setEnabled(visible && connected);
 }
 
 void TMainForm::LayoutMultiChannel()

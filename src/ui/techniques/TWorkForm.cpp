@@ -662,6 +662,8 @@ void TWorkForm::buildChartAndFooter()
     StatusBar1->setSizeGripEnabled(false);
     // The forecast's duration goes last and is the longest in hours or with its estimate note.
     StatusBar1->stretchLastPanel();
+    // The impedance forecast's texts together are wider than the window.
+    StatusBar1->fitPanelsToTexts();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_s);
