@@ -14,7 +14,6 @@
 #include "core/instrument/DeviceConfig.h"
 #include "core/instrument/DeviceConstants.h"
 #include "core/techniques/JobSelection.h"
-#include "support/ConnectAgain.h"
 #include "support/TempFolder.h"
 #include "support/WaitUntil.h"
 
@@ -22,13 +21,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace ovalis;
@@ -384,7 +381,7 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
                                   "если канал установлен, подключитесь к прибору снова";
         const std::string thirdBack = "Канал 3 найден: отметка \"Включен\" возвращена";
 
-        ASSERT_TRUE(program.connect()) << program.seen();
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
         EXPECT_EQ(program.windows.Absent, std::vector<int>{8}) << program.seen();
         EXPECT_EQ(absentLines(), std::vector<std::string>{}) << program.seen();
         EXPECT_EQ(program.state.ChannelEnabled[8].load(), 0);
@@ -394,7 +391,7 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         // Both probes of channels 3 and 5 are lost on the line.
         instrument.loseShortStatuses(2, 3);
         instrument.loseShortStatuses(2, 5);
-        ASSERT_TRUE(program.connect()) << program.seen();
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
         EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
         EXPECT_EQ(program.state.ChannelEnabled[3].load(), 0);
         EXPECT_EQ(absentLines(), (std::vector<std::string>{third, fifth})) << program.seen();
@@ -403,12 +400,12 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         // Still absent at the next connection: said again, once, the tick still kept; the
         // empty slot is never named.
         instrument.loseShortStatuses(2, 3);
-        ASSERT_TRUE(program.connect()) << program.seen();
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
         EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
         EXPECT_EQ(absentLines(), (std::vector<std::string>{third, fifth, third})) << program.seen();
         program.disconnect();
 
-        ASSERT_TRUE(program.connect()) << program.seen();
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
         EXPECT_EQ(program.state.ChannelBoardType[3].load(), 16);
         EXPECT_EQ(program.state.ChannelBoardType[5].load(), 16);
         EXPECT_EQ(program.state.ChannelEnabled[3].load(), 1);
@@ -442,20 +439,11 @@ TEST(Connection, AChannelIsMissedOnlyInTheChassisThatHadIt)
                     });
         };
         ASSERT_EQ(program.connection.ScanPorts(), 2);
-        // As the main window connects the instrument chosen in the scan's list.
+        // As the main window connects the instrument chosen in the scan's list; the connection
+        // is what is tested, so its first attempt counts.
         const auto connectTo = [&](int index) {
-            return test::connectAgainAsAUserDoes(
-                    [&]() -> std::optional<std::string> {
-                        program.connection.ConnectChosenInstrument(index);
-                        if (program.state.LinkUp.load() == 1)
-                            return std::nullopt;
-                        return program.seen();
-                    },
-                    [] {
-                        std::this_thread::sleep_for(
-                                std::chrono::milliseconds(test::BetweenConnectionAttemptsMs));
-                    })
-                    .connected;
+            program.connection.ConnectChosenInstrument(index);
+            return program.state.LinkUp.load() == 1;
         };
         ASSERT_TRUE(connectTo(0)) << program.seen();
         EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
