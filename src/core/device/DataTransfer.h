@@ -67,6 +67,8 @@ private:
     void takeIn(int ch, std::uint8_t command, std::int32_t address, std::int32_t asked,
             std::span<const std::uint8_t> bytes);
     bool linkUp() const;
+    /// Channel ch's write pointer as its status reads now; std::nullopt when no status arrives.
+    std::optional<std::int32_t> readDataEnd(int ch);
 
     DeviceThreadParts m_parts;
     DeviceCommands &m_commands;
