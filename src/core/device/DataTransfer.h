@@ -54,7 +54,9 @@ public:
     /// download ended (read whole, cut short, or a memory with no data). 0 when the link is
     /// still up at the end, 1 when the download was cut short by a lost link, by the thread's
     /// stop, or by a block before the known end that never arrived: the rest of the data is
-    /// still in the instrument then and is loaded again from where the download stopped.
+    /// still in the instrument then and is loaded again from where the download stopped. A run
+    /// read whole is held as read before the channel is queued; without `dataEnd`, a status read
+    /// after the download says where it ends.
     std::int32_t DownloadChannelData(int ch, std::optional<std::int32_t> dataEnd = std::nullopt);
 
 private:
