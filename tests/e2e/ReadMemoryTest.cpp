@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ovalis;
@@ -99,40 +101,45 @@ void expectFoundAs(sim::Instrument &instrument, const std::filesystem::path &fol
         expectNothingUnread(program, 1);
 }
 
+/// Runs `steps` on the one-channel instrument and on a channel of the chassis, each with its
+/// serial number, calibrated and at the port the program finds, with a program folder of its own.
+void onOneChannelAndOnTheChassis(const std::function<void(
+                sim::Instrument &instrument, int ch, const std::filesystem::path &folder)> &steps)
+{
+    sim::InstrumentSetup chassis = sim::InstrumentSetup::eightChannel();
+    chassis.SerialNumber = 5;
+    const std::vector<std::pair<sim::InstrumentSetup, int>> cases{
+            {instrumentWithSerial(7), 1}, {chassis, 3}};
+    for (const auto &[setup, ch] : cases) {
+        SCOPED_TRACE(ch == 1 ? "one channel" : "chassis");
+        sim::Instrument instrument(setup);
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        const test::TempFolder folder("read-memory");
+        steps(instrument, ch, folder.path());
+        ::unsetenv("OVALIS_PORTS");
+    }
+}
+
 } // namespace
 
 TEST(ReadMemory, ARunReadToItsEndIsNamedNeitherAfterAReconnectionNorAfterARestart)
 {
-    struct Case
-    {
-        const char *name;
-        sim::InstrumentSetup setup;
-        int ch;
-    };
-
-    sim::InstrumentSetup chassis = sim::InstrumentSetup::eightChannel();
-    chassis.SerialNumber = 5;
-    const Case cases[] = {{"one channel", instrumentWithSerial(7), 1}, {"chassis", chassis, 3}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::Instrument instrument(c.setup);
-        instrument.calibrate();
-        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
-        const test::TempFolder folder("read-memory");
-        {
-            CoreProgram program(folder.path());
-            ASSERT_TRUE(program.connect()) << program.seen();
-            ASSERT_TRUE(runToItsEnd(program, instrument, c.ch)) << program.seen();
-            program.disconnect();
-            ASSERT_TRUE(program.connect()) << program.seen();
-            expectNothingUnread(program, c.ch);
-        }
-        CoreProgram anew(folder.path());
-        ASSERT_TRUE(anew.connect()) << anew.seen();
-        ASSERT_GT(instrument.channel(c.ch).WritePointer, 0U);
-        expectNothingUnread(anew, c.ch);
-        ::unsetenv("OVALIS_PORTS");
-    }
+    onOneChannelAndOnTheChassis(
+            [](sim::Instrument &instrument, int ch, const std::filesystem::path &folder) {
+                {
+                    CoreProgram program(folder);
+                    ASSERT_TRUE(program.connect()) << program.seen();
+                    ASSERT_TRUE(runToItsEnd(program, instrument, ch)) << program.seen();
+                    program.disconnect();
+                    ASSERT_TRUE(program.connect()) << program.seen();
+                    expectNothingUnread(program, ch);
+                }
+                CoreProgram anew(folder);
+                ASSERT_TRUE(anew.connect()) << anew.seen();
+                ASSERT_GT(instrument.channel(ch).WritePointer, 0U);
+                expectNothingUnread(anew, ch);
+            });
 }
 
 TEST(ReadMemory, AMemoryRunAgainElsewhereOrADamagedRecordIsNamedAndAsked)
@@ -417,4 +424,43 @@ TEST(ReadMemory, TheDeviceThreadNamesOnlyUnreadDataAfterAReconnection)
     ASSERT_TRUE(reconnect(program)) << program.seen();
     expectNamedAndAsked(program, 1, static_cast<std::uint32_t>(elsewhere.size()));
     ::unsetenv("OVALIS_PORTS");
+}
+
+// "⇩" whose status read before the download is lost reads on to the end marker: the run saved
+// whole is remembered all the same, on one channel and on the chassis, after a save that failed.
+TEST(ReadMemory, ALoadWithoutItsStatusIsRememberedOnceSaved)
+{
+    onOneChannelAndOnTheChassis([](sim::Instrument &instrument, int ch,
+                                        const std::filesystem::path &folder) {
+        CoreProgram program(folder);
+        ASSERT_TRUE(program.connect()) << program.seen();
+        // Read to its end, but its save failed: the window remembers nothing.
+        ASSERT_TRUE(startSeen(program, instrument, ch, 1)) << program.seen();
+        ASSERT_EQ(program.waitFinished(), ch) << program.seen();
+        ASSERT_FALSE(remembered(program, ch));
+
+        {
+            // Between two passes, so that the load's own status read is the one lost.
+            std::lock_guard pass(program.link.ThreadPassMutex);
+            instrument.spoilStatuses(1, ch);
+            program.state.DataReadPointer[ch] = 0;
+            program.store.clearRunData(ch);
+            program.state.Requests.post(ch, device::Action::LoadData);
+        }
+        ASSERT_EQ(program.waitFinished(), ch) << program.seen();
+        const auto written = static_cast<std::int32_t>(instrument.channel(ch).WritePointer);
+        const std::optional<device::DownloadEnd> end = program.state.Signals.takeDownloadEnd(ch);
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(end->Ending, device::DownloadEnd::Kind::Whole);
+        EXPECT_EQ(end->DataBytes, std::nullopt) << "the status before the load was not lost";
+        test::expectStepMatches(
+                program.store.step(ch, 1, 1), instrument.writtenPoints(ch), 0, 1, 1);
+        ASSERT_TRUE(saved(program, ch));
+        EXPECT_TRUE(remembered(program, ch)) << program.seen();
+
+        program.disconnect();
+        ASSERT_TRUE(program.connect()) << program.seen();
+        EXPECT_EQ(program.state.MemoryReadBefore[ch].load(), written);
+        expectNothingUnread(program, ch);
+    });
 }

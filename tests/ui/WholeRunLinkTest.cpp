@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -963,15 +964,19 @@ private Q_SLOTS:
     void aRunReadButNotSavedIsAskedBeforeAStartAndSavedByALoad_data()
     {
         QTest::addColumn<bool>("chassis");
-        QTest::newRow("one channel") << false;
-        QTest::newRow("chassis") << true;
+        QTest::addColumn<bool>("statusLost");
+        QTest::newRow("one channel") << false << false;
+        QTest::newRow("chassis") << true << false;
+        QTest::newRow("chassis, the status before the load lost") << true << true;
     }
 
     // A run streamed to its end whose save fails is only in the instrument: a start asks as for
-    // data not loaded, and "⇩" saves it whole once the folders take files again, and marks it.
+    // data not loaded, and "⇩" saves it whole once the folders take files again, and marks it,
+    // also when the status read before that download is lost and it reads to the end marker.
     void aRunReadButNotSavedIsAskedBeforeAStartAndSavedByALoad()
     {
         QFETCH(bool, chassis);
+        QFETCH(bool, statusLost);
         sim::Instrument instrument(chassis ? sim::InstrumentSetup::eightChannel()
                                            : sim::InstrumentSetup::oneChannel());
         instrument.calibrate();
@@ -1040,7 +1045,13 @@ private Q_SLOTS:
         OVALIS_WAIT_FOR(main.BitBtn12->isEnabled(), program.seen());
         // Its first block is answered only after the link was restored, as on a busy line.
         HeldBlock block(instrument, [&state, ch] { return state.Downloading[ch].load() == 1; });
-        main.BitBtn12Click();
+        {
+            // Between two passes of the device thread, so that the status lost is the load's.
+            std::lock_guard pass(program.core.Link.ThreadPassMutex);
+            if (statusLost)
+                instrument.spoilStatuses(1, ch);
+            main.BitBtn12Click();
+        }
         OVALIS_WAIT_FOR(block.held(), program.seen());
         OVALIS_WAIT_FOR(main.Memo1->toPlainText().contains(u"Восстановление связи с прибором"_s),
                 program.seen());

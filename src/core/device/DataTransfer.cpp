@@ -105,6 +105,15 @@ bool DataTransfer::StreamPendingData(int ch)
     return false;
 }
 
+std::optional<std::int32_t> DataTransfer::readDataEnd(int ch)
+{
+    for (int attempt = 0; attempt < 3 && linkUp() && !m_pauses.stopRequested(); ++attempt) {
+        if (m_commands.ReadChannelStatus(ch) == 0 && linkUp())
+            return m_parts.state.channelStatus(ch).WritePointer;
+    }
+    return std::nullopt;
+}
+
 std::int32_t DataTransfer::DownloadChannelData(int ch, std::optional<std::int32_t> dataEnd)
 {
     SharedState &state = m_parts.state;
@@ -195,9 +204,13 @@ std::int32_t DataTransfer::DownloadChannelData(int ch, std::optional<std::int32_
         }
     }
     const bool complete = linkUp() && (downloadStop() || address >= end || unreadable);
-    // Held before the window is told, so that its save finds it; remembered only once saved.
-    if (complete && dataEnd)
-        holdMemoryRead(state, config, ch, *dataEnd);
+    // Held before the window is told, so that its save finds it; remembered only once saved. A
+    // download begun without a status reads on to the end marker; a status read now says where
+    // the run ends, or the run saved whole would be named as not loaded at the next connection.
+    if (complete && address > 0) {
+        if (const std::optional<std::int32_t> written = dataEnd ? dataEnd : readDataEnd(ch))
+            holdMemoryRead(state, config, ch, *written);
+    }
     (void)m_pauses.pause(10);
 
     DownloadEnd ending{

@@ -54,7 +54,9 @@ public:
     /// download ended (read whole, cut short, or a memory with no data). 0 when the link is
     /// still up at the end, 1 when the download was cut short by a lost link, by the thread's
     /// stop, or by a block before the known end that never arrived: the rest of the data is
-    /// still in the instrument then and is loaded again from where the download stopped.
+    /// still in the instrument then and is loaded again from where the download stopped. A run
+    /// read whole is held as read before the channel is queued; without `dataEnd`, a status read
+    /// after the download says where it ends.
     std::int32_t DownloadChannelData(int ch, std::optional<std::int32_t> dataEnd = std::nullopt);
 
 private:
@@ -67,6 +69,8 @@ private:
     void takeIn(int ch, std::uint8_t command, std::int32_t address, std::int32_t asked,
             std::span<const std::uint8_t> bytes);
     bool linkUp() const;
+    /// Channel ch's write pointer as its status reads now; std::nullopt when no status arrives.
+    std::optional<std::int32_t> readDataEnd(int ch);
 
     DeviceThreadParts m_parts;
     DeviceCommands &m_commands;
