@@ -1,5 +1,7 @@
 #include "core/device/SchedulerBlocks.h"
 
+#include <algorithm>
+
 namespace ovalis::device {
 
 void SchedulerBlocks::post(FinishedSchedulerBlock block)
@@ -22,6 +24,13 @@ std::size_t SchedulerBlocks::waitingCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_blocks.size();
+}
+
+std::size_t SchedulerBlocks::waitingFor(int ch) const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<std::size_t>(std::count_if(m_blocks.begin(), m_blocks.end(),
+            [ch](const FinishedSchedulerBlock &block) { return block.Channel == ch; }));
 }
 
 ChannelData CopyChannelData(const ChannelData &data)

@@ -39,6 +39,8 @@ public:
     /// The oldest waiting block, removed from the queue; nothing when none waits.
     std::optional<FinishedSchedulerBlock> take();
     std::size_t waitingCount() const;
+    /// How many of the waiting blocks are channel ch's.
+    std::size_t waitingFor(int ch) const;
 
 private:
     mutable std::mutex m_mutex;

@@ -254,12 +254,13 @@ void TMainForm::saveUnsavedBlocks()
 void TMainForm::rememberSavedMemories()
 {
     device::SharedState &state = m_core.State;
-    // A block the poll has not taken yet may belong to a saved run.
-    if (m_core.Blocks.waitingCount() > 0)
-        return;
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
-        if (std::any_of(m_unsavedBlocks.begin(), m_unsavedBlocks.end(),
-                    [ch](const device::FinishedSchedulerBlock &b) { return b.Channel == ch; }))
+        // A block of the channel not saved yet, or not taken by the poll yet, may belong to its
+        // saved run. Only that channel waits: another's run saved meanwhile is remembered now,
+        // since nothing calls again if the block's own save then fails.
+        if (m_core.Blocks.waitingFor(ch) > 0
+                || std::any_of(m_unsavedBlocks.begin(), m_unsavedBlocks.end(),
+                        [ch](const device::FinishedSchedulerBlock &b) { return b.Channel == ch; }))
             continue;
         const Status written = state.ReadMemories.rememberSaved(state.baseFolder(), ch);
         if (!written)
