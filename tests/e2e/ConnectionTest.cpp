@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -340,6 +343,142 @@ TEST(Connection, AnAcknowledgementTakenForAChannelsStatusTakesNoChannelUpAsRunni
                 << program.seen();
     }
     ::unsetenv("OVALIS_PORTS");
+}
+
+namespace {
+
+bool isShortStatus(std::uint8_t command)
+{
+    return command == 2 || command == 32;
+}
+
+bool isStatusLook(std::uint8_t command)
+{
+    return isShortStatus(command) || command == 18 || command == 33;
+}
+
+/// How many commands that `counts` served for channel ch from the `from`th on.
+std::ptrdiff_t servedSince(
+        const sim::Instrument &instrument, std::size_t from, int ch, bool (*counts)(std::uint8_t))
+{
+    const auto served = instrument.served();
+    return std::count_if(served.begin() + static_cast<std::ptrdiff_t>(from), served.end(),
+            [&](const auto &s) { return s.channel == ch && counts(s.command); });
+}
+
+} // namespace
+
+TEST(Connection, AStrayFrameReadAsAnIdleChannelsStatusTakesNoChannelUpAsRunning)
+{
+    // Frames whose sum holds and whose work state is "working", with a board type or an
+    // overheat that the channel's board never reports, answer one status of an idle channel
+    // with an empty memory: the connection's first status, its probe of the channel (once the
+    // first has named the board), or the device thread's look.
+    enum class Where { FirstStatus, Probe, DeviceThread };
+
+    struct Case
+    {
+        const char *name;
+        bool chassis;
+        int ch;
+        std::array<std::uint8_t, 3> stray;
+        Where where;
+    };
+
+    const std::vector<Case> cases{
+            {"chassis, probe, board 1", true, 7, {1, 2, 0}, Where::Probe},
+            {"chassis, probe, board 255", true, 7, {255, 2, 0}, Where::Probe},
+            {"chassis, probe, overheat 7", true, 7, {16, 2, 7}, Where::Probe},
+            {"chassis, first status, board 1", true, 1, {1, 2, 0}, Where::FirstStatus},
+            {"chassis, device thread, board 255", true, 7, {255, 2, 0}, Where::DeviceThread},
+            {"one channel, probe, board 1", false, 1, {1, 2, 0}, Where::Probe},
+            {"one channel, probe, overheat 7", false, 1, {2, 2, 7}, Where::Probe},
+            {"one channel, first status, board 16", false, 1, {16, 3, 0}, Where::FirstStatus},
+            {"one channel, device thread, board 16", false, 1, {16, 3, 0}, Where::DeviceThread},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Instrument instrument(c.chassis ? sim::InstrumentSetup::eightChannel()
+                                             : sim::InstrumentSetup::oneChannel());
+        const std::uint8_t board = c.chassis ? 16 : 2;
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        {
+            CoreProgram program;
+            const auto downloads = [&] {
+                const auto served = instrument.served();
+                return std::count_if(served.begin(), served.end(),
+                        [](const auto &s) { return s.command == 40 || s.command == 5; });
+            };
+            const auto expectIdle = [&] {
+                EXPECT_EQ(program.state.ChannelBoardType[c.ch].load(), board) << program.seen();
+                EXPECT_EQ(program.state.ChannelWorkState[c.ch].load(), 1) << program.seen();
+                EXPECT_EQ(program.state.ChannelOverheat[c.ch].load(), 0) << program.seen();
+            };
+
+            if (c.where == Where::FirstStatus)
+                instrument.strayShortStatuses(1, c.ch, c.stray);
+            // The constants are read between the first status and the probes.
+            if (c.where == Where::Probe)
+                instrument.simulator().atArrival(
+                        8, [&] { instrument.strayShortStatuses(1, c.ch, c.stray); });
+            ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+            expectIdle();
+            EXPECT_EQ(program.state.Requests.get(c.ch).Action, device::Action::Stop)
+                    << program.seen();
+            EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
+
+            const std::size_t from = instrument.served().size();
+            if (c.where == Where::DeviceThread)
+                instrument.strayShortStatuses(1, c.ch, c.stray);
+            // A channel taken up as running is read and downloaded in the pass that looks at
+            // it; the next pass looks at it again.
+            ASSERT_TRUE(program.waitFor(
+                    [&] { return servedSince(instrument, from, c.ch, isStatusLook) >= 4; }));
+            program.disconnect();
+            expectIdle();
+            EXPECT_EQ(downloads(), 0) << program.seen();
+            EXPECT_EQ(program.state.Signals.takeFinishedChannel(), std::nullopt) << program.seen();
+        }
+        ::unsetenv("OVALIS_PORTS");
+    }
+}
+
+TEST(Connection, AWorkingChannelIsTakenUpAtOnceOnItsBoardsStatusAndElseOnASecondLook)
+{
+    // A status that names the board this connection has seen, the chassis's for a channel not
+    // yet looked at, is taken at once; the first status of a connection, and one naming another
+    // board, are looked at twice.
+    struct Case
+    {
+        const char *name;
+        sim::InstrumentSetup setup;
+        int ch;
+        std::uint8_t board;
+        std::ptrdiff_t shortStatuses; ///< of the channel, while connecting
+    };
+
+    const std::vector<Case> cases{
+            {"chassis, the chassis's board", sim::InstrumentSetup::eightChannel(), 3, 16, 1},
+            {"chassis, another board",
+                    sim::InstrumentSetup::eightChannel({16, 28, 16, 16, 16, 16, 16, 16}), 2, 28, 2},
+            {"chassis, channel 1", sim::InstrumentSetup::eightChannel(), 1, 16, 3},
+            {"one channel", sim::InstrumentSetup::oneChannel(), 1, 2, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Instrument instrument(c.setup);
+        instrument.update(c.ch, [](sim::SimChannel &s) { s.WorkState = 2; });
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        {
+            CoreProgram program;
+            ASSERT_FALSE(program.connectOnce(1).has_value()) << program.seen();
+            EXPECT_EQ(program.state.ChannelBoardType[c.ch].load(), c.board) << program.seen();
+            EXPECT_EQ(program.state.ChannelWorkState[c.ch].load(), 2) << program.seen();
+            EXPECT_EQ(servedSince(instrument, 0, c.ch, isShortStatus), c.shortStatuses)
+                    << program.seen();
+        }
+        ::unsetenv("OVALIS_PORTS");
+    }
 }
 
 TEST(Connection, BytesStillArrivingWhileTheLineIsClearedAreNotTakenForTheInstrumentsType)

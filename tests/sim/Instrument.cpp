@@ -287,18 +287,24 @@ void Instrument::loseShortStatuses(int count, int ch)
 
 void Instrument::acknowledgeShortStatuses(int count, int ch)
 {
+    // Sent as a frame, these three bytes get the checksum 6: the acknowledgement whole.
+    strayShortStatuses(count, ch, {1, 2, 3});
+}
+
+void Instrument::strayShortStatuses(int count, int ch, std::array<std::uint8_t, 3> stray)
+{
     std::lock_guard lock(m_mutex);
-    if (ch >= 1 && ch < static_cast<int>(m_acknowledgedShortStatuses.size()))
-        m_acknowledgedShortStatuses[static_cast<std::size_t>(ch)] = count;
+    if (ch >= 1 && ch < static_cast<int>(m_strayShortStatuses.size()))
+        m_strayShortStatuses[static_cast<std::size_t>(ch)] = {count, stray};
 }
 
 std::optional<std::vector<std::uint8_t>> Instrument::shortStatusReplyLocked(int ch)
 {
-    if (ch >= 1 && ch < static_cast<int>(m_acknowledgedShortStatuses.size())
-            && m_acknowledgedShortStatuses[static_cast<std::size_t>(ch)] > 0) {
-        --m_acknowledgedShortStatuses[static_cast<std::size_t>(ch)];
-        // Sent as a frame, these three bytes get the checksum 6: the acknowledgement whole.
-        return std::vector<std::uint8_t>{1, 2, 3};
+    if (ch >= 1 && ch < static_cast<int>(m_strayShortStatuses.size())
+            && m_strayShortStatuses[static_cast<std::size_t>(ch)].count > 0) {
+        StrayStatuses &stray = m_strayShortStatuses[static_cast<std::size_t>(ch)];
+        --stray.count;
+        return std::vector<std::uint8_t>(stray.frame.begin(), stray.frame.end());
     }
     if (ch >= 1 && ch < static_cast<int>(m_lostShortStatuses.size())
             && m_lostShortStatuses[static_cast<std::size_t>(ch)] > 0) {

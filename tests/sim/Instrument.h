@@ -174,6 +174,11 @@ public:
     /// 01 02 03 06 in their place, as a late acknowledgement that the program reads as the reply;
     /// each channel keeps its own count.
     void acknowledgeShortStatuses(int count, int ch);
+    /// The next `count` short statuses of channel ch are answered with the three bytes `stray`
+    /// and their checksum in place of the channel's own, as a stray frame (the rest of another
+    /// reply, a line fault whose sum still holds) that the program reads as the reply; each
+    /// channel keeps its own count and frame.
+    void strayShortStatuses(int count, int ch, std::array<std::uint8_t, 3> stray);
     /// The next `count` constants reads (command 8) go unanswered, as replies lost on the line;
     /// 0 answers them again.
     void withholdConstants(int count);
@@ -207,7 +212,8 @@ private:
     /// The full status as the status commands answer it, spoiled while `spoilStatuses` asks.
     std::vector<std::uint8_t> statusReplyLocked(int ch);
     /// The short status of channel ch; std::nullopt when `loseShortStatuses` loses it, the
-    /// acknowledgement's bytes while `acknowledgeShortStatuses` asks.
+    /// acknowledgement's bytes while `acknowledgeShortStatuses` asks, the stray frame while
+    /// `strayShortStatuses` does.
     std::optional<std::vector<std::uint8_t>> shortStatusReplyLocked(int ch);
     std::vector<std::uint8_t> readingsLocked(int ch) const;
     /// Reads the [key, channel] frame of the multichannel status commands.
@@ -233,7 +239,14 @@ private:
     int m_spoiledStatuses = 0;
     std::optional<int> m_spoiledChannel;
     std::array<int, 9> m_lostShortStatuses{}; ///< per channel 1..8
-    std::array<int, 9> m_acknowledgedShortStatuses{}; ///< per channel 1..8
+
+    struct StrayStatuses
+    {
+        int count = 0;
+        std::array<std::uint8_t, 3> frame{};
+    };
+
+    std::array<StrayStatuses, 9> m_strayShortStatuses{}; ///< per channel 1..8
     int m_withheldConstants = 0;
     std::optional<std::uint32_t> m_withheldBlock;
     std::function<void(std::uint32_t)> m_beforeBlock;

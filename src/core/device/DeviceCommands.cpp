@@ -21,6 +21,9 @@ namespace {
     constexpr std::uint8_t SetCurrentCommand = 113;
     /// The highest work state the instrument reports (settling).
     constexpr std::uint8_t LastWorkState = 8;
+    constexpr std::uint8_t IdleWorkState = 1;
+    /// The highest overheat the instrument reports (its protection has tripped).
+    constexpr std::uint8_t LastOverheat = 1;
 
     std::tm localNow()
     {
@@ -165,24 +168,64 @@ void DeviceCommands::logError(const std::string &message)
     m_state.Log.AddLogLine(message, 1);
 }
 
-std::int32_t DeviceCommands::storeShortStatus(std::int32_t ch)
+DeviceCommands::ShortStatus DeviceCommands::frameAsShortStatus() const
+{
+    return {m_link.FrameBuffer[0], m_link.FrameBuffer[1], m_link.FrameBuffer[2]};
+}
+
+bool DeviceCommands::isChannelStatus(std::int32_t ch, const ShortStatus &status)
 {
     // The checksum is all a short status carries, and the acknowledgement 01 02 03 06 passes it:
-    // a late one would read as a working channel of board type 1, which the connection would take
-    // up as a run and download. Such a reply, or one with a work state the instrument never
-    // reports, is counted as no reply, so the status is asked again.
-    const auto &frame = m_link.FrameBuffer;
-    const bool acknowledgement = frame[0] == 1 && frame[1] == 2 && frame[2] == 3;
-    if (acknowledgement || frame[1] > LastWorkState) {
-        m_state.Log.AddLogLine("Ответ на запрос состояния канала " + std::to_string(ch)
-                        + " не является состоянием канала: " + std::to_string(frame[0]) + " "
-                        + std::to_string(frame[1]) + " " + std::to_string(frame[2]),
-                0);
+    // a late one would read as a working channel of board type 1.
+    const bool acknowledgement = status[0] == 1 && status[1] == 2 && status[2] == 3;
+    if (!acknowledgement && status[1] <= LastWorkState)
+        return true;
+    m_state.Log.AddLogLine("Ответ на запрос состояния канала " + std::to_string(ch)
+                    + " не является состоянием канала: " + std::to_string(status[0]) + " "
+                    + std::to_string(status[1]) + " " + std::to_string(status[2]),
+            0);
+    return false;
+}
+
+bool DeviceCommands::namesKnownBoard(std::int32_t ch, const ShortStatus &status) const
+{
+    // The board of channel 1 stands for the chassis's until a channel's own status names its own.
+    std::uint8_t known = m_link.BoardSeen[ch].load();
+    if (known == 0 && m_config.ChannelCount > 1)
+        known = m_link.BoardSeen[1].load();
+    return known != 0 && status[0] == known && status[2] <= LastOverheat;
+}
+
+std::int32_t DeviceCommands::storeShortStatus(
+        std::int32_t ch, const std::function<std::int32_t()> &askAgain)
+{
+    ShortStatus status = frameAsShortStatus();
+    if (!isChannelStatus(ch, status))
         return 1;
+    // Many a stray frame passes the checksum too, and a working state would have the connection
+    // take an idle channel up as a run and download it. A working status is taken at once only
+    // when it names the board this connection has seen; else the channel is looked at once more,
+    // and a status that the second look does not bear out counts as no reply, asked again.
+    if (status[1] > IdleWorkState && !namesKnownBoard(ch, status)) {
+        m_link.purgeInput();
+        const std::int32_t e = askAgain();
+        const ShortStatus second = frameAsShortStatus();
+        if (e != 0 || !isChannelStatus(ch, second))
+            return 1;
+        if (second != status) {
+            m_state.Log.AddLogLine("Состояние канала " + std::to_string(ch)
+                            + " не подтверждено повторным запросом: " + std::to_string(status[0])
+                            + " " + std::to_string(status[1]) + " " + std::to_string(status[2]),
+                    0);
+            if (second[1] > IdleWorkState && !namesKnownBoard(ch, second))
+                return 1;
+        }
+        status = second;
     }
-    m_state.ChannelBoardType[ch] = m_link.FrameBuffer[0];
-    m_state.ChannelWorkState[ch] = m_link.FrameBuffer[1];
-    m_state.ChannelOverheat[ch] = m_link.FrameBuffer[2];
+    m_state.ChannelBoardType[ch] = status[0];
+    m_state.ChannelWorkState[ch] = status[1];
+    m_state.ChannelOverheat[ch] = status[2];
+    m_link.BoardSeen[ch].store(status[0]);
     return 0;
 }
 
@@ -220,16 +263,19 @@ std::int32_t DeviceCommands::ReadShortStatus(std::int32_t ch)
     Lock lock(m_link.CommandMutex);
     if (!linkUp())
         return 0;
-    if (m_config.ChannelCount < 2) {
-        sendKeyed(2, 6);
-    } else {
-        send(32);
-        Link::Pause(6);
-        sendFrame(std::array{Key, static_cast<std::uint8_t>(ch)});
-    }
-    std::int32_t e = m_link.ReadFrame(3);
+    const auto ask = [this, ch] {
+        if (m_config.ChannelCount < 2) {
+            sendKeyed(2, 6);
+        } else {
+            send(32);
+            Link::Pause(6);
+            sendFrame(std::array{Key, static_cast<std::uint8_t>(ch)});
+        }
+        return m_link.ReadFrame(3);
+    };
+    std::int32_t e = ask();
     if (e == 0)
-        e = storeShortStatus(ch);
+        e = storeShortStatus(ch, ask);
     return e;
 }
 
@@ -247,15 +293,16 @@ std::int32_t DeviceCommands::ProbeChannel(std::int32_t ch)
     }
     (void)SelectChannel(ch);
     Link::Pause(12);
-    std::fill_n(m_link.FrameBuffer.begin(), 4, std::uint8_t{0});
-    sendKeyed(2, 6);
-    std::int32_t e = m_link.ReadFrame(3);
-    if (selected == 1) {
+    const auto ask = [this] {
+        std::fill_n(m_link.FrameBuffer.begin(), 4, std::uint8_t{0});
         sendKeyed(2, 6);
-        e = m_link.ReadFrame(3);
-    }
+        return m_link.ReadFrame(3);
+    };
+    std::int32_t e = ask();
+    if (selected == 1)
+        e = ask();
     if (e == 0)
-        e = storeShortStatus(ch);
+        e = storeShortStatus(ch, ask);
     Link::Pause(12);
     return e;
 }

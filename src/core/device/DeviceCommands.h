@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -168,10 +169,20 @@ private:
     [[nodiscard]] std::int32_t requestChannelStatus(std::int32_t ch);
     /// The seven bytes of a stream request and their checksum, paced on family 1.
     void sendStreamRequest(std::int32_t count, std::int32_t address);
-    /// Board type, work state and overheat of channel ch from a short status whose checksum held;
-    /// 1, and nothing stored, when its bytes are the acknowledgement's or carry a work state the
+    using ShortStatus = std::array<std::uint8_t, 3>;
+    /// Board type, work state and overheat as the frame buffer holds them.
+    ShortStatus frameAsShortStatus() const;
+    /// False, and logged, when the bytes are the acknowledgement's or carry a work state the
     /// instrument never reports.
-    [[nodiscard]] std::int32_t storeShortStatus(std::int32_t ch);
+    bool isChannelStatus(std::int32_t ch, const ShortStatus &status);
+    /// The status names the board this connection has seen in channel ch (or, on a chassis, in
+    /// channel 1 while ch has named none) and an overheat the instrument reports.
+    bool namesKnownBoard(std::int32_t ch, const ShortStatus &status) const;
+    /// Board type, work state and overheat of channel ch from a short status whose checksum held;
+    /// a working status of a board not seen is confirmed by `askAgain`, which repeats the
+    /// request. 1, and nothing stored, when the reply is no status or is not confirmed.
+    [[nodiscard]] std::int32_t storeShortStatus(
+            std::int32_t ch, const std::function<std::int32_t()> &askAgain);
     [[nodiscard]] std::int32_t changeRunningTechnique(
             std::uint8_t subCommand, std::span<const std::uint8_t, 8> code);
     /// Writes a instrument::DeviceConfig option only when it changes, so that a repeated read of

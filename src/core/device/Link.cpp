@@ -26,6 +26,8 @@ void Link::OpenPort(std::int32_t comNumber)
     PortOpen.store(1);
     ComNumber = comNumber;
     SelectionConfirmed.store(false);
+    for (std::atomic<std::uint8_t> &board : BoardSeen)
+        board.store(0);
     std::string path = portPath(comNumber);
     int baud = m_config.BaudMultiplier * 115200;
     if (path.empty()) {

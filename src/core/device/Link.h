@@ -3,6 +3,7 @@
 #include "core/device/SerialPort.h"
 #include "core/device/SharedState.h"
 #include "core/instrument/DeviceConfig.h"
+#include "core/instrument/PerChannel.h"
 
 #include <array>
 #include <atomic>
@@ -93,6 +94,9 @@ public:
     /// reopened since; without it a command that reads a channel's data selects the channel
     /// first, lest it read another channel's.
     std::atomic<bool> SelectionConfirmed{false};
+    /// The board type of channel ch (1..8) in the last short status taken since the port was
+    /// opened, 0 before one: what the connection knows of the instrument's boards.
+    instrument::PerChannel<std::atomic<std::uint8_t>> BoardSeen;
 
 private:
     /// How long `bytes` take on the line at the configured baud rate; 0 when it is not known.
