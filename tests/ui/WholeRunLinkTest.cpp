@@ -1116,22 +1116,13 @@ private Q_SLOTS:
             QCOMPARE(absentLines(earlier), QStringList{});
             QCOMPARE(main.StringGrid1->item(1, 8)->text(), u"Отсутствует"_s);
             QCOMPARE(state.ChannelEnabled[8].load(), 0);
+            QVERIFY(main.CheckBox[3]->isChecked());
             main.BitBtn47Click();
-
-            // Both probes of channel 3 are lost at each of two connections in a row.
-            for (int connection = 1; connection <= 2; ++connection) {
-                instrument.loseShortStatuses(2, 3);
-                QVERIFY2(earlier.connect(), qPrintable(earlier.seen()));
-                QVERIFY2(absentLines(earlier) == QStringList{third},
-                        qPrintable(u"connection %1: "_s.arg(connection) + earlier.seen()));
-                QCOMPARE(main.StringGrid1->item(1, 3)->text(), u"Отсутствует"_s);
-                QVERIFY(!main.CheckBox[3]->isChecked());
-                main.BitBtn47Click();
-            }
             main.close();
         }
 
-        // After a restart the channel stays away once more and is named again.
+        // After a restart both probes of channel 3 are lost at each of two connections in a row:
+        // its tick, which the settings kept, is kept for it.
         {
             Program later(folder.path());
             QVERIFY(later.start());
@@ -1140,12 +1131,17 @@ private Q_SLOTS:
             QCOMPARE(later.core.Config.ChannelCount, 8);
             QVERIFY(!main.BitBtn50->isEnabled());
             QVERIFY(!main.BitBtn51->isEnabled());
-            QCOMPARE(later.core.State.ChannelEnabled[3].load(), 0);
-            instrument.loseShortStatuses(2, 3);
-            QVERIFY2(later.connect(), qPrintable(later.seen()));
-            QVERIFY2(absentLines(later) == QStringList{third}, qPrintable(later.seen()));
-            QVERIFY(!main.CheckBox[3]->isChecked());
-            main.BitBtn47Click();
+            // As a user sees the table before "Подключить": no channel ticked.
+            OVALIS_WAIT_FOR(!main.CheckBox[3]->isChecked(), later.seen());
+            for (int connection = 1; connection <= 2; ++connection) {
+                instrument.loseShortStatuses(2, 3);
+                QVERIFY2(later.connect(), qPrintable(later.seen()));
+                QVERIFY2(absentLines(later) == QStringList{third},
+                        qPrintable(u"connection %1: "_s.arg(connection) + later.seen()));
+                QCOMPARE(main.StringGrid1->item(1, 3)->text(), u"Отсутствует"_s);
+                QVERIFY(!main.CheckBox[3]->isChecked());
+                main.BitBtn47Click();
+            }
             main.close();
         }
 

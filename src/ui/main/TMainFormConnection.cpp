@@ -146,6 +146,11 @@ void TMainForm::ConnectChosenInstrument()
         return;
     BitBtn5->setEnabled(false);
     device::SharedState &state = m_core.State;
+    // The table took the ticks of the channels it shows as absent before any connection; the
+    // connection keeps those of the channels it misses, which until then are the settings'.
+    if (FirstConnectionPending == 1)
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+            state.ChannelEnabled[ch].store(SavedChannelEnabled[static_cast<std::size_t>(ch - 1)]);
     m_connection->ConnectChosenInstrument(row);
     const bool connected = state.LinkUp.load() == 1;
     if (connected) {
