@@ -3,6 +3,7 @@
 #include "StepChecks.h"
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/catalogue/ModelLoadSink.h"
+#include "core/control/FoundChannelsRecord.h"
 #include "core/control/InstrumentConnection.h"
 #include "core/device/Analyser.h"
 #include "core/device/DeviceCommands.h"
@@ -33,6 +34,7 @@
 
 using namespace ovalis;
 
+using control::FoundChannelsRecord;
 using test::CoreProgram;
 
 namespace {
@@ -514,8 +516,7 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
         };
         const std::string third = "Канал 3 не ответил при подключении и считается отсутствующим; "
                                   "если канал установлен, подключитесь к прибору снова: отметка "
-                                  "\"Включен\" будет возвращена каналу, если он будет найден до "
-                                  "закрытия программы";
+                                  "\"Включен\" будет возвращена каналу, когда он будет найден";
         const std::string fifth = "Канал 5 не ответил при подключении и считается отсутствующим; "
                                   "если канал установлен, подключитесь к прибору снова";
         const std::string thirdBack = "Канал 3 найден: отметка \"Включен\" возвращена";
@@ -599,6 +600,102 @@ TEST(Connection, AChannelIsMissedOnlyInTheChassisThatHadIt)
         ASSERT_TRUE(connectTo(0)) << program.seen();
         EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
         EXPECT_EQ(absentLines(), 1) << program.seen();
+        program.disconnect();
+    }
+    ::unsetenv("OVALIS_PORTS");
+}
+
+TEST(Connection, AChannelFoundBeforeARestartIsNamedAtEachConnectionItStaysAwayAndGetsItsTickBack)
+{
+    sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+    ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+    const test::TempFolder folder("found-channels");
+    const auto absentLines = [](const CoreProgram &program) {
+        std::vector<std::string> lines;
+        for (const std::string &line : program.windows.Memo)
+            if (line.find("не ответил при подключении") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    };
+    const auto memoCount = [](const CoreProgram &program, const std::string &text) {
+        return std::count(program.windows.Memo.begin(), program.windows.Memo.end(), text);
+    };
+    const std::string third = "Канал 3 не ответил при подключении и считается отсутствующим; "
+                              "если канал установлен, подключитесь к прибору снова: отметка "
+                              "\"Включен\" будет возвращена каналу, когда он будет найден";
+    const std::string fifth = "Канал 5 не ответил при подключении и считается отсутствующим; "
+                              "если канал установлен, подключитесь к прибору снова";
+    // The ticks the settings carry from one run of the program to the next.
+    std::array<std::uint8_t, instrument::MaxChannels + 1> ticks{};
+    const auto close = [&ticks](CoreProgram &program) {
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+            ticks[static_cast<std::size_t>(ch)] = program.state.ChannelEnabled[ch].load();
+    };
+    const auto restart = [&ticks](CoreProgram &program) {
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+            program.state.ChannelEnabled[ch].store(ticks[static_cast<std::size_t>(ch)]);
+    };
+    {
+        // Slot 8 misses both probes at the first connection: its tick is the start-up's.
+        CoreProgram program(folder.path());
+        instrument.loseShortStatuses(2, 8);
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+        EXPECT_EQ(program.windows.Absent, std::vector<int>{8}) << program.seen();
+        EXPECT_EQ(absentLines(program), std::vector<std::string>{}) << program.seen();
+        EXPECT_EQ(program.state.ChannelEnabled[8].load(), 0);
+        program.state.ChannelEnabled[5] = 0; // the user's untick
+        program.disconnect();
+        close(program);
+    }
+    {
+        // A line that does not read is named once and costs only itself.
+        std::ofstream(FoundChannelsRecord::path(folder.path().string()), std::ios::app)
+                << "8 x 11111111 00000000\n";
+        CoreProgram program(folder.path());
+        restart(program);
+        instrument.loseShortStatuses(2, 3);
+        instrument.loseShortStatuses(2, 5);
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+        EXPECT_EQ(program.state.ChannelBoardType[3].load(), 0);
+        EXPECT_EQ(program.state.ChannelEnabled[3].load(), 0);
+        EXPECT_EQ(absentLines(program), (std::vector<std::string>{third, fifth})) << program.seen();
+        EXPECT_EQ(program.state.ChannelEnabled[8].load(), 1);
+        EXPECT_EQ(memoCount(program, "Канал 8 найден: отметка \"Включен\" возвращена"), 1)
+                << program.seen();
+        const std::string damage = "Ошибка в файле "
+                + FoundChannelsRecord::path(folder.path().string()).string() + ", строка 2";
+        const auto damageLines = [&] {
+            return std::count_if(program.windows.Memo.begin(), program.windows.Memo.end(),
+                    [&](const std::string &line) { return line.starts_with(damage); });
+        };
+        EXPECT_EQ(damageLines(), 1) << program.seen();
+        program.disconnect();
+
+        instrument.loseShortStatuses(2, 3);
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+        EXPECT_EQ(absentLines(program), (std::vector<std::string>{third, fifth, third}))
+                << program.seen();
+        EXPECT_EQ(damageLines(), 1) << program.seen();
+        program.disconnect();
+        close(program);
+    }
+    {
+        // Its tick was gone from the settings when the program closed; the record kept it.
+        CoreProgram program(folder.path());
+        restart(program);
+        ASSERT_EQ(program.state.ChannelEnabled[3].load(), 0);
+        instrument.loseShortStatuses(2, 3);
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+        EXPECT_EQ(absentLines(program), std::vector<std::string>{third}) << program.seen();
+        program.disconnect();
+
+        ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+        EXPECT_EQ(program.state.ChannelBoardType[3].load(), 16);
+        EXPECT_EQ(program.state.ChannelEnabled[3].load(), 1);
+        EXPECT_EQ(program.state.ChannelEnabled[5].load(), 0);
+        EXPECT_EQ(memoCount(program, "Канал 3 найден: отметка \"Включен\" возвращена"), 1)
+                << program.seen();
+        EXPECT_EQ(absentLines(program).size(), 1U) << program.seen();
         program.disconnect();
     }
     ::unsetenv("OVALIS_PORTS");

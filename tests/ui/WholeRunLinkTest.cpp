@@ -1091,8 +1091,8 @@ private Q_SLOTS:
 
     // A slot is named as not answering only once a connection of this program has found it:
     // not an empty slot at the first connection from a new program folder, though every tick
-    // starts on. A channel that goes away is named at each connection it stays away, and its
-    // tick is kept until the program closes, as the line says.
+    // starts on. A channel that goes away is named at each connection it stays away, also after
+    // a restart, and its tick comes back when it is found, as the line says.
     void anAbsentChassisChannelIsNamedOnlyOnceFoundAndAtEachConnection()
     {
         sim::Instrument instrument(
@@ -1104,8 +1104,7 @@ private Q_SLOTS:
         };
         const QString third = u"Канал 3 не ответил при подключении и считается отсутствующим; "
                               u"если канал установлен, подключитесь к прибору снова: отметка "
-                              u"\"Включен\" будет возвращена каналу, если он будет найден до "
-                              u"закрытия программы"_s;
+                              u"\"Включен\" будет возвращена каналу, когда он будет найден"_s;
         QTemporaryDir folder;
         {
             Program earlier(folder.path());
@@ -1117,14 +1116,28 @@ private Q_SLOTS:
             QCOMPARE(absentLines(earlier), QStringList{});
             QCOMPARE(main.StringGrid1->item(1, 8)->text(), u"Отсутствует"_s);
             QCOMPARE(state.ChannelEnabled[8].load(), 0);
+            QVERIFY(main.CheckBox[3]->isChecked());
             main.BitBtn47Click();
+            main.close();
+        }
 
-            // Both probes of channel 3 are lost at each of two connections in a row.
+        // After a restart both probes of channel 3 are lost at each of two connections in a row:
+        // its tick, which the settings kept, is kept for it.
+        {
+            Program later(folder.path());
+            QVERIFY(later.start());
+            ui::TMainForm &main = later.main();
+            // Laid out for the chassis it found last time, with nothing connected yet.
+            QCOMPARE(later.core.Config.ChannelCount, 8);
+            QVERIFY(!main.BitBtn50->isEnabled());
+            QVERIFY(!main.BitBtn51->isEnabled());
+            // As a user sees the table before "Подключить": no channel ticked.
+            OVALIS_WAIT_FOR(!main.CheckBox[3]->isChecked(), later.seen());
             for (int connection = 1; connection <= 2; ++connection) {
                 instrument.loseShortStatuses(2, 3);
-                QVERIFY2(earlier.connect(), qPrintable(earlier.seen()));
-                QVERIFY2(absentLines(earlier) == QStringList{third},
-                        qPrintable(u"connection %1: "_s.arg(connection) + earlier.seen()));
+                QVERIFY2(later.connect(), qPrintable(later.seen()));
+                QVERIFY2(absentLines(later) == QStringList{third},
+                        qPrintable(u"connection %1: "_s.arg(connection) + later.seen()));
                 QCOMPARE(main.StringGrid1->item(1, 3)->text(), u"Отсутствует"_s);
                 QVERIFY(!main.CheckBox[3]->isChecked());
                 main.BitBtn47Click();
@@ -1132,20 +1145,21 @@ private Q_SLOTS:
             main.close();
         }
 
-        // After a restart the channel is back without its tick, which nothing promised any more,
-        // and the empty slot is still not named.
+        // Found at the first connection after the next restart, it is back with its tick, which
+        // the settings lost when the program closed without it; the empty slot is still not
+        // named.
         Program program(folder.path());
         QVERIFY(program.start());
         ui::TMainForm &main = program.main();
-        // Laid out for the chassis it found last time, with nothing connected yet.
-        QCOMPARE(program.core.Config.ChannelCount, 8);
-        QVERIFY(!main.BitBtn50->isEnabled());
-        QVERIFY(!main.BitBtn51->isEnabled());
+        device::SharedState &state = program.core.State;
         QVERIFY2(program.connect(), qPrintable(program.seen()));
-        QCOMPARE(program.core.State.ChannelBoardType[3].load(), std::uint8_t{16});
-        QCOMPARE(program.core.State.ChannelEnabled[3].load(), 0);
+        QCOMPARE(state.ChannelBoardType[3].load(), std::uint8_t{16});
+        QCOMPARE(state.ChannelEnabled[3].load(), 1);
+        QVERIFY(main.CheckBox[3]->isChecked());
+        QCOMPARE(state.ChannelEnabled[8].load(), 0);
         QCOMPARE(absentLines(program), QStringList{});
-        QVERIFY(program.memoLines(main.Memo1).filter(u"возвращена"_s).isEmpty());
+        QCOMPARE(program.memoLines(main.Memo1).filter(u"возвращена"_s),
+                QStringList{u"Канал 3 найден: отметка \"Включен\" возвращена"_s});
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
     }

@@ -282,7 +282,6 @@ void InstrumentConnection::ConnectChosenInstrument(int index)
     if (index < 0 || index >= static_cast<int>(m_found.size()))
         return;
     const FoundDevice &device = m_found[static_cast<std::size_t>(index)];
-    m_instrument = device.DisplayName;
     ConnectInstrument(device.Port, device.BaudMultiplier);
 }
 
@@ -420,19 +419,64 @@ void InstrumentConnection::fillRangeLimits()
         fill(c.PotentialAdcGain, c.CurrentAdcGain);
 }
 
+KnownChannels &InstrumentConnection::knownChannels()
+{
+    const instrument::DeviceConfig &config = m_parts.config;
+    const auto [at, added] =
+            m_known.try_emplace(InstrumentId{config.ChassisTypeCode, config.SerialNumber});
+    if (!added || !config.SerialNumber)
+        return at->second;
+    FoundChannelsLoad loaded = FoundChannelsRecord::load(m_parts.state.baseFolder());
+    if (loaded.Damage && !std::exchange(m_recordDamageTold, true))
+        m_observer.statusMessage(*loaded.Damage, 1);
+    const auto recorded =
+            loaded.Instruments.find(InstrumentKey{config.ChassisTypeCode, *config.SerialNumber});
+    if (recorded != loaded.Instruments.end())
+        at->second = recorded->second;
+    return at->second;
+}
+
+bool InstrumentConnection::recordKnownChannels(const KnownChannels &known)
+{
+    const instrument::DeviceConfig &config = m_parts.config;
+    if (!config.SerialNumber)
+        return false;
+    const std::string base = m_parts.state.baseFolder();
+    FoundChannelsLoad loaded = FoundChannelsRecord::load(base);
+    KnownChannels &recorded =
+            loaded.Instruments[InstrumentKey{config.ChassisTypeCode, *config.SerialNumber}];
+    // A damaged record is written anew from the lines that read, so it is named only once.
+    if (recorded == known && !loaded.Damage)
+        return true;
+    recorded = known;
+    const Status written = FoundChannelsRecord::write(base, loaded.Instruments);
+    if (!written && !std::exchange(m_recordFailureTold, true))
+        m_observer.statusMessage(written.message()
+                        + ": каналы, найденные при подключении, и отметки \"Включен\" "
+                          "отсутствующих каналов будут известны программе только до ее закрытия",
+                1);
+    return written.ok();
+}
+
 void InstrumentConnection::SearchChannels()
 {
     device::SharedState &state = m_parts.state;
-    KnownChannels &known = m_known[m_instrument];
+    KnownChannels &known = knownChannels();
+    // The window keeps polling while the probes wait for their replies, sees the channels not yet
+    // found as absent meanwhile and takes their ticks: the ticks before the first probe are the
+    // ones that count. The tick of a channel this instrument's connections have found is the
+    // user's; that of one not yet found counts only as the start-up left it, since later it is
+    // another instrument's.
+    std::array<bool, instrument::MaxChannels + 1> ticked{};
+    for (int n = 1; n <= instrument::MaxChannels; ++n)
+        ticked[static_cast<std::size_t>(n)] =
+                (known.Seen[static_cast<std::size_t>(n)] || m_startupTicks)
+                && state.ChannelEnabled[n].load() == 1;
+    m_startupTicks = false;
+    std::vector<int> missed;
     for (int n = 1; n <= std::min(m_parts.config.ChannelCount, instrument::MaxChannels); ++n) {
         if (state.Requests.get(n).Action != 0)
             continue;
-        // The window keeps polling while the probe waits for its reply, sees the channel absent
-        // meanwhile and takes its tick: the tick the user had is the one that counts. Before a
-        // connection has found the channel in this instrument its tick is the start-up's, the
-        // file's or another instrument's, which no one gave this slot.
-        const bool ticked =
-                known.Seen[static_cast<std::size_t>(n)] && state.ChannelEnabled[n].load() == 1;
         state.ChannelWorkState[n].store(0);
         state.ChannelBoardType[n].store(0);
         std::int32_t e = m_commands.ProbeChannel(n);
@@ -446,48 +490,54 @@ void InstrumentConnection::SearchChannels()
         m_observer.statusMessage(
                 prefix + ", статус: " + std::to_string(state.ChannelWorkState[n].load()), 0);
         m_parts.link.pumpMessages();
+        const bool tick = ticked[static_cast<std::size_t>(n)];
         std::string verdict = "найден";
         if (state.ChannelBoardType[n].load() == 0 || e > 0) {
             verdict = "отсутствует";
-            takeAsAbsent(n, ticked, known);
+            takeAsAbsent(n, tick, known);
+            // A slot no connection of this program has found is taken as empty without a word.
+            if (known.Seen[static_cast<std::size_t>(n)])
+                missed.push_back(n);
         } else {
             known.Seen[static_cast<std::size_t>(n)] = true;
             const bool kept = std::exchange(known.TickKept[static_cast<std::size_t>(n)], false);
-            if (ticked || kept)
+            if (tick || kept)
                 state.ChannelEnabled[n].store(1);
-            if (kept && !ticked)
+            if (kept && !tick)
                 m_observer.statusMessage(
                         "Канал " + std::to_string(n) + " найден: отметка \"Включен\" возвращена",
                         1);
         }
         m_observer.statusMessage(prefix + " " + verdict, 0);
     }
+    // The lines promise only what the record on disk will keep.
+    const bool recorded = recordKnownChannels(known);
+    // A channel that was there is named at each connection it stays away, since "Подключить"
+    // clears the memo that said so before.
+    for (int n : missed) {
+        std::string line = "Канал " + std::to_string(n)
+                + " не ответил при подключении и считается отсутствующим; если канал "
+                  "установлен, подключитесь к прибору снова";
+        if (known.TickKept[static_cast<std::size_t>(n)])
+            line += recorded ? ": отметка \"Включен\" будет возвращена каналу, когда он будет "
+                               "найден"
+                             : ": отметка \"Включен\" будет возвращена каналу, если он будет "
+                               "найден до закрытия программы";
+        m_observer.statusMessage(line, 1);
+    }
 }
 
 void InstrumentConnection::takeAsAbsent(int n, bool ticked, KnownChannels &known)
 {
     device::SharedState &state = m_parts.state;
-    // An empty slot and a channel whose replies were lost look alike; the user's tick stays the
-    // user's, given back when a later connection finds the channel.
+    // An empty slot and a channel whose replies were lost look alike; the tick stays, given back
+    // when a later connection finds the channel.
     state.ChannelEnabled[n].store(0);
     if (ticked)
         known.TickKept[static_cast<std::size_t>(n)] = true;
     state.ChannelWorkState[n].store(0);
     state.ChannelBoardType[n].store(0);
     m_observer.channelAbsent(n);
-    // A slot no connection of this program has found is taken as empty without a word; one
-    // that was there is named at each connection it stays away, since "Подключить" clears the
-    // memo that said so before.
-    if (!known.Seen[static_cast<std::size_t>(n)])
-        return;
-    std::string line = "Канал " + std::to_string(n)
-            + " не ответил при подключении и считается отсутствующим; если канал установлен, "
-              "подключитесь к прибору снова";
-    // The tick is held by this program only, not by its file: a restart cannot give it back.
-    if (known.TickKept[static_cast<std::size_t>(n)])
-        line += ": отметка \"Включен\" будет возвращена каналу, если он будет найден до "
-                "закрытия программы";
-    m_observer.statusMessage(line, 1);
 }
 
 void InstrumentConnection::TakeUpRunningChannels(bool serviceWindowShown)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/control/FoundChannelsRecord.h"
 #include "core/device/DeviceCommands.h"
 #include "core/device/DeviceThreadParts.h"
 #include "core/device/Retries.h"
@@ -10,7 +11,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ovalis::catalogue {
@@ -70,9 +73,11 @@ public:
     /// read the constants. LinkUp tells whether it worked.
     void ConnectInstrument(std::int32_t port, std::int32_t baudMultiplier);
     /// Probes each channel, twice before it is taken as absent. A channel taken as absent that
-    /// an earlier connection of the same instrument found is named in the memo, at each
-    /// connection it stays away; its tick, if it had one, is kept and given back when a later
-    /// connection before the program closes finds it.
+    /// an earlier connection of the same instrument found, also before a restart, is named in the
+    /// memo at each connection it stays away; its tick, if it had one, is kept and given back
+    /// when a later connection finds it. So is the start-up's tick of a channel not yet found
+    /// that the program's first connection misses. What was found and kept is recorded per
+    /// instrument, by its serial number, in FoundChannelsRecord.
     void SearchChannels();
     /// Request slots idle, channels still working taken up, polling allowed. The memory of each
     /// idle channel is looked at: a run this program started on this instrument and lost sight
@@ -95,14 +100,9 @@ public:
     bool threadRunning() const { return m_thread && m_thread->running(); }
 
 private:
-    /// What the connections so far learnt of one instrument's channels, 1-based.
-    struct KnownChannels
-    {
-        /// Found by a connection: only these can be missed.
-        std::array<bool, instrument::MaxChannels + 1> Seen{};
-        /// Ticked by the user when a connection took them as absent.
-        std::array<bool, instrument::MaxChannels + 1> TickKept{};
-    };
+    /// An instrument by its type and serial number, which an instrument whose serial number was
+    /// not read lacks.
+    using InstrumentId = std::pair<std::int32_t, std::optional<std::int32_t>>;
 
     bool portOpens(std::int32_t port) const;
     bool tryPort(std::int32_t port, std::int32_t multiplier, std::string_view name);
@@ -118,6 +118,12 @@ private:
     /// Zeros that complete a frame the instrument may still wait for, its answer dropped.
     void clearLine();
     void takeAsAbsent(int n, bool ticked, KnownChannels &known);
+    /// What this program knows of the connected instrument's channels: at its first connection
+    /// since the program started, what the record on disk holds of it.
+    KnownChannels &knownChannels();
+    /// Writes what this connection learnt into the record; false when the record does not hold
+    /// it, which the memo is told once.
+    bool recordKnownChannels(const KnownChannels &known);
     void lookAtIdleMemory(int ch);
 
     device::DeviceThreadParts m_parts;
@@ -129,9 +135,12 @@ private:
     std::vector<std::string> m_list;
     std::unique_ptr<device::TDataThread> m_thread;
 
-    /// By the instrument's line in the scan's list, which holds its serial number.
-    std::map<std::string, KnownChannels> m_known;
-    std::string m_instrument;
+    std::map<InstrumentId, KnownChannels> m_known;
+    /// The ticks are still the start-up's, from the settings or all on: no connection has searched
+    /// the channels yet.
+    bool m_startupTicks = true;
+    bool m_recordDamageTold = false;
+    bool m_recordFailureTold = false;
 };
 
 } // namespace ovalis::control

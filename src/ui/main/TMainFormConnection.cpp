@@ -146,6 +146,11 @@ void TMainForm::ConnectChosenInstrument()
         return;
     BitBtn5->setEnabled(false);
     device::SharedState &state = m_core.State;
+    // The table took the ticks of the channels it shows as absent before any connection; the
+    // connection keeps those of the channels it misses, which until then are the settings'.
+    if (FirstConnectionPending == 1)
+        for (int ch = 1; ch <= instrument::MaxChannels; ++ch)
+            state.ChannelEnabled[ch].store(SavedChannelEnabled[static_cast<std::size_t>(ch - 1)]);
     m_connection->ConnectChosenInstrument(row);
     const bool connected = state.LinkUp.load() == 1;
     if (connected) {
@@ -187,10 +192,16 @@ void TMainForm::finishConnection()
     if (linkUp) {
         if (FirstConnectionPending == 1) {
             FirstConnectionPending = 0;
-            for (int ch = 1; ch <= channels; ++ch)
-                state.ChannelEnabled[ch].store(state.ChannelBoardType[ch].load() > 0
-                                ? SavedChannelEnabled[static_cast<std::size_t>(ch - 1)]
-                                : 0);
+            // A found channel keeps the tick the connection gave back, which the settings did not
+            // hold while the channel was away.
+            for (int ch = 1; ch <= channels; ++ch) {
+                std::uint8_t tick = SavedChannelEnabled[static_cast<std::size_t>(ch - 1)];
+                if (state.ChannelEnabled[ch].load() == 1)
+                    tick = 1;
+                if (state.ChannelBoardType[ch].load() == 0)
+                    tick = 0;
+                state.ChannelEnabled[ch].store(tick);
+            }
             int active = channels == 1 ? 1 : SavedActiveChannel;
             if (!instrument::isChannel(active) || state.ChannelBoardType[active].load() == 0)
                 active = 0;
