@@ -195,7 +195,8 @@ EXPECTED = {
             ("BM_CrossCorrelation", (10000, 100000, 1000000)),
             ("BM_ConvolutionHighPass", (10000, 100000, 1000000))) for arg in args)
     + ("BM_Distribution",),
-    "bench_processing_fitting": ("BM_PolynomialDegree10", "BM_OrthogonalDegree50"),
+    "bench_processing_fitting": ("BM_PolynomialDegree10", "BM_OrthogonalDegree10",
+                                 "BM_OrthogonalDegree50"),
     "bench_processing_report": ("BM_BlockReports",),
     "bench_processing_series": ("BM_ChargeSeries", "BM_PotentialSeries"),
     "bench_processing_smoothing": ("BM_MovingAverage/10000", "BM_MovingAverage/100000",
