@@ -1,6 +1,7 @@
 // Its own program: it replaces the allocator of the whole process, so that the memory a fit
 // takes at each call can be counted.
 #include "core/processing/numerics/CurveFitting.h"
+#include "support/ReplacedAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -16,44 +17,14 @@ namespace {
 /// Bytes handed out since the count was last reset.
 std::atomic<std::size_t> allocatedBytes{0};
 
-void *allocate(std::size_t size)
+} // namespace
+
+void *ovalis::test::allocate(std::size_t size)
 {
     allocatedBytes.fetch_add(size);
     if (void *p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
-}
-
-} // namespace
-
-void *operator new(std::size_t size)
-{
-    return allocate(size);
-}
-
-void *operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void *p, std::size_t) noexcept
-{
-    std::free(p);
 }
 
 namespace ovalis::processing::tools {
