@@ -139,7 +139,9 @@ NOTES = {
     "editing run with its \"Отменить\", then the plain copy in that process. Before, the "
     "first run touched the snapshot's and the copy's 89 MB for the first time at the click "
     "while its copy's buffers were filled before its clock started: 65.7-270 ms at the median "
-    "and 1.53x-49.6x of the copy within one run. Before the restore kept each series' length and memory, that first "
+    "and 1.53x-49.6x of the copy within one run. After: 20.4 ms at the median (18.9-58.5), 0 "
+    "page faults and 1.26x its copy at a load of 37-40 on 8 cores, the memory ready 0.5-1.2 s "
+    "after the tick at that load. Before the restore kept each series' length and memory, that first "
     "\"Отменить\" moved every open series into new memory: 138.7 ms at the median and 19 835 "
     "page faults, 3.96x its copy, on one machine at a load of 7-10 on 8 cores; 34.7 ms and "
     "1.12x after.",
