@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -72,7 +73,7 @@ BENCHMARK(BM_PolynomialDegree10)->Unit(benchmark::kMillisecond)->Iterations(9)->
 /// points, each degree one vectorised pass, then the series summed again at every point, with
 /// R² and the largest deviation, as the fit reports them.
 const char *const OrthogonalReplica = R"(
-x = inp['t'][1:]; y = inp['e'][1:]; m = 50; n = len(x)
+x = inp['t'][1:]; y = inp['e'][1:]; n = len(x)
 )";
 
 const char *const OrthogonalFit = R"(
@@ -91,24 +92,46 @@ for k in range(2, m + 1):
 r = y - v; rsq = 1 - (r @ r) / (y @ y - y.sum() ** 2 / n); worst = np.abs(r).max()
 )";
 
-void BM_OrthogonalDegree50(benchmark::State &state)
+/// The orthogonal-polynomial fit of degree `m` as the approximation tool runs it: its working
+/// memory and its results kept from call to call.
+void orthogonalFit(benchmark::State &state, int m)
 {
     const StepSeries &s = longStep();
     const bench::ReplicaArrays arrays({{"t", s.t}, {"e", s.e}});
-    bench::FastestReplica replica = bench::bothAllocators("numpy, the same recurrence, degree 50",
-            arrays.load() + OrthogonalReplica, OrthogonalFit);
+    const std::string degree = std::to_string(m);
+    bench::FastestReplica replica =
+            bench::bothAllocators("numpy, the same recurrence, degree " + degree,
+                    arrays.load() + OrthogonalReplica + "m = " + degree + "\n", OrthogonalFit);
+    processing::tools::ChebyshevWorkspace workspace;
+    processing::FitResults fit;
+    bool solved = true;
     auto ours = [&] {
-        processing::FitResults fit;
         const auto start = Clock::now();
-        const bool solved = processing::tools::FitChebyshev(
-                s.t, s.e, 50, 1, static_cast<int>(StepPoints), fit, true);
+        solved = processing::tools::FitChebyshev(
+                         s.t, s.e, m, 1, static_cast<int>(StepPoints), fit, true, &workspace)
+                && solved;
         const double ms = elapsedMs(start);
-        benchmark::DoNotOptimize(solved);
         benchmark::DoNotOptimize(fit.ChebyshevValues.data());
         return ms;
     };
     bench::alternateWithReplica(state, replica, ours, 1,
-            "orthogonal-polynomial fit, degree 50, 800 000 points", "", ">= 1x");
+            "orthogonal-polynomial fit, degree " + degree
+                    + ", 800 000 points, its working memory kept",
+            "", ">= 1x");
+    if (!solved)
+        state.SkipWithError("the fit found no solution");
+}
+
+void BM_OrthogonalDegree10(benchmark::State &state)
+{
+    orthogonalFit(state, 10);
+}
+
+BENCHMARK(BM_OrthogonalDegree10)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+
+void BM_OrthogonalDegree50(benchmark::State &state)
+{
+    orthogonalFit(state, 50);
 }
 
 BENCHMARK(BM_OrthogonalDegree50)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();

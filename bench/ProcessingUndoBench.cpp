@@ -5,13 +5,16 @@
 // that no benchmark before it leaves freed memory for the snapshot to reuse: a first touch of a
 // page is part of what the user waits for. The first and the second run after the data are
 // opened are each timed in a process of their own every round, as a user meets them after each
-// load; the runs that follow them, in this one. Each round's plain copy runs in the same process
-// beside it, since the cost of a first touch of memory changes from minute to minute.
+// load, once the memory the window makes ready after a load is ready (the user looks at the
+// data first); the runs that follow them, in this one. Each round's plain copy runs in the same
+// process beside it, its buffers taken as the run's are (made ready before either clock
+// starts), since the cost of a first touch of memory changes from minute to minute.
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
 #include "core/device/LiveDataStore.h"
 #include "core/processing/tools/ArithmeticEdits.h"
 #include "core/processing/tools/EditPass.h"
+#include "core/processing/tools/FirstRunMemory.h"
 #include "core/processing/tools/UndoStore.h"
 #include "support/AlternatingReplica.h"
 #include "support/ChannelFile.h"
@@ -25,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,7 +123,22 @@ struct Session
 {
     processing::tools::UndoStore Undo;
     processing::tools::EditMemory Memory;
+    processing::tools::FirstRunMemory Ready;
+
+    /// The window's tick after the data are opened.
+    void opened(const data::OpenDataStore &store) { Ready.prepare(store, Undo, Memory); }
 };
+
+/// The memory the process holds, in MB.
+double residentMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0.0;
+}
 
 long minorFaults()
 {
@@ -142,6 +161,7 @@ EditRun editAndUndo(data::OpenDataStore &store, Session &session)
     const double measured = firstWritten(store);
     const long faultsBefore = minorFaults();
     const auto start = Clock::now();
+    session.Ready.handOver(store, session.Undo, session.Memory);
     processing::tools::UndoStore before = session.Undo.BeginRun(store, UndoTab::MultiplyDivide);
     toolWrite(store, session.Memory);
     session.Undo.EndRun(store, std::move(before));
@@ -154,7 +174,9 @@ EditRun editAndUndo(data::OpenDataStore &store, Session &session)
 }
 
 /// The least a run with its undo can cost: the same bytes copied out into buffers that already
-/// exist, the same write, and the bytes copied back.
+/// exist, the same write, and the bytes copied back. Its buffers, and the memory of its write's
+/// copy, are taken and touched when it is made: made beside the window's memory made ready
+/// after the open, they are as warm as the run's.
 class PlainCopy
 {
 public:
@@ -199,26 +221,35 @@ private:
     processing::tools::EditMemory m_memory;
 };
 
-/// The child of a round of the first or second run: opens the data, makes `run` - 1 editing
-/// runs untimed and times the next, then the plain copy, and writes "ms page-faults copy-ms"
-/// to `pipeFd`.
+/// The child of a round of the first or second run: opens the data, lets the window's tick
+/// after the open make its memory ready and makes the plain copy beside it, waits until the
+/// memory is ready, makes `run` - 1 editing runs untimed and times the next, then the plain
+/// copy, and writes "ms page-faults copy-ms ready-ms opened-MB edited-MB" to `pipeFd`: the
+/// time from the tick to the memory being ready, and the memory held once it is and after the
+/// timed run.
 int editInChild(const fs::path &folder, int run, int pipeFd)
 {
     std::unique_ptr<data::OpenDataStore> store = openRuns(folder);
     if (!store)
         return 2;
     Session session;
+    const auto opened = Clock::now();
+    session.opened(*store);
+    PlainCopy copy(*store);
+    session.Ready.wait();
+    const double readyMs = elapsedMs(opened);
+    const double openedMb = residentMb();
     for (int k = 1; k < run; ++k)
         if (!editAndUndo(*store, session).Restored)
             return 2;
     const EditRun timed = editAndUndo(*store, session);
     if (!timed.Restored)
         return 2;
-    PlainCopy copy(*store);
+    const double editedMb = residentMb();
     const double copyMs = copy.round();
-    char text[128];
-    const int n =
-            std::snprintf(text, sizeof text, "%.6f %.0f %.6f", timed.Ms, timed.PageFaults, copyMs);
+    char text[256];
+    const int n = std::snprintf(text, sizeof text, "%.6f %.0f %.6f %.3f %.1f %.1f", timed.Ms,
+            timed.PageFaults, copyMs, readyMs, openedMb, editedMb);
     if (n <= 0 || ::write(pipeFd, text, static_cast<std::size_t>(n)) < 0)
         return 3;
     ::close(pipeFd);
@@ -238,14 +269,25 @@ const fs::path &runsFolder()
     return folder;
 }
 
+/// What a child round reports besides the timed run.
+struct ChildFigures
+{
+    double CopyMs = 0.0;
+    double ReadyMs = 0.0;
+    double OpenedMb = 0.0;
+    double EditedMb = 0.0;
+};
+
 /// Runs one child round of run `run`; false when it failed.
-bool childEditRound(int run, EditRun &timed, double &copyMs)
+bool childEditRound(int run, EditRun &timed, ChildFigures &figures)
 {
     const std::optional<std::string> written =
             bench::childRound(selfPath, {"--edit", std::to_string(run), runsFolder().string()});
     return written
-            && std::sscanf(written->c_str(), "%lf %lf %lf", &timed.Ms, &timed.PageFaults, &copyMs)
-            == 3;
+            && std::sscanf(written->c_str(), "%lf %lf %lf %lf %lf %lf", &timed.Ms,
+                       &timed.PageFaults, &figures.CopyMs, &figures.ReadyMs, &figures.OpenedMb,
+                       &figures.EditedMb)
+            == 6;
 }
 
 /// The label and counters the closing table reads the undo rows from: ours_ms with its lowest
@@ -263,28 +305,35 @@ void reportRounds(benchmark::State &state, const std::vector<double> &oursMs,
     bench::reportSpread(state, "x_copy", ratios);
     bench::reportSpread(state, "page_faults", faults);
     state.counters["rounds"] = static_cast<double>(oursMs.size());
-    bench::labelRow(state, hotPath, reference, "<= 1.5x");
+    bench::labelRow(state, hotPath, reference, "<= 1.5x, < 100 ms");
 }
 
 /// Rounds of the `run`-th editing run after the data are opened, each in a new process.
 void editAfterOpen(benchmark::State &state, int run, const std::string &hotPath)
 {
-    std::vector<double> oursMs, copyMs, faults;
+    std::vector<double> oursMs, copyMs, faults, readyMs, openedMb, editedMb;
     for (auto _ : state) {
         EditRun timed;
-        double copy = 0.0;
-        if (!childEditRound(run, timed, copy)) {
+        ChildFigures figures;
+        if (!childEditRound(run, timed, figures)) {
             state.SkipWithError("the child did not open the runs, make its editing runs, or "
                                 "undo them");
             return;
         }
         state.SetIterationTime(timed.Ms / 1e3);
         oursMs.push_back(timed.Ms);
-        copyMs.push_back(copy);
+        copyMs.push_back(figures.CopyMs);
         faults.push_back(timed.PageFaults);
+        readyMs.push_back(figures.ReadyMs);
+        openedMb.push_back(figures.OpenedMb);
+        editedMb.push_back(figures.EditedMb);
     }
     reportRounds(state, oursMs, copyMs, faults, hotPath,
-            "plain copy out, the write, copy back (after the run, in its process)");
+            "plain copy out, the write, copy back (after the run, in its process, its memory "
+            "made ready beside the run's)");
+    bench::reportSpread(state, "ready_ms", readyMs);
+    bench::reportSpread(state, "opened_mb", openedMb);
+    bench::reportSpread(state, "edited_mb", editedMb);
 }
 
 void BM_FirstEditAfterOpen(benchmark::State &state)
@@ -314,7 +363,9 @@ void BM_LaterEditsAfterOpen(benchmark::State &state)
         return;
     }
     Session session;
+    session.opened(*store);
     PlainCopy copy(*store);
+    session.Ready.wait();
     // The first and the second run, which the benchmarks above time in processes of their own.
     bool restored = editAndUndo(*store, session).Restored && editAndUndo(*store, session).Restored;
     std::vector<double> oursMs, copyMs, faults;

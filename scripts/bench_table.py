@@ -126,15 +126,22 @@ NOTES = {
     "potential, computed on a copy of the step and applied), the check whether the run changed "
     "the open data, and the restore of \"Отменить\". Each undo row is held to 1.5x the plain "
     "copy of the same bytes out, the same write and the copy back, timed in the same rounds "
-    "beside it: this machine's first touch of memory costs from 0.07 to 3.4 ms a MiB from "
-    "minute to minute, so a time alone is not fair, only the pair (the same benchmark printed "
-    "56 ms at one load and 117-353 ms an hour later, its copy 40 and 73-126 ms). On an idle "
-    "machine each is under the 100 ms in which a click feels answered. This row opens the four "
-    "channel files in a new process each round and times its first editing run with its "
-    "\"Отменить\", then the plain copy in that process. Nothing "
-    "before it left memory to take over: the snapshot's 71.5 MB and the edit's copy of the "
-    "step, 17.9 MB, are touched for the first time, their pages made ready by three threads "
-    "ahead of the copy. Before the restore kept each series' length and memory, that first "
+    "beside it and taking its memory as the row does: this machine's first touch of memory "
+    "costs from 0.07 to 3.4 ms a MiB from minute to minute, so a time alone is not fair, only "
+    "the pair (the same benchmark printed 56 ms at one load and 117-353 ms an hour later, its "
+    "copy 40 and 73-126 ms). Each undo row's median is also held under the 100 ms in which a "
+    "click feels answered, which an idle machine meets and a loaded one may not: a ratio alone "
+    "passed a row whose copy was as slow as it. This row opens the four channel files in a new "
+    "process each round, lets the window's tick after the open make the memory of the first "
+    "run ready on a thread of its own (the snapshot's 71.5 MB and the edit's copy of every "
+    "step, 71.5 MB, what the first run then holds anyway), makes the plain copy's buffers "
+    "beside it, waits until it is ready as a user looks at the opened data, and times its first "
+    "editing run with its \"Отменить\", then the plain copy in that process. Before, the "
+    "first run touched the snapshot's and the copy's 89 MB for the first time at the click "
+    "while its copy's buffers were filled before its clock started: 65.7-270 ms at the median "
+    "and 1.53x-49.6x of the copy within one run. After: 20.4 ms at the median (18.9-58.5), 0 "
+    "page faults and 1.26x its copy at a load of 37-40 on 8 cores, the memory ready 0.5-1.2 s "
+    "after the tick at that load. Before the restore kept each series' length and memory, that first "
     "\"Отменить\" moved every open series into new memory: 138.7 ms at the median and 19 835 "
     "page faults, 3.96x its copy, on one machine at a load of 7-10 on 8 cores; 34.7 ms and "
     "1.12x after.",
@@ -190,7 +197,8 @@ EXPECTED = {
             ("BM_CrossCorrelation", (10000, 100000, 1000000)),
             ("BM_ConvolutionHighPass", (10000, 100000, 1000000))) for arg in args)
     + ("BM_Distribution",),
-    "bench_processing_fitting": ("BM_PolynomialDegree10", "BM_OrthogonalDegree50"),
+    "bench_processing_fitting": ("BM_PolynomialDegree10", "BM_OrthogonalDegree10",
+                                 "BM_OrthogonalDegree50"),
     "bench_processing_report": ("BM_BlockReports",),
     "bench_processing_series": ("BM_ChargeSeries", "BM_PotentialSeries"),
     "bench_processing_smoothing": ("BM_MovingAverage/10000", "BM_MovingAverage/100000",
@@ -533,8 +541,9 @@ TOOL_NOTES = {
 # says how the reference was timed.
 ROUND_BY_ROUND = ("BM_FirstEditAfterOpen", "BM_SecondEditAfterOpen", "BM_LaterEditsAfterOpen")
 # What the undo rows are held to, whatever their program's label says: their time over the plain
-# copy timed beside them in the same rounds (x_copy).
-UNDO_TARGET = "<= 1.5x"
+# copy timed beside them in the same rounds (x_copy), and their median time, which a copy as
+# slow as the row cannot excuse.
+UNDO_TARGET = "<= 1.5x, < 100 ms"
 
 
 def tool_note(name):

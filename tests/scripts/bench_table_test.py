@@ -119,13 +119,18 @@ class BenchTable(unittest.TestCase):
                     self.assertEqual(status, 1, text)
                     self.assertGreaterEqual(unmeasured, least, text)
 
-    def test_each_undo_row_is_held_to_its_copy_whatever_its_label_says(self):
+    def test_each_undo_row_is_held_to_its_copy_and_to_a_click_whatever_its_label_says(self):
+        # A copy that took its memory as slowly as the row did passes the ratio; the time a
+        # user waits still holds the row.
         for start in self.table.EXPECTED["bench_processing_undo"]:
-            for x_copy, met in ((1.5, True), (1.6, False)):
-                with self.subTest(row=start, x_copy=x_copy):
-                    figures = {f"x_copy{suffix}": x_copy for suffix in ("", "_min", "_max")}
+            for x_copy, ours_ms, met in ((1.5, 20.0, True), (1.6, 20.0, False),
+                                         (1.2, 400.0, False), (1.2, 99.0, True)):
+                with self.subTest(row=start, x_copy=x_copy, ours_ms=ours_ms):
+                    figures = {f"{name}{suffix}": figure
+                               for name, figure in (("x_copy", x_copy), ("ours_ms", ours_ms))
+                               for suffix in ("", "_min", "_max")}
                     status, unmeasured, text = self.run_table(
-                        self.whole(), {start: {**figures, "ours_ms": 20.0}})
+                        self.whole(), {start: {**figures, "label": f"{start}|copy|<= 1.5x"}})
                     self.assertEqual((status, unmeasured), (0 if met else 1, 0), text)
 
     def test_a_benchmark_the_table_does_not_expect_is_still_shown(self):

@@ -166,7 +166,7 @@ void ApproximationTab::BitBtn46Click()
     m_host.runLongTool(
             BitBtn46, nullptr, [this, &store, before, settings](const ToolControl &control) {
                 auto result = std::make_shared<ApproximationResult>(
-                        ComputeApproximation(store, before, settings, control));
+                        ComputeApproximation(store, before, settings, control, &m_chebyshevMemory));
                 return ToolHost::ToolApply([this, result] { applyResult(*result); });
             });
 }

@@ -59,12 +59,17 @@ public:
     /// `SpeedButton16` .. `SpeedButton19`.
     void RangeStep(QLineEdit *edit, int delta);
 
+    /// Gives back the memory the fits keep from run to run; not while a run uses it.
+    void releaseWorkingMemory() { m_chebyshevMemory = {}; }
+
 private:
     processing::tools::ApproximationMethod method() const;
     void applyResult(processing::tools::ApproximationResult &result);
 
     ToolHost &m_host;
     QWidget *m_page;
+    /// The orthogonal-polynomial fits' working memory, used by the run's worker only.
+    processing::tools::ChebyshevWorkspace m_chebyshevMemory;
 };
 
 } // namespace ovalis::ui

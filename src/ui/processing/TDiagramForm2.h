@@ -2,6 +2,7 @@
 
 #include "core/processing/tools/ArithmeticEdits.h"
 #include "core/processing/tools/EditPass.h"
+#include "core/processing/tools/FirstRunMemory.h"
 #include "core/processing/tools/ProcessingScope.h"
 #include "core/processing/tools/ToolControl.h"
 #include "core/processing/tools/ToolFrame.h"
@@ -617,6 +618,8 @@ private:
     processing::tools::UndoStore m_undo;
     /// What the editing tabs' last apply replaced, for the next run's copies of its steps.
     processing::tools::EditMemory m_editMemory;
+    /// What the first run after a load takes, made ready at the window's tick after it.
+    processing::tools::FirstRunMemory m_firstRunMemory;
     std::array<QPushButton *, processing::tools::UndoTabCount> m_undoButtons{};
     std::array<RangeGroupControls, 4> m_rangeGroups{};
     bool m_stopPressed = false; ///< the stop button of the long run in progress

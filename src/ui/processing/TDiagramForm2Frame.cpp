@@ -1,5 +1,6 @@
 #include "core/catalogue/ModelCatalogue.h"
 #include "core/processing/views/ProcessingUnits.h"
+#include "ui/processing/ApproximationTab.h"
 #include "ui/processing/ReportTable.h"
 #include "ui/processing/TDiagramForm2.h"
 #include "ui/shell/ProgramShell.h"
@@ -94,6 +95,8 @@ void TDiagramForm2::resizeEvent(QResizeEvent *event)
 void TDiagramForm2::closeEvent(QCloseEvent *event)
 {
     closeColumnPopup();
+    if (!toolRunning())
+        m_approximationTab->releaseWorkingMemory();
     ProgramWindow::closeEvent(event);
 }
 

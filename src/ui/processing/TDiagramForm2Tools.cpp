@@ -199,6 +199,7 @@ void TDiagramForm2::registerUndoButton(UndoTab tab, QPushButton *button)
 
 void TDiagramForm2::takeUndoSnapshot(UndoTab tab)
 {
+    m_firstRunMemory.handOver(m_store, m_undo, m_editMemory);
     m_undo.TakeUndoSnapshot(m_store);
     m_undo.enable(tab);
     updateUndoButtons();
@@ -206,11 +207,13 @@ void TDiagramForm2::takeUndoSnapshot(UndoTab tab)
 
 void TDiagramForm2::changeWithUndo(UndoTab tab, const std::function<void()> &change)
 {
+    m_firstRunMemory.handOver(m_store, m_undo, m_editMemory);
     changeAfterSnapshot(m_undo.BeginRun(m_store, tab), change);
 }
 
 void TDiagramForm2::regenerateWithUndo(UndoTab tab, const std::function<void()> &change)
 {
+    m_firstRunMemory.handOver(m_store, m_undo, m_editMemory);
     changeAfterSnapshot(
             m_undo.BeginRun(m_store, processing::tools::UndoChain{tab, activeStep()}), change);
 }

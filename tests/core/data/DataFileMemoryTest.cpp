@@ -2,6 +2,7 @@
 // made to run out of memory at each of its allocations in turn.
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/TestFiles.h"
+#include "support/ReplacedAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -14,45 +15,15 @@ namespace {
 /// Allocations left before the next one fails; negative while no failure is armed.
 std::atomic<long> allocationsLeft{-1};
 
-void *allocate(std::size_t size)
+} // namespace
+
+void *ovalis::test::allocate(std::size_t size)
 {
     if (allocationsLeft.load() >= 0 && allocationsLeft.fetch_sub(1) == 0)
         throw std::bad_alloc();
     if (void *p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
-}
-
-} // namespace
-
-void *operator new(std::size_t size)
-{
-    return allocate(size);
-}
-
-void *operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void *p, std::size_t) noexcept
-{
-    std::free(p);
 }
 
 using namespace ovalis;

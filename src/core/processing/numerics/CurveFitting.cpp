@@ -102,17 +102,19 @@ namespace {
         return divisor == 0.0 ? 0.0 : numerator / divisor;
     }
 
-    /// The shifted, and when asked scaled, x of a Chebyshev fit over first..last, from 0.
-    std::vector<double> chebyshevAbscissa(
-            const std::vector<double> &x, int first, int last, double shift, double scale)
+    /// The shifted, and when asked scaled, x of a Chebyshev fit over first..last, from 0, into
+    /// `xt`.
+    void chebyshevAbscissa(const std::vector<double> &x, int first, int last, double shift,
+            double scale, std::vector<double> &xt)
     {
-        std::vector<double> xt(x.begin() + first, x.begin() + last + 1);
-        for (double &v : xt)
-            v -= shift;
+        xt.resize(at(last - first + 1));
+        const double *from = x.data() + first;
         if (scale != 1.0)
-            for (double &v : xt)
-                v *= scale;
-        return xt;
+            for (std::size_t i = 0; i < xt.size(); ++i)
+                xt[i] = (from[i] - shift) * scale;
+        else
+            for (std::size_t i = 0; i < xt.size(); ++i)
+                xt[i] = from[i] - shift;
     }
 
     /// One step of the recurrence at one point: P_k from P_k-1 and P_k-2.
@@ -130,35 +132,46 @@ namespace {
         return norm == 0.0 ? 0.0 : nextOrthogonal(x, alpha, p1, p2, s1, s2);
     }
 
+    /// Points of the series summed at a time: their polynomials stay in the first-level cache
+    /// through every degree, where the whole range's would be read from memory once a degree.
+    constexpr std::size_t SeriesBlock = 512;
+
     /// Evaluates the series at the points of xt into values[first..], P_k by the recurrence in
-    /// k order, so the numbers are those of the fit's own pass.
+    /// k order at each point, so the numbers are those of the fit's own pass.
     void sumSeries(const std::vector<double> &xt, int m, const FitResults &fit, double *values)
     {
         const std::size_t q = xt.size();
-        std::vector<double> p1(q, 1.0);
-        std::vector<double> p2(q, 0.0);
-        for (std::size_t i = 0; i < q; ++i)
-            values[i] = 0.0 + fit.Coefficients[0] * 1.0;
-        if (m < 1)
-            return;
-        const bool firstVanishes = fit.ChebyshevNorms[1] == 0.0;
-        for (std::size_t i = 0; i < q; ++i) {
-            p1[i] = firstVanishes ? 0.0 : xt[i] - fit.ChebyshevMean;
-            values[i] += fit.Coefficients[1] * p1[i];
-        }
-        std::fill(p2.begin(), p2.end(), 1.0);
-        for (int k = 2; k <= m; ++k) {
-            const double alpha = fit.ChebyshevAlpha[at(k)];
-            const double s1 = fit.ChebyshevNorms[at(k - 1)];
-            const double s2 = fit.ChebyshevNorms[at(k - 2)];
-            const double norm = fit.ChebyshevNorms[at(k)];
-            const double c = fit.Coefficients[at(k)];
-            for (std::size_t i = 0; i < q; ++i) {
-                const double pk = orthogonalOrZero(norm, xt[i], alpha, p1[i], p2[i], s1, s2);
-                values[i] += c * pk;
-                p2[i] = pk;
+        const bool firstVanishes = m >= 1 && fit.ChebyshevNorms[1] == 0.0;
+        std::array<double, SeriesBlock> first{};
+        std::array<double, SeriesBlock> second{};
+        for (std::size_t start = 0; start < q; start += SeriesBlock) {
+            const std::size_t n = std::min(SeriesBlock, q - start);
+            const double *x = xt.data() + start;
+            double *v = values + start;
+            for (std::size_t i = 0; i < n; ++i)
+                v[i] = 0.0 + fit.Coefficients[0] * 1.0;
+            if (m < 1)
+                continue;
+            double *p1 = first.data();
+            double *p2 = second.data();
+            for (std::size_t i = 0; i < n; ++i) {
+                p1[i] = firstVanishes ? 0.0 : x[i] - fit.ChebyshevMean;
+                v[i] += fit.Coefficients[1] * p1[i];
+                p2[i] = 1.0;
             }
-            std::swap(p1, p2);
+            for (int k = 2; k <= m; ++k) {
+                const double alpha = fit.ChebyshevAlpha[at(k)];
+                const double s1 = fit.ChebyshevNorms[at(k - 1)];
+                const double s2 = fit.ChebyshevNorms[at(k - 2)];
+                const double norm = fit.ChebyshevNorms[at(k)];
+                const double c = fit.Coefficients[at(k)];
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double pk = orthogonalOrZero(norm, x[i], alpha, p1[i], p2[i], s1, s2);
+                    v[i] += c * pk;
+                    p2[i] = pk;
+                }
+                std::swap(p1, p2);
+            }
         }
     }
 
@@ -255,17 +268,19 @@ bool FitPolynomialLogX(const std::vector<double> &x, const std::vector<double> &
 namespace ovalis::processing::tools {
 
 bool FitChebyshev(const std::vector<double> &x, const std::vector<double> &y, int m, int first,
-        int last, FitResults &fit, bool normalise)
+        int last, FitResults &fit, bool normalise, ChebyshevWorkspace *workspace)
 {
     if (m < 0 || m > FitResults::CoefficientCount - 3 || !rangeInside(x, y, first, last))
         return false;
+    ChebyshevWorkspace own;
+    ChebyshevWorkspace &memory = workspace != nullptr ? *workspace : own;
     const double shift = (x[at(first)] + x[at(last)]) / 2.0;
     const double lastShifted = x[at(last)] - shift;
     const double scale = lastShifted != 0.0 ? 1.0 / lastShifted : 1.0;
     // No refusal for too few distinct abscissas: the recurrence takes every zero divisor as a
     // zero quotient, so one point, equal abscissas or a degree beyond the points still fit.
-    const std::vector<double> xt =
-            chebyshevAbscissa(x, first, last, shift, normalise ? scale : 1.0);
+    std::vector<double> &xt = memory.Abscissa;
+    chebyshevAbscissa(x, first, last, shift, normalise ? scale : 1.0, xt);
     const int distinct = distinctCount(xt, m + 1);
     const double *ys = y.data() + first;
     const std::size_t q = xt.size();
@@ -287,15 +302,24 @@ bool FitChebyshev(const std::vector<double> &x, const std::vector<double> &y, in
     norms[0] = count;
     c[0] = quotient(sumY, norms[0]);
 
-    std::vector<double> p1(q);
-    std::vector<double> p2(q, 1.0);
+    // Only the degrees from 2 on read the polynomials back.
+    std::vector<double> &p1 = memory.Current;
+    std::vector<double> &p2 = memory.Previous;
+    if (m >= 2) {
+        p1.resize(q);
+        p2.resize(q);
+    }
     double sxx = 0.0;
     if (m >= 1) {
         double s = 0.0;
         double sy = 0.0;
+        const bool keep = m >= 2;
         for (std::size_t i = 0; i < q; ++i) {
             const double p = distinct > 1 ? xt[i] - mean : 0.0;
-            p1[i] = p;
+            if (keep) {
+                p1[i] = p;
+                p2[i] = 1.0;
+            }
             s += p * p;
             sxx += p * p * xt[i];
             sy += ys[i] * p;
@@ -355,15 +379,18 @@ bool FitChebyshev(const std::vector<double> &x, const std::vector<double> &y, in
     return true;
 }
 
-void EvaluateChebyshev(int m, int first, int last, const std::vector<double> &x, FitResults &fit)
+void EvaluateChebyshev(int m, int first, int last, const std::vector<double> &x, FitResults &fit,
+        ChebyshevWorkspace *workspace)
 {
     if (m < 0 || first < 0 || first > last || at(last) >= x.size()
             || fit.ChebyshevNorms.size() < at(m + 1) || fit.ChebyshevAlpha.size() < at(m + 1))
         return;
     if (fit.ChebyshevValues.size() < at(last) + 2)
         fit.ChebyshevValues.resize(at(last) + 2, 0.0);
-    const std::vector<double> xt = chebyshevAbscissa(
-            x, first, last, fit.ChebyshevShift, fit.Normalise ? fit.ChebyshevScale : 1.0);
+    ChebyshevWorkspace own;
+    std::vector<double> &xt = (workspace != nullptr ? *workspace : own).Abscissa;
+    chebyshevAbscissa(
+            x, first, last, fit.ChebyshevShift, fit.Normalise ? fit.ChebyshevScale : 1.0, xt);
     sumSeries(xt, m, fit, fit.ChebyshevValues.data() + first);
 }
 

@@ -34,6 +34,16 @@ bool FitPolynomialLeastSquares(const std::vector<double> &x, const std::vector<d
 bool FitPolynomialLogX(const std::vector<double> &x, const std::vector<double> &y, int m, int n,
         int first, FitResults &fit, bool verbose = false);
 
+/// The working memory of the orthogonal-polynomial fit, kept by the tool that fits from call to
+/// call: the shifted abscissa and two polynomials, each as long as the fitted range, which a
+/// fit would otherwise take and touch afresh at every call. Used by one thread at a time.
+struct ChebyshevWorkspace
+{
+    std::vector<double> Abscissa;
+    std::vector<double> Current;
+    std::vector<double> Previous;
+};
+
 /// Least-squares fit by the polynomials P_0..P_m orthogonal on the points first..last of x
 /// (whole point arrays, never changed): x is shifted by (x[first] + x[last]) / 2 and, when
 /// `normalise`, scaled by 1 / x[last] after the shift, so monotonic x runs from -1 to 1. Writes
@@ -42,13 +52,15 @@ bool FitPolynomialLogX(const std::vector<double> &x, const std::vector<double> &
 /// the range), R² and the maximum deviation. Every quotient with a zero divisor is 0, so one
 /// point, equal x or a degree at or beyond the point count still fit. False, with the fit
 /// results unchanged, when the range is empty or outside the arrays, or a coefficient overflows.
+/// Works in `workspace` when given, in memory of its own otherwise.
 bool FitChebyshev(const std::vector<double> &x, const std::vector<double> &y, int m, int first,
-        int last, FitResults &fit, bool normalise);
+        int last, FitResults &fit, bool normalise, ChebyshevWorkspace *workspace = nullptr);
 
 /// The orthogonal-polynomial series of the last Chebyshev fit at the points first..last of x
 /// (shifted and scaled as that fit did): ChebyshevValues[i] = sum c_k P_k[i], k = 0..m. The
-/// same numbers as the fit wrote.
-void EvaluateChebyshev(int m, int first, int last, const std::vector<double> &x, FitResults &fit);
+/// same numbers as the fit wrote. Works in `workspace` when given.
+void EvaluateChebyshev(int m, int first, int last, const std::vector<double> &x, FitResults &fit,
+        ChebyshevWorkspace *workspace = nullptr);
 
 /// Algebraic circle through the points first..last of x (Re) and y (Im): writes the centre and
 /// the radius. False, with the fit results unchanged, for fewer than three points, a range

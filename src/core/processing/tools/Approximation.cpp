@@ -245,7 +245,8 @@ namespace {
     };
 
     void fitOverScope(const data::OpenDataStore &store, StepAddress a, int degree,
-            const ApproximationSettings &s, ApproximationResult &r, RunFlags &flags)
+            const ApproximationSettings &s, ApproximationResult &r, RunFlags &flags,
+            ChebyshevWorkspace *workspace)
     {
         const StepRecord *st = stepAt(store, a);
         const int count = st ? dcPoints(*st) : 0;
@@ -275,7 +276,8 @@ namespace {
                         + std::to_string(degree));
             const bool solved = polynomial
                     ? FitPolynomialLeastSquares(st->T, y, degree, n, range.first, fit, s.Verbose)
-                    : FitChebyshev(st->T, y, degree, range.first, range.last, fit, s.Normalise);
+                    : FitChebyshev(
+                            st->T, y, degree, range.first, range.last, fit, s.Normalise, workspace);
             if (!solved) {
                 noteSingular(r);
                 flags.activeFailed = flags.activeFailed || active;
@@ -314,14 +316,15 @@ namespace {
 } // namespace
 
 void FitPolynomialOverScope(const data::OpenDataStore &store, StepAddress step, int degree,
-        const ApproximationSettings &settings, ApproximationResult &result)
+        const ApproximationSettings &settings, ApproximationResult &result,
+        ChebyshevWorkspace *workspace)
 {
     RunFlags flags;
-    fitOverScope(store, step, degree, settings, result, flags);
+    fitOverScope(store, step, degree, settings, result, flags, workspace);
 }
 
 ApproximationResult ComputeApproximation(const data::OpenDataStore &store, const FitState &fit,
-        const ApproximationSettings &s, const ToolControl &control)
+        const ApproximationSettings &s, const ToolControl &control, ChebyshevWorkspace *workspace)
 {
     ApproximationResult r;
     r.Fit = fit;
@@ -418,7 +421,7 @@ ApproximationResult ComputeApproximation(const data::OpenDataStore &store, const
             control.progress(line);
             r.Memo.push_back(std::move(line));
         }
-        fitOverScope(store, a, degree, s, r, flags);
+        fitOverScope(store, a, degree, s, r, flags, workspace);
         return true;
     });
     r.Stopped = !finished;

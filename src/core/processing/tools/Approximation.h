@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/OpenDataStore.h"
+#include "core/processing/numerics/CurveFitting.h"
 #include "core/processing/tools/ProcessingScope.h"
 #include "core/processing/tools/ToolControl.h"
 #include "core/processing/tools/ToolFrame.h"
@@ -70,8 +71,11 @@ struct ApproximationResult
 /// reads: the straight line or the circle of the active step, then the scope loop that fits
 /// polynomials. `fit` is the window's fit state before the run. May run on a worker thread
 /// while nothing changes the store; a stop ends it between steps.
+/// The orthogonal-polynomial fits work in `workspace` when given, which the caller keeps from run
+/// to run.
 ApproximationResult ComputeApproximation(const data::OpenDataStore &store, const FitState &fit,
-        const ApproximationSettings &settings, const ToolControl &control = {});
+        const ApproximationSettings &settings, const ToolControl &control = {},
+        ChebyshevWorkspace *workspace = nullptr);
 
 /// Applies a finished run that was not stopped: the fit state with each step's fitted range,
 /// the coefficients in X(F), the Chebyshev curves, and the redraw request.
@@ -80,7 +84,8 @@ void ApplyApproximation(data::OpenDataStore &store, FitState &fit, Approximation
 /// The per-step routine of the scope loop (`FitPolynomialOverScope`), for a caller that runs it
 /// itself: fits the step by the settings' polynomial method and writes into `result`.
 void FitPolynomialOverScope(const data::OpenDataStore &store, StepAddress step, int degree,
-        const ApproximationSettings &settings, ApproximationResult &result);
+        const ApproximationSettings &settings, ApproximationResult &result,
+        ChebyshevWorkspace *workspace = nullptr);
 
 /// What `UpdateApproximationControls` reads besides the method and the display mode.
 struct ApproximationControlsInput

@@ -107,6 +107,29 @@ void EditMemory::keep(std::vector<double> &&series)
         m_kept.push_back(std::move(series));
 }
 
+std::size_t EditMemory::heldBytes() const
+{
+    std::size_t bytes = 0;
+    for (const std::vector<double> &series : m_kept)
+        bytes += series.capacity() * sizeof(double);
+    return bytes;
+}
+
+bool EditMemory::keepsSeriesOf(std::size_t size)
+{
+    return size * sizeof(double) >= LongSeriesBytes;
+}
+
+std::vector<double> EditMemory::readySeries(std::size_t size)
+{
+    std::vector<double> series;
+    series.reserve(size);
+    common::adviseFreshHugePages(series.data(), series.capacity() * sizeof(double));
+    series.resize(size);
+    series.clear();
+    return series;
+}
+
 void CountOutcome(EditRunSummary &summary, StepOutcome outcome)
 {
     if (outcome == StepOutcome::Changed)

@@ -74,6 +74,16 @@ public:
     /// The series kept.
     std::size_t count() const { return m_kept.size(); }
 
+    /// The bytes the series kept hold.
+    std::size_t heldBytes() const;
+
+    /// Whether an edit's copy of a series of `size` elements takes its memory from here.
+    static bool keepsSeriesOf(std::size_t size);
+    /// An empty series of `size` elements' capacity whose every page has been touched once (in
+    /// huge pages where the kernel gives them), for a copy that then faults nothing in. It
+    /// reads nothing shared, so any thread may make it.
+    static std::vector<double> readySeries(std::size_t size);
+
 private:
     std::vector<std::vector<double>> m_kept;
 };

@@ -383,6 +383,57 @@ bool UndoStore::operator==(const UndoStore &other) const
             && m_generation == other.m_generation;
 }
 
+UndoStore::MemoryPlan UndoStore::planMemory(const OpenDataStore &store)
+{
+    MemoryPlan plan;
+    for (const auto &[b, c, s] : stepsWithPoints(store)) {
+        const StepRecord &st = store.block(b).step(c, s);
+        const data::SpectrumEntry &xf = store.Spectra.at(b, c, s);
+        plan.Steps.push_back({b, c, s,
+                {pointsOf(st.T, st.DcCount), pointsOf(st.E, st.DcCount), pointsOf(st.I, st.DcCount),
+                        pointsOf(st.F, st.AcCount), pointsOf(st.Re, st.AcCount),
+                        pointsOf(st.Im, st.AcCount), pointsOf(xf.X, xf.PointCount),
+                        pointsOf(xf.F, xf.PointCount)}});
+    }
+    return plan;
+}
+
+UndoStore::SpareMemory UndoStore::makeMemory(const MemoryPlan &plan)
+{
+    SpareMemory memory;
+    memory.Entries.reserve(plan.Steps.size());
+    for (const MemoryPlan::Step &step : plan.Steps) {
+        auto e = std::make_shared<Entry>();
+        e->Block = step.Block;
+        e->Cycle = step.Cycle;
+        e->Step = step.Step;
+        std::size_t k = 0;
+        for (auto *series : {&e->T, &e->E, &e->I, &e->F, &e->Re, &e->Im, &e->X, &e->XF}) {
+            // Filling with zeros is the first touch of every page, which the copy then skips.
+            series->resize(step.Points[k++]);
+            series->clear();
+        }
+        memory.Entries.push_back(std::move(e));
+    }
+    return memory;
+}
+
+void UndoStore::keepMemory(SpareMemory &&memory)
+{
+    keepSpare(memory.Entries);
+    memory.Entries.clear();
+}
+
+std::size_t UndoStore::heldBytes() const
+{
+    std::size_t bytes = 0;
+    for (const auto *list : {&m_entries, &m_spare})
+        for (const auto &e : *list)
+            for (const auto *series : {&e->T, &e->E, &e->I, &e->F, &e->Re, &e->Im, &e->X, &e->XF})
+                bytes += series->capacity() * sizeof(double);
+    return bytes;
+}
+
 void UndoStore::drop()
 {
     m_entries = {};

@@ -113,6 +113,27 @@ public:
     /// next snapshot holds no value.
     bool operator==(const UndoStore &other) const;
 
+    /// The bytes the snapshot and the memory kept for the next one hold.
+    std::size_t heldBytes() const;
+
+    /// What a snapshot of the open data as they are now would copy: each step with points and
+    /// the number of points of each of its series. Read on the thread that owns the data.
+    struct MemoryPlan
+    {
+        struct Step
+        {
+            int Block = 0;
+            int Cycle = 0;
+            int Step = 0;
+            /// T, E, I, F, Re, Im, X(F) X and F, as the snapshot holds them.
+            std::array<std::size_t, 8> Points{};
+        };
+
+        std::vector<Step> Steps; ///< in block, cycle, step order
+    };
+
+    static MemoryPlan planMemory(const data::OpenDataStore &store);
+
 private:
     struct Entry
     {
@@ -132,6 +153,19 @@ private:
 
     static std::size_t index(UndoTab tab) { return static_cast<std::size_t>(tab); }
 
+public:
+    /// Memory for a snapshot of the plan's steps, each page of it touched once, holding no
+    /// points. It reads nothing but the plan, so any thread may make it.
+    struct SpareMemory
+    {
+        std::vector<std::shared_ptr<Entry>> Entries;
+    };
+
+    static SpareMemory makeMemory(const MemoryPlan &plan);
+    /// Keeps memory made for the open data for the next snapshot to fill.
+    void keepMemory(SpareMemory &&memory);
+
+private:
     /// Adds the entries no snapshot holds to the spare ones, one a step, in step order.
     void keepSpare(std::vector<std::shared_ptr<Entry>> &entries);
 
