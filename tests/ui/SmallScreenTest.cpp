@@ -17,7 +17,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -295,16 +294,7 @@ private Q_SLOTS:
 // The offscreen screen is made the size the test is about.
 int main(int argc, char **argv)
 {
-    QByteArray size = qgetenv("OVALIS_TEST_SCREEN");
-    if (size.isEmpty())
-        size = "1366x768";
-    const QList<QByteArray> sides = size.split('x');
-    QTemporaryDir folder;
-    if (sides.size() != 2 || !ovalis::test::useOffscreenScreen(folder.path(), sides[0], sides[1]))
-        return 1;
-    QApplication app(argc, argv);
-    SmallScreenTest test;
-    return QTest::qExec(&test, argc, argv);
+    return ovalis::test::execOnTestScreen<SmallScreenTest>(argc, argv);
 }
 
 #include "SmallScreenTest.moc"
