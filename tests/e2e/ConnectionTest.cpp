@@ -375,28 +375,36 @@ TEST(Connection, AStrayFrameReadAsAnIdleChannelsStatusTakesNoChannelUpAsRunning)
     // Frames whose sum holds and whose work state is "working", with a board type or an
     // overheat that the channel's board never reports, answer one status of an idle channel
     // with an empty memory: the connection's first status, its probe of the channel (once the
-    // first has named the board), or the device thread's look.
+    // first has named the board), or the device thread's look. An idle one with a foreign board
+    // comes first in the last row: it must not become the board the next is measured by.
     enum class Where { FirstStatus, Probe, DeviceThread };
+
+    struct Stray
+    {
+        int ch;
+        std::array<std::uint8_t, 3> frame;
+    };
 
     struct Case
     {
         const char *name;
         bool chassis;
-        int ch;
-        std::array<std::uint8_t, 3> stray;
+        std::vector<Stray> strays;
         Where where;
     };
 
     const std::vector<Case> cases{
-            {"chassis, probe, board 1", true, 7, {1, 2, 0}, Where::Probe},
-            {"chassis, probe, board 255", true, 7, {255, 2, 0}, Where::Probe},
-            {"chassis, probe, overheat 7", true, 7, {16, 2, 7}, Where::Probe},
-            {"chassis, first status, board 1", true, 1, {1, 2, 0}, Where::FirstStatus},
-            {"chassis, device thread, board 255", true, 7, {255, 2, 0}, Where::DeviceThread},
-            {"one channel, probe, board 1", false, 1, {1, 2, 0}, Where::Probe},
-            {"one channel, probe, overheat 7", false, 1, {2, 2, 7}, Where::Probe},
-            {"one channel, first status, board 16", false, 1, {16, 3, 0}, Where::FirstStatus},
-            {"one channel, device thread, board 16", false, 1, {16, 3, 0}, Where::DeviceThread},
+            {"chassis, probe, board 1", true, {{7, {1, 2, 0}}}, Where::Probe},
+            {"chassis, probe, board 255", true, {{7, {255, 2, 0}}}, Where::Probe},
+            {"chassis, probe, overheat 7", true, {{7, {16, 2, 7}}}, Where::Probe},
+            {"chassis, first status, board 1", true, {{1, {1, 2, 0}}}, Where::FirstStatus},
+            {"chassis, device thread, board 255", true, {{7, {255, 2, 0}}}, Where::DeviceThread},
+            {"one channel, probe, board 1", false, {{1, {1, 2, 0}}}, Where::Probe},
+            {"one channel, probe, overheat 7", false, {{1, {2, 2, 7}}}, Where::Probe},
+            {"one channel, first status, board 16", false, {{1, {16, 3, 0}}}, Where::FirstStatus},
+            {"one channel, device thread, board 16", false, {{1, {16, 3, 0}}}, Where::DeviceThread},
+            {"chassis, probe, idle board 255 at channel 1, then working at channel 2", true,
+                    {{1, {255, 1, 0}}, {2, {255, 2, 0}}}, Where::Probe},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,34 +420,66 @@ TEST(Connection, AStrayFrameReadAsAnIdleChannelsStatusTakesNoChannelUpAsRunning)
                         [](const auto &s) { return s.command == 40 || s.command == 5; });
             };
             const auto expectIdle = [&] {
-                EXPECT_EQ(program.state.ChannelBoardType[c.ch].load(), board) << program.seen();
-                EXPECT_EQ(program.state.ChannelWorkState[c.ch].load(), 1) << program.seen();
-                EXPECT_EQ(program.state.ChannelOverheat[c.ch].load(), 0) << program.seen();
+                for (const Stray &stray : c.strays) {
+                    EXPECT_EQ(program.state.ChannelBoardType[stray.ch].load(), board)
+                            << program.seen();
+                    EXPECT_EQ(program.state.ChannelWorkState[stray.ch].load(), 1) << program.seen();
+                    EXPECT_EQ(program.state.ChannelOverheat[stray.ch].load(), 0) << program.seen();
+                }
+            };
+            const auto stray = [&] {
+                for (const Stray &s : c.strays)
+                    instrument.strayShortStatuses(1, s.ch, s.frame);
             };
 
-            if (c.where == Where::FirstStatus)
-                instrument.strayShortStatuses(1, c.ch, c.stray);
-            // The constants are read between the first status and the probes.
+            // The constants are read between the first status and the probes, which look at
+            // channel 1 again: what the first status stored is seen as the constants are asked.
+            std::atomic<int> firstBoard{-1};
+            std::atomic<int> firstWorkState{-1};
+            if (c.where == Where::FirstStatus) {
+                stray();
+                instrument.simulator().atArrival(8, [&] {
+                    firstBoard = program.state.ChannelBoardType[1].load();
+                    firstWorkState = program.state.ChannelWorkState[1].load();
+                });
+            }
             if (c.where == Where::Probe)
-                instrument.simulator().atArrival(
-                        8, [&] { instrument.strayShortStatuses(1, c.ch, c.stray); });
+                instrument.simulator().atArrival(8, stray);
             ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+            if (c.where == Where::FirstStatus) {
+                EXPECT_EQ(firstBoard.load(), board) << program.seen();
+                EXPECT_EQ(firstWorkState.load(), 1) << program.seen();
+            }
+            EXPECT_EQ(program.config.SerialText,
+                    instrument::serialText(
+                            program.config.ChassisTypeCode, board, program.config.SerialNumber));
             expectIdle();
-            EXPECT_EQ(program.state.Requests.get(c.ch).Action, device::Action::Stop)
-                    << program.seen();
+            for (const Stray &s : c.strays)
+                EXPECT_EQ(program.state.Requests.get(s.ch).Action, device::Action::Stop)
+                        << program.seen();
             EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
 
             const std::size_t from = instrument.served().size();
             if (c.where == Where::DeviceThread)
-                instrument.strayShortStatuses(1, c.ch, c.stray);
+                stray();
             // A channel taken up as running is read and downloaded in the pass that looks at
             // it; the next pass looks at it again.
-            ASSERT_TRUE(program.waitFor(
-                    [&] { return servedSince(instrument, from, c.ch, isStatusLook) >= 4; }));
+            ASSERT_TRUE(program.waitFor([&] {
+                return servedSince(instrument, from, c.strays.back().ch, isStatusLook) >= 4;
+            }));
             program.disconnect();
             expectIdle();
             EXPECT_EQ(downloads(), 0) << program.seen();
             EXPECT_EQ(program.state.Signals.takeFinishedChannel(), std::nullopt) << program.seen();
+            // Each stray frame was looked at twice, and the second look did not bear it out.
+            program.collectLog();
+            for (const Stray &s : c.strays) {
+                const std::string unconfirmed = "Состояние канала " + std::to_string(s.ch)
+                        + " не подтверждено повторным запросом: " + std::to_string(s.frame[0]) + " "
+                        + std::to_string(s.frame[1]) + " " + std::to_string(s.frame[2]) + "|0";
+                EXPECT_EQ(std::count(program.log.begin(), program.log.end(), unconfirmed), 1)
+                        << program.seen();
+            }
         }
         ::unsetenv("OVALIS_PORTS");
     }
