@@ -28,8 +28,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace ovalis;
@@ -739,4 +742,103 @@ TEST(Connection, AChannelFoundBeforeARestartIsNamedAtEachConnectionItStaysAwayAn
         program.disconnect();
     }
     ::unsetenv("OVALIS_PORTS");
+}
+
+TEST(Connection, ARecordOfFoundChannelsThatCannotBeReadOrWrittenIsNamedOnceAndLosesNothing)
+{
+    const std::string third = "Канал 3 не ответил при подключении и считается отсутствующим; "
+                              "если канал установлен, подключитесь к прибору снова: отметка "
+                              "\"Включен\" будет возвращена каналу, если он будет найден до "
+                              "закрытия программы";
+    const std::string otherInstrument = "25 4 10000000 00000000\n";
+
+    // What stands where the record goes, put there after the program's start, and a check
+    // that the connections left it as it was.
+    struct Case
+    {
+        const char *name;
+        std::function<void(const std::filesystem::path &record)> make;
+        std::function<void(const std::filesystem::path &record)> check;
+    };
+
+    const std::vector<Case> cases{
+            {"a pipe",
+                    [](const std::filesystem::path &record) {
+                        ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+                    },
+                    [](const std::filesystem::path &record) {
+                        EXPECT_TRUE(std::filesystem::is_fifo(record));
+                    }},
+            {"a folder",
+                    [](const std::filesystem::path &record) {
+                        std::filesystem::create_directory(record);
+                    },
+                    [](const std::filesystem::path &record) {
+                        EXPECT_TRUE(std::filesystem::is_directory(record));
+                    }},
+            // A superuser reads it all the same: the row is left out then.
+            {"a file no one may read",
+                    [&](const std::filesystem::path &record) {
+                        std::ofstream(record) << otherInstrument;
+                        std::filesystem::permissions(record, std::filesystem::perms::none);
+                    },
+                    [&](const std::filesystem::path &record) {
+                        std::filesystem::permissions(record, std::filesystem::perms::owner_read);
+                        std::ifstream file(record);
+                        std::string line;
+                        std::getline(file, line);
+                        EXPECT_EQ(line + "\n", otherInstrument);
+                    }},
+            // Nothing to read, and no folder to write into.
+            {"a file where its folder goes",
+                    [](const std::filesystem::path &record) {
+                        std::filesystem::remove_all(record.parent_path());
+                        std::ofstream(record.parent_path()) << "x";
+                    },
+                    [](const std::filesystem::path &record) {
+                        EXPECT_TRUE(std::filesystem::is_regular_file(record.parent_path()));
+                    }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) == "a file no one may read" && ::geteuid() == 0)
+            continue;
+        sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        const test::TempFolder folder("found-channels");
+        const std::filesystem::path record = FoundChannelsRecord::path(folder.path().string());
+        {
+            CoreProgram program(folder.path());
+            c.make(record);
+            const auto absentLines = [&] {
+                std::vector<std::string> lines;
+                for (const std::string &line : program.windows.Memo)
+                    if (line.find("не ответил при подключении") != std::string::npos)
+                        lines.push_back(line);
+                return lines;
+            };
+            const auto recordLines = [&] {
+                return std::count_if(program.windows.Memo.begin(), program.windows.Memo.end(),
+                        [&](const std::string &line) {
+                            return line.find(record.string()) != std::string::npos;
+                        });
+            };
+            ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+            EXPECT_EQ(recordLines(), 1) << program.seen();
+            program.disconnect();
+
+            instrument.loseShortStatuses(2, 3);
+            ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+            EXPECT_EQ(absentLines(), std::vector<std::string>{third}) << program.seen();
+            EXPECT_EQ(recordLines(), 1) << program.seen();
+            program.disconnect();
+
+            ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+            EXPECT_EQ(program.state.ChannelEnabled[3].load(), 1) << program.seen();
+            EXPECT_EQ(recordLines(), 1) << program.seen();
+            program.disconnect();
+        }
+        c.check(record);
+        ::unsetenv("OVALIS_PORTS");
+    }
 }
