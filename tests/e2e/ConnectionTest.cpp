@@ -28,8 +28,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace ovalis;
@@ -375,28 +378,36 @@ TEST(Connection, AStrayFrameReadAsAnIdleChannelsStatusTakesNoChannelUpAsRunning)
     // Frames whose sum holds and whose work state is "working", with a board type or an
     // overheat that the channel's board never reports, answer one status of an idle channel
     // with an empty memory: the connection's first status, its probe of the channel (once the
-    // first has named the board), or the device thread's look.
+    // first has named the board), or the device thread's look. An idle one with a foreign board
+    // comes first in the last row: it must not become the board the next is measured by.
     enum class Where { FirstStatus, Probe, DeviceThread };
+
+    struct Stray
+    {
+        int ch;
+        std::array<std::uint8_t, 3> frame;
+    };
 
     struct Case
     {
         const char *name;
         bool chassis;
-        int ch;
-        std::array<std::uint8_t, 3> stray;
+        std::vector<Stray> strays;
         Where where;
     };
 
     const std::vector<Case> cases{
-            {"chassis, probe, board 1", true, 7, {1, 2, 0}, Where::Probe},
-            {"chassis, probe, board 255", true, 7, {255, 2, 0}, Where::Probe},
-            {"chassis, probe, overheat 7", true, 7, {16, 2, 7}, Where::Probe},
-            {"chassis, first status, board 1", true, 1, {1, 2, 0}, Where::FirstStatus},
-            {"chassis, device thread, board 255", true, 7, {255, 2, 0}, Where::DeviceThread},
-            {"one channel, probe, board 1", false, 1, {1, 2, 0}, Where::Probe},
-            {"one channel, probe, overheat 7", false, 1, {2, 2, 7}, Where::Probe},
-            {"one channel, first status, board 16", false, 1, {16, 3, 0}, Where::FirstStatus},
-            {"one channel, device thread, board 16", false, 1, {16, 3, 0}, Where::DeviceThread},
+            {"chassis, probe, board 1", true, {{7, {1, 2, 0}}}, Where::Probe},
+            {"chassis, probe, board 255", true, {{7, {255, 2, 0}}}, Where::Probe},
+            {"chassis, probe, overheat 7", true, {{7, {16, 2, 7}}}, Where::Probe},
+            {"chassis, first status, board 1", true, {{1, {1, 2, 0}}}, Where::FirstStatus},
+            {"chassis, device thread, board 255", true, {{7, {255, 2, 0}}}, Where::DeviceThread},
+            {"one channel, probe, board 1", false, {{1, {1, 2, 0}}}, Where::Probe},
+            {"one channel, probe, overheat 7", false, {{1, {2, 2, 7}}}, Where::Probe},
+            {"one channel, first status, board 16", false, {{1, {16, 3, 0}}}, Where::FirstStatus},
+            {"one channel, device thread, board 16", false, {{1, {16, 3, 0}}}, Where::DeviceThread},
+            {"chassis, probe, idle board 255 at channel 1, then working at channel 2", true,
+                    {{1, {255, 1, 0}}, {2, {255, 2, 0}}}, Where::Probe},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,34 +423,66 @@ TEST(Connection, AStrayFrameReadAsAnIdleChannelsStatusTakesNoChannelUpAsRunning)
                         [](const auto &s) { return s.command == 40 || s.command == 5; });
             };
             const auto expectIdle = [&] {
-                EXPECT_EQ(program.state.ChannelBoardType[c.ch].load(), board) << program.seen();
-                EXPECT_EQ(program.state.ChannelWorkState[c.ch].load(), 1) << program.seen();
-                EXPECT_EQ(program.state.ChannelOverheat[c.ch].load(), 0) << program.seen();
+                for (const Stray &stray : c.strays) {
+                    EXPECT_EQ(program.state.ChannelBoardType[stray.ch].load(), board)
+                            << program.seen();
+                    EXPECT_EQ(program.state.ChannelWorkState[stray.ch].load(), 1) << program.seen();
+                    EXPECT_EQ(program.state.ChannelOverheat[stray.ch].load(), 0) << program.seen();
+                }
+            };
+            const auto stray = [&] {
+                for (const Stray &s : c.strays)
+                    instrument.strayShortStatuses(1, s.ch, s.frame);
             };
 
-            if (c.where == Where::FirstStatus)
-                instrument.strayShortStatuses(1, c.ch, c.stray);
-            // The constants are read between the first status and the probes.
+            // The constants are read between the first status and the probes, which look at
+            // channel 1 again: what the first status stored is seen as the constants are asked.
+            std::atomic<int> firstBoard{-1};
+            std::atomic<int> firstWorkState{-1};
+            if (c.where == Where::FirstStatus) {
+                stray();
+                instrument.simulator().atArrival(8, [&] {
+                    firstBoard = program.state.ChannelBoardType[1].load();
+                    firstWorkState = program.state.ChannelWorkState[1].load();
+                });
+            }
             if (c.where == Where::Probe)
-                instrument.simulator().atArrival(
-                        8, [&] { instrument.strayShortStatuses(1, c.ch, c.stray); });
+                instrument.simulator().atArrival(8, stray);
             ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+            if (c.where == Where::FirstStatus) {
+                EXPECT_EQ(firstBoard.load(), board) << program.seen();
+                EXPECT_EQ(firstWorkState.load(), 1) << program.seen();
+            }
+            EXPECT_EQ(program.config.SerialText,
+                    instrument::serialText(
+                            program.config.ChassisTypeCode, board, program.config.SerialNumber));
             expectIdle();
-            EXPECT_EQ(program.state.Requests.get(c.ch).Action, device::Action::Stop)
-                    << program.seen();
+            for (const Stray &s : c.strays)
+                EXPECT_EQ(program.state.Requests.get(s.ch).Action, device::Action::Stop)
+                        << program.seen();
             EXPECT_EQ(program.windows.Absent, std::vector<int>{}) << program.seen();
 
             const std::size_t from = instrument.served().size();
             if (c.where == Where::DeviceThread)
-                instrument.strayShortStatuses(1, c.ch, c.stray);
+                stray();
             // A channel taken up as running is read and downloaded in the pass that looks at
             // it; the next pass looks at it again.
-            ASSERT_TRUE(program.waitFor(
-                    [&] { return servedSince(instrument, from, c.ch, isStatusLook) >= 4; }));
+            ASSERT_TRUE(program.waitFor([&] {
+                return servedSince(instrument, from, c.strays.back().ch, isStatusLook) >= 4;
+            }));
             program.disconnect();
             expectIdle();
             EXPECT_EQ(downloads(), 0) << program.seen();
             EXPECT_EQ(program.state.Signals.takeFinishedChannel(), std::nullopt) << program.seen();
+            // Each stray frame was looked at twice, and the second look did not bear it out.
+            program.collectLog();
+            for (const Stray &s : c.strays) {
+                const std::string unconfirmed = "Состояние канала " + std::to_string(s.ch)
+                        + " не подтверждено повторным запросом: " + std::to_string(s.frame[0]) + " "
+                        + std::to_string(s.frame[1]) + " " + std::to_string(s.frame[2]) + "|0";
+                EXPECT_EQ(std::count(program.log.begin(), program.log.end(), unconfirmed), 1)
+                        << program.seen();
+            }
         }
         ::unsetenv("OVALIS_PORTS");
     }
@@ -699,4 +742,103 @@ TEST(Connection, AChannelFoundBeforeARestartIsNamedAtEachConnectionItStaysAwayAn
         program.disconnect();
     }
     ::unsetenv("OVALIS_PORTS");
+}
+
+TEST(Connection, ARecordOfFoundChannelsThatCannotBeReadOrWrittenIsNamedOnceAndLosesNothing)
+{
+    const std::string third = "Канал 3 не ответил при подключении и считается отсутствующим; "
+                              "если канал установлен, подключитесь к прибору снова: отметка "
+                              "\"Включен\" будет возвращена каналу, если он будет найден до "
+                              "закрытия программы";
+    const std::string otherInstrument = "25 4 10000000 00000000\n";
+
+    // What stands where the record goes, put there after the program's start, and a check
+    // that the connections left it as it was.
+    struct Case
+    {
+        const char *name;
+        std::function<void(const std::filesystem::path &record)> make;
+        std::function<void(const std::filesystem::path &record)> check;
+    };
+
+    const std::vector<Case> cases{
+            {"a pipe",
+                    [](const std::filesystem::path &record) {
+                        ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+                    },
+                    [](const std::filesystem::path &record) {
+                        EXPECT_TRUE(std::filesystem::is_fifo(record));
+                    }},
+            {"a folder",
+                    [](const std::filesystem::path &record) {
+                        std::filesystem::create_directory(record);
+                    },
+                    [](const std::filesystem::path &record) {
+                        EXPECT_TRUE(std::filesystem::is_directory(record));
+                    }},
+            // A superuser reads it all the same: the row is left out then.
+            {"a file no one may read",
+                    [&](const std::filesystem::path &record) {
+                        std::ofstream(record) << otherInstrument;
+                        std::filesystem::permissions(record, std::filesystem::perms::none);
+                    },
+                    [&](const std::filesystem::path &record) {
+                        std::filesystem::permissions(record, std::filesystem::perms::owner_read);
+                        std::ifstream file(record);
+                        std::string line;
+                        std::getline(file, line);
+                        EXPECT_EQ(line + "\n", otherInstrument);
+                    }},
+            // Nothing to read, and no folder to write into.
+            {"a file where its folder goes",
+                    [](const std::filesystem::path &record) {
+                        std::filesystem::remove_all(record.parent_path());
+                        std::ofstream(record.parent_path()) << "x";
+                    },
+                    [](const std::filesystem::path &record) {
+                        EXPECT_TRUE(std::filesystem::is_regular_file(record.parent_path()));
+                    }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) == "a file no one may read" && ::geteuid() == 0)
+            continue;
+        sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        const test::TempFolder folder("found-channels");
+        const std::filesystem::path record = FoundChannelsRecord::path(folder.path().string());
+        {
+            CoreProgram program(folder.path());
+            c.make(record);
+            const auto absentLines = [&] {
+                std::vector<std::string> lines;
+                for (const std::string &line : program.windows.Memo)
+                    if (line.find("не ответил при подключении") != std::string::npos)
+                        lines.push_back(line);
+                return lines;
+            };
+            const auto recordLines = [&] {
+                return std::count_if(program.windows.Memo.begin(), program.windows.Memo.end(),
+                        [&](const std::string &line) {
+                            return line.find(record.string()) != std::string::npos;
+                        });
+            };
+            ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+            EXPECT_EQ(recordLines(), 1) << program.seen();
+            program.disconnect();
+
+            instrument.loseShortStatuses(2, 3);
+            ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+            EXPECT_EQ(absentLines(), std::vector<std::string>{third}) << program.seen();
+            EXPECT_EQ(recordLines(), 1) << program.seen();
+            program.disconnect();
+
+            ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
+            EXPECT_EQ(program.state.ChannelEnabled[3].load(), 1) << program.seen();
+            EXPECT_EQ(recordLines(), 1) << program.seen();
+            program.disconnect();
+        }
+        c.check(record);
+        ::unsetenv("OVALIS_PORTS");
+    }
 }

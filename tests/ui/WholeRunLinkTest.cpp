@@ -1164,6 +1164,40 @@ private Q_SLOTS:
         ::unsetenv("OVALIS_PORTS");
     }
 
+    // A run still going when the program starts anew is taken up by the first connection, even
+    // in a channel the settings keep unticked: an unticked run would never be read.
+    void aRunningChannelUntickedInTheSettingsIsTickedAndReadAtTheFirstConnection()
+    {
+        sim::Instrument instrument(sim::InstrumentSetup::eightChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        QTemporaryDir folder;
+        {
+            Program earlier(folder.path());
+            QVERIFY(earlier.start());
+            QVERIFY2(connectWithMode(earlier, stationaryMode(0.2, 8)), qPrintable(earlier.seen()));
+            startRun(earlier, 2, u"Going"_s);
+            if (QTest::currentTestFailed())
+                return;
+            OVALIS_WAIT_FOR(instrument.runActive(2), earlier.seen());
+            earlier.main().BitBtn47Click();
+        }
+        Program program(folder.path());
+        QVERIFY(program.start());
+        ui::TMainForm &main = program.main();
+        device::SharedState &state = program.core.State;
+        main.SavedChannelEnabled[1] = 0;
+        QVERIFY2(program.connect(), qPrintable(program.seen()));
+        QVERIFY(instrument.runActive(2));
+        QCOMPARE(state.ChannelEnabled[2].load(), 1);
+        QVERIFY(main.CheckBox[2]->isChecked());
+        OVALIS_WAIT_FOR(state.AutosaveDone[2].load() == 1, program.seen());
+        QVERIFY(!instrument.runActive(2));
+        QCOMPARE(state.unreadBytes(2), std::optional<std::int32_t>(0));
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
     // "Отключить" cuts the download of a chassis channel's run short: no channel control, those
     // of "Все каналы" among them, is on without an instrument, not even once the pause that
     // gives "Все каналы ■" back has run out.

@@ -70,8 +70,10 @@ std::optional<std::pair<InstrumentKey, KnownChannels>> FoundChannelsRecord::pars
     const std::optional<std::int32_t> type = number(token(line));
     const std::optional<std::int32_t> serial = number(token(line));
     KnownChannels known;
-    if (!type || !serial || !readFlags(token(line), known.Seen)
-            || !readFlags(token(line), known.TickKept) || !line.empty())
+    // Within what the instrument reports, as the record of memories read has them.
+    if (!type || !serial || *type <= 0 || *type > 255 || *serial < 0
+            || !readFlags(token(line), known.Seen) || !readFlags(token(line), known.TickKept)
+            || !line.empty())
         return std::nullopt;
     return std::pair{InstrumentKey{*type, *serial}, known};
 }
@@ -81,16 +83,25 @@ FoundChannelsLoad FoundChannelsRecord::load(const std::string &baseFolder)
     FoundChannelsLoad loaded;
     const std::filesystem::path file = path(baseFolder);
     std::error_code error;
-    if (!std::filesystem::exists(file, error))
+    const bool present = std::filesystem::exists(file, error);
+    const std::string unreadable =
+            ": каналы, найденные при прежних подключениях, не будут названы отсутствующими, а "
+            "найденные при подключении и отметки \"Включен\" отсутствующих каналов будут "
+            "известны программе только до ее закрытия";
+    if (error) {
+        loaded.Unreadable = "Не удалось открыть файл " + file.string() + unreadable;
+        return loaded;
+    }
+    if (!present)
         return loaded;
     const Result<std::string> text = common::readWholeFile(file);
+    if (!text) {
+        loaded.Unreadable = text.message() + unreadable;
+        return loaded;
+    }
     const std::string consequence =
             ": каналы, найденные при прежних подключениях, не будут названы отсутствующими, пока "
             "подключение не найдет их снова";
-    if (!text) {
-        loaded.Damage = text.message() + consequence;
-        return loaded;
-    }
     std::set<InstrumentKey> repeated;
     std::string_view rest = *text;
     for (int n = 1; !rest.empty(); ++n) {
@@ -99,6 +110,8 @@ FoundChannelsLoad FoundChannelsRecord::load(const std::string &baseFolder)
         rest.remove_prefix(std::min(end + 1, rest.size()));
         if (line.ends_with('\r'))
             line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos)
+            continue;
         const auto entry = parseLine(line);
         if (!entry || !loaded.Instruments.emplace(entry->first, entry->second).second) {
             if (entry)

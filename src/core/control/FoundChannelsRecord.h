@@ -42,6 +42,9 @@ struct FoundChannelsLoad
     std::map<InstrumentKey, KnownChannels> Instruments;
     /// A message naming the file and the line; the lines that read are kept.
     std::optional<std::string> Damage;
+    /// A message naming the file, which is there but could not be read: nothing is known of it,
+    /// and a write would replace the other instruments' lines with nothing.
+    std::optional<std::string> Unreadable;
 };
 
 /// "FoundChannels.txt" in the program's "CfgFiles", beside the record of memories read: one line
@@ -52,7 +55,8 @@ class FoundChannelsRecord
 {
 public:
     static std::filesystem::path path(const std::string &baseFolder);
-    /// A missing file holds nothing; a line that does not read is left out and named.
+    /// A missing file holds nothing; a line that does not read is left out and named, a blank
+    /// one skipped.
     static FoundChannelsLoad load(const std::string &baseFolder);
     /// Replaces the whole file; the error names it.
     static Status write(const std::string &baseFolder,

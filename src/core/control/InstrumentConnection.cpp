@@ -443,6 +443,12 @@ bool InstrumentConnection::recordKnownChannels(const KnownChannels &known)
         return false;
     const std::string base = m_parts.state.baseFolder();
     FoundChannelsLoad loaded = FoundChannelsRecord::load(base);
+    // Written over, a record that could not be read would lose every other instrument's line.
+    if (loaded.Unreadable) {
+        if (!std::exchange(m_recordUnreadableTold, true))
+            m_observer.statusMessage(*loaded.Unreadable, 1);
+        return false;
+    }
     KnownChannels &recorded =
             loaded.Instruments[InstrumentKey{config.ChassisTypeCode, *config.SerialNumber}];
     // A damaged record is written anew from the lines that read, so it is named only once.

@@ -141,6 +141,7 @@ private:
     bool m_startupTicks = true;
     bool m_recordDamageTold = false;
     bool m_recordFailureTold = false;
+    bool m_recordUnreadableTold = false;
 };
 
 } // namespace ovalis::control

@@ -187,13 +187,24 @@ bool DeviceCommands::isChannelStatus(std::int32_t ch, const ShortStatus &status)
     return false;
 }
 
-bool DeviceCommands::namesKnownBoard(std::int32_t ch, const ShortStatus &status) const
+std::uint8_t DeviceCommands::knownBoard(std::int32_t ch) const
 {
     // The board of channel 1 stands for the chassis's until a channel's own status names its own.
-    std::uint8_t known = m_link.BoardSeen[ch].load();
+    const std::uint8_t known = m_link.BoardSeen[ch].load();
     if (known == 0 && m_config.ChannelCount > 1)
-        known = m_link.BoardSeen[1].load();
-    return known != 0 && status[0] == known && status[2] <= LastOverheat;
+        return m_link.BoardSeen[1].load();
+    return known;
+}
+
+bool DeviceCommands::needsSecondLook(std::int32_t ch, const ShortStatus &status) const
+{
+    const std::uint8_t known = knownBoard(ch);
+    const bool agrees = known != 0 && status[0] == known && status[2] <= LastOverheat;
+    // An idle status is harmless in itself, but the board it names becomes the one that later
+    // working statuses are measured by: it is trusted at once only while nothing is known.
+    if (status[1] <= IdleWorkState)
+        return known != 0 && !agrees;
+    return !agrees;
 }
 
 std::int32_t DeviceCommands::storeShortStatus(
@@ -203,10 +214,12 @@ std::int32_t DeviceCommands::storeShortStatus(
     if (!isChannelStatus(ch, status))
         return 1;
     // Many a stray frame passes the checksum too, and a working state would have the connection
-    // take an idle channel up as a run and download it. A working status is taken at once only
-    // when it names the board this connection has seen; else the channel is looked at once more,
-    // and a status that the second look does not bear out counts as no reply, asked again.
-    if (status[1] > IdleWorkState && !namesKnownBoard(ch, status)) {
+    // take an idle channel up as a run and download it. A status is taken at once only when it
+    // names the board this connection has seen; else the channel is looked at once more, and a
+    // status that the second look does not bear out counts as no reply, asked again.
+    if (needsSecondLook(ch, status)) {
+        // The pause lets the rest of a stray reply arrive, to be dropped before the request.
+        Link::Pause(6);
         m_link.purgeInput();
         const std::int32_t e = askAgain();
         const ShortStatus second = frameAsShortStatus();
@@ -217,7 +230,7 @@ std::int32_t DeviceCommands::storeShortStatus(
                             + " не подтверждено повторным запросом: " + std::to_string(status[0])
                             + " " + std::to_string(status[1]) + " " + std::to_string(status[2]),
                     0);
-            if (second[1] > IdleWorkState && !namesKnownBoard(ch, second))
+            if (needsSecondLook(ch, second))
                 return 1;
         }
         status = second;

@@ -175,11 +175,14 @@ private:
     /// False, and logged, when the bytes are the acknowledgement's or carry a work state the
     /// instrument never reports.
     bool isChannelStatus(std::int32_t ch, const ShortStatus &status);
-    /// The status names the board this connection has seen in channel ch (or, on a chassis, in
-    /// channel 1 while ch has named none) and an overheat the instrument reports.
-    bool namesKnownBoard(std::int32_t ch, const ShortStatus &status) const;
+    /// The board this connection has seen in channel ch (or, on a chassis, in channel 1 while ch
+    /// has named none); 0 before any.
+    std::uint8_t knownBoard(std::int32_t ch) const;
+    /// The status does not name the known board with an overheat the instrument reports, and is
+    /// working or has a known board to disagree with.
+    bool needsSecondLook(std::int32_t ch, const ShortStatus &status) const;
     /// Board type, work state and overheat of channel ch from a short status whose checksum held;
-    /// a working status of a board not seen is confirmed by `askAgain`, which repeats the
+    /// a status that disagrees with the board seen is confirmed by `askAgain`, which repeats the
     /// request. 1, and nothing stored, when the reply is no status or is not confirmed.
     [[nodiscard]] std::int32_t storeShortStatus(
             std::int32_t ch, const std::function<std::int32_t()> &askAgain);

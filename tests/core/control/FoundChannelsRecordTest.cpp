@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 
 using namespace ovalis;
 using control::FoundChannelsRecord;
@@ -65,6 +66,9 @@ TEST(FoundChannelsRecord, ALineThatDoesNotReadIsNamedAndCostsOnlyItself)
             {"no kept ticks", "8 7 11111111"},
             {"a field more", "8 7 11111111 00000000 1"},
             {"a cut line", "8 7 1111"},
+            {"type 0", "0 7 11111111 00000000"},
+            {"type 256", "256 7 11111111 00000000"},
+            {"a negative serial number", "8 -7 11111111 00000000"},
             {"a binary byte",
                     std::string("8 7 1111\0"
                                 "111 00000000",
@@ -99,6 +103,48 @@ TEST(FoundChannelsRecord, ALineThatDoesNotReadIsNamedAndCostsOnlyItself)
     EXPECT_NE(loaded.Damage->find(", строка 3: "), std::string::npos) << *loaded.Damage;
     EXPECT_EQ(loaded.Instruments,
             (std::map<InstrumentKey, KnownChannels>{{{25, 4}, known("10000000", "00000000")}}));
+
+    // Blank lines, as an editor leaves them, are no damage.
+    std::ofstream(FoundChannelsRecord::path(base)) << "\n"
+                                                   << sound << "\r\n  \n25 4 10000000 00000000\n\n";
+    const auto blank = FoundChannelsRecord::load(base);
+    EXPECT_FALSE(blank.Damage) << *blank.Damage;
+    EXPECT_EQ(blank.Instruments.size(), 2U);
+}
+
+TEST(FoundChannelsRecord, AFileThatIsThereButCannotBeReadIsToldApartFromADamagedOne)
+{
+    // Kinds of file that refuse reading also to a superuser.
+    const struct
+    {
+        const char *name;
+        void (*make)(const std::filesystem::path &);
+        const char *why;
+    } cases[] = {
+            {"a folder",
+                    [](const std::filesystem::path &p) { std::filesystem::create_directory(p); },
+                    ": это папка, а не файл: "},
+            {"a pipe",
+                    [](const std::filesystem::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                    ": это не обычный файл: "},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder folder("found-channels");
+        const std::string base = folder.path().string();
+        std::filesystem::create_directories(folder.path() / "CfgFiles");
+        c.make(FoundChannelsRecord::path(base));
+        const auto loaded = FoundChannelsRecord::load(base);
+        EXPECT_FALSE(loaded.Damage);
+        EXPECT_TRUE(loaded.Instruments.empty());
+        ASSERT_TRUE(loaded.Unreadable);
+        EXPECT_EQ(loaded.Unreadable->rfind("Не удалось открыть файл "
+                                  + FoundChannelsRecord::path(base).string() + c.why,
+                          0),
+                0U)
+                << *loaded.Unreadable;
+    }
 }
 
 TEST(FoundChannelsRecord, AFileThatCannotBeWrittenLeavesThePreviousOneAndIsNamed)
@@ -113,7 +159,4 @@ TEST(FoundChannelsRecord, AFileThatCannotBeWrittenLeavesThePreviousOneAndIsNamed
     EXPECT_NE(written.message().find(FoundChannelsRecord::path(base).string()), std::string::npos)
             << written.message();
     EXPECT_TRUE(std::filesystem::is_directory(FoundChannelsRecord::path(base)));
-    const auto loaded = FoundChannelsRecord::load(base);
-    EXPECT_TRUE(loaded.Damage);
-    EXPECT_TRUE(loaded.Instruments.empty());
 }
