@@ -208,8 +208,16 @@ class WholeRunLinkTest : public QObject
         applyMode(program);
     }
 
+    /// What else befalls the download of a run saved whole that "Отключить" cuts.
+    enum class CutLoad : std::uint8_t {
+        Plain,
+        StatusLost, ///< the status read before it is lost: it has no known end
+        ConnectedAtOnce, ///< "Подключить" before the part is saved
+        RecordMissing, ///< ReadMemory.txt deleted by hand before it
+    };
+
     /// The run of channel 2 of the chassis, or of the one channel.
-    static void cutShortOverTheRunSavedWhole(bool eight)
+    static void cutShortOverTheRunSavedWhole(bool eight, CutLoad how)
     {
         const int ch = eight ? 2 : 1;
         sim::Instrument instrument(
@@ -264,23 +272,59 @@ class WholeRunLinkTest : public QObject
         HeldBlock block(instrument, [&state, ch] {
             return state.Downloading[ch].load() == 1 && state.DataReadPointer[ch].load() > 0;
         });
+        if (how == CutLoad::RecordMissing)
+            std::filesystem::remove(folder / "CfgFiles" / "ReadMemory.txt");
+        if (how == CutLoad::StatusLost)
+            instrument.spoilStatusesWhile(
+                    [&state, ch] {
+                        return state.Requests.get(ch).Action == device::Action::LoadData
+                                && state.Downloading[ch].load() == 0;
+                    },
+                    ch);
         load();
         OVALIS_WAIT_FOR(block.held(), program.seen());
+        // The poll that saves the part waits until the new connection has begun.
+        if (how == CutLoad::ConnectedAtOnce)
+            main.Timer2->stop();
         main.BitBtn47Click();
         instrument.withholdBlock(block.address());
         block.release();
-        OVALIS_WAIT_FOR(reserves() == 2 && state.AutosaveDone[ch].load() == 1, program.seen());
+        if (how == CutLoad::ConnectedAtOnce) {
+            QVERIFY2(state.Signals.hasFinishedChannel() && reserves() == 1,
+                    qPrintable(program.seen()));
+            instrument.withholdBlock(std::nullopt);
+            main.BitBtn54Click();
+            main.Timer2->start();
+        }
+        // The new connection empties the store, and takes the channel as not saved yet.
+        OVALIS_WAIT_FOR(reserves() == 2
+                        && (how == CutLoad::ConnectedAtOnce || state.AutosaveDone[ch].load() == 1),
+                program.seen());
         instrument.withholdBlock(std::nullopt);
+        instrument.spoilStatusesWhile({}, ch);
         const QStringList cut = program.windows.MessageForm->lines();
         QVERIFY2(cut.filter(u"загрузка экспериментальных данных прервана"_s, Qt::CaseInsensitive)
                                 .size()
                         == 1,
                 qPrintable(cut.join(u'\n')));
-        QVERIFY2(cut.contains(u"Работа целиком остается в файле "_s + fileName
-                         + u", загруженная часть его не заменяет"_s),
+        // The record tells the whole run; without it, the file's own header tells this run.
+        const QString byRecord = u"Работа целиком остается в файле "_s + fileName
+                + u", загруженная часть его не заменяет"_s;
+        const QString byHeader = u"Файл "_s + fileName
+                + u", в котором уже сохранены данные этой работы, остается без изменений: "
+                  u"загруженная часть его не заменяет"_s;
+        QVERIFY2(how == CutLoad::Plain ? cut.contains(byRecord)
+                        : how == CutLoad::ConnectedAtOnce
+                        ? cut.contains(byRecord) || cut.contains(byHeader)
+                        : cut.contains(byHeader),
                 qPrintable(cut.join(u'\n')));
         QVERIFY2(cut.filter(u"заменен"_s).isEmpty(), qPrintable(cut.join(u'\n')));
-        QCOMPARE(usedLine(), used);
+        // Without a status the whole run's length is not known: what was read is its least.
+        if (how == CutLoad::StatusLost)
+            QVERIFY2(usedLine().startsWith(u"Использовано памяти прибора: не менее "_s),
+                    qPrintable(usedLine()));
+        else
+            QCOMPARE(usedLine(), used);
         QCOMPARE(*common::readWholeFile(file), *whole);
         data::OpenDataStore partial;
         const auto lines = cut.filter(u"сохранена только в резервной копии"_s);
@@ -294,7 +338,8 @@ class WholeRunLinkTest : public QObject
                 qPrintable(QString::number(partPoints)));
 
         program.windows.MessageForm->Memo1->clear();
-        main.BitBtn54Click();
+        if (how != CutLoad::ConnectedAtOnce)
+            main.BitBtn54Click();
         QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
         load();
         OVALIS_WAIT_FOR(reserves() == 3 && state.AutosaveDone[ch].load() == 1, program.seen());
@@ -1352,13 +1397,27 @@ private Q_SLOTS:
     // "⇩" on a run saved whole, cut by "Отключить": the working file stays byte for byte, the
     // part read goes to its reserve copy alone, the summary says so and gives the share of the
     // memory the whole run takes; loaded whole again, the run is named as loaded again.
+    void aDownloadCutShortNeverReplacesTheRunSavedWhole_data()
+    {
+        QTest::addColumn<bool>("eight");
+        QTest::addColumn<CutLoad>("how");
+        for (const bool eight : {false, true}) {
+            const char *where = eight ? "chassis channel 2" : "one channel";
+            QTest::addRow("%s", where) << eight << CutLoad::Plain;
+            QTest::addRow("%s, the status before it lost", where) << eight << CutLoad::StatusLost;
+            QTest::addRow("%s, connected again at once", where)
+                    << eight << CutLoad::ConnectedAtOnce;
+            QTest::addRow("%s, ReadMemory.txt deleted", where) << eight << CutLoad::RecordMissing;
+        }
+    }
+
+    // Whatever the record, the status and the timing, a download cut short never replaces a
+    // file: decided from the download itself.
     void aDownloadCutShortNeverReplacesTheRunSavedWhole()
     {
-        for (const bool eight : {false, true}) {
-            cutShortOverTheRunSavedWhole(eight);
-            if (QTest::currentTestFailed())
-                return;
-        }
+        QFETCH(bool, eight);
+        QFETCH(CutLoad, how);
+        cutShortOverTheRunSavedWhole(eight, how);
     }
 
     void aRunCutOffByALinkLostForGoodIsSavedAsFarAsItCame()
