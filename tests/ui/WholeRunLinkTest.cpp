@@ -1420,6 +1420,107 @@ private Q_SLOTS:
         cutShortOverTheRunSavedWhole(eight, how);
     }
 
+    void aRunOrLoadCutShortIsSummarisedAsCut_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a run cut off by a lost link") << u"lost"_s;
+        QTest::newRow("the same run loaded whole after a restart") << u"restart"_s;
+        QTest::newRow("a load of several channels cut by Отключить") << u"several"_s;
+    }
+
+    // What a summary says of a run or load cut short: that it was cut and how much was read, the
+    // same run loaded whole over its part as the same run, each channel never reached as left
+    // in the instrument.
+    void aRunOrLoadCutShortIsSummarisedAsCut()
+    {
+        QFETCH(QString, what);
+        const bool several = what == u"several"_s;
+        sim::Instrument instrument(several ? sim::InstrumentSetup::eightChannel()
+                                           : sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        QTemporaryDir temporary;
+        const std::filesystem::path folder = temporary.path().toStdString();
+        auto program = std::make_unique<Program>(temporary.path());
+        QVERIFY(program->start());
+        device::SharedState *state = &program->core.State;
+        const auto summary = [&] { return program->windows.MessageForm->lines(); };
+        if (several) {
+            QVERIFY2(
+                    connectWithMode(*program, stationaryMode(0.1, 1)), qPrintable(program->seen()));
+            for (int ch : {1, 2, 3}) {
+                startRun(*program, ch, u"Several"_s);
+                if (QTest::currentTestFailed())
+                    return;
+                OVALIS_WAIT_FOR(state->AutosaveDone[ch].load() == 1, program->seen());
+            }
+            ui::TMainForm &main = program->main();
+            program->windows.MessageForm->Memo1->clear();
+            HeldBlock block(instrument, [state] { return state->Downloading[1].load() == 1; });
+            OVALIS_WAIT_FOR(main.BitBtn7->isEnabled(), program->seen());
+            main.BitBtn7Click();
+            OVALIS_WAIT_FOR(block.held(), program->seen());
+            main.BitBtn47Click();
+            instrument.withholdBlock(block.address());
+            block.release();
+            OVALIS_WAIT_FOR(
+                    summary().filter(u"загрузка экспериментальных данных прервана"_s).size() == 1,
+                    program->seen());
+            instrument.withholdBlock(std::nullopt);
+            const QStringList lines = summary();
+            for (int ch : {2, 3})
+                QVERIFY2(lines.contains(u"Данные канала %1 не загружены: прибор отключен до "
+                                        u"начала их загрузки. Данные остались в приборе; после "
+                                        u"следующего подключения их можно будет загрузить "
+                                        u"кнопкой \"⇩\""_s.arg(ch)),
+                        qPrintable(lines.join(u'\n')));
+            QVERIFY2(lines.filter(u"завершены"_s).isEmpty()
+                            && lines.filter(u"не загружены"_s).size() == 2,
+                    qPrintable(lines.join(u'\n')));
+            ::unsetenv("OVALIS_PORTS");
+            return;
+        }
+        QVERIFY2(connectWithMode(*program, stationaryMode(0.2, 4)), qPrintable(program->seen()));
+        startRun(*program, 1, u"Cut"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(program->core.Live.step(1, 1, 1).DcPointCount > 5, program->seen());
+        instrument.simulator().vanish();
+        OVALIS_WAIT_FOR(
+                state->AutosaveDone[1].load() == 1 && state->LinkUp.load() == 0, program->seen());
+        const QStringList cut = summary();
+        QVERIFY2(cut.filter(u"Связь с прибором потеряна во время работы: прочитано "_s).size() == 1
+                        && cut.filter(u"завершены"_s).isEmpty()
+                        && cut.filter(u"Использовано памяти прибора: не менее "_s).size() == 1,
+                qPrintable(cut.join(u'\n')));
+        if (what == u"lost"_s) {
+            ::unsetenv("OVALIS_PORTS");
+            return;
+        }
+        OVALIS_WAIT_FOR(!instrument.runActive(1), program->seen());
+        instrument.simulator().reappear();
+        program.reset();
+        program = std::make_unique<Program>(temporary.path());
+        QVERIFY(program->start());
+        state = &program->core.State;
+        QVERIFY2(program->connect(), qPrintable(program->seen()));
+        // Named at the connection as not loaded, the run is loaded by "⇩".
+        OVALIS_WAIT_FOR(program->main().BitBtn12->isEnabled(), program->seen());
+        program->main().BitBtn12Click();
+        const auto file = folder / "WorkFiles" / "Cut.vdf";
+        OVALIS_WAIT_FOR(compareSaved(file, instrument.writtenPoints(1)).isEmpty()
+                        && state->AutosaveDone[1].load() == 1,
+                program->seen());
+        const QStringList whole = summary();
+        QVERIFY2(whole.contains(u"Файл "_s + QString::fromStdString(file.string())
+                         + u", в котором была сохранена часть данных этой работы, заменен ее "
+                           u"данными, загруженными целиком"_s)
+                        && whole.filter(u"прежнего эксперимента"_s).isEmpty(),
+                qPrintable(whole.join(u'\n')));
+        program->main().BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
     void aRunCutOffByALinkLostForGoodIsSavedAsFarAsItCame()
     {
         // On the chassis the run is on channel 2 beside an empty slot 4 and channels never

@@ -73,7 +73,7 @@ std::vector<int> LoadsNotBegun(const device::SharedState &state, int channelCoun
     std::vector<int> waiting;
     for (int ch = 1; ch <= std::min(channelCount, instrument::MaxChannels); ++ch)
         if (state.Requests.get(ch).Action == device::Action::LoadData
-                && state.Downloading[ch].load() == 0)
+                && state.Downloading[ch].load() == 0 && state.channelStatus(ch).WritePointer > 0)
             waiting.push_back(ch);
     return waiting;
 }

@@ -75,8 +75,9 @@ struct ChannelLostSight
 /// the channels' requests.
 std::vector<ChannelLostSight> WorkLostSightOf(const device::SharedState &state, int channelCount);
 
-/// The channels 1..`channelCount` whose load is asked and not begun: a disconnection leaves
-/// their data in the instrument unread. Called before the disconnection forgets the requests.
+/// The channels 1..`channelCount` whose load is asked and not begun, and whose memory holds
+/// data: a disconnection leaves them in the instrument unread. Called before the disconnection
+/// forgets the requests.
 std::vector<int> LoadsNotBegun(const device::SharedState &state, int channelCount);
 
 /// After the link is lost for good no channel's state is known any more: every present channel
