@@ -278,6 +278,13 @@ void Instrument::spoilStatuses(int count, std::optional<int> ch)
     m_spoiledChannel = ch;
 }
 
+void Instrument::spoilStatusesWhile(std::function<bool()> when, int ch)
+{
+    std::lock_guard lock(m_mutex);
+    m_spoilWhile = std::move(when);
+    m_spoilWhileChannel = ch;
+}
+
 void Instrument::loseShortStatuses(int count, int ch)
 {
     std::lock_guard lock(m_mutex);
@@ -338,6 +345,8 @@ std::vector<std::uint8_t> Instrument::statusReplyLocked(int ch)
     std::vector<std::uint8_t> status = fullStatusLocked(ch);
     if (m_spoiledStatuses > 0 && (!m_spoiledChannel || *m_spoiledChannel == ch)) {
         --m_spoiledStatuses;
+        std::fill(status.begin(), status.end(), 0);
+    } else if (m_spoilWhile && m_spoilWhileChannel == ch && m_spoilWhile()) {
         std::fill(status.begin(), status.end(), 0);
     }
     return status;

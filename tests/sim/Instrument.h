@@ -167,6 +167,9 @@ public:
     /// The next `count` full statuses (commands 18 and 33) are answered with zeros, which the
     /// program counts as no answer; with `ch`, only those of channel ch.
     void spoilStatuses(int count, std::optional<int> ch = std::nullopt);
+    /// Every full status of channel ch is answered with zeros while `when` holds, as a status
+    /// lost whenever it is asked in that span; an empty `when` ends it.
+    void spoilStatusesWhile(std::function<bool()> when, int ch);
     /// The next `count` short statuses of channel ch (command 2 while it is selected, 32 naming
     /// it) go unanswered, as replies lost on the line; each channel keeps its own count.
     void loseShortStatuses(int count, int ch);
@@ -238,6 +241,8 @@ private:
     int m_missedSelections = 0;
     int m_spoiledStatuses = 0;
     std::optional<int> m_spoiledChannel;
+    std::function<bool()> m_spoilWhile;
+    int m_spoilWhileChannel = 0;
     std::array<int, 9> m_lostShortStatuses{}; ///< per channel 1..8
 
     struct StrayStatuses

@@ -208,8 +208,16 @@ class WholeRunLinkTest : public QObject
         applyMode(program);
     }
 
+    /// What else befalls the download of a run saved whole that "Отключить" cuts.
+    enum class CutLoad : std::uint8_t {
+        Plain,
+        StatusLost, ///< the status read before it is lost: it has no known end
+        ConnectedAtOnce, ///< "Подключить" before the part is saved
+        RecordMissing, ///< ReadMemory.txt deleted by hand before it
+    };
+
     /// The run of channel 2 of the chassis, or of the one channel.
-    static void cutShortOverTheRunSavedWhole(bool eight)
+    static void cutShortOverTheRunSavedWhole(bool eight, CutLoad how)
     {
         const int ch = eight ? 2 : 1;
         sim::Instrument instrument(
@@ -264,23 +272,59 @@ class WholeRunLinkTest : public QObject
         HeldBlock block(instrument, [&state, ch] {
             return state.Downloading[ch].load() == 1 && state.DataReadPointer[ch].load() > 0;
         });
+        if (how == CutLoad::RecordMissing)
+            std::filesystem::remove(folder / "CfgFiles" / "ReadMemory.txt");
+        if (how == CutLoad::StatusLost)
+            instrument.spoilStatusesWhile(
+                    [&state, ch] {
+                        return state.Requests.get(ch).Action == device::Action::LoadData
+                                && state.Downloading[ch].load() == 0;
+                    },
+                    ch);
         load();
         OVALIS_WAIT_FOR(block.held(), program.seen());
+        // The poll that saves the part waits until the new connection has begun.
+        if (how == CutLoad::ConnectedAtOnce)
+            main.Timer2->stop();
         main.BitBtn47Click();
         instrument.withholdBlock(block.address());
         block.release();
-        OVALIS_WAIT_FOR(reserves() == 2 && state.AutosaveDone[ch].load() == 1, program.seen());
+        if (how == CutLoad::ConnectedAtOnce) {
+            QVERIFY2(state.Signals.hasFinishedChannel() && reserves() == 1,
+                    qPrintable(program.seen()));
+            instrument.withholdBlock(std::nullopt);
+            main.BitBtn54Click();
+            main.Timer2->start();
+        }
+        // The new connection empties the store, and takes the channel as not saved yet.
+        OVALIS_WAIT_FOR(reserves() == 2
+                        && (how == CutLoad::ConnectedAtOnce || state.AutosaveDone[ch].load() == 1),
+                program.seen());
         instrument.withholdBlock(std::nullopt);
+        instrument.spoilStatusesWhile({}, ch);
         const QStringList cut = program.windows.MessageForm->lines();
         QVERIFY2(cut.filter(u"загрузка экспериментальных данных прервана"_s, Qt::CaseInsensitive)
                                 .size()
                         == 1,
                 qPrintable(cut.join(u'\n')));
-        QVERIFY2(cut.contains(u"Работа целиком остается в файле "_s + fileName
-                         + u", загруженная часть его не заменяет"_s),
+        // The record tells the whole run; without it, the file's own header tells this run.
+        const QString byRecord = u"Работа целиком остается в файле "_s + fileName
+                + u", загруженная часть его не заменяет"_s;
+        const QString byHeader = u"Файл "_s + fileName
+                + u", в котором уже сохранены данные этой работы, остается без изменений: "
+                  u"загруженная часть его не заменяет"_s;
+        QVERIFY2(how == CutLoad::Plain ? cut.contains(byRecord)
+                        : how == CutLoad::ConnectedAtOnce
+                        ? cut.contains(byRecord) || cut.contains(byHeader)
+                        : cut.contains(byHeader),
                 qPrintable(cut.join(u'\n')));
         QVERIFY2(cut.filter(u"заменен"_s).isEmpty(), qPrintable(cut.join(u'\n')));
-        QCOMPARE(usedLine(), used);
+        // Without a status the whole run's length is not known: what was read is its least.
+        if (how == CutLoad::StatusLost)
+            QVERIFY2(usedLine().startsWith(u"Использовано памяти прибора: не менее "_s),
+                    qPrintable(usedLine()));
+        else
+            QCOMPARE(usedLine(), used);
         QCOMPARE(*common::readWholeFile(file), *whole);
         data::OpenDataStore partial;
         const auto lines = cut.filter(u"сохранена только в резервной копии"_s);
@@ -294,7 +338,8 @@ class WholeRunLinkTest : public QObject
                 qPrintable(QString::number(partPoints)));
 
         program.windows.MessageForm->Memo1->clear();
-        main.BitBtn54Click();
+        if (how != CutLoad::ConnectedAtOnce)
+            main.BitBtn54Click();
         QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
         load();
         OVALIS_WAIT_FOR(reserves() == 3 && state.AutosaveDone[ch].load() == 1, program.seen());
@@ -1400,13 +1445,128 @@ private Q_SLOTS:
     // "⇩" on a run saved whole, cut by "Отключить": the working file stays byte for byte, the
     // part read goes to its reserve copy alone, the summary says so and gives the share of the
     // memory the whole run takes; loaded whole again, the run is named as loaded again.
+    void aDownloadCutShortNeverReplacesTheRunSavedWhole_data()
+    {
+        QTest::addColumn<bool>("eight");
+        QTest::addColumn<CutLoad>("how");
+        for (const bool eight : {false, true}) {
+            const char *where = eight ? "chassis channel 2" : "one channel";
+            QTest::addRow("%s", where) << eight << CutLoad::Plain;
+            QTest::addRow("%s, the status before it lost", where) << eight << CutLoad::StatusLost;
+            QTest::addRow("%s, connected again at once", where)
+                    << eight << CutLoad::ConnectedAtOnce;
+            QTest::addRow("%s, ReadMemory.txt deleted", where) << eight << CutLoad::RecordMissing;
+        }
+    }
+
+    // Whatever the record, the status and the timing, a download cut short never replaces a
+    // file: decided from the download itself.
     void aDownloadCutShortNeverReplacesTheRunSavedWhole()
     {
-        for (const bool eight : {false, true}) {
-            cutShortOverTheRunSavedWhole(eight);
-            if (QTest::currentTestFailed())
-                return;
+        QFETCH(bool, eight);
+        QFETCH(CutLoad, how);
+        cutShortOverTheRunSavedWhole(eight, how);
+    }
+
+    void aRunOrLoadCutShortIsSummarisedAsCut_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a run cut off by a lost link") << u"lost"_s;
+        QTest::newRow("the same run loaded whole after a restart") << u"restart"_s;
+        QTest::newRow("a load of several channels cut by Отключить") << u"several"_s;
+    }
+
+    // What a summary says of a run or load cut short: that it was cut and how much was read, the
+    // same run loaded whole over its part as the same run, each channel never reached as left
+    // in the instrument.
+    void aRunOrLoadCutShortIsSummarisedAsCut()
+    {
+        QFETCH(QString, what);
+        const bool several = what == u"several"_s;
+        sim::Instrument instrument(several ? sim::InstrumentSetup::eightChannel()
+                                           : sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        QTemporaryDir temporary;
+        const std::filesystem::path folder = temporary.path().toStdString();
+        auto program = std::make_unique<Program>(temporary.path());
+        QVERIFY(program->start());
+        device::SharedState *state = &program->core.State;
+        const auto summary = [&] { return program->windows.MessageForm->lines(); };
+        if (several) {
+            QVERIFY2(
+                    connectWithMode(*program, stationaryMode(0.1, 1)), qPrintable(program->seen()));
+            for (int ch : {1, 2, 3}) {
+                startRun(*program, ch, u"Several"_s);
+                if (QTest::currentTestFailed())
+                    return;
+                OVALIS_WAIT_FOR(state->AutosaveDone[ch].load() == 1, program->seen());
+            }
+            ui::TMainForm &main = program->main();
+            program->windows.MessageForm->Memo1->clear();
+            HeldBlock block(instrument, [state] { return state->Downloading[1].load() == 1; });
+            OVALIS_WAIT_FOR(main.BitBtn7->isEnabled(), program->seen());
+            main.BitBtn7Click();
+            OVALIS_WAIT_FOR(block.held(), program->seen());
+            main.BitBtn47Click();
+            instrument.withholdBlock(block.address());
+            block.release();
+            OVALIS_WAIT_FOR(
+                    summary().filter(u"загрузка экспериментальных данных прервана"_s).size() == 1,
+                    program->seen());
+            instrument.withholdBlock(std::nullopt);
+            const QStringList lines = summary();
+            for (int ch : {2, 3})
+                QVERIFY2(lines.contains(u"Данные канала %1 не загружены: прибор отключен до "
+                                        u"начала их загрузки. Данные остались в приборе; после "
+                                        u"следующего подключения их можно будет загрузить "
+                                        u"кнопкой \"⇩\""_s.arg(ch)),
+                        qPrintable(lines.join(u'\n')));
+            QVERIFY2(lines.filter(u"завершены"_s).isEmpty()
+                            && lines.filter(u"не загружены"_s).size() == 2,
+                    qPrintable(lines.join(u'\n')));
+            ::unsetenv("OVALIS_PORTS");
+            return;
         }
+        QVERIFY2(connectWithMode(*program, stationaryMode(0.2, 4)), qPrintable(program->seen()));
+        startRun(*program, 1, u"Cut"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(program->core.Live.step(1, 1, 1).DcPointCount > 5, program->seen());
+        instrument.simulator().vanish();
+        OVALIS_WAIT_FOR(
+                state->AutosaveDone[1].load() == 1 && state->LinkUp.load() == 0, program->seen());
+        const QStringList cut = summary();
+        QVERIFY2(cut.filter(u"Связь с прибором потеряна во время работы: прочитано "_s).size() == 1
+                        && cut.filter(u"завершены"_s).isEmpty()
+                        && cut.filter(u"Использовано памяти прибора: не менее "_s).size() == 1,
+                qPrintable(cut.join(u'\n')));
+        if (what == u"lost"_s) {
+            ::unsetenv("OVALIS_PORTS");
+            return;
+        }
+        OVALIS_WAIT_FOR(!instrument.runActive(1), program->seen());
+        instrument.simulator().reappear();
+        program.reset();
+        program = std::make_unique<Program>(temporary.path());
+        QVERIFY(program->start());
+        state = &program->core.State;
+        QVERIFY2(program->connect(), qPrintable(program->seen()));
+        // Named at the connection as not loaded, the run is loaded by "⇩".
+        OVALIS_WAIT_FOR(program->main().BitBtn12->isEnabled(), program->seen());
+        program->main().BitBtn12Click();
+        const auto file = folder / "WorkFiles" / "Cut.vdf";
+        OVALIS_WAIT_FOR(compareSaved(file, instrument.writtenPoints(1)).isEmpty()
+                        && state->AutosaveDone[1].load() == 1,
+                program->seen());
+        const QStringList whole = summary();
+        QVERIFY2(whole.contains(u"Файл "_s + QString::fromStdString(file.string())
+                         + u", в котором была сохранена часть данных этой работы, заменен ее "
+                           u"данными, загруженными целиком"_s)
+                        && whole.filter(u"прежнего эксперимента"_s).isEmpty(),
+                qPrintable(whole.join(u'\n')));
+        program->main().BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
     }
 
     void aRunCutOffByALinkLostForGoodIsSavedAsFarAsItCame()

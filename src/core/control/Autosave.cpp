@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ovalis::control {
 
@@ -65,6 +68,16 @@ std::vector<ChannelLostSight> WorkLostSightOf(const device::SharedState &state, 
     return lost;
 }
 
+std::vector<int> LoadsNotBegun(const device::SharedState &state, int channelCount)
+{
+    std::vector<int> waiting;
+    for (int ch = 1; ch <= std::min(channelCount, instrument::MaxChannels); ++ch)
+        if (state.Requests.get(ch).Action == device::Action::LoadData
+                && state.Downloading[ch].load() == 0 && state.channelStatus(ch).WritePointer > 0)
+            waiting.push_back(ch);
+    return waiting;
+}
+
 std::vector<int> MarkRunsCutOffByLostLink(
         device::SharedState &state, device::LiveDataStore &live, int channelCount)
 {
@@ -96,14 +109,13 @@ void MarkChannelsWithoutLink(device::SharedState &state, int channelCount)
 namespace {
 
     /// The newest reserve copy below number `below` of the data file `saveName` (without its
-    /// extension): the one that keeps the run whose file a new autosave replaced.
-    std::optional<std::filesystem::path> earlierReserveCopy(
-            const std::filesystem::path &programFolder, const std::string &saveName,
-            std::int32_t below)
+    /// extension) that holds what `replaced` held, byte for byte: a copy of that name may hold
+    /// another run, or a part of one.
+    std::optional<std::filesystem::path> reserveCopyOf(const std::filesystem::path &programFolder,
+            const std::string &saveName, std::int32_t below, const data::ExistingRunFile &replaced)
     {
         const std::string tail = "_" + std::filesystem::path(saveName).filename().string() + ".vdf";
-        std::optional<std::filesystem::path> found;
-        std::int32_t best = 0;
+        std::vector<std::pair<std::int32_t, std::filesystem::path>> copies;
         std::error_code error;
         for (const auto &entry :
                 std::filesystem::directory_iterator(programFolder / "AutoReservedFiles", error)) {
@@ -113,12 +125,18 @@ namespace {
             std::int32_t n = 0;
             const char *end = name.data() + (name.size() - tail.size());
             auto [at, code] = std::from_chars(name.data(), end, n);
-            if (code == std::errc() && at == end && n < below && n > best) {
-                best = n;
-                found = entry.path();
-            }
+            std::error_code sized;
+            if (code == std::errc() && at == end && n < below
+                    && std::filesystem::file_size(entry.path(), sized) == replaced.Bytes && !sized)
+                copies.emplace_back(n, entry.path());
         }
-        return found;
+        std::ranges::sort(copies, std::greater<>{});
+        for (const auto &[number, path] : copies) {
+            const Result<std::string> bytes = common::readWholeFile(path);
+            if (bytes && data::dataFileDigest(*bytes) == replaced.Digest)
+                return path;
+        }
+        return std::nullopt;
     }
 
 } // namespace
@@ -183,10 +201,8 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
     request.ReserveCopyNumber = 1;
     request.SaveMode = data::SaveModes::Autosave;
     request.SavePath = request.AutosaveFolder;
-    request.KeepExistingFile =
-            block == nullptr && known.Part && (known.SavedWholeBefore || known.LargerPart);
-    if (request.KeepExistingFile && !known.SavedWholeBefore)
-        request.KeptFileName = known.LargerPart->DataFile;
+    // Decided from the save alone: a part never replaces a file, whatever it holds.
+    request.KeepExistingFile = block == nullptr && known.Part;
     data::ChannelSaveResult first = save(request);
     if (!first.Kept)
         outcome.MessageWindowLines.push_back(first.Saved ? first.MessageWindowLine
@@ -213,14 +229,18 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         outcome.Failure = advanced.message();
         return outcome;
     }
+    // The file's own header tells the same run where no record or earlier save of this session
+    // does, as after a new connection or without ReadMemory.txt.
+    const bool sameRunInFile = first.Existing && first.Existing->SameRun;
+    const bool runAgain = first.Saved && first.Replaced && block == nullptr && !known.Part;
     // The run's own part is no earlier experiment: the whole run holds all it held.
-    const bool partReplaced = first.Saved && first.Replaced && known.WholeOf != nullptr
-            && known.WholeOf->DataFile == first.SaveName;
-    const bool loadedAgain = first.Saved && first.Replaced && !partReplaced && block == nullptr
-            && !known.Part && known.SavedWholeBefore;
+    const bool partReplaced = runAgain
+            && ((known.WholeOf != nullptr && known.WholeOf->DataFile == first.SaveName)
+                    || (sameRunInFile && first.Existing->Points < first.Points));
+    const bool loadedAgain = runAgain && !partReplaced && (known.SavedWholeBefore || sameRunInFile);
     const std::optional<std::filesystem::path> earlier =
-            first.Saved && first.Replaced && !partReplaced && !loadedAgain
-            ? earlierReserveCopy(programFolder, first.SaveName, *number)
+            first.Saved && first.Replaced && !partReplaced && !loadedAgain && first.Existing
+            ? reserveCopyOf(programFolder, first.SaveName, *number, *first.Existing)
             : std::nullopt;
     request.SaveMode = data::SaveModes::ReserveCopy;
     request.WorkingFileFailed = !first.Saved;
@@ -244,9 +264,12 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         outcome.MessageWindowLines.push_back(known.SavedWholeBefore
                         ? "Работа целиком остается в файле " + keptFile
                                 + ", загруженная часть его не заменяет"
-                        : "Файл " + keptFile
-                                + ", в котором сохранена большая часть данных этой работы, "
-                                  "остается без изменений");
+                        : sameRunInFile ? "Файл " + keptFile
+                                + ", в котором уже сохранены данные этой работы, остается "
+                                  "без изменений: загруженная часть его не заменяет"
+                                        : "Файл " + keptFile
+                                + " с тем же названием остается без изменений: "
+                                  "загруженная часть работы его не заменяет");
     else if (loadedAgain)
         outcome.MessageWindowLines.push_back("Файл " + keptFile
                 + ", в котором уже была сохранена эта работа целиком, заменен ее данными, "
@@ -256,12 +279,10 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
                 + ".vdf, в котором была сохранена часть данных этой работы, заменен ее данными, "
                   "загруженными целиком");
     else if (first.Saved && first.Replaced)
-        outcome.MessageWindowLines.push_back(earlier ? "Файл " + first.SaveName
-                                + ".vdf прежнего эксперимента с тем же названием заменен; его "
-                                  "данные хранит резервная копия "
-                                + earlier->string()
-                                                     : "Файл " + first.SaveName
-                                + ".vdf прежнего эксперимента с тем же названием заменен");
+        outcome.MessageWindowLines.push_back("Файл " + keptFile
+                + " прежнего эксперимента с тем же названием заменен; "
+                + (earlier ? "его данные хранит резервная копия " + earlier->string()
+                           : std::string("его данных нет ни в одной резервной копии")));
     // A run counts as saved only when both files are written.
     outcome.Code = !first.Saved && !first.Kept ? AutosaveCode::DataFileFailed
             : !reserve.Saved                   ? AutosaveCode::ReserveCopyFailed

@@ -75,6 +75,11 @@ struct ChannelLostSight
 /// the channels' requests.
 std::vector<ChannelLostSight> WorkLostSightOf(const device::SharedState &state, int channelCount);
 
+/// The channels 1..`channelCount` whose load is asked and not begun, and whose memory holds
+/// data: a disconnection leaves them in the instrument unread. Called before the disconnection
+/// forgets the requests.
+std::vector<int> LoadsNotBegun(const device::SharedState &state, int channelCount);
+
 /// After the link is lost for good no channel's state is known any more: every present channel
 /// of 1..`channelCount` is marked cut off, so the table says so in place of the last state it
 /// read (a run it last saw working, a channel waiting). The next connection clears the marks.
@@ -112,8 +117,6 @@ struct RunToSave
     /// The memory holds the run that was read to its end and saved whole before: its data file
     /// holds all of it.
     bool SavedWholeBefore = false;
-    /// A part of this same run with more points than this save holds, saved earlier.
-    const PartlySavedRun *LargerPart = nullptr;
 };
 
 /// The DC and AC points the live store holds of channel `channel`'s run.
@@ -131,10 +134,11 @@ bool sameRun(const PartlySavedRun &part, const device::LiveDataStore &live, int 
 
 /// Saves one finished run (or scheduler block, when `block` is given) twice: as a data file in
 /// the autosave folder and as the next numbered reserve copy, advancing "Autosavenumber.txt".
-/// A part of a run never replaces a data file that holds more of the same run (`known`): the
-/// part goes into the reserve copy alone, and the summary says which file keeps the run. The
-/// replacement of a file that held this same run, a part of it or all of it, is named as such
-/// instead of as an earlier experiment's.
+/// A part of a run (`known`) never replaces a data file, whatever it holds: the part goes into
+/// the reserve copy alone, and the summary says which file is kept. The replacement of a file
+/// that held this same run, a part of it or all of it, as `known` or the file's own header
+/// tells, is named as such instead of as an earlier experiment's; an earlier experiment's is
+/// named with the reserve copy that holds it, or as in none.
 AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         const std::filesystem::path &programFolder, const device::LiveDataStore &live,
         const device::ChannelData *block, const instrument::DeviceConfig &config,

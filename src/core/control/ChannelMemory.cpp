@@ -37,6 +37,24 @@ std::string downloadCutShortText(
     return text + "; остальные данные остались в приборе";
 }
 
+std::string linkLostRunText(int ch, int channelCount, std::int32_t bytesRead)
+{
+    const std::string memory = channelCount > 1 ? "канала" : "прибора";
+    return (channelCount > 1 ? "Канал " + std::to_string(ch)
+                                   + ", связь с прибором потеряна во "
+                                     "время работы: "
+                             : std::string("Связь с прибором потеряна во время работы: "))
+            + "прочитано " + std::to_string(bytesRead) + " байт данных в памяти " + memory
+            + "; работа и остальные ее данные остались в приборе";
+}
+
+std::string loadNotBegunText(int ch, int channelCount)
+{
+    return (channelCount > 1 ? "Данные канала " + std::to_string(ch) : std::string("Данные"))
+            + " не загружены: прибор отключен до начала их загрузки. Данные остались в приборе; "
+              "после следующего подключения их можно будет загрузить кнопкой \"⇩\"";
+}
+
 std::string readNotSavedText(int ch, int channelCount)
 {
     const std::string data =

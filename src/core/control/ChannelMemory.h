@@ -24,6 +24,14 @@ std::string emptyMemoryText(int ch);
 std::string downloadCutShortText(
         int ch, int channelCount, const device::DownloadEnd &end, char separator);
 
+/// The first line of the summary of channel ch's run whose link was lost for good while it ran:
+/// how much of its data was read; the run and the rest stay in the instrument.
+std::string linkLostRunText(int ch, int channelCount, std::int32_t bytesRead);
+
+/// What the memo and the message window say of channel ch, whose load was asked and not begun
+/// when "Отключить" ended the connection: its data stay in the instrument.
+std::string loadNotBegunText(int ch, int channelCount);
+
 /// The memo's line after the save of channel ch's run failed: the run is only in the
 /// instrument, a start erases it, and "⇩" saves it again.
 std::string readNotSavedText(int ch, int channelCount);

@@ -47,7 +47,8 @@ namespace {
         return std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(held));
     }
 
-    void writeStep(DataFileLineWriter &lines, int c, int s, std::int32_t colour,
+    /// Returns the points written.
+    std::int64_t writeStep(DataFileLineWriter &lines, int c, int s, std::int32_t colour,
             const device::StepData &step)
     {
         const device::LiveSeries &series = step.Series;
@@ -79,6 +80,7 @@ namespace {
         lines.fixedRealPointLines("dz", std::span(series.F).first(acPoints),
                 std::span(series.Re).first(acPoints), std::span(series.Im).first(acPoints), 10, 6);
         lines.endLine("ze");
+        return std::int64_t{dc} + ac;
     }
 
     /// The run of one channel as the writer reads it.
@@ -147,15 +149,10 @@ namespace {
         const device::ChannelData &m_data;
     };
 
-    Status writeChannelFile(const fs::path &file, int ch, const ChannelSaveRequest &request,
-            const ChannelRun &run, const instrument::DeviceConfig &config, int &leftOut,
-            std::size_t &zeroed)
+    /// The lines before the first step, which name the run: its start, name, model and channel.
+    void writeHeader(DataFileLineWriter &lines, int ch, const device::ExperimentInfo &info,
+            const ChannelSaveRequest &request, const instrument::DeviceConfig &config)
     {
-        common::AtomicFileWriter out(file);
-        DataFileLineWriter lines([&out](std::string_view bytes) { out.write(bytes); });
-        const device::ExperimentInfo info = run.info();
-        const std::int32_t colour =
-                request.ColourIndex >= 0 && request.ColourIndex <= 255 ? request.ColourIndex : 0;
         lines.integerLine("bn", 1);
         lines.textLine("da", headerText(info, 24, 10));
         lines.textLine("ti", headerText(info, 34, 8));
@@ -164,13 +161,59 @@ namespace {
         lines.integerLine("cn", ch);
         lines.textLine("bi", request.ExperimentName);
         lines.textLine("wt", "");
+    }
+
+    /// The data file at `file` as far as telling its run needs; none when it cannot be read.
+    /// Read before it is replaced, so that the summary can say what it held.
+    std::optional<ExistingRunFile> readExistingRunFile(const fs::path &file, int ch,
+            const device::ExperimentInfo &info, const ChannelSaveRequest &request,
+            const instrument::DeviceConfig &config)
+    {
+        const Result<std::string> bytes = common::readWholeFile(file);
+        if (!bytes)
+            return std::nullopt;
+        const std::string_view text = *bytes;
+        ExistingRunFile existing;
+        existing.Bytes = text.size();
+        existing.Digest = dataFileDigest(text);
+        std::string header;
+        {
+            DataFileLineWriter lines([&header](std::string_view piece) { header += piece; });
+            writeHeader(lines, ch, info, request, config);
+            lines.flush();
+        }
+        const bool dated = std::any_of(
+                info.begin() + 24, info.begin() + 42, [](char c) { return c != 0 && c != ' '; });
+        existing.SameRun = dated && text.starts_with(header);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            const std::string_view line = text.substr(at, end - at);
+            if (line.starts_with("pc ") || line.starts_with("pz ")) {
+                if (const std::optional<double> n = parseDataNumber(trimBlanks(line.substr(3))))
+                    existing.Points += static_cast<std::int64_t>(*n);
+            }
+            at = end + 1;
+        }
+        return existing;
+    }
+
+    Status writeChannelFile(const fs::path &file, int ch, const ChannelSaveRequest &request,
+            const ChannelRun &run, const instrument::DeviceConfig &config, int &leftOut,
+            std::size_t &zeroed, std::int64_t &points)
+    {
+        common::AtomicFileWriter out(file);
+        DataFileLineWriter lines([&out](std::string_view bytes) { out.write(bytes); });
+        const device::ExperimentInfo info = run.info();
+        const std::int32_t colour =
+                request.ColourIndex >= 0 && request.ColourIndex <= 255 ? request.ColourIndex : 0;
+        writeHeader(lines, ch, info, request, config);
         const int cycles = std::min(run.currentCycle(), device::MaxRecordedCycles);
         for (int c = 1; c <= cycles; ++c) {
             if (!run.cycleUsed(c))
                 continue;
             for (int s = 1; s <= device::MaxSteps; ++s) {
                 if (run.withPresentStep(c, s, [&](const device::StepData &step) {
-                        writeStep(lines, c, s, colour, step);
+                        points += writeStep(lines, c, s, colour, step);
                     }))
                     ++leftOut;
             }
@@ -191,6 +234,11 @@ namespace {
     constexpr std::size_t NameOverhead = 11 + 4;
 
 } // namespace
+
+std::size_t dataFileDigest(std::string_view bytes)
+{
+    return std::hash<std::string_view>{}(bytes);
+}
 
 std::string shortenedNamePart(std::string_view name, std::size_t maxBytes)
 {
@@ -278,9 +326,10 @@ namespace {
                 result.SavePath = (fs::path(result.SavePath) / name).string();
             target = fs::path(result.SavePath) / (name + suffix);
             result.SaveName = target.string();
-            if (request.KeepExistingFile
-                    && (request.KeptFileName.empty() || request.KeptFileName == result.SaveName)
-                    && fs::exists(target.string() + ".vdf", ignored)) {
+            const fs::path file = target.string() + ".vdf";
+            if (fs::exists(file, ignored))
+                result.Existing = readExistingRunFile(file, channel, run.info(), request, config);
+            if (request.KeepExistingFile && fs::exists(file, ignored)) {
                 result.Kept = true;
                 return result;
             }
@@ -310,8 +359,8 @@ namespace {
         Status written = Error{};
         std::size_t zeroed = 0;
         try {
-            written = writeChannelFile(
-                    fileName, channel, request, run, config, result.LeftOutImpedanceSteps, zeroed);
+            written = writeChannelFile(fileName, channel, request, run, config,
+                    result.LeftOutImpedanceSteps, zeroed, result.Points);
         } catch (const std::exception &) {
             written = Error{};
         }

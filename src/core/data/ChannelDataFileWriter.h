@@ -48,13 +48,24 @@ struct ChannelSaveRequest
     /// For a reserve copy: the working file of the same run was not written, so a written copy
     /// reports that it alone holds the data.
     bool WorkingFileFailed = false;
-    /// For an autosave: a file of that name already holds more of the same run, which this
-    /// save must not replace; the result says it was kept.
+    /// For an autosave of a part of a run: any file of that name is kept and nothing is written;
+    /// the result says it was kept.
     bool KeepExistingFile = false;
-    /// With KeepExistingFile: the only file, without its extension, known to hold more of the
-    /// run; empty when any file of that name does.
-    std::string KeptFileName;
 };
+
+/// The data file an autosave found under the name it writes, as read before anything was written.
+struct ExistingRunFile
+{
+    /// Its own header names this run: the same name, start date and time, instrument model and
+    /// channel. Never set for a run whose header holds no start date, which tells nothing apart.
+    bool SameRun = false;
+    std::int64_t Points = 0; ///< DC and AC points of all its steps
+    std::uintmax_t Bytes = 0;
+    std::size_t Digest = 0; ///< dataFileDigest of its bytes
+};
+
+/// A digest of a data file's bytes: two files with the same size and digest hold the same data.
+std::size_t dataFileDigest(std::string_view bytes);
 
 /// What SaveChannelDataFile leaves for the main window.
 struct ChannelSaveResult
@@ -72,6 +83,11 @@ struct ChannelSaveResult
     bool Replaced = false;
     /// An autosave asked to keep an existing file found one and wrote nothing.
     bool Kept = false;
+    /// DC and AC points written.
+    std::int64_t Points = 0;
+    /// The file of that name an autosave found, kept or replaced; none when there was none or it
+    /// could not be read.
+    std::optional<ExistingRunFile> Existing;
     /// Steps left out of the file although they hold impedance points: a file keeps only steps
     /// with DC points.
     int LeftOutImpedanceSteps = 0;

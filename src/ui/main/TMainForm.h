@@ -313,9 +313,9 @@ public:
 
     // Autosave.
     /// Saves a finished run, or a scheduler block when `block` is given; false when not saved.
-    /// A run not `whole` (its download cut short, its link lost) is remembered as a part, whose
-    /// file the same run saved whole later is said to replace; it never replaces a file that
-    /// holds more of it. `dataBytes` is the length of the memory the run was read from, when the
+    /// A run not `whole` (its download cut short, its link lost) never replaces a file of its
+    /// name; it is remembered as a part, whose file the same run saved whole later is said to
+    /// replace. `dataBytes` is the length of the memory the run was read from, when the
     /// download knew it: the memory read and saved before is known by it.
     bool AutoSaveChannel(int channel, const device::FinishedSchedulerBlock *block = nullptr,
             bool whole = true, std::optional<std::int32_t> dataBytes = std::nullopt);

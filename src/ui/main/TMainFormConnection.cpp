@@ -1,4 +1,5 @@
 #include "core/control/Autosave.h"
+#include "core/control/ChannelMemory.h"
 #include "core/control/InstrumentConnection.h"
 #include "core/device/Link.h"
 #include "core/device/LiveDataStore.h"
@@ -89,6 +90,9 @@ void TMainForm::channelAbsent(int channel)
 
 void TMainForm::BitBtn54Click()
 {
+    // A run the last connection finished is saved from what it read before this connection
+    // clears the instrument's serial number, the memory reads and the live store.
+    pollFinishedRuns();
     BitBtn54->setEnabled(false);
     BitBtn52->setEnabled(false);
     DisableChannelControls();
@@ -145,6 +149,7 @@ void TMainForm::ConnectChosenInstrument()
     if (row < 0 || ListBox1->count() == 0)
         return;
     BitBtn5->setEnabled(false);
+    pollFinishedRuns();
     device::SharedState &state = m_core.State;
     // The table took the ticks of the channels it shows as absent before any connection; the
     // connection keeps those of the channels it misses, which until then are the settings'.
@@ -280,7 +285,14 @@ void TMainForm::BitBtn47Click()
     BitBtn52->setEnabled(false);
     DisableChannelControls();
     closeJobEditors();
+    const std::vector<int> notBegun =
+            control::LoadsNotBegun(m_core.State, m_core.Config.ChannelCount);
     DisconnectInstrument();
+    for (int ch : notBegun) {
+        const QString text = fromUtf8(control::loadNotBegunText(ch, m_core.Config.ChannelCount));
+        ShowStatusMessage(text, 1);
+        continueMessageWindow(text);
+    }
     wait(50);
     BitBtn54->setEnabled(true);
     BitBtn52->setEnabled(true);

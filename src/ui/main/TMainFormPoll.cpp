@@ -286,7 +286,11 @@ void TMainForm::showRunSummary(int s, const std::optional<device::DownloadEnd> &
 {
     continueMessageWindow(QString(140, u'-'));
     bool several = m_core.Config.ChannelCount > 1;
-    if (download && download->Ending == device::DownloadEnd::Kind::CutShort)
+    const bool cut = !download || download->Ending == device::DownloadEnd::Kind::CutShort;
+    if (!download)
+        AppendMessageWindow(fromUtf8(control::linkLostRunText(
+                s, m_core.Config.ChannelCount, m_core.State.DataReadPointer[s].load())));
+    else if (cut)
         AppendMessageWindow(fromUtf8(control::downloadCutShortText(
                 s, m_core.Config.ChannelCount, *download, regionalDecimalSeparator())));
     else
@@ -314,12 +318,16 @@ void TMainForm::showRunSummary(int s, const std::optional<device::DownloadEnd> &
     });
     AppendMessageWindow(u"Зарегистрировано точек данных DC: "_s + QString::number(dc) + u", AC: "_s
             + QString::number(ac));
-    // A download cut short read a part of the run: the memory the run takes is its whole.
-    const std::int32_t usedBytes = download && download->DataBytes
-            ? *download->DataBytes
-            : m_core.State.DataReadPointer[s].load();
-    double used = std::nearbyint(usedBytes / 4100000.0 * 10000.0) / 100.0;
+    // A download cut short read a part of the run: the memory the run takes is its whole,
+    // and where the instrument did not say how large that is, what was read is its least.
+    const bool known = download && download->DataBytes;
+    const std::int32_t usedBytes =
+            known ? *download->DataBytes : m_core.State.DataReadPointer[s].load();
+    const double hundredths = usedBytes / 4100000.0 * 10000.0;
+    const double used =
+            (cut && !known ? std::floor(hundredths) : std::nearbyint(hundredths)) / 100.0;
     AppendMessageWindow(u"Использовано памяти прибора: "_s
+            + (cut && !known ? u"не менее "_s : QString())
             + fromUtf8(common::FloatToText(used, regionalDecimalSeparator())) + u"%"_s);
     AppendMessageWindow(fromUtf8(m_core.State.Signals.lastStepEndText(s)));
 }

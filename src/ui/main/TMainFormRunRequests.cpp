@@ -317,10 +317,6 @@ bool TMainForm::AutoSaveChannel(int channel, const device::FinishedSchedulerBloc
     known.Part = block == nullptr && !whole;
     known.SavedWholeBefore = block == nullptr && dataBytes
             && device::memoryRememberedAsSaved(m_core.State, m_core.Config, channel, *dataBytes);
-    known.LargerPart =
-            known.Part && partOfThisRun && control::runPoints(m_core.Live, channel) < part->Points
-            ? &*part
-            : nullptr;
     control::AutosaveOutcome outcome = control::AutoSaveChannel(channel, request, ProgramFolder,
             m_core.Live, block != nullptr ? block->Data.get() : nullptr, m_core.Config,
             m_core.State.Log, known);

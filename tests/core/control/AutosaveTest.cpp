@@ -143,57 +143,92 @@ TEST_F(AutosaveRun, ASecondRunOfTheSameNameSaysItReplacedTheFileAndNamesTheEarli
     EXPECT_TRUE(std::filesystem::exists(folder / "AutoReservedFiles" / "2_Опыт.vdf"));
 }
 
-// A part of a run never replaces a file that holds more of the same run: the part goes to its
-// reserve copy alone and the file stays byte for byte. The same run saved whole over its own
-// file is named as loaded again; with no such file the part is saved as any run.
-TEST_F(AutosaveRun, APartOfARunNeverReplacesMoreOfIt)
+// A part of a run never replaces a file of its name, whatever the file holds: the part goes to
+// its reserve copy alone, the file stays byte for byte, and the line says which file is kept.
+// The same run saved whole over its own file is named as such, known by the record or by the
+// file's own header; with no file the part is saved as any run.
+TEST_F(AutosaveRun, APartOfARunNeverReplacesAFile)
 {
     const std::string working = file("WorkFiles/Опыт.vdf");
     const std::string reserve = file("AutoReservedFiles/1_Опыт.vdf");
-    const std::string before = "bn 1\r\n"; // stands for the file the run was saved in
+    const std::string saved = "Данные автоматически сохранены в файл " + working;
+    const std::string partKept =
+            "Загруженная часть данных этой работы сохранена только в резервной копии " + reserve;
+    {
+        device::ExperimentInfo info{};
+        const std::string text = std::string("Opyt") + std::string(20, ' ') + "15.12.202610:01:02";
+        std::copy(text.begin(), text.end(), info.begin());
+        live.channel(1)->ExperimentInfo = info;
+    }
+    // Saved before by this run: its own header, and one point fewer or more than the live store.
+    auto runFile = [&](std::int32_t points) {
+        {
+            auto ch = live.channel(1);
+            ch->step(1, 1)->setDcPointCount(3);
+            ch->step(1, 1)->setDcPoint(3, {0.3F, 3e-6F, 1.5F});
+            ch->step(1, 1)->setDcPointCount(points);
+        }
+        data::ChannelSaveRequest request;
+        request.ProgramFolder = folder.string();
+        request.SaveMode = data::SaveModes::ManualSave;
+        request.SavePath = working;
+        request.ExperimentName = "Опыт";
+        const bool written = data::SaveChannelDataFile(1, request, live, config, log).Saved;
+        live.channel(1)->step(1, 1)->setDcPointCount(2);
+        return written;
+    };
+
+    enum class Before : std::uint8_t { None, OtherRun, SmallerPartOfThisRun, LargerPartOfThisRun };
 
     struct Case
     {
         const char *name;
         control::RunToSave known;
-        bool fileBefore;
+        Before before;
         std::vector<std::string> lines;
     };
 
-    control::RunToSave wholePart;
-    wholePart.Part = true;
-    wholePart.SavedWholeBefore = true;
-    const control::PartlySavedRun larger{file("WorkFiles/Опыт"), {}, 0, std::nullopt, 9};
-    control::RunToSave largerPart;
-    largerPart.Part = true;
-    largerPart.LargerPart = &larger;
-    // A larger part saved under a name no longer the run's leaves the file of this name.
-    const control::PartlySavedRun renamed{file("WorkFiles/Прежнее"), {}, 0, std::nullopt, 9};
-    control::RunToSave largerElsewhere;
-    largerElsewhere.Part = true;
-    largerElsewhere.LargerPart = &renamed;
+    control::RunToSave part;
+    part.Part = true;
+    control::RunToSave partOfSavedWhole = part;
+    partOfSavedWhole.SavedWholeBefore = true;
     control::RunToSave wholeAgain;
     wholeAgain.SavedWholeBefore = true;
     const Case cases[] = {
-            {"a part over the whole run", wholePart, true,
-                    {"Загруженная часть данных этой работы сохранена только в резервной копии "
-                                    + reserve,
+            {"a part over the whole run in the record", partOfSavedWhole, Before::OtherRun,
+                    {partKept,
                             "Работа целиком остается в файле " + working
                                     + ", загруженная часть его не заменяет"}},
-            {"a part over a larger part", largerPart, true,
-                    {"Загруженная часть данных этой работы сохранена только в резервной копии "
-                                    + reserve,
+            {"a part over a larger part of this run, by its header", part,
+                    Before::LargerPartOfThisRun,
+                    {partKept,
                             "Файл " + working
-                                    + ", в котором сохранена большая часть данных этой работы, "
-                                      "остается без изменений"}},
-            {"a part whose file has gone", wholePart, false,
-                    {"Данные автоматически сохранены в файл " + working}},
-            {"a part over another file", largerElsewhere, true,
-                    {"Данные автоматически сохранены в файл " + working,
+                                    + ", в котором уже сохранены данные этой работы, остается без "
+                                      "изменений: загруженная часть его не заменяет"}},
+            {"a part over a smaller part of this run, by its header", part,
+                    Before::SmallerPartOfThisRun,
+                    {partKept,
                             "Файл " + working
-                                    + " прежнего эксперимента с тем же названием заменен"}},
-            {"the whole run again", wholeAgain, true,
-                    {"Данные автоматически сохранены в файл " + working,
+                                    + ", в котором уже сохранены данные этой работы, остается без "
+                                      "изменений: загруженная часть его не заменяет"}},
+            {"a part over another run's file", part, Before::OtherRun,
+                    {partKept,
+                            "Файл " + working
+                                    + " с тем же названием остается без изменений: загруженная "
+                                      "часть работы его не заменяет"}},
+            {"a part whose file has gone", partOfSavedWhole, Before::None, {saved}},
+            {"the whole run again, by the record", wholeAgain, Before::OtherRun,
+                    {saved,
+                            "Файл " + working
+                                    + ", в котором уже была сохранена эта работа целиком, "
+                                      "заменен ее данными, загруженными заново"}},
+            {"the whole run over a part of it, by its header", {}, Before::SmallerPartOfThisRun,
+                    {saved,
+                            "Файл " + working
+                                    + ", в котором была сохранена часть данных этой работы, "
+                                      "заменен ее данными, загруженными целиком"}},
+            {"the whole run again, by its header", {}, Before::LargerPartOfThisRun,
+                    {saved,
                             "Файл " + working
                                     + ", в котором уже была сохранена эта работа целиком, "
                                       "заменен ее данными, загруженными заново"}},
@@ -203,19 +238,69 @@ TEST_F(AutosaveRun, APartOfARunNeverReplacesMoreOfIt)
         std::filesystem::remove_all(folder / "AutoReservedFiles");
         std::filesystem::remove(control::autosaveNumberPath(folder));
         std::filesystem::remove(working);
-        if (c.fileBefore) {
-            ASSERT_TRUE(common::writeFileAtomically(working, before).ok());
+        if (c.before == Before::OtherRun) {
+            ASSERT_TRUE(common::writeFileAtomically(working, "bn 1\r\n").ok());
+        } else if (c.before != Before::None) {
+            ASSERT_TRUE(runFile(c.before == Before::SmallerPartOfThisRun ? 1 : 3));
         }
+        const std::optional<std::string> before = c.before == Before::None
+                ? std::nullopt
+                : std::optional(*common::readWholeFile(working));
         const control::AutosaveOutcome outcome = save(c.known);
         EXPECT_EQ(outcome.Code, control::AutosaveCode::Saved);
         EXPECT_EQ(outcome.MessageWindowLines, c.lines);
-        const bool kept = c.known.Part && c.fileBefore && c.known.LargerPart != &renamed;
+        const bool kept = c.known.Part && before;
         EXPECT_EQ(*common::readWholeFile(working) == before, kept);
         EXPECT_EQ(outcome.DataFile.empty(), kept);
         data::OpenDataStore store;
         ASSERT_TRUE(data::ReadDataFile(store, reserve));
         EXPECT_EQ(store.block(1).step(1, 1).DcCount, 2);
     }
+}
+
+// The run whose file a new run replaces is named with the reserve copy that holds it byte for
+// byte, not the newest copy of that name, which may hold a part of another run; with none, the
+// line says so.
+TEST_F(AutosaveRun, AReplacedRunIsNamedWithTheReserveCopyThatHoldsIt)
+{
+    auto header = [&](const char *started, std::int32_t points) {
+        device::ExperimentInfo info{};
+        const std::string text = std::string("Opyt") + std::string(20, ' ') + started;
+        std::copy(text.begin(), text.end(), info.begin());
+        auto ch = live.channel(1);
+        ch->ExperimentInfo = info;
+        ch->step(1, 1)->setDcPointCount(points);
+        for (std::int32_t k = 1; k <= points; ++k)
+            ch->step(1, 1)->setDcPoint(k, {0.1F * float(k), 1e-6F * float(k), 0.5F * float(k)});
+    };
+    const std::string working = file("WorkFiles/Опыт.vdf");
+    header("15.12.202610:01:02", 2);
+    ASSERT_EQ(save().Code, control::AutosaveCode::Saved);
+    // A part of the next run, cut short, is in copy 2 alone.
+    header("15.12.202611:00:00", 1);
+    control::RunToSave part;
+    part.Part = true;
+    ASSERT_EQ(save(part).Code, control::AutosaveCode::Saved);
+    header("15.12.202611:00:00", 3);
+    control::AutosaveOutcome outcome = save();
+    ASSERT_EQ(outcome.Code, control::AutosaveCode::Saved);
+    EXPECT_EQ(outcome.MessageWindowLines,
+            (std::vector<std::string>{"Данные автоматически сохранены в файл " + working,
+                    "Файл " + working
+                            + " прежнего эксперимента с тем же названием заменен; его данные "
+                              "хранит резервная копия "
+                            + file("AutoReservedFiles/1_Опыт.vdf")}));
+
+    // The copies of the replaced run gone, no copy is named.
+    std::filesystem::remove(folder / "AutoReservedFiles" / "3_Опыт.vdf");
+    header("15.12.202612:00:00", 2);
+    outcome = save();
+    ASSERT_EQ(outcome.Code, control::AutosaveCode::Saved);
+    EXPECT_EQ(outcome.MessageWindowLines,
+            (std::vector<std::string>{"Данные автоматически сохранены в файл " + working,
+                    "Файл " + working
+                            + " прежнего эксперимента с тем же названием заменен; его данных нет "
+                              "ни в одной резервной копии"}));
 }
 
 // A run saved in part and then whole replaces its own file: that is named as such, and only for
@@ -239,13 +324,16 @@ TEST_F(AutosaveRun, ThePartOfARunReplacedByTheWholeRunIsNamedAsTheSameRun)
         const char *name;
         const char *restartedAt; ///< the whole run's start date and time
         std::optional<std::int32_t> serial; ///< the instrument the whole run is read from
+        const char *model;
         bool same;
     };
 
+    // The file holds no serial number: another instrument's run of that name and start is told
+    // by the session's record of the part, and by the model in the file.
     const Case cases[] = {
-            {"the same run", "15.12.202610:01:02", 7, true},
-            {"a run started at another time", "15.12.202610:01:03", 7, false},
-            {"the same header from another instrument", "15.12.202610:01:02", 8, false},
+            {"the same run", "15.12.202610:01:02", 7, "P-8", true},
+            {"a run started at another time", "15.12.202610:01:03", 7, "P-8", false},
+            {"the same header from another model", "15.12.202610:01:02", 8, "P-1", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +341,7 @@ TEST_F(AutosaveRun, ThePartOfARunReplacedByTheWholeRunIsNamedAsTheSameRun)
         std::filesystem::remove(control::autosaveNumberPath(folder));
         std::filesystem::remove(folder / "WorkFiles" / "Опыт.vdf");
         config.SerialNumber = 7;
+        config.ModelName = "P-8";
         header("15.12.202610:01:02");
         control::AutosaveOutcome outcome = save();
         ASSERT_EQ(outcome.Code, control::AutosaveCode::Saved);
@@ -262,6 +351,7 @@ TEST_F(AutosaveRun, ThePartOfARunReplacedByTheWholeRunIsNamedAsTheSameRun)
         EXPECT_EQ(saved->DataFile, file("WorkFiles/Опыт"));
 
         config.SerialNumber = c.serial;
+        config.ModelName = c.model;
         header(c.restartedAt);
         EXPECT_EQ(control::sameRun(*saved, live, 1, config), c.same);
         outcome = save(c.same ? &*saved : nullptr);
@@ -276,12 +366,16 @@ TEST_F(AutosaveRun, ThePartOfARunReplacedByTheWholeRunIsNamedAsTheSameRun)
                                         + file("AutoReservedFiles/1_Опыт.vdf")}));
     }
 
-    // A part saved under another name is not the file this save replaces.
+    // A part saved under another name is not the file this save replaces; that file's own
+    // header names this run saved whole before.
     control::PartlySavedRun elsewhere{file("WorkFiles/Другой"), live.experimentInfo(1),
             config.ChassisTypeCode, config.SerialNumber};
     const control::AutosaveOutcome outcome = save(&elsewhere);
     ASSERT_EQ(outcome.MessageWindowLines.size(), 2U);
-    EXPECT_NE(outcome.MessageWindowLines[1].find("прежнего эксперимента"), std::string::npos);
+    EXPECT_EQ(outcome.MessageWindowLines[1],
+            "Файл " + file("WorkFiles/Опыт.vdf")
+                    + ", в котором уже была сохранена эта работа целиком, заменен ее данными, "
+                      "загруженными заново");
 
     // A run whose header never arrived cannot be told from another: no part is remembered.
     live.channel(1)->ExperimentInfo = {};
