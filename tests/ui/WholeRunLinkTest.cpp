@@ -1089,6 +1089,91 @@ private Q_SLOTS:
         ::unsetenv("OVALIS_PORTS");
     }
 
+    void aRunSavedInEitherFileIsOnDisk_data()
+    {
+        QTest::addColumn<bool>("chassis");
+        QTest::addColumn<bool>("reserveRefused");
+        QTest::newRow("one channel, the data file refused") << false << false;
+        QTest::newRow("chassis, the reserve copy refused") << true << true;
+    }
+
+    // A run saved whole in only one of its two files is on disk: the line names that file and the
+    // one not written, the memory is remembered as read, and a start erases it without a question.
+    void aRunSavedInEitherFileIsOnDisk()
+    {
+        QFETCH(bool, chassis);
+        QFETCH(bool, reserveRefused);
+        sim::Instrument instrument(chassis ? sim::InstrumentSetup::eightChannel()
+                                           : sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        QTemporaryDir temporary;
+        const std::filesystem::path folder = temporary.path().toStdString();
+        Program program(temporary.path());
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        ui::TMainForm &main = program.main();
+        QVERIFY2(connectWithMode(program, stationaryMode(0.1, 3.6)), qPrintable(program.seen()));
+        // The folder refused takes no file while a file stands where it belongs.
+        const std::filesystem::path refused =
+                folder / (reserveRefused ? "AutoReservedFiles" : "WorkFiles");
+        std::filesystem::remove_all(refused);
+        std::ofstream(refused) << "";
+        const int ch = chassis ? 2 : 1;
+        startRun(program, ch, u"Either"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.AutosaveDone[ch].load() == 1, program.seen());
+        const std::vector<sim::WrittenPoint> written = instrument.writtenPoints(ch);
+        QCOMPARE(written.size(), std::size_t(360));
+
+        const std::string name = chassis ? "Either_Ch_2.vdf" : "Either.vdf";
+        const std::filesystem::path dataFile = folder / "WorkFiles" / name;
+        // The run's is the first reserve copy of the program folder.
+        QCOMPARE(autosaveCounter(folder), std::string("2"));
+        const std::filesystem::path reserveCopy = folder / "AutoReservedFiles" / ("1_" + name);
+        QCOMPARE(compareSaved(reserveRefused ? dataFile : reserveCopy, written), QString());
+        const QString data = chassis ? u"Данные канала 2"_s : u"Данные"_s;
+        const QString line = reserveRefused ? data
+                        + u" сохранены только в файле %1: записать резервную копию %2 не удалось"_s
+                                  .arg(QString::fromStdString(dataFile.string()),
+                                          QString::fromStdString(reserveCopy.string()))
+                                            : data
+                        + u" сохранены только в резервной копии %1: записать файл %2 не удалось"_s
+                                  .arg(QString::fromStdString(reserveCopy.string()),
+                                          QString::fromStdString(dataFile.string()));
+        OVALIS_WAIT_FOR(program.memoLines(main.Memo1).contains(line), program.seen());
+        QVERIFY2(!main.Memo1->toPlainText().contains(u"остаются только в памяти прибора"_s),
+                qPrintable(program.seen()));
+        QCOMPARE(state.ReadNotSaved[ch].load(), 0);
+        const std::int32_t length = std::int32_t(instrument.channel(ch).WritePointer);
+        auto remembered = [&] {
+            auto memories = state.ReadMemories.load(folder.string());
+            return memories
+                    && std::ranges::any_of(memories.value(), [&](const device::ReadMemory &m) {
+                           return m.Channel == ch && m.WritePointer == length;
+                       });
+        };
+        OVALIS_WAIT_FOR(remembered(), program.seen());
+
+        // Known as read at the next connection, and erased by a start without a question.
+        reconnectNamingNothing(program);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.MemoryReadBefore[ch].load() == length, program.seen());
+        const int erasures = instrument.channel(ch).MemoryErasures;
+        {
+            test::QuestionAnswer refusal(u"KeepMemory"_s);
+            startRun(program, ch, u"Next"_s);
+            if (QTest::currentTestFailed())
+                return;
+            OVALIS_WAIT_FOR(instrument.channel(ch).MemoryErasures > erasures, program.seen());
+            QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
+        }
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
     // A slot is named as not answering only once a connection of this program has found it:
     // not an empty slot at the first connection from a new program folder, though every tick
     // starts on. A channel that goes away is named at each connection it stays away, and its

@@ -188,6 +188,16 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
     if (request.KeepExistingFile && !known.SavedWholeBefore)
         request.KeptFileName = known.LargerPart->DataFile;
     data::ChannelSaveResult first = save(request);
+    // A file kept holds what was read only when it is known to hold more of this same run.
+    const bool dataFileHolds =
+            first.Saved || (first.Kept && (known.SavedWholeBefore || known.LargerPart != nullptr));
+    const std::string data = config.ChannelCount > 1 ? "Данные канала " + std::to_string(channel)
+                                                     : std::string("Данные");
+    auto onlyInDataFile = [&](const std::string &reserveCopy) {
+        return data + " сохранены только в файле " + first.SaveName
+                + ".vdf: записать резервную копию "
+                + (reserveCopy.empty() ? std::string() : reserveCopy + " ") + "не удалось";
+    };
     if (!first.Kept)
         outcome.MessageWindowLines.push_back(first.Saved ? first.MessageWindowLine
                                                          : "Автоматически сохранить данные в файл "
@@ -199,20 +209,22 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         request.AutosaveFolder = *first.AutosaveFolderFallback;
 
     Result<std::int32_t> number = ReadReserveCopyNumber(programFolder);
-    if (!number) {
+    auto numberFailed = [&](std::string failure) {
         outcome.Code = AutosaveCode::NumberFailed;
-        outcome.Failure = number.message();
+        outcome.Failure = std::move(failure);
+        outcome.OnDisk = dataFileHolds;
+        if (dataFileHolds)
+            outcome.OneFileLine = onlyInDataFile({});
         return outcome;
-    }
+    };
+    if (!number)
+        return numberFailed(number.message());
     std::filesystem::path counter = autosaveNumberPath(programFolder);
     std::error_code error;
     std::filesystem::create_directories(counter.parent_path(), error);
     Status advanced = common::writeFileAtomically(counter, std::to_string(*number + 1));
-    if (!advanced) {
-        outcome.Code = AutosaveCode::NumberFailed;
-        outcome.Failure = advanced.message();
-        return outcome;
-    }
+    if (!advanced)
+        return numberFailed(advanced.message());
     // The run's own part is no earlier experiment: the whole run holds all it held.
     const bool partReplaced = first.Saved && first.Replaced && known.WholeOf != nullptr
             && known.WholeOf->DataFile == first.SaveName;
@@ -262,12 +274,18 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
                                 + earlier->string()
                                                      : "Файл " + first.SaveName
                                 + ".vdf прежнего эксперимента с тем же названием заменен");
-    // A run counts as saved only when both files are written.
     outcome.Code = !first.Saved && !first.Kept ? AutosaveCode::DataFileFailed
             : !reserve.Saved                   ? AutosaveCode::ReserveCopyFailed
                                                : AutosaveCode::Saved;
     if (outcome.Code != AutosaveCode::Saved)
         outcome.Failure = "Не удалось сохранить данные!";
+    // Either file alone keeps the run off the instrument's memory as the only copy.
+    outcome.OnDisk = dataFileHolds || reserve.Saved;
+    if (dataFileHolds && !reserve.Saved)
+        outcome.OneFileLine = onlyInDataFile(reserveFile);
+    else if (reserve.Saved && !dataFileHolds)
+        outcome.OneFileLine = data + " сохранены только в резервной копии " + reserveFile
+                + (first.Kept ? std::string() : ": записать файл " + keptFile + " не удалось");
     return outcome;
 }
 

@@ -332,7 +332,7 @@ TEST(LostLink, EveryPresentChannelIsMarkedWithoutALink)
     }
 }
 
-TEST_F(AutosaveRun, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
+TEST_F(AutosaveRun, EachOutcomeHasItsCodeAndEitherFileHoldingTheRunPutsItOnDisk)
 {
     namespace fs = std::filesystem;
     const fs::path dataFile = folder / "WorkFiles" / "Опыт.vdf";
@@ -351,16 +351,27 @@ TEST_F(AutosaveRun, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
         const char *counterAfter;
         bool dataWritten;
         bool reserveWritten;
+        std::string oneFileLine; ///< names the file that holds the run and the one not written
     };
 
+    const std::string dataName = dataFile.string();
+    const std::string reserveName = reserveCopy.string();
     const Case cases[] = {
-            {"both files written", "7", {}, control::AutosaveCode::Saved, "8", true, true},
+            {"both files written", "7", {}, control::AutosaveCode::Saved, "8", true, true, ""},
             {"data file refused", "7", dataFile, control::AutosaveCode::DataFileFailed, "8", false,
-                    true},
+                    true,
+                    "Данные сохранены только в резервной копии " + reserveName + ": записать файл "
+                            + dataName + " не удалось"},
             {"reserve copy refused", "7", reserveCopy, control::AutosaveCode::ReserveCopyFailed,
-                    "8", true, false},
+                    "8", true, false,
+                    "Данные сохранены только в файле " + dataName + ": записать резервную копию "
+                            + reserveName + " не удалось"},
             {"counter unreadable", "seven", {}, control::AutosaveCode::NumberFailed, "seven", true,
-                    false},
+                    false,
+                    "Данные сохранены только в файле " + dataName
+                            + ": записать резервную копию не удалось"},
+            {"neither written", "seven", dataFile, control::AutosaveCode::NumberFailed, "seven",
+                    false, false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,6 +386,9 @@ TEST_F(AutosaveRun, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
 
         EXPECT_EQ(outcome.Code, c.code);
         EXPECT_EQ(outcome.Failure.empty(), c.code == control::AutosaveCode::Saved);
+        // Either file alone holding the run puts it on disk.
+        EXPECT_EQ(outcome.OnDisk, c.dataWritten || c.reserveWritten);
+        EXPECT_EQ(outcome.OneFileLine, c.oneFileLine);
         EXPECT_EQ(counter(), std::optional<std::string>(c.counterAfter));
         EXPECT_EQ(fs::is_regular_file(dataFile), c.dataWritten);
         EXPECT_EQ(fs::is_regular_file(reserveCopy), c.reserveWritten);
