@@ -208,6 +208,33 @@ class WholeRunLinkTest : public QObject
         applyMode(program);
     }
 
+    /// The memory of channel ch, as the instrument holds it, is remembered as read and saved: the
+    /// next connection names nothing and a start erases it without a question.
+    static void rememberedAndErasedUnasked(Program &program, sim::Instrument &instrument, int ch)
+    {
+        device::SharedState &state = program.core.State;
+        const auto length = std::int32_t(instrument.channel(ch).WritePointer);
+        auto remembered = [&] {
+            auto memories = state.ReadMemories.load(program.programFolder().string());
+            return memories
+                    && std::ranges::any_of(memories.value(), [&](const device::ReadMemory &m) {
+                           return m.Channel == ch && m.WritePointer == length;
+                       });
+        };
+        OVALIS_WAIT_FOR(remembered(), program.seen());
+        reconnectNamingNothing(program);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.MemoryReadBefore[ch].load() == length, program.seen());
+        const int erasures = instrument.channel(ch).MemoryErasures;
+        test::QuestionAnswer refusal(u"KeepMemory"_s);
+        startRun(program, ch, u"Next"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(instrument.channel(ch).MemoryErasures > erasures, program.seen());
+        QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
+    }
+
     /// The run of channel 2 of the chassis, or of the one channel.
     static void cutShortOverTheRunSavedWhole(bool eight)
     {
@@ -923,6 +950,9 @@ private Q_SLOTS:
             Program earlier(folder.path());
             QVERIFY(earlier.start());
             QVERIFY2(connectWithMode(earlier, stationaryMode(0.1, 1)), qPrintable(earlier.seen()));
+            // Nor the data file: a run in either is on disk.
+            std::filesystem::remove_all(at / "WorkFiles");
+            std::ofstream(at / "WorkFiles") << "";
             startRun(earlier, 1, u"Unsaved"_s);
             if (QTest::currentTestFailed())
                 return;
@@ -1059,32 +1089,10 @@ private Q_SLOTS:
         OVALIS_WAIT_FOR(state.AutosaveDone[ch].load() == 1, program.seen());
         const std::string name = chassis ? "Unsaved_Ch_2.vdf" : "Unsaved.vdf";
         QCOMPARE(compareSaved(folder / "WorkFiles" / name, written), QString());
-        auto remembered = [&] {
-            auto memories = state.ReadMemories.load(folder.string());
-            return memories
-                    && std::ranges::any_of(memories.value(), [&](const device::ReadMemory &m) {
-                           return m.Channel == ch
-                                   && m.WritePointer == std::int32_t(before.WritePointer);
-                       });
-        };
-        OVALIS_WAIT_FOR(remembered(), program.seen());
         QCOMPARE(state.ReadNotSaved[ch].load(), 0);
-
-        // Marked: the next connection knows it as read, and a start erases it without a question.
-        reconnectNamingNothing(program);
+        rememberedAndErasedUnasked(program, instrument, ch);
         if (QTest::currentTestFailed())
             return;
-        OVALIS_WAIT_FOR(state.MemoryReadBefore[ch].load() == std::int32_t(before.WritePointer),
-                program.seen());
-        {
-            test::QuestionAnswer refusal(u"KeepMemory"_s);
-            startRun(program, ch, u"Next"_s);
-            if (QTest::currentTestFailed())
-                return;
-            OVALIS_WAIT_FOR(
-                    instrument.channel(ch).MemoryErasures > before.MemoryErasures, program.seen());
-            QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
-        }
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
     }
@@ -1146,30 +1154,9 @@ private Q_SLOTS:
         QVERIFY2(!main.Memo1->toPlainText().contains(u"остаются только в памяти прибора"_s),
                 qPrintable(program.seen()));
         QCOMPARE(state.ReadNotSaved[ch].load(), 0);
-        const std::int32_t length = std::int32_t(instrument.channel(ch).WritePointer);
-        auto remembered = [&] {
-            auto memories = state.ReadMemories.load(folder.string());
-            return memories
-                    && std::ranges::any_of(memories.value(), [&](const device::ReadMemory &m) {
-                           return m.Channel == ch && m.WritePointer == length;
-                       });
-        };
-        OVALIS_WAIT_FOR(remembered(), program.seen());
-
-        // Known as read at the next connection, and erased by a start without a question.
-        reconnectNamingNothing(program);
+        rememberedAndErasedUnasked(program, instrument, ch);
         if (QTest::currentTestFailed())
             return;
-        OVALIS_WAIT_FOR(state.MemoryReadBefore[ch].load() == length, program.seen());
-        const int erasures = instrument.channel(ch).MemoryErasures;
-        {
-            test::QuestionAnswer refusal(u"KeepMemory"_s);
-            startRun(program, ch, u"Next"_s);
-            if (QTest::currentTestFailed())
-                return;
-            OVALIS_WAIT_FOR(instrument.channel(ch).MemoryErasures > erasures, program.seen());
-            QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
-        }
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
     }
