@@ -1153,6 +1153,7 @@ private Q_SLOTS:
         OVALIS_WAIT_FOR(program.memoLines(main.Memo1).contains(line), program.seen());
         QVERIFY2(!main.Memo1->toPlainText().contains(u"остаются только в памяти прибора"_s),
                 qPrintable(program.seen()));
+        QCOMPARE(program.memoLines(main.Memo1).filter(u"сохранены только"_s), QStringList{line});
         QCOMPARE(state.ReadNotSaved[ch].load(), 0);
         rememberedAndErasedUnasked(program, instrument, ch);
         if (QTest::currentTestFailed())

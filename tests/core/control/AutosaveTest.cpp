@@ -111,17 +111,21 @@ TEST_F(AutosaveRun, TheSummaryNamesTheFailedFileThenTheReserveCopyThatHoldsTheRu
                     "Данные сохранены только в резервной копии "
                             + file("AutoReservedFiles/1_Опыт.vdf")}));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "AutoReservedFiles" / "1_Опыт.vdf"));
-    // The log reports no save of the working file, only the failure and the reserve copy.
+    // The log reports no save of the working file, only the failure; the one line that says where
+    // the run is names both files.
     std::vector<std::string> lines;
     for (const device::LogLine &line : log.drain())
         lines.push_back(line.Text);
     EXPECT_EQ(
             std::count(lines.begin(), lines.end(), "Данные сохранены в рабочем файле (файлах)"), 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Не удалось сохранить данные!"), 1);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                      "Данные сохранены только в резервной копии "
-                              + file("AutoReservedFiles/1_Опыт.vdf")),
-            1);
+    EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                    [](const std::string &l) { return l.starts_with("Данные сохранены только"); }),
+            0);
+    EXPECT_EQ(outcome.OneFileLine,
+            "Данные сохранены только в резервной копии " + file("AutoReservedFiles/1_Опыт.vdf")
+                    + ": записать файл " + file("WorkFiles/Опыт.vdf") + " не удалось");
 }
 
 TEST_F(AutosaveRun, ASecondRunOfTheSameNameSaysItReplacedTheFileAndNamesTheEarlierReserveCopy)
