@@ -216,6 +216,33 @@ class WholeRunLinkTest : public QObject
         RecordMissing, ///< ReadMemory.txt deleted by hand before it
     };
 
+    /// The memory of channel ch, as the instrument holds it, is remembered as read and saved: the
+    /// next connection names nothing and a start erases it without a question.
+    static void rememberedAndErasedUnasked(Program &program, sim::Instrument &instrument, int ch)
+    {
+        device::SharedState &state = program.core.State;
+        const auto length = std::int32_t(instrument.channel(ch).WritePointer);
+        auto remembered = [&] {
+            auto memories = state.ReadMemories.load(program.programFolder().string());
+            return memories
+                    && std::ranges::any_of(memories.value(), [&](const device::ReadMemory &m) {
+                           return m.Channel == ch && m.WritePointer == length;
+                       });
+        };
+        OVALIS_WAIT_FOR(remembered(), program.seen());
+        reconnectNamingNothing(program);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.MemoryReadBefore[ch].load() == length, program.seen());
+        const int erasures = instrument.channel(ch).MemoryErasures;
+        test::QuestionAnswer refusal(u"KeepMemory"_s);
+        startRun(program, ch, u"Next"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(instrument.channel(ch).MemoryErasures > erasures, program.seen());
+        QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
+    }
+
     /// The run of channel 2 of the chassis, or of the one channel.
     static void cutShortOverTheRunSavedWhole(bool eight, CutLoad how)
     {
@@ -968,6 +995,9 @@ private Q_SLOTS:
             Program earlier(folder.path());
             QVERIFY(earlier.start());
             QVERIFY2(connectWithMode(earlier, stationaryMode(0.1, 1)), qPrintable(earlier.seen()));
+            // Nor the data file: a run in either is on disk.
+            std::filesystem::remove_all(at / "WorkFiles");
+            std::ofstream(at / "WorkFiles") << "";
             startRun(earlier, 1, u"Unsaved"_s);
             if (QTest::currentTestFailed())
                 return;
@@ -1104,32 +1134,75 @@ private Q_SLOTS:
         OVALIS_WAIT_FOR(state.AutosaveDone[ch].load() == 1, program.seen());
         const std::string name = chassis ? "Unsaved_Ch_2.vdf" : "Unsaved.vdf";
         QCOMPARE(compareSaved(folder / "WorkFiles" / name, written), QString());
-        auto remembered = [&] {
-            auto memories = state.ReadMemories.load(folder.string());
-            return memories
-                    && std::ranges::any_of(memories.value(), [&](const device::ReadMemory &m) {
-                           return m.Channel == ch
-                                   && m.WritePointer == std::int32_t(before.WritePointer);
-                       });
-        };
-        OVALIS_WAIT_FOR(remembered(), program.seen());
         QCOMPARE(state.ReadNotSaved[ch].load(), 0);
-
-        // Marked: the next connection knows it as read, and a start erases it without a question.
-        reconnectNamingNothing(program);
+        rememberedAndErasedUnasked(program, instrument, ch);
         if (QTest::currentTestFailed())
             return;
-        OVALIS_WAIT_FOR(state.MemoryReadBefore[ch].load() == std::int32_t(before.WritePointer),
-                program.seen());
-        {
-            test::QuestionAnswer refusal(u"KeepMemory"_s);
-            startRun(program, ch, u"Next"_s);
-            if (QTest::currentTestFailed())
-                return;
-            OVALIS_WAIT_FOR(
-                    instrument.channel(ch).MemoryErasures > before.MemoryErasures, program.seen());
-            QVERIFY2(!refusal.answered(), qPrintable(refusal.text()));
-        }
+        main.BitBtn47Click();
+        ::unsetenv("OVALIS_PORTS");
+    }
+
+    void aRunSavedInEitherFileIsOnDisk_data()
+    {
+        QTest::addColumn<bool>("chassis");
+        QTest::addColumn<bool>("reserveRefused");
+        QTest::newRow("one channel, the data file refused") << false << false;
+        QTest::newRow("chassis, the reserve copy refused") << true << true;
+    }
+
+    // A run saved whole in only one of its two files is on disk: the line names that file and the
+    // one not written, the memory is remembered as read, and a start erases it without a question.
+    void aRunSavedInEitherFileIsOnDisk()
+    {
+        QFETCH(bool, chassis);
+        QFETCH(bool, reserveRefused);
+        sim::Instrument instrument(chassis ? sim::InstrumentSetup::eightChannel()
+                                           : sim::InstrumentSetup::oneChannel());
+        instrument.calibrate();
+        ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
+        QTemporaryDir temporary;
+        const std::filesystem::path folder = temporary.path().toStdString();
+        Program program(temporary.path());
+        QVERIFY(program.start());
+        device::SharedState &state = program.core.State;
+        ui::TMainForm &main = program.main();
+        QVERIFY2(connectWithMode(program, stationaryMode(0.1, 3.6)), qPrintable(program.seen()));
+        // The folder refused takes no file while a file stands where it belongs.
+        const std::filesystem::path refused =
+                folder / (reserveRefused ? "AutoReservedFiles" : "WorkFiles");
+        std::filesystem::remove_all(refused);
+        std::ofstream(refused) << "";
+        const int ch = chassis ? 2 : 1;
+        startRun(program, ch, u"Either"_s);
+        if (QTest::currentTestFailed())
+            return;
+        OVALIS_WAIT_FOR(state.AutosaveDone[ch].load() == 1, program.seen());
+        const std::vector<sim::WrittenPoint> written = instrument.writtenPoints(ch);
+        QCOMPARE(written.size(), std::size_t(360));
+
+        const std::string name = chassis ? "Either_Ch_2.vdf" : "Either.vdf";
+        const std::filesystem::path dataFile = folder / "WorkFiles" / name;
+        // The run's is the first reserve copy of the program folder.
+        QCOMPARE(autosaveCounter(folder), std::string("2"));
+        const std::filesystem::path reserveCopy = folder / "AutoReservedFiles" / ("1_" + name);
+        QCOMPARE(compareSaved(reserveRefused ? dataFile : reserveCopy, written), QString());
+        const QString data = chassis ? u"Данные канала 2"_s : u"Данные"_s;
+        const QString line = reserveRefused ? data
+                        + u" сохранены только в файле %1: записать резервную копию %2 не удалось"_s
+                                  .arg(QString::fromStdString(dataFile.string()),
+                                          QString::fromStdString(reserveCopy.string()))
+                                            : data
+                        + u" сохранены только в резервной копии %1: записать файл %2 не удалось"_s
+                                  .arg(QString::fromStdString(reserveCopy.string()),
+                                          QString::fromStdString(dataFile.string()));
+        OVALIS_WAIT_FOR(program.memoLines(main.Memo1).contains(line), program.seen());
+        QVERIFY2(!main.Memo1->toPlainText().contains(u"остаются только в памяти прибора"_s),
+                qPrintable(program.seen()));
+        QCOMPARE(program.memoLines(main.Memo1).filter(u"сохранены только"_s), QStringList{line});
+        QCOMPARE(state.ReadNotSaved[ch].load(), 0);
+        rememberedAndErasedUnasked(program, instrument, ch);
+        if (QTest::currentTestFailed())
+            return;
         main.BitBtn47Click();
         ::unsetenv("OVALIS_PORTS");
     }

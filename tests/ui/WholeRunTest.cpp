@@ -223,7 +223,8 @@ private Q_SLOTS:
         main.setAutosaveFolder(QString::fromStdString(work.string()));
         measureOnePoint(program.core.Live, 1);
         main.StringGrid1->setItem(17, 1, new QTableWidgetItem(u"Run"_s));
-        QVERIFY(!main.AutoSaveChannel(1));
+        // The reserve copy alone holds the run, which is on disk all the same.
+        QVERIFY(main.AutoSaveChannel(1));
         const QStringList lines = program.windows.MessageForm->Memo1->toPlainText().split(u'\n');
         const auto failed = lines.indexOf(u"Автоматически сохранить данные в файл "_s
                 + QString::fromStdString((work / (name + ".vdf")).string()) + u" не удалось"_s);

@@ -204,6 +204,19 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
     // Decided from the save alone: a part never replaces a file, whatever it holds.
     request.KeepExistingFile = block == nullptr && known.Part;
     data::ChannelSaveResult first = save(request);
+    // A file kept holds what was read only when it is known to hold more of this same run.
+    const bool dataFileHolds = first.Saved
+            || (first.Kept
+                    && (known.SavedWholeBefore
+                            || (first.Existing && first.Existing->SameRun
+                                    && first.Existing->Points >= first.Points)));
+    const std::string data = config.ChannelCount > 1 ? "Данные канала " + std::to_string(channel)
+                                                     : std::string("Данные");
+    auto onlyInDataFile = [&](const std::string &reserveCopy) {
+        return data + " сохранены только в файле " + first.SaveName
+                + ".vdf: записать резервную копию "
+                + (reserveCopy.empty() ? std::string() : reserveCopy + " ") + "не удалось";
+    };
     if (!first.Kept)
         outcome.MessageWindowLines.push_back(first.Saved ? first.MessageWindowLine
                                                          : "Автоматически сохранить данные в файл "
@@ -215,20 +228,22 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
         request.AutosaveFolder = *first.AutosaveFolderFallback;
 
     Result<std::int32_t> number = ReadReserveCopyNumber(programFolder);
-    if (!number) {
+    auto numberFailed = [&](std::string failure) {
         outcome.Code = AutosaveCode::NumberFailed;
-        outcome.Failure = number.message();
+        outcome.Failure = std::move(failure);
+        outcome.OnDisk = dataFileHolds;
+        if (dataFileHolds)
+            outcome.OneFileLine = onlyInDataFile({});
         return outcome;
-    }
+    };
+    if (!number)
+        return numberFailed(number.message());
     std::filesystem::path counter = autosaveNumberPath(programFolder);
     std::error_code error;
     std::filesystem::create_directories(counter.parent_path(), error);
     Status advanced = common::writeFileAtomically(counter, std::to_string(*number + 1));
-    if (!advanced) {
-        outcome.Code = AutosaveCode::NumberFailed;
-        outcome.Failure = advanced.message();
-        return outcome;
-    }
+    if (!advanced)
+        return numberFailed(advanced.message());
     // The file's own header tells the same run where no record or earlier save of this session
     // does, as after a new connection or without ReadMemory.txt.
     const bool sameRunInFile = first.Existing && first.Existing->SameRun;
@@ -283,12 +298,18 @@ AutosaveOutcome AutoSaveChannel(int channel, data::ChannelSaveRequest request,
                 + " прежнего эксперимента с тем же названием заменен; "
                 + (earlier ? "его данные хранит резервная копия " + earlier->string()
                            : std::string("его данных нет ни в одной резервной копии")));
-    // A run counts as saved only when both files are written.
     outcome.Code = !first.Saved && !first.Kept ? AutosaveCode::DataFileFailed
             : !reserve.Saved                   ? AutosaveCode::ReserveCopyFailed
                                                : AutosaveCode::Saved;
     if (outcome.Code != AutosaveCode::Saved)
         outcome.Failure = "Не удалось сохранить данные!";
+    // Either file alone keeps the run off the instrument's memory as the only copy.
+    outcome.OnDisk = dataFileHolds || reserve.Saved;
+    if (dataFileHolds && !reserve.Saved)
+        outcome.OneFileLine = onlyInDataFile(reserveFile);
+    else if (reserve.Saved && !dataFileHolds)
+        outcome.OneFileLine = data + " сохранены только в резервной копии " + reserveFile
+                + (first.Kept ? std::string() : ": записать файл " + keptFile + " не удалось");
     return outcome;
 }
 

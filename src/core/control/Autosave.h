@@ -24,7 +24,7 @@ std::filesystem::path autosaveNumberPath(const std::filesystem::path &programFol
 /// one outside 1..2147483646, is refused with a message naming it.
 Result<std::int32_t> ReadReserveCopyNumber(const std::filesystem::path &programFolder);
 
-/// How an autosave ended; only Saved marks the run as saved.
+/// How an autosave ended: Saved when both files were written.
 enum class AutosaveCode : std::uint8_t {
     Saved, ///< the data file and its reserve copy were both written
     DataFileFailed, ///< the data file in the autosave folder was not written
@@ -43,6 +43,13 @@ struct AutosaveOutcome
     /// reserve copy when it alone holds the run or keeps an earlier run's replaced file.
     std::vector<std::string> MessageWindowLines;
     std::optional<std::string> AutosaveFolderFallback;
+    /// What was read is on disk: both files hold it, or one of them does (the data file written
+    /// or kept holding this same run, or the reserve copy). The instrument's memory then counts
+    /// as saved.
+    bool OnDisk = false;
+    /// When only one of the two files holds what was read: the status and memo line that names
+    /// it and the file that could not be written. Empty otherwise.
+    std::string OneFileLine;
 };
 
 /// The step-end text of a run whose link was lost for good before it ended.

@@ -369,10 +369,8 @@ namespace {
             return result;
         }
         result.Saved = true;
-        log.AddLogLine(request.SaveMode == SaveModes::ReserveCopy && request.WorkingFileFailed
-                        ? "Данные сохранены только в резервной копии " + fileName
-                        : std::string("Данные сохранены в рабочем файле (файлах)"),
-                1);
+        if (request.SaveMode != SaveModes::ReserveCopy || !request.WorkingFileFailed)
+            log.AddLogLine("Данные сохранены в рабочем файле (файлах)", 1);
         if (zeroed > 0)
             log.AddLogLine(zeroedValuesMessage(fileName, zeroed), 1);
         if (request.SaveMode == SaveModes::Autosave && result.LeftOutImpedanceSteps > 0)

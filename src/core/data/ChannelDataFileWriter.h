@@ -46,7 +46,7 @@ struct ChannelSaveRequest
     /// (-1) is written as the first colour, so that the file always reads back.
     std::int32_t ColourIndex = 0;
     /// For a reserve copy: the working file of the same run was not written, so a written copy
-    /// reports that it alone holds the data.
+    /// does not report the working file saved; the caller says where the data are.
     bool WorkingFileFailed = false;
     /// For an autosave of a part of a run: any file of that name is kept and nothing is written;
     /// the result says it was kept.

@@ -312,7 +312,9 @@ public:
     control::InstrumentConnection &connection() { return *m_connection; }
 
     // Autosave.
-    /// Saves a finished run, or a scheduler block when `block` is given; false when not saved.
+    /// Saves a finished run, or a scheduler block when `block` is given. True when the run is on
+    /// disk, in its data file or its reserve copy (the line names the one that holds it when the
+    /// other was not written); a block only when both files hold it.
     /// A run not `whole` (its download cut short, its link lost) never replaces a file of its
     /// name; it is remembered as a part, whose file the same run saved whole later is said to
     /// replace. `dataBytes` is the length of the memory the run was read from, when the

@@ -334,7 +334,11 @@ bool TMainForm::AutoSaveChannel(int channel, const device::FinishedSchedulerBloc
     // A file that was not written is already in the log; a broken counter is not.
     if (outcome.Code == control::AutosaveCode::NumberFailed)
         ShowStatusMessage(fromUtf8(outcome.Failure), 1);
-    return outcome.Code == control::AutosaveCode::Saved;
+    if (!outcome.OneFileLine.empty())
+        ShowStatusMessage(fromUtf8(outcome.OneFileLine), 1);
+    // A block stays in the program's memory until both files take it, so that its experiment's
+    // folder gets it too; a run in either file is on disk.
+    return block != nullptr ? outcome.Code == control::AutosaveCode::Saved : outcome.OnDisk;
 }
 
 void TMainForm::BitBtn53Click()

@@ -111,17 +111,21 @@ TEST_F(AutosaveRun, TheSummaryNamesTheFailedFileThenTheReserveCopyThatHoldsTheRu
                     "Данные сохранены только в резервной копии "
                             + file("AutoReservedFiles/1_Опыт.vdf")}));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "AutoReservedFiles" / "1_Опыт.vdf"));
-    // The log reports no save of the working file, only the failure and the reserve copy.
+    // The log reports no save of the working file, only the failure; the one line that says where
+    // the run is names both files.
     std::vector<std::string> lines;
     for (const device::LogLine &line : log.drain())
         lines.push_back(line.Text);
     EXPECT_EQ(
             std::count(lines.begin(), lines.end(), "Данные сохранены в рабочем файле (файлах)"), 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Не удалось сохранить данные!"), 1);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                      "Данные сохранены только в резервной копии "
-                              + file("AutoReservedFiles/1_Опыт.vdf")),
-            1);
+    EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                    [](const std::string &l) { return l.starts_with("Данные сохранены только"); }),
+            0);
+    EXPECT_EQ(outcome.OneFileLine,
+            "Данные сохранены только в резервной копии " + file("AutoReservedFiles/1_Опыт.vdf")
+                    + ": записать файл " + file("WorkFiles/Опыт.vdf") + " не удалось");
 }
 
 TEST_F(AutosaveRun, ASecondRunOfTheSameNameSaysItReplacedTheFileAndNamesTheEarlierReserveCopy)
@@ -426,7 +430,7 @@ TEST(LostLink, EveryPresentChannelIsMarkedWithoutALink)
     }
 }
 
-TEST_F(AutosaveRun, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
+TEST_F(AutosaveRun, EachOutcomeHasItsCodeAndEitherFileHoldingTheRunPutsItOnDisk)
 {
     namespace fs = std::filesystem;
     const fs::path dataFile = folder / "WorkFiles" / "Опыт.vdf";
@@ -445,16 +449,27 @@ TEST_F(AutosaveRun, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
         const char *counterAfter;
         bool dataWritten;
         bool reserveWritten;
+        std::string oneFileLine; ///< names the file that holds the run and the one not written
     };
 
+    const std::string dataName = dataFile.string();
+    const std::string reserveName = reserveCopy.string();
     const Case cases[] = {
-            {"both files written", "7", {}, control::AutosaveCode::Saved, "8", true, true},
+            {"both files written", "7", {}, control::AutosaveCode::Saved, "8", true, true, ""},
             {"data file refused", "7", dataFile, control::AutosaveCode::DataFileFailed, "8", false,
-                    true},
+                    true,
+                    "Данные сохранены только в резервной копии " + reserveName + ": записать файл "
+                            + dataName + " не удалось"},
             {"reserve copy refused", "7", reserveCopy, control::AutosaveCode::ReserveCopyFailed,
-                    "8", true, false},
+                    "8", true, false,
+                    "Данные сохранены только в файле " + dataName + ": записать резервную копию "
+                            + reserveName + " не удалось"},
             {"counter unreadable", "seven", {}, control::AutosaveCode::NumberFailed, "seven", true,
-                    false},
+                    false,
+                    "Данные сохранены только в файле " + dataName
+                            + ": записать резервную копию не удалось"},
+            {"neither written", "seven", dataFile, control::AutosaveCode::NumberFailed, "seven",
+                    false, false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,6 +484,9 @@ TEST_F(AutosaveRun, EachOutcomeHasItsCodeAndOnlySuccessCountsAsSaved)
 
         EXPECT_EQ(outcome.Code, c.code);
         EXPECT_EQ(outcome.Failure.empty(), c.code == control::AutosaveCode::Saved);
+        // Either file alone holding the run puts it on disk.
+        EXPECT_EQ(outcome.OnDisk, c.dataWritten || c.reserveWritten);
+        EXPECT_EQ(outcome.OneFileLine, c.oneFileLine);
         EXPECT_EQ(counter(), std::optional<std::string>(c.counterAfter));
         EXPECT_EQ(fs::is_regular_file(dataFile), c.dataWritten);
         EXPECT_EQ(fs::is_regular_file(reserveCopy), c.reserveWritten);
