@@ -533,6 +533,8 @@ private:
     void finishConnection();
     /// Leaves a connection that did not come up looking like none.
     void showConnectionFailed();
+    /// While the instruments found are listed: the list on top, every channel control off.
+    void holdChannelsWhileListed();
     void pollFinishedRuns();
     /// Saves the scheduler blocks whose autosave failed, oldest first; each stays kept until it
     /// is saved. Then remembers as read each memory whose run is saved, every block of it.
@@ -642,6 +644,8 @@ private:
     std::map<QObject *, QStringList> m_helpTexts;
     bool m_shown = false;
     bool m_closed = false;
+    /// "Подключить" was pressed before the start-up was over: it connects once it is.
+    bool m_connectAfterStartup = false;
     /// Finished scheduler blocks not yet saved: the only copy of their data.
     std::deque<device::FinishedSchedulerBlock> m_unsavedBlocks;
     /// Per channel, the file of a run saved only in part, until a later save replaces it.

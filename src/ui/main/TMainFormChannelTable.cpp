@@ -145,6 +145,10 @@ void TMainForm::RefreshChannelTable()
         if (state.ActiveChannel.load() == 0)
             SingleChannelView = 0;
         m_peers.Live->ApplyActiveChannelOnly();
+        // The views raised above must not hide the instruments found: the program has no way
+        // on but through that list.
+        if (Panel6->isVisible())
+            Panel6->raise();
     } catch (const std::exception &) {
         // What was already written stays; the next tick refreshes again.
     }

@@ -90,6 +90,14 @@ void TMainForm::channelAbsent(int channel)
 
 void TMainForm::BitBtn54Click()
 {
+    // The start-up's later steps set up the virtual model, the constants and the windows' state,
+    // which would lie over a connected instrument's: the press is kept until they are done.
+    if (StartupComplete != 1) {
+        m_connectAfterStartup = true;
+        BitBtn54->setEnabled(false);
+        BitBtn52->setEnabled(false);
+        return;
+    }
     // A run the last connection finished is saved from what it read before this connection
     // clears the instrument's serial number, the memory reads and the live store.
     pollFinishedRuns();
@@ -114,6 +122,8 @@ void TMainForm::BitBtn54Click()
             Panel6->hide();
             ListBox1->setCurrentRow(0);
             ConnectChosenInstrument();
+        } else {
+            holdChannelsWhileListed();
         }
     } else {
         Panel6->hide();
@@ -133,6 +143,20 @@ void TMainForm::BitBtn54Click()
     // The live store is emptied before the device thread fills it, never under it.
     m_peers.Live->resetPointCounters();
     m_peers.Programmer->ResetProgrammer();
+}
+
+void TMainForm::holdChannelsWhileListed()
+{
+    // The scan leaves the channels of the instruments it probed in the shared state: none of
+    // them is connected, so nothing may act on a channel until one is chosen.
+    DisableChannelControls();
+    for (int ch = 1; ch <= instrument::MaxChannels; ++ch) {
+        CheckBox[ch]->setEnabled(false);
+        RadioButton[ch]->setEnabled(false);
+    }
+    BitBtn50->setEnabled(false);
+    BitBtn51->setEnabled(false);
+    Panel6->raise();
 }
 
 void TMainForm::BitBtn9Click()

@@ -56,7 +56,10 @@ void TMainForm::Timer2Timer()
     if (!serviceWindowShown())
         guarded([this] {
             RefreshChannelTable();
-            UpdateRunButtons();
+            if (Panel6->isVisible())
+                holdChannelsWhileListed();
+            else
+                UpdateRunButtons();
         });
     std::int64_t cycles = 0;
     for (int ch = 1; ch <= instrument::MaxChannels; ++ch)

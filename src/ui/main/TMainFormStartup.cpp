@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -280,6 +281,14 @@ void TMainForm::finishStartup()
     help.show();
 
     resetDeviceConstants();
+
+    // A press of "Подключить" during the start-up connects now, from the event loop, as a press
+    // made after it would.
+    if (std::exchange(m_connectAfterStartup, false))
+        QTimer::singleShot(0, this, [this] {
+            if (!m_closed)
+                BitBtn54Click();
+        });
 }
 
 void TMainForm::writeDefaultProtectiveLimits()
