@@ -296,9 +296,18 @@ private Q_SLOTS:
             return (w().Chart3->xAxis->range().size() / area.width())
                     / (w().Chart3->yAxis->range().size() / area.height());
         };
+        auto equal = [&ratio] { return std::abs(ratio() - 1.0) < 0.05; };
         QVERIFY(QTest::qWaitFor(
                 [this] { return w().NyquistEqualiseRequest == 0; }, ovalis::test::StateWaitMs));
-        QVERIFY2(std::abs(ratio() - 1.0) < 0.05, qPrintable(QString::number(ratio())));
+        QVERIFY2(QTest::qWaitFor(equal, ovalis::test::StateWaitMs),
+                qPrintable(QString::number(ratio())));
+        // A plot area resized after the pass keeps an ohm as long on both axes.
+        const QSize before = w().Chart3->axisRect()->rect().size();
+        w().resize(w().width() - 160, w().height() - 120);
+        QVERIFY(QTest::qWaitFor([&] { return w().Chart3->axisRect()->rect().size() != before; },
+                ovalis::test::StateWaitMs));
+        QVERIFY2(QTest::qWaitFor(equal, ovalis::test::StateWaitMs),
+                qPrintable(QString::number(ratio())));
 
         // Frequency types: no aspect point, log10 F on the horizontal axis.
         w().RadioButton13->setChecked(true);

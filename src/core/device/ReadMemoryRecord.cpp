@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -209,7 +210,22 @@ Result<std::vector<ReadMemory>> ReadMemoryRecord::loadLocked(
     if (!text)
         return Error{text.message()};
     std::vector<ReadMemory> memories;
-    std::unordered_set<std::uint64_t> keys;
+
+    // Every look at a key is counted, so that the cost of telling repeated lines apart is seen
+    // apart from what the machine does besides.
+    struct CountedEqual
+    {
+        std::uint64_t *looks;
+
+        bool operator()(std::uint64_t a, std::uint64_t b) const
+        {
+            ++*looks;
+            return a == b;
+        }
+    };
+
+    std::unordered_set<std::uint64_t, std::hash<std::uint64_t>, CountedEqual> keys(
+            0, std::hash<std::uint64_t>{}, CountedEqual{&m_keyLooks});
     std::string_view rest = *text;
     for (int number = 1; !rest.empty(); ++number) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
@@ -222,6 +238,8 @@ Result<std::vector<ReadMemory>> ReadMemoryRecord::loadLocked(
             return Error{"Файл " + file.string()
                     + " записан прежней версией программы: данные в памяти каналов прибора "
                       "считаются не загруженными в компьютер"};
+        if (memory)
+            ++m_keyLooks;
         if (!memory || !keys.insert(keyOf(*memory)).second)
             return Error{"Ошибка в файле " + file.string() + ", строка " + std::to_string(number)
                     + ": данные в памяти каналов прибора считаются не загруженными в компьютер"};
@@ -273,6 +291,12 @@ Status ReadMemoryRecord::forget(const std::string &baseFolder, std::int32_t chas
         }) == 0)
         return Status::success();
     return write(file, memories);
+}
+
+std::uint64_t ReadMemoryRecord::keyLooks() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_keyLooks;
 }
 
 void ReadMemoryRecord::hold(const ReadMemory &memory)

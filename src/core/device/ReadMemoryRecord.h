@@ -99,6 +99,10 @@ public:
     /// Whether `line` is a sound line of the earlier form, which kept only the last block.
     static bool earlierFormLine(std::string_view line);
 
+    /// The keys of instrument and channel that this record's loads have looked up or compared
+    /// while telling repeated lines apart: a few per line read, however long the file.
+    std::uint64_t keyLooks() const;
+
 private:
     /// A memory read to its end whose run the window has yet to save.
     struct Held
@@ -112,6 +116,7 @@ private:
     static Status write(const std::filesystem::path &file, const std::vector<ReadMemory> &memories);
 
     mutable std::mutex m_mutex;
+    mutable std::uint64_t m_keyLooks = 0;
     bool m_damageReported = false;
     instrument::PerChannel<Held> m_held;
 };

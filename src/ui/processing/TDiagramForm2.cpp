@@ -393,6 +393,8 @@ void TDiagramForm2::buildCharts()
     // The layout moves the charts several times on showing and on every pass.
     for (QCustomPlot *chart : {Chart1, Chart2, Chart3})
         replotOnceAfterResizes(*chart);
+    // An ohm is as long on both axes of the impedance plane whatever size its chart takes later.
+    connect(Chart3, &QCustomPlot::afterLayout, this, &TDiagramForm2::followPlotAreaSize);
     Chart1->resize(50, 400);
     Chart3->resize(1, 400);
     Chart2->hide();

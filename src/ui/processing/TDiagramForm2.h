@@ -42,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSize>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -540,6 +541,8 @@ private:
     void UpdateApproximationControls();
 
     void EqualiseNyquistAxes();
+    /// Equalises the impedance plane again once its plot area has changed size since.
+    void followPlotAreaSize();
     processing::AcDiagramSettings acSettings(const processing::ProcessingUnits &units) const;
     processing::PlotArea acPlotArea() const;
     void connectAcTypeHandlers();
@@ -641,6 +644,11 @@ private:
     std::unique_ptr<LoadModelTab> m_loadModelTab;
     processing::NyquistExtremes m_acExtremes; ///< of the last pass, for the aspect point
     processing::AcDiagramType m_acShownType = processing::AcDiagramType::ImRe;
+    QSize m_equalisedArea; ///< the plot area the impedance plane was last equalised on
+    /// Equalisings in a row that a layout asked for on a chart of one size: margins that change
+    /// with the ranges may never settle.
+    int m_areaFollows = 0;
+    QSize m_followedChartSize;
 };
 
 } // namespace ovalis::ui

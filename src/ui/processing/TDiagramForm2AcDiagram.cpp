@@ -9,6 +9,7 @@
 #include "ui/widgets/FormControls.h"
 
 #include <QComboBox>
+#include <QTimer>
 
 #include <array>
 #include <utility>
@@ -191,9 +192,8 @@ void TDiagramForm2::RedrawAcDiagram()
     Chart3->yAxis->setLabel(fromUtf8(plan.Titles.Vertical));
     setChartTitle(*Chart3,
             plan.ProcessedResult ? fromUtf8(processing::ProcessedResultTitle) : lines.join(u'\n'));
-    // The aspect point needs the plotting area these titles and ranges leave.
     Chart3->rescaleAxes();
-    layOutChart(*Chart3);
+    m_areaFollows = 0;
     EqualiseNyquistAxes();
 }
 
@@ -203,11 +203,33 @@ void TDiagramForm2::EqualiseNyquistAxes()
     if (aspect == nullptr)
         return;
     aspect->data()->clear();
+    // The aspect point needs the plotting area that the titles, the ranges and the chart's size
+    // leave now, not the one of the last drawing.
+    layOutChart(*Chart3);
+    m_equalisedArea = Chart3->axisRect()->rect().size();
     if (const auto point =
                     processing::EqualiseNyquistAxes(m_acShownType, m_acExtremes, acPlotArea()))
         setSeriesPoints(*aspect, std::vector<double>{point->X}, std::vector<double>{point->Y});
     Chart3->rescaleAxes();
     Chart3->replot();
+}
+
+void TDiagramForm2::followPlotAreaSize()
+{
+    if (Chart3->axisRect()->rect().size() == m_equalisedArea || !Chart3->isVisible()
+            || !processing::isImpedancePlane(m_acShownType) || !m_acExtremes.hasPoints())
+        return;
+    if (Chart3->size() != m_followedChartSize) {
+        m_followedChartSize = Chart3->size();
+        m_areaFollows = 0;
+    }
+    if (++m_areaFollows > 3)
+        return;
+    // Not within the drawing that laid the area out: the ranges are drawn by the next one.
+    QTimer::singleShot(0, this, [this] {
+        if (Chart3->isVisible() && processing::isImpedancePlane(m_acShownType))
+            EqualiseNyquistAxes();
+    });
 }
 
 } // namespace ovalis::ui

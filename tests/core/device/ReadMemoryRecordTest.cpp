@@ -10,13 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 using namespace ovalis;
@@ -165,51 +162,29 @@ TEST(ReadMemoryRecord, ADamagedRecordCountsAsNothingReadAndSaysWhere)
 
 // A record of many instruments, as years of use leave it, is read at every connection on the
 // window's thread: each line is checked against the others in one look, not against every line
-// before it (80 000 lines took seconds so). Such a reader takes four times as long for twice the
-// lines, one that reads once about twice as long. Each record is read three times, the two in
-// turn, and the best of each counts, in the thread's own processor time, which the other work of
-// a busy machine does not add to.
+// before it (80 000 lines took seconds so). The looks are counted, not timed, so that a busy
+// machine moves nothing: a reader that compares each line with those before it looks 10 000
+// times a line at this length.
 TEST(ReadMemoryRecord, ALargeRecordIsReadInOnePass)
 {
-    constexpr int Lines = 10000;
-    const test::TempFolder small("read-memory");
-    const test::TempFolder large("read-memory");
+    constexpr int Lines = 20000;
+    const test::TempFolder folder("read-memory");
+    const auto file = ReadMemoryRecord::path(folder.path().string());
+    std::filesystem::create_directories(file.parent_path());
     ReadMemory last = BlockEnd;
-    for (const auto &[folder, lines] : {std::pair{&small, Lines}, std::pair{&large, 2 * Lines}}) {
-        const auto file = ReadMemoryRecord::path(folder->path().string());
-        std::filesystem::create_directories(file.parent_path());
-        std::string text;
-        for (int k = 0; k < lines; ++k) {
-            last.SerialNumber = k / 8;
-            last.Channel = k % 8 + 1;
-            text += ReadMemoryRecord::lineOf(last) + "\n";
-        }
-        ASSERT_TRUE(common::writeFileAtomically(file, text).ok());
+    std::string text;
+    for (int k = 0; k < Lines; ++k) {
+        last.SerialNumber = k / 8;
+        last.Channel = k % 8 + 1;
+        text += ReadMemoryRecord::lineOf(last) + "\n";
     }
-    auto threadSeconds = [] {
-        timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-    };
-    auto read = [&](const test::TempFolder &folder, std::size_t lines) {
-        const double start = threadSeconds();
-        const auto loaded = ReadMemoryRecord().load(folder.path().string());
-        const double seconds = threadSeconds() - start;
-        EXPECT_TRUE(loaded.ok()) << loaded.message();
-        EXPECT_EQ(loaded.ok() ? loaded->size() : 0U, lines);
-        return seconds;
-    };
-    double smallBest = std::numeric_limits<double>::infinity();
-    double largeBest = smallBest;
-    for (int k = 0; k < 3; ++k) {
-        smallBest = std::min(smallBest, read(small, std::size_t{Lines}));
-        largeBest = std::min(largeBest, read(large, std::size_t{2 * Lines}));
-    }
-    const auto loaded = ReadMemoryRecord().load(large.path().string());
-    ASSERT_TRUE(loaded.ok());
+    ASSERT_TRUE(common::writeFileAtomically(file, text).ok());
+    const ReadMemoryRecord record;
+    const auto loaded = record.load(folder.path().string());
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    EXPECT_EQ(loaded->size(), std::size_t{Lines});
     EXPECT_EQ(loaded->back(), last);
-    EXPECT_LT(largeBest, 3.0 * smallBest) << Lines << " lines read in " << smallBest
-                                          << " s, twice as many in " << largeBest << " s";
+    EXPECT_LE(record.keyLooks(), 4U * Lines) << "looks for " << Lines << " lines";
 }
 
 TEST(ReadMemoryRecord, AMemoryHeldIsRememberedOnlyOnceItsRunIsSaved)

@@ -314,6 +314,32 @@ namespace {
         EXPECT_NE(afterLoad, multiplied);
     }
 
+    TEST(UndoStore, AnEditOfPointsBetweenTheFirstMiddleAndLastIsUndoneBitForBit)
+    {
+        // Points 2, 3 and 59 of a step of 60: none of the few a run's end looks at first, so only
+        // the whole comparison tells that the run changed the step.
+        OpenDataStore store = threeBlocks();
+        UndoStore undo;
+        const auto run = [&](UndoTab tab, const std::function<void(OpenDataStore &)> &change) {
+            UndoStore before = undo.BeginRun(store, tab);
+            change(store);
+            undo.EndRun(store, std::move(before));
+        };
+        run(UndoTab::MultiplyDivide, [](OpenDataStore &s) { scaleCurrent(s, 2.0); });
+        const auto found = capture(store);
+        run(UndoTab::Smoothing, [](OpenDataStore &s) {
+            StepRecord &st = s.block(1).step(1, 1);
+            ASSERT_EQ(st.DcCount, 60);
+            for (std::size_t k : {std::size_t{2}, std::size_t{3}, std::size_t{59}})
+                for (auto *series : {&st.T, &st.E, &st.I})
+                    (*series)[k] = std::nextafter((*series)[k], 2.0);
+        });
+        ASSERT_NE(capture(store), found);
+        EXPECT_TRUE(undo.isEnabled(UndoTab::Smoothing, store));
+        ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
+        EXPECT_EQ(capture(store), found);
+    }
+
     TEST(UndoStore, LongStepsComeBackBitForBitWhateverMemoryTheirSnapshotTookOver)
     {
         // Steps long enough for the snapshot to keep them in memory of their own, as in a long
