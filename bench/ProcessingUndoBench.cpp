@@ -223,7 +223,8 @@ private:
 
 /// The child of a round of the first or second run: opens the data, lets the window's tick
 /// after the open make its memory ready and makes the plain copy beside it, waits until the
-/// memory is ready (unless `atOnce`: the user clicks as soon as the copy is made), makes `run` -
+/// memory is ready (unless `atOnce`: the copy is made before the tick and the user clicks at
+/// once after it), makes `run` -
 /// 1 editing runs untimed and times the next, then the plain copy, and writes "ms page-faults
 /// copy-ms ready-ms opened-MB edited-MB" to `pipeFd`: the time from the tick to the memory being
 /// ready (to the click, at once), and the memory held then and after the timed run.
@@ -233,9 +234,16 @@ int editInChild(const fs::path &folder, int run, bool atOnce, int pipeFd)
     if (!store)
         return 2;
     Session session;
+    // At once, the copy's buffers are made before the tick, so that the click follows it.
+    std::optional<PlainCopy> early;
+    if (atOnce)
+        early.emplace(*store);
     const auto opened = Clock::now();
     session.opened(*store);
-    PlainCopy copy(*store);
+    std::optional<PlainCopy> late;
+    if (!atOnce)
+        late.emplace(*store);
+    PlainCopy &copy = atOnce ? *early : *late;
     if (!atOnce)
         session.Ready.wait();
     const double readyMs = elapsedMs(opened);
