@@ -93,7 +93,9 @@ r = y - v; rsq = 1 - (r @ r) / (y @ y - y.sum() ** 2 / n); worst = np.abs(r).max
 )";
 
 /// The orthogonal-polynomial fit of degree `m` as the approximation tool runs it: its working
-/// memory and its results kept from call to call.
+/// memory kept from call to call, its results (the fitted curve over the step) in a result made
+/// for each run, as the tool makes one, so their memory is taken and touched afresh each call as
+/// numpy's arrays are.
 void orthogonalFit(benchmark::State &state, int m)
 {
     const StepSeries &s = longStep();
@@ -103,9 +105,9 @@ void orthogonalFit(benchmark::State &state, int m)
             bench::bothAllocators("numpy, the same recurrence, degree " + degree,
                     arrays.load() + OrthogonalReplica + "m = " + degree + "\n", OrthogonalFit);
     processing::tools::ChebyshevWorkspace workspace;
-    processing::FitResults fit;
     bool solved = true;
     auto ours = [&] {
+        processing::FitResults fit;
         const auto start = Clock::now();
         solved = processing::tools::FitChebyshev(
                          s.t, s.e, m, 1, static_cast<int>(StepPoints), fit, true, &workspace)
@@ -116,7 +118,7 @@ void orthogonalFit(benchmark::State &state, int m)
     };
     bench::alternateWithReplica(state, replica, ours, 1,
             "orthogonal-polynomial fit, degree " + degree
-                    + ", 800 000 points, its working memory kept",
+                    + ", 800 000 points, its working memory kept, a fresh result each call",
             "", ">= 1x");
     if (!solved)
         state.SkipWithError("the fit found no solution");

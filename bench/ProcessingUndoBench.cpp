@@ -223,20 +223,29 @@ private:
 
 /// The child of a round of the first or second run: opens the data, lets the window's tick
 /// after the open make its memory ready and makes the plain copy beside it, waits until the
-/// memory is ready, makes `run` - 1 editing runs untimed and times the next, then the plain
-/// copy, and writes "ms page-faults copy-ms ready-ms opened-MB edited-MB" to `pipeFd`: the
-/// time from the tick to the memory being ready, and the memory held once it is and after the
-/// timed run.
-int editInChild(const fs::path &folder, int run, int pipeFd)
+/// memory is ready (unless `atOnce`: the copy is made before the tick and the user clicks at
+/// once after it), makes `run` -
+/// 1 editing runs untimed and times the next, then the plain copy, and writes "ms page-faults
+/// copy-ms ready-ms opened-MB edited-MB" to `pipeFd`: the time from the tick to the memory being
+/// ready (to the click, at once), and the memory held then and after the timed run.
+int editInChild(const fs::path &folder, int run, bool atOnce, int pipeFd)
 {
     std::unique_ptr<data::OpenDataStore> store = openRuns(folder);
     if (!store)
         return 2;
     Session session;
+    // At once, the copy's buffers are made before the tick, so that the click follows it.
+    std::optional<PlainCopy> early;
+    if (atOnce)
+        early.emplace(*store);
     const auto opened = Clock::now();
     session.opened(*store);
-    PlainCopy copy(*store);
-    session.Ready.wait();
+    std::optional<PlainCopy> late;
+    if (!atOnce)
+        late.emplace(*store);
+    PlainCopy &copy = atOnce ? *early : *late;
+    if (!atOnce)
+        session.Ready.wait();
     const double readyMs = elapsedMs(opened);
     const double openedMb = residentMb();
     for (int k = 1; k < run; ++k)
@@ -279,10 +288,10 @@ struct ChildFigures
 };
 
 /// Runs one child round of run `run`; false when it failed.
-bool childEditRound(int run, EditRun &timed, ChildFigures &figures)
+bool childEditRound(int run, bool atOnce, EditRun &timed, ChildFigures &figures)
 {
-    const std::optional<std::string> written =
-            bench::childRound(selfPath, {"--edit", std::to_string(run), runsFolder().string()});
+    const std::optional<std::string> written = bench::childRound(selfPath,
+            {atOnce ? "--edit-at-once" : "--edit", std::to_string(run), runsFolder().string()});
     return written
             && std::sscanf(written->c_str(), "%lf %lf %lf %lf %lf %lf", &timed.Ms,
                        &timed.PageFaults, &figures.CopyMs, &figures.ReadyMs, &figures.OpenedMb,
@@ -309,13 +318,14 @@ void reportRounds(benchmark::State &state, const std::vector<double> &oursMs,
 }
 
 /// Rounds of the `run`-th editing run after the data are opened, each in a new process.
-void editAfterOpen(benchmark::State &state, int run, const std::string &hotPath)
+void editAfterOpen(
+        benchmark::State &state, int run, const std::string &hotPath, bool atOnce = false)
 {
     std::vector<double> oursMs, copyMs, faults, readyMs, openedMb, editedMb;
     for (auto _ : state) {
         EditRun timed;
         ChildFigures figures;
-        if (!childEditRound(run, timed, figures)) {
+        if (!childEditRound(run, atOnce, timed, figures)) {
             state.SkipWithError("the child did not open the runs, make its editing runs, or "
                                 "undo them");
             return;
@@ -345,6 +355,20 @@ void BM_FirstEditAfterOpen(benchmark::State &state)
 }
 
 BENCHMARK(BM_FirstEditAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+
+void BM_FirstEditAtOnceAfterOpen(benchmark::State &state)
+{
+    editAfterOpen(state, 1,
+            "first editing run at once after the data are opened, with its undo snapshot and "
+            "\"Отменить\", the memory being made ready stopped and handed over as it is, the "
+            "same files, each round a new process",
+            true);
+}
+
+BENCHMARK(BM_FirstEditAtOnceAfterOpen)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(9)
+        ->UseManualTime();
 
 void BM_SecondEditAfterOpen(benchmark::State &state)
 {
@@ -396,7 +420,9 @@ BENCHMARK(BM_LaterEditsAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(15)
 int main(int argc, char **argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--edit") == 0)
-        return editInChild(argv[3], std::atoi(argv[2]), std::atoi(argv[4]));
+        return editInChild(argv[3], std::atoi(argv[2]), false, std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "--edit-at-once") == 0)
+        return editInChild(argv[3], std::atoi(argv[2]), true, std::atoi(argv[4]));
     selfPath = fs::canonical("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -145,6 +145,11 @@ NOTES = {
     "\"Отменить\" moved every open series into new memory: 138.7 ms at the median and 19 835 "
     "page faults, 3.96x its copy, on one machine at a load of 7-10 on 8 cores; 34.7 ms and "
     "1.12x after.",
+    "undo first at once": "the run and target of the first row, and its files and rounds. The "
+    "editing run is clicked as soon as the plain copy's buffers are made after the window's "
+    "tick: the memory being made ready for it is stopped within a stretch of 2 MiB and what "
+    "was made is handed over as it is, the run taking and touching the rest itself. Before, "
+    "the click waited for the whole preparation, 0.5-2.8 s at a load of 30-40 on 8 cores.",
     "undo second": "the run and target of the first row. Opens the four channel files in a new process each round, makes the first "
     "editing run and its \"Отменить\" untimed, and times the second with its \"Отменить\", "
     "then the plain copy. The second snapshot shares with the first every step that still "
@@ -205,8 +210,8 @@ EXPECTED = {
                                    "BM_MovingAverage/1000000", "BM_OutlierRemoval",
                                    "BM_WaveletSmoothing"),
     "bench_processing_tafel": ("BM_TafelSearch/0", "BM_TafelSearch/1", "BM_TafelSearch/2"),
-    "bench_processing_undo": ("BM_FirstEditAfterOpen", "BM_SecondEditAfterOpen",
-                              "BM_LaterEditsAfterOpen"),
+    "bench_processing_undo": ("BM_FirstEditAfterOpen", "BM_FirstEditAtOnceAfterOpen",
+                              "BM_SecondEditAfterOpen", "BM_LaterEditsAfterOpen"),
     "bench_read_memory_record": ("BM_ReadMemoryRecord/80000",),
 }
 
@@ -526,6 +531,7 @@ TOOL_PROGRAMS = ("analysis", "fitting", "report", "series", "smoothing", "tafel"
 # The note of a tool's target by the start of its benchmark's name; "tool" for the others.
 TOOL_NOTES = {
     "BM_FirstEditAfterOpen": "undo first",
+    "BM_FirstEditAtOnceAfterOpen": "undo first at once",
     "BM_SecondEditAfterOpen": "undo second",
     "BM_LaterEditsAfterOpen": "undo later",
     "BM_ChargeSeries": "redraw data",
@@ -539,7 +545,8 @@ TOOL_NOTES = {
 # The tools' benchmarks whose rounds differ by what a round finds in memory: their rows print
 # the rounds' range and page faults, so that no round hides in the median, and their label
 # says how the reference was timed.
-ROUND_BY_ROUND = ("BM_FirstEditAfterOpen", "BM_SecondEditAfterOpen", "BM_LaterEditsAfterOpen")
+ROUND_BY_ROUND = ("BM_FirstEditAfterOpen", "BM_FirstEditAtOnceAfterOpen",
+                  "BM_SecondEditAfterOpen", "BM_LaterEditsAfterOpen")
 # What the undo rows are held to, whatever their program's label says: their time over the plain
 # copy timed beside them in the same rounds (x_copy), and their median time, which a copy as
 # slow as the row cannot excuse.
@@ -567,6 +574,13 @@ def tool_row(t, name, b, missing_as):
         figure, ours = spread(b, "ours_ms", "{:.1f}")
         faults = spread(b, "page_faults", "{:.0f}", positive=False)[0]
         figure = NOT_MEASURED if ours is None else f"{figure} ms, {faults} page faults"
+        # Where the memory of a first run is made ready after the open: how long that took and
+        # what the process held then and after the run.
+        held = [num(fmt, value(b, name)) for name, fmt in
+                (("ready_ms", "ready after {:.0f} ms"), ("opened_mb", "{:.1f} MB held opened"),
+                 ("edited_mb", "{:.1f} MB edited"))]
+        if ours is not None and NOT_MEASURED not in held:
+            figure += ", " + ", ".join(held)
         how = " (ratio: ours to it, round by round)"
         ratio = spread(b, "x_copy", "{:.2f}x")
         target = UNDO_TARGET

@@ -27,7 +27,7 @@ COUNTERS = {
     "speedup": 6.0, "x_plain": 1.5, "peak_x_text": 1.0, "ms": 5.0, "slowdown": 1.01,
     "x_reference": 1.1,
     "long_ms": 10.0, "x_live": 1.1, "beyond_ms": 100.0, "x_replica": 2.0, "reading_threads": 4.0,
-    "x_copy": 1.2,
+    "x_copy": 1.2, "ready_ms": 640.0, "opened_mb": 180.5, "edited_mb": 150.2,
     "width": 1600.0, "height": 1000.0, "real_time": 1.0,
     **{name: 1.0 for name in (
         "beyond_pauses_ms", "ceiling_pass_ms", "ceiling_points_per_s", "live_ms", "navigator_ms",
@@ -132,6 +132,15 @@ class BenchTable(unittest.TestCase):
                     status, unmeasured, text = self.run_table(
                         self.whole(), {start: {**figures, "label": f"{start}|copy|<= 1.5x"}})
                     self.assertEqual((status, unmeasured), (0 if met else 1, 0), text)
+
+    def test_the_first_run_is_timed_at_once_after_the_open_too_with_the_memory_it_held(self):
+        self.assertIn("BM_FirstEditAtOnceAfterOpen", self.table.EXPECTED["bench_processing_undo"])
+        status, unmeasured, text = self.run_table(self.whole())
+        self.assertEqual((status, unmeasured), (0, 0), text)
+        rows = [line for line in text.splitlines() if line.startswith("BM_FirstEdit")]
+        self.assertEqual(len(rows), 2, text)
+        for row in rows:
+            self.assertIn("ready after 640 ms, 180.5 MB held opened, 150.2 MB edited", row, text)
 
     def test_a_benchmark_the_table_does_not_expect_is_still_shown(self):
         outputs = self.whole()

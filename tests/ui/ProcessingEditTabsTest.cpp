@@ -280,6 +280,34 @@ private Q_SLOTS:
                 ovalis::test::StateWaitMs));
     }
 
+    void theFirstEditsMemoryIsMadeReadyOnlyWhileTheWindowShowsTheData()
+    {
+        // Shown at the start: the tick after the first pass makes it ready.
+        QVERIFY2(QTest::qWaitFor([this] { return w().firstEditMemoryPending(); },
+                         ovalis::test::StateWaitMs),
+                qPrintable(u"bytes held: %1"_s.arg(w().editMemoryBytes())));
+        QVERIFY(w().editMemoryBytes() > 0);
+        w().close();
+        QVERIFY(!w().firstEditMemoryPending());
+        QCOMPARE(w().editMemoryBytes(), std::size_t{0});
+
+        // Data loaded while the window is closed: its ticks take nothing for them.
+        store().appendBlock(smallBlock());
+        store().Selection.ProcessingRedrawRequest = 1;
+        w().Timer1Timer();
+        QCOMPARE(store().Selection.ProcessingRedrawRequest, 0);
+        w().Timer1Timer();
+        QVERIFY(!w().firstEditMemoryPending());
+        QCOMPARE(w().editMemoryBytes(), std::size_t{0});
+
+        w().show();
+        QVERIFY2(QTest::qWaitFor([this] { return w().firstEditMemoryPending(); },
+                         ovalis::test::StateWaitMs),
+                qPrintable(u"bytes held: %1"_s.arg(w().editMemoryBytes())));
+        w().close();
+        QCOMPARE(w().editMemoryBytes(), std::size_t{0});
+    }
+
     void refusedRunsTellWhyAndKeepTheData()
     {
         const std::vector<StepPoints> before = allSteps();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -94,5 +95,29 @@ template <typename T> struct HugePageAllocator
         return true;
     }
 };
+
+/// Takes the memory of `size` elements for `series` (empty) and touches it a stretch of
+/// `HugePageBytes` at a time, asking `proceed` after each stretch with the bytes touched in it:
+/// false from it ends the touching there. Returns the series empty, with its capacity taken
+/// whole whatever was touched, and whether every stretch was touched. Each stretch is written
+/// through the series itself, so no element is written outside its size.
+template <typename Vector, typename Proceed>
+bool touchInStretches(Vector &series, std::size_t size, Proceed &&proceed)
+{
+    using Element = typename Vector::value_type;
+    series.reserve(size);
+    const std::size_t stretch = HugePageBytes / sizeof(Element);
+    bool whole = true;
+    while (series.size() < size) {
+        const std::size_t from = series.size();
+        series.resize(from + std::min(stretch, size - from));
+        if (!proceed((series.size() - from) * sizeof(Element))) {
+            whole = series.size() == size;
+            break;
+        }
+    }
+    series.clear();
+    return whole;
+}
 
 } // namespace ovalis::common

@@ -433,6 +433,16 @@ public:
 
     const processing::tools::UndoStore &undoStore() const { return m_undo; }
 
+    /// The bytes held for the next edit: the memory being made ready for the first one after
+    /// a load, the undo snapshot's and the edit copies' kept from run to run.
+    std::size_t editMemoryBytes() const
+    {
+        return m_firstRunMemory.plannedBytes() + m_undo.heldBytes() + m_editMemory.heldBytes();
+    }
+
+    /// Whether the memory of the first edit after a load is being made ready.
+    bool firstEditMemoryPending() const { return m_firstRunMemory.pending(); }
+
     /// The window's typed-number fields: what a refused text is put back to.
     TypedFieldGuard &typedFields() { return *m_typedFields; }
 
@@ -520,6 +530,9 @@ private:
     /// The end of a poll tick that drew: the window refreshed and the impedance plane equalised
     /// once the pass has settled, with the event loop running meanwhile.
     void finishPass();
+    /// Gives back what is held for the data only while the window shows them: the memory made
+    /// ready for the first edit and the fits' working memory. Never while a tool runs.
+    void releaseIdleMemory();
     /// Runs a part of a poll tick; an exception ends it with its message, shown once per cause.
     bool runPassStep(const std::function<void()> &step);
     /// After a pick or a toggle in the navigation grid: the navigator's tree and the charts.

@@ -95,9 +95,16 @@ void TDiagramForm2::resizeEvent(QResizeEvent *event)
 void TDiagramForm2::closeEvent(QCloseEvent *event)
 {
     closeColumnPopup();
+    // A tool's worker may be using it: the run's end gives it back then.
     if (!toolRunning())
-        m_approximationTab->releaseWorkingMemory();
+        releaseIdleMemory();
     ProgramWindow::closeEvent(event);
+}
+
+void TDiagramForm2::releaseIdleMemory()
+{
+    m_firstRunMemory.release(m_editMemory);
+    m_approximationTab->releaseWorkingMemory();
 }
 
 void TDiagramForm2::ShowTransientStatus(const QString &text)

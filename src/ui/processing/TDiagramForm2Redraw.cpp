@@ -62,10 +62,12 @@ void TDiagramForm2::Timer1Timer()
         Timer1->start();
         return;
     }
-    // Data a load brought in get the memory of their first edit while the user looks at them.
-    m_firstRunMemory.prepare(m_store, m_undo, m_editMemory);
     data::DataSelection &selection = m_store.Selection;
     if (selection.ProcessingRedrawRequest != 1) {
+        // Data a load brought in get the memory of their first edit while the user looks at
+        // them, once they are drawn; a window nobody looks at takes none.
+        if (isVisible())
+            m_firstRunMemory.prepare(m_store, m_undo, m_editMemory);
         Timer1->start();
         return;
     }

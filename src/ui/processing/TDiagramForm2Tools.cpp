@@ -187,6 +187,9 @@ bool TDiagramForm2::runLongTool(QPushButton *execute, QPushButton *stop,
         disconnect(stopConnection);
         stop->setEnabled(stopWasEnabled);
     }
+    // Closed while the tool ran: what the close left to the run's end goes now.
+    if (!isVisible())
+        releaseIdleMemory();
     return done;
 }
 
@@ -201,6 +204,8 @@ void TDiagramForm2::takeUndoSnapshot(UndoTab tab)
 {
     m_firstRunMemory.handOver(m_store, m_undo, m_editMemory);
     m_undo.TakeUndoSnapshot(m_store);
+    // A tab that takes the snapshot itself edits in place, with no copies.
+    m_editMemory.releasePrepared();
     m_undo.enable(tab);
     updateUndoButtons();
 }
@@ -223,6 +228,8 @@ void TDiagramForm2::changeAfterSnapshot(
 {
     const auto ends = qScopeGuard([&] {
         m_undo.EndRun(m_store, std::move(before));
+        // Copies made ready for steps outside the run's scope would be held until the next load.
+        m_editMemory.releasePrepared();
         updateUndoButtons();
     });
     updateUndoButtons();

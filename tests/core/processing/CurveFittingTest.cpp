@@ -88,6 +88,59 @@ namespace {
         }
     }
 
+    /// The series of a Chebyshev fit at point i of x, a point at a time by the recurrence, in
+    /// the order the fit sums it.
+    double seriesAt(const FitResults &fit, int m, double xi)
+    {
+        const double x = fit.Normalise ? (xi - fit.ChebyshevShift) * fit.ChebyshevScale
+                                       : xi - fit.ChebyshevShift;
+        double value = 0.0 + fit.Coefficients[0] * 1.0;
+        if (m < 1)
+            return value;
+        double previous = 1.0;
+        double current = fit.ChebyshevNorms[1] == 0.0 ? 0.0 : x - fit.ChebyshevMean;
+        value += fit.Coefficients[1] * current;
+        for (std::size_t k = 2; k <= static_cast<std::size_t>(m); ++k) {
+            const double s1 = fit.ChebyshevNorms[k - 1];
+            const double s2 = fit.ChebyshevNorms[k - 2];
+            const double next = fit.ChebyshevNorms[k] == 0.0 || s2 == 0.0
+                    ? 0.0
+                    : (x - fit.ChebyshevAlpha[k]) * current - s1 * previous / s2;
+            value += fit.Coefficients[k] * next;
+            previous = current;
+            current = next;
+        }
+        return value;
+    }
+
+    TEST(CurveFitting, TheOrthogonalSeriesOverManyBlocksIsThatOfEachPointAlone)
+    {
+        // Three blocks of the sum and a part of a fourth, from a first point past the array's
+        // start, so a block that starts mid-range or ends short shows.
+        const Points p = noisyCubic(1600, 5);
+        constexpr int First = 9;
+        constexpr int Last = 1508;
+        ChebyshevWorkspace kept;
+        for (int m : {0, 1, 2, 7}) {
+            for (bool normalise : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "m " << m << ", normalise " << normalise);
+                FitResults fit;
+                ASSERT_TRUE(FitChebyshev(p.x, p.y, m, First, Last, fit, normalise, &kept));
+                ASSERT_EQ(fit.ChebyshevValues.size(), static_cast<std::size_t>(Last + 2));
+                for (int i = 0; i < Last + 2; ++i) {
+                    const auto k = static_cast<std::size_t>(i);
+                    const double expected =
+                            i >= First && i <= Last ? seriesAt(fit, m, p.x[k]) : 0.0;
+                    ASSERT_EQ(fit.ChebyshevValues[k], expected) << i;
+                }
+                FitResults again = fit;
+                std::fill(again.ChebyshevValues.begin(), again.ChebyshevValues.end(), 0.0);
+                EvaluateChebyshev(m, First, Last, p.x, again, &kept);
+                EXPECT_EQ(again.ChebyshevValues, fit.ChebyshevValues);
+            }
+        }
+    }
+
     TEST(CurveFitting, ChebyshevShiftsAlwaysAndScalesOnlyWhenAsked)
     {
         std::vector<double> x(21, 0.0), y(21, 0.0);

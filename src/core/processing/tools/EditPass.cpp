@@ -91,43 +91,47 @@ namespace {
 
 std::vector<double> EditMemory::take(std::size_t size)
 {
+    auto best = m_kept.end();
     for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
-        if (it->capacity() >= size) {
-            std::vector<double> series = std::move(*it);
-            m_kept.erase(it);
-            series.clear();
-            return series;
-        }
-    return {};
+        if (it->Series.capacity() >= size
+                && (best == m_kept.end() || it->Series.capacity() < best->Series.capacity()))
+            best = it;
+    if (best == m_kept.end())
+        return {};
+    std::vector<double> series = std::move(best->Series);
+    m_kept.erase(best);
+    series.clear();
+    return series;
 }
 
 void EditMemory::keep(std::vector<double> &&series)
 {
     if (series.capacity() * sizeof(double) >= LongSeriesBytes)
-        m_kept.push_back(std::move(series));
+        m_kept.push_back({std::move(series), false});
+}
+
+void EditMemory::keepPrepared(std::vector<double> &&series)
+{
+    if (series.capacity() * sizeof(double) >= LongSeriesBytes)
+        m_kept.push_back({std::move(series), true});
+}
+
+void EditMemory::releasePrepared()
+{
+    std::erase_if(m_kept, [](const Kept &k) { return k.Prepared; });
 }
 
 std::size_t EditMemory::heldBytes() const
 {
     std::size_t bytes = 0;
-    for (const std::vector<double> &series : m_kept)
-        bytes += series.capacity() * sizeof(double);
+    for (const Kept &k : m_kept)
+        bytes += k.Series.capacity() * sizeof(double);
     return bytes;
 }
 
 bool EditMemory::keepsSeriesOf(std::size_t size)
 {
     return size * sizeof(double) >= LongSeriesBytes;
-}
-
-std::vector<double> EditMemory::readySeries(std::size_t size)
-{
-    std::vector<double> series;
-    series.reserve(size);
-    common::adviseFreshHugePages(series.data(), series.capacity() * sizeof(double));
-    series.resize(size);
-    series.clear();
-    return series;
 }
 
 void CountOutcome(EditRunSummary &summary, StepOutcome outcome)

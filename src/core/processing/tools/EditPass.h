@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/HugePages.h"
 #include "core/data/OpenDataStore.h"
 #include "core/data/StepWalk.h"
 #include "core/processing/tools/ProcessingScope.h"
@@ -66,10 +67,16 @@ struct EditedSteps
 class EditMemory
 {
 public:
-    /// A series of at least `size` elements' capacity, empty; one kept when it has one.
+    /// A series of at least `size` elements' capacity, empty: the smallest kept that holds it,
+    /// so a long series' memory stays for a long copy; none when none holds it.
     std::vector<double> take(std::size_t size);
     /// Keeps a long series' memory; a short one goes back to the heap, which reuses it anyway.
     void keep(std::vector<double> &&series);
+    /// Keeps memory made ready ahead of a run, which releasePrepared gives back unless a copy
+    /// took it first.
+    void keepPrepared(std::vector<double> &&series);
+    /// Gives back the memory made ready ahead of a run that no copy of it took.
+    void releasePrepared();
 
     /// The series kept.
     std::size_t count() const { return m_kept.size(); }
@@ -79,13 +86,29 @@ public:
 
     /// Whether an edit's copy of a series of `size` elements takes its memory from here.
     static bool keepsSeriesOf(std::size_t size);
-    /// An empty series of `size` elements' capacity whose every page has been touched once (in
-    /// huge pages where the kernel gives them), for a copy that then faults nothing in. It
-    /// reads nothing shared, so any thread may make it.
-    static std::vector<double> readySeries(std::size_t size);
+
+    /// An empty series of `size` elements' capacity whose pages are touched a stretch at a
+    /// time (in huge pages where the kernel gives them), for a copy that then faults nothing
+    /// in; `proceed` is asked after each stretch with its bytes, and false from it leaves the
+    /// rest untouched. It reads nothing shared, so any thread may make it.
+    template <typename Proceed>
+    static std::vector<double> readySeries(std::size_t size, Proceed &&proceed)
+    {
+        std::vector<double> series;
+        series.reserve(size);
+        common::adviseFreshHugePages(series.data(), series.capacity() * sizeof(double));
+        common::touchInStretches(series, size, proceed);
+        return series;
+    }
 
 private:
-    std::vector<std::vector<double>> m_kept;
+    struct Kept
+    {
+        std::vector<double> Series;
+        bool Prepared = false;
+    };
+
+    std::vector<Kept> m_kept;
 };
 
 /// The same run on copies, reading the open data only, so that it may run on a worker thread

@@ -3,7 +3,7 @@
 #include "core/data/StepWalk.h"
 
 #include <exception>
-#include <system_error>
+#include <functional>
 #include <utility>
 
 namespace ovalis::processing::tools {
@@ -28,59 +28,115 @@ namespace {
         return sizes;
     }
 
+    std::size_t bytesOf(
+            const UndoStore::MemoryPlan &snapshot, const std::vector<std::size_t> &copies)
+    {
+        std::size_t bytes = 0;
+        for (const auto &step : snapshot.Steps)
+            for (std::size_t points : step.Points)
+                bytes += points * sizeof(double);
+        for (std::size_t size : copies)
+            bytes += size * sizeof(double);
+        return bytes;
+    }
+
 } // namespace
+
+FirstRunMemory::~FirstRunMemory()
+{
+    stop();
+}
+
+void FirstRunMemory::make(std::stop_token stop, Work &work) noexcept
+{
+    Made &made = work.Result;
+    bool stopped = false;
+    const auto proceed = [&](std::size_t bytes) {
+        made.TouchedBytes += bytes;
+        stopped = stop.stop_requested();
+        return !stopped;
+    };
+    try {
+        made.Snapshot = UndoStore::makeMemory(work.Snapshot, proceed);
+        for (std::size_t size : work.Copies) {
+            if (stopped || stop.stop_requested())
+                return;
+            made.Copies.push_back(EditMemory::readySeries(size, proceed));
+        }
+        made.Finished = !stopped;
+    } catch (const std::exception &) {
+        // Memory that could not be taken here is taken by the run itself, or refused there.
+    }
+}
+
+std::unique_ptr<FirstRunMemory::Work> FirstRunMemory::stop()
+{
+    if (m_thread.joinable()) {
+        m_thread.request_stop();
+        m_thread.join();
+    }
+    return std::move(m_work);
+}
 
 void FirstRunMemory::prepare(const data::OpenDataStore &store, UndoStore &undo, EditMemory &memory)
 {
     if (m_generation == store.LoadGeneration())
         return;
-    // Waits for a thread still at work on earlier data, and frees what it made.
-    m_made = {};
+    // Stops a thread still at work on earlier data, and frees what it made.
+    stop();
     m_generation = store.LoadGeneration();
     // A run since the load took its memory itself and keeps it for the next.
     if (undo.isValid(store))
         return;
     undo.drop();
     memory = EditMemory();
-    UndoStore::MemoryPlan snapshot = UndoStore::planMemory(store);
-    std::vector<std::size_t> copies = copyPlan(store);
-    if (snapshot.Steps.empty() && copies.empty())
-        return;
     try {
-        m_made = std::async(
-                std::launch::async, [snapshot = std::move(snapshot), copies = std::move(copies)] {
-                    Made made;
-                    made.Snapshot = UndoStore::makeMemory(snapshot);
-                    for (std::size_t size : copies)
-                        made.Copies.push_back(EditMemory::readySeries(size));
-                    return made;
-                });
-    } catch (const std::system_error &) {
-        // No thread to spare: the first run takes its memory itself, as it would anyway.
+        auto work = std::make_unique<Work>();
+        work->Snapshot = UndoStore::planMemory(store);
+        work->Copies = copyPlan(store);
+        if (work->Snapshot.Steps.empty() && work->Copies.empty())
+            return;
+        work->PlannedBytes = bytesOf(work->Snapshot, work->Copies);
+        Work &running = *work;
+        m_work = std::move(work);
+        m_thread = std::jthread(&FirstRunMemory::make, std::ref(running));
+    } catch (const std::exception &) {
+        // No memory or thread to spare: the first run takes its memory itself, as it would
+        // anyway.
+        m_work.reset();
     }
 }
 
 void FirstRunMemory::handOver(const data::OpenDataStore &store, UndoStore &undo, EditMemory &memory)
 {
-    if (!m_made.valid())
+    if (!m_work)
         return;
-    std::future<Made> made = std::move(m_made);
+    const std::unique_ptr<Work> work = stop();
+    Made &made = work->Result;
+    m_last = {work->PlannedBytes, made.TouchedBytes, !made.Finished};
     if (m_generation != store.LoadGeneration())
         return;
-    try {
-        Made ready = made.get();
-        undo.keepMemory(std::move(ready.Snapshot));
-        for (std::vector<double> &series : ready.Copies)
-            memory.keep(std::move(series));
-    } catch (const std::exception &) {
-        // Memory that could not be made ready is taken by the run itself, or refused there.
-    }
+    undo.keepMemory(std::move(made.Snapshot));
+    for (std::vector<double> &series : made.Copies)
+        memory.keepPrepared(std::move(series));
 }
 
-void FirstRunMemory::wait() const
+void FirstRunMemory::release(EditMemory &memory)
 {
-    if (m_made.valid())
-        m_made.wait();
+    stop();
+    memory.releasePrepared();
+    m_generation.reset();
+}
+
+std::size_t FirstRunMemory::plannedBytes() const
+{
+    return m_work ? m_work->PlannedBytes : 0;
+}
+
+void FirstRunMemory::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 } // namespace ovalis::processing::tools

@@ -398,10 +398,13 @@ UndoStore::MemoryPlan UndoStore::planMemory(const OpenDataStore &store)
     return plan;
 }
 
-UndoStore::SpareMemory UndoStore::makeMemory(const MemoryPlan &plan)
+UndoStore::SpareMemory UndoStore::makeMemory(
+        const MemoryPlan &plan, const std::function<bool(std::size_t)> &proceed)
 {
     SpareMemory memory;
     memory.Entries.reserve(plan.Steps.size());
+    bool going = true;
+    const auto touched = [&](std::size_t bytes) { return going = proceed(bytes); };
     for (const MemoryPlan::Step &step : plan.Steps) {
         auto e = std::make_shared<Entry>();
         e->Block = step.Block;
@@ -409,11 +412,15 @@ UndoStore::SpareMemory UndoStore::makeMemory(const MemoryPlan &plan)
         e->Step = step.Step;
         std::size_t k = 0;
         for (auto *series : {&e->T, &e->E, &e->I, &e->F, &e->Re, &e->Im, &e->X, &e->XF}) {
-            // Filling with zeros is the first touch of every page, which the copy then skips.
-            series->resize(step.Points[k++]);
-            series->clear();
+            // The first touch of every page, which the copy then skips.
+            common::touchInStretches(*series, step.Points[k++], touched);
+            if (!going)
+                break;
         }
+        // An entry stopped part way still holds memory the snapshot's copy takes.
         memory.Entries.push_back(std::move(e));
+        if (!going)
+            break;
     }
     return memory;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -155,13 +156,16 @@ private:
 
 public:
     /// Memory for a snapshot of the plan's steps, each page of it touched once, holding no
-    /// points. It reads nothing but the plan, so any thread may make it.
+    /// points; `proceed` is asked after each stretch touched with its bytes, and false from it
+    /// ends the making there (what was made is returned). It reads nothing but the plan, so any
+    /// thread may make it.
     struct SpareMemory
     {
         std::vector<std::shared_ptr<Entry>> Entries;
     };
 
-    static SpareMemory makeMemory(const MemoryPlan &plan);
+    static SpareMemory makeMemory(
+            const MemoryPlan &plan, const std::function<bool(std::size_t)> &proceed);
     /// Keeps memory made for the open data for the next snapshot to fill.
     void keepMemory(SpareMemory &&memory);
 
