@@ -7,8 +7,10 @@
 // opened are each timed in a process of their own every round, as a user meets them after each
 // load, once the memory the window makes ready after a load is ready (the user looks at the
 // data first); the runs that follow them, in this one. Each round's plain copy runs in the same
-// process beside it, its buffers taken as the run's are (made ready before either clock
-// starts), since the cost of a first touch of memory changes from minute to minute.
+// process beside it, its buffers taken as the run's are: made ready before either clock starts,
+// or, where the user clicks before the memory is ready, new and faulted in within each clock,
+// since the cost of a first touch of memory changes from minute to minute.
+#include "core/common/HugePages.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
 #include "core/device/LiveDataStore.h"
@@ -221,31 +223,82 @@ private:
     processing::tools::EditMemory m_memory;
 };
 
+/// The plain copy of a run that finds no memory made ready: its buffers are new mappings,
+/// advised into huge pages as the snapshot's are, that the copy out touches for the first time
+/// inside its clock, and the write's copy of the step takes new memory too. It holds what it
+/// took, and the series its write replaced, until it goes: as the run keeps its snapshot, and
+/// so that a run after it finds no memory it freed.
+class FreshPlainCopy
+{
+public:
+    explicit FreshPlainCopy(data::OpenDataStore &store) : m_store(store) { }
+
+    /// The only round: the time, and the pages faulted in within it.
+    EditRun round()
+    {
+        m_copies.reserve(Blocks * 3);
+        const long faultsBefore = minorFaults();
+        const auto start = Clock::now();
+        for (int b = 1; b <= Blocks; ++b) {
+            const data::StepRecord &st = std::as_const(m_store).block(b).step(1, 1);
+            for (const auto *series : {&st.T, &st.E, &st.I}) {
+                Buffer &copy = m_copies.emplace_back();
+                copy.reserve(series->size());
+                copy.assign(series->begin(), series->end());
+            }
+        }
+        toolWrite(m_store, m_memory);
+        std::size_t k = 0;
+        for (int b = 1; b <= Blocks; ++b) {
+            data::StepRecord &st = m_store.block(b).step(1, 1);
+            for (auto *series : {&st.T, &st.E, &st.I}) {
+                std::copy(m_copies[k].begin(), m_copies[k].end(), series->begin());
+                ++k;
+            }
+        }
+        EditRun run;
+        run.Ms = elapsedMs(start);
+        run.PageFaults = static_cast<double>(minorFaults() - faultsBefore);
+        run.Restored = true;
+        return run;
+    }
+
+private:
+    using Buffer = std::vector<double, common::HugePageAllocator<double>>;
+
+    data::OpenDataStore &m_store;
+    std::vector<Buffer> m_copies;
+    processing::tools::EditMemory m_memory;
+};
+
 /// The child of a round of the first or second run: opens the data, lets the window's tick
 /// after the open make its memory ready and makes the plain copy beside it, waits until the
-/// memory is ready (unless `atOnce`: the copy is made before the tick and the user clicks at
-/// once after it), makes `run` -
-/// 1 editing runs untimed and times the next, then the plain copy, and writes "ms page-faults
-/// copy-ms ready-ms opened-MB edited-MB" to `pipeFd`: the time from the tick to the memory being
-/// ready (to the click, at once), and the memory held then and after the timed run.
-int editInChild(const fs::path &folder, int run, bool atOnce, int pipeFd)
+/// memory is ready, makes `run` - 1 editing runs untimed and times the next, then the plain
+/// copy, and writes "ms page-faults copy-ms copy-page-faults ready-ms opened-MB edited-MB" to
+/// `pipeFd`: the time from the tick to the memory being ready (to the click, at once), and the
+/// memory held then and after the timed run. At once (`atOnce`), the user clicks as soon as the
+/// tick has started the preparation, and the plain copy beside the run takes its memory as
+/// fresh as the run finds it, before the tick (`copyFirst`) or after the run, so that neither
+/// always finds the memory the other left the system.
+int editInChild(const fs::path &folder, int run, bool atOnce, bool copyFirst, int pipeFd)
 {
     std::unique_ptr<data::OpenDataStore> store = openRuns(folder);
     if (!store)
         return 2;
-    Session session;
-    // At once, the copy's buffers are made before the tick, so that the click follows it.
-    std::optional<PlainCopy> early;
+    EditRun copy;
+    std::optional<FreshPlainCopy> fresh;
     if (atOnce)
-        early.emplace(*store);
+        fresh.emplace(*store);
+    if (atOnce && copyFirst)
+        copy = fresh->round();
+    Session session;
     const auto opened = Clock::now();
     session.opened(*store);
-    std::optional<PlainCopy> late;
-    if (!atOnce)
-        late.emplace(*store);
-    PlainCopy &copy = atOnce ? *early : *late;
-    if (!atOnce)
+    std::optional<PlainCopy> warm;
+    if (!atOnce) {
+        warm.emplace(*store);
         session.Ready.wait();
+    }
     const double readyMs = elapsedMs(opened);
     const double openedMb = residentMb();
     for (int k = 1; k < run; ++k)
@@ -255,10 +308,16 @@ int editInChild(const fs::path &folder, int run, bool atOnce, int pipeFd)
     if (!timed.Restored)
         return 2;
     const double editedMb = residentMb();
-    const double copyMs = copy.round();
+    if (atOnce && !copyFirst) {
+        copy = fresh->round();
+    } else if (!atOnce) {
+        const long faultsBefore = minorFaults();
+        copy.Ms = warm->round();
+        copy.PageFaults = static_cast<double>(minorFaults() - faultsBefore);
+    }
     char text[256];
-    const int n = std::snprintf(text, sizeof text, "%.6f %.0f %.6f %.3f %.1f %.1f", timed.Ms,
-            timed.PageFaults, copyMs, readyMs, openedMb, editedMb);
+    const int n = std::snprintf(text, sizeof text, "%.6f %.0f %.6f %.0f %.3f %.1f %.1f", timed.Ms,
+            timed.PageFaults, copy.Ms, copy.PageFaults, readyMs, openedMb, editedMb);
     if (n <= 0 || ::write(pipeFd, text, static_cast<std::size_t>(n)) < 0)
         return 3;
     ::close(pipeFd);
@@ -282,21 +341,25 @@ const fs::path &runsFolder()
 struct ChildFigures
 {
     double CopyMs = 0.0;
+    double CopyPageFaults = 0.0;
     double ReadyMs = 0.0;
     double OpenedMb = 0.0;
     double EditedMb = 0.0;
 };
 
 /// Runs one child round of run `run`; false when it failed.
-bool childEditRound(int run, bool atOnce, EditRun &timed, ChildFigures &figures)
+bool childEditRound(int run, bool atOnce, bool copyFirst, EditRun &timed, ChildFigures &figures)
 {
-    const std::optional<std::string> written = bench::childRound(selfPath,
-            {atOnce ? "--edit-at-once" : "--edit", std::to_string(run), runsFolder().string()});
+    const char *mode = !atOnce ? "--edit"
+            : copyFirst        ? "--edit-at-once-copy-first"
+                               : "--edit-at-once";
+    const std::optional<std::string> written =
+            bench::childRound(selfPath, {mode, std::to_string(run), runsFolder().string()});
     return written
-            && std::sscanf(written->c_str(), "%lf %lf %lf %lf %lf %lf", &timed.Ms,
-                       &timed.PageFaults, &figures.CopyMs, &figures.ReadyMs, &figures.OpenedMb,
-                       &figures.EditedMb)
-            == 6;
+            && std::sscanf(written->c_str(), "%lf %lf %lf %lf %lf %lf %lf", &timed.Ms,
+                       &timed.PageFaults, &figures.CopyMs, &figures.CopyPageFaults,
+                       &figures.ReadyMs, &figures.OpenedMb, &figures.EditedMb)
+            == 7;
 }
 
 /// The label and counters the closing table reads the undo rows from: ours_ms with its lowest
@@ -321,11 +384,11 @@ void reportRounds(benchmark::State &state, const std::vector<double> &oursMs,
 void editAfterOpen(
         benchmark::State &state, int run, const std::string &hotPath, bool atOnce = false)
 {
-    std::vector<double> oursMs, copyMs, faults, readyMs, openedMb, editedMb;
+    std::vector<double> oursMs, copyMs, faults, copyFaults, readyMs, openedMb, editedMb;
     for (auto _ : state) {
         EditRun timed;
         ChildFigures figures;
-        if (!childEditRound(run, atOnce, timed, figures)) {
+        if (!childEditRound(run, atOnce, oursMs.size() % 2 == 1, timed, figures)) {
             state.SkipWithError("the child did not open the runs, make its editing runs, or "
                                 "undo them");
             return;
@@ -334,13 +397,18 @@ void editAfterOpen(
         oursMs.push_back(timed.Ms);
         copyMs.push_back(figures.CopyMs);
         faults.push_back(timed.PageFaults);
+        copyFaults.push_back(figures.CopyPageFaults);
         readyMs.push_back(figures.ReadyMs);
         openedMb.push_back(figures.OpenedMb);
         editedMb.push_back(figures.EditedMb);
     }
     reportRounds(state, oursMs, copyMs, faults, hotPath,
-            "plain copy out, the write, copy back (after the run, in its process, its memory "
-            "made ready beside the run's)");
+            atOnce ? "plain copy out into new memory in huge pages, the write on a new copy, "
+                     "copy back (in the run's process, before its open's tick or after it in "
+                     "turn, every page faulted in within its clock)"
+                   : "plain copy out, the write, copy back (after the run, in its process, its "
+                     "memory made ready beside the run's)");
+    bench::reportSpread(state, "replica_page_faults", copyFaults);
     bench::reportSpread(state, "ready_ms", readyMs);
     bench::reportSpread(state, "opened_mb", openedMb);
     bench::reportSpread(state, "edited_mb", editedMb);
@@ -420,9 +488,11 @@ BENCHMARK(BM_LaterEditsAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(15)
 int main(int argc, char **argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--edit") == 0)
-        return editInChild(argv[3], std::atoi(argv[2]), false, std::atoi(argv[4]));
+        return editInChild(argv[3], std::atoi(argv[2]), false, false, std::atoi(argv[4]));
     if (argc == 5 && std::strcmp(argv[1], "--edit-at-once") == 0)
-        return editInChild(argv[3], std::atoi(argv[2]), true, std::atoi(argv[4]));
+        return editInChild(argv[3], std::atoi(argv[2]), true, false, std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "--edit-at-once-copy-first") == 0)
+        return editInChild(argv[3], std::atoi(argv[2]), true, true, std::atoi(argv[4]));
     selfPath = fs::canonical("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

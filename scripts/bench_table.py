@@ -146,10 +146,19 @@ NOTES = {
     "page faults, 3.96x its copy, on one machine at a load of 7-10 on 8 cores; 34.7 ms and "
     "1.12x after.",
     "undo first at once": "the run and target of the first row, and its files and rounds. The "
-    "editing run is clicked as soon as the plain copy's buffers are made after the window's "
-    "tick: the memory being made ready for it is stopped within a stretch of 2 MiB and what "
-    "was made is handed over as it is, the run taking and touching the rest itself. Before, "
-    "the click waited for the whole preparation, 0.5-2.8 s at a load of 30-40 on 8 cores.",
+    "editing run is clicked as soon as the window's tick has started making its memory ready: "
+    "the preparation is stopped within a stretch of 2 MiB and what was made is handed over as "
+    "it is, the run taking and touching the rest itself. Before, the click waited for the whole "
+    "preparation, 0.5-2.8 s at a load of 30-40 on 8 cores. The plain copy beside it finds no "
+    "memory made ready either: it copies out into new mappings advised into huge pages as the "
+    "snapshot's are, and its write's copy takes new memory, every page faulted in within its "
+    "clock (its page faults are printed beside it), before the open's tick or after the run in "
+    "turn, holding what it took so that the run after it finds nothing it freed. Paired with a "
+    "copy whose buffers were touched before its clock, the row read 2.28x (1.56-8.51); paired "
+    "fairly, 25.6 and 28.6 ms at the median and 0.93x and 0.90x in two runs at a load of "
+    "11-14 on 8 cores, with as many page faults as its copy. A preparation asked to stop before its "
+    "thread first ran still touched a stretch, which the click waited for (0.4-5.8 ms at a load "
+    "of 14 on 8 cores); it now touches none.",
     "undo second": "the run and target of the first row. Opens the four channel files in a new process each round, makes the first "
     "editing run and its \"Отменить\" untimed, and times the second with its \"Отменить\", "
     "then the plain copy. The second snapshot shares with the first every step that still "
@@ -582,6 +591,11 @@ def tool_row(t, name, b, missing_as):
         if ours is not None and NOT_MEASURED not in held:
             figure += ", " + ", ".join(held)
         how = " (ratio: ours to it, round by round)"
+        # A copy that faults its memory in within its clock says how much, so that the pair
+        # can be seen to take its memory alike.
+        copy_faults = value(b, "replica_page_faults", positive=False)
+        if copy_faults is not None:
+            how = f", {copy_faults:.0f} page faults{how}"
         ratio = spread(b, "x_copy", "{:.2f}x")
         target = UNDO_TARGET
     t.row(hot, figure, f"{reference} {num('{:.1f} ms', value(b, 'replica_ms'))}{how}",

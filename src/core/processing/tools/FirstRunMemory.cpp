@@ -49,6 +49,10 @@ FirstRunMemory::~FirstRunMemory()
 
 void FirstRunMemory::make(std::stop_token stop, Work &work) noexcept
 {
+    // A click right after the tick asks the stop before this thread is first scheduled: a
+    // stretch touched then would only make the click wait for memory its run faults in anyway.
+    if (stop.stop_requested())
+        return;
     Made &made = work.Result;
     bool stopped = false;
     const auto proceed = [&](std::size_t bytes) {
