@@ -1,5 +1,5 @@
-#include "OffscreenScreen.h"
 #include "ProgramFixture.h"
+#include "TestScreenMain.h"
 #include "core/catalogue/CatalogueEntry.h"
 #include "core/techniques/EditorFile.h"
 #include "core/techniques/ModeKind.h"

@@ -1,5 +1,5 @@
-#include "OffscreenScreen.h"
 #include "ProgramFixture.h"
+#include "TestScreenMain.h"
 #include "WindowWait.h"
 #include "app/ProgramWindows.h"
 #include "core/catalogue/CatalogueEntry.h"
