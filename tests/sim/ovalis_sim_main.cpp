@@ -65,6 +65,7 @@ int main(int argc, char **argv)
     std::optional<std::int32_t> serial;
     std::optional<std::string> link;
     std::optional<int> loseProbesOf;
+    int baud = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--eight") == 0 && !eight) {
             eight = true;
@@ -85,6 +86,15 @@ int main(int argc, char **argv)
                 return 2;
             }
             serial = static_cast<std::int32_t>(n);
+        } else if (std::strcmp(argv[i], "--baud") == 0 && i + 1 < argc && baud == 0) {
+            char *end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || end == argv[i] || n < 1 || n > 10'000'000) {
+                std::fprintf(
+                        stderr, "%s: baud rate %s is no number 1..10000000\n", argv[0], argv[i]);
+                return 2;
+            }
+            baud = static_cast<int>(n);
         } else if (std::strcmp(argv[i], "--link") == 0 && i + 1 < argc && !link
                 && argv[i + 1][0] != '\0') {
             link = argv[++i];
@@ -120,6 +130,8 @@ int main(int argc, char **argv)
     instrument.calibrate();
     instrument.setServiceModel(ovalis::sim::ServiceModel{});
     analyser.install(instrument.simulator());
+    if (baud > 0)
+        instrument.simulator().setBaudRate(baud);
     const std::string &terminal = instrument.simulator().portPath();
     if (link && !takeOverPath(*link, terminal)) {
         std::fprintf(stderr, "%s: %s cannot lead to %s: %s\n", argv[0], link->c_str(),

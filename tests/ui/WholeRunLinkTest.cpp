@@ -214,6 +214,7 @@ class WholeRunLinkTest : public QObject
         StatusLost, ///< the status read before it is lost: it has no known end
         ConnectedAtOnce, ///< "Подключить" before the part is saved
         RecordMissing, ///< ReadMemory.txt deleted by hand before it
+        LinkLost, ///< cut by a link lost for good in place of "Отключить"
     };
 
     /// The memory of channel ch, as the instrument holds it, is remembered as read and saved: the
@@ -313,9 +314,13 @@ class WholeRunLinkTest : public QObject
         // The poll that saves the part waits until the new connection has begun.
         if (how == CutLoad::ConnectedAtOnce)
             main.Timer2->stop();
-        main.BitBtn47Click();
+        if (how != CutLoad::LinkLost)
+            main.BitBtn47Click();
         instrument.withholdBlock(block.address());
         block.release();
+        // Taken away once the held reply has let the instrument's thread go.
+        if (how == CutLoad::LinkLost)
+            instrument.simulator().vanish();
         if (how == CutLoad::ConnectedAtOnce) {
             QVERIFY2(state.Signals.hasFinishedChannel() && reserves() == 1,
                     qPrintable(program.seen()));
@@ -325,7 +330,8 @@ class WholeRunLinkTest : public QObject
         }
         // The new connection empties the store, and takes the channel as not saved yet.
         OVALIS_WAIT_FOR(reserves() == 2
-                        && (how == CutLoad::ConnectedAtOnce || state.AutosaveDone[ch].load() == 1),
+                        && (how == CutLoad::ConnectedAtOnce || state.AutosaveDone[ch].load() == 1)
+                        && (how != CutLoad::LinkLost || state.LinkUp.load() == 0),
                 program.seen());
         instrument.withholdBlock(std::nullopt);
         instrument.spoilStatusesWhile({}, ch);
@@ -340,12 +346,16 @@ class WholeRunLinkTest : public QObject
         const QString byHeader = u"Файл "_s + fileName
                 + u", в котором уже сохранены данные этой работы, остается без изменений: "
                   u"загруженная часть его не заменяет"_s;
-        QVERIFY2(how == CutLoad::Plain ? cut.contains(byRecord)
+        QVERIFY2(how == CutLoad::Plain || how == CutLoad::LinkLost ? cut.contains(byRecord)
                         : how == CutLoad::ConnectedAtOnce
                         ? cut.contains(byRecord) || cut.contains(byHeader)
                         : cut.contains(byHeader),
                 qPrintable(cut.join(u'\n')));
         QVERIFY2(cut.filter(u"заменен"_s).isEmpty(), qPrintable(cut.join(u'\n')));
+        // The run had ended before the load: neither it nor its last step is cut.
+        QVERIFY2(cut.filter(u"во время работы"_s).isEmpty()
+                        && cut.filter(QString::fromUtf8(control::LinkLostStepEnd)).isEmpty(),
+                qPrintable(cut.join(u'\n')));
         // Without a status the whole run's length is not known: what was read is its least.
         if (how == CutLoad::StatusLost)
             QVERIFY2(usedLine().startsWith(u"Использовано памяти прибора: не менее "_s),
@@ -365,6 +375,8 @@ class WholeRunLinkTest : public QObject
                 qPrintable(QString::number(partPoints)));
 
         program.windows.MessageForm->Memo1->clear();
+        if (how == CutLoad::LinkLost)
+            instrument.simulator().reappear();
         if (how != CutLoad::ConnectedAtOnce)
             main.BitBtn54Click();
         QVERIFY2(state.ConnectionReady.load() == 1, qPrintable(program.seen()));
@@ -1529,6 +1541,7 @@ private Q_SLOTS:
             QTest::addRow("%s, connected again at once", where)
                     << eight << CutLoad::ConnectedAtOnce;
             QTest::addRow("%s, ReadMemory.txt deleted", where) << eight << CutLoad::RecordMissing;
+            QTest::addRow("%s, the link lost", where) << eight << CutLoad::LinkLost;
         }
     }
 

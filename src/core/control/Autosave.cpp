@@ -86,6 +86,12 @@ std::vector<int> MarkRunsCutOffByLostLink(
         if (!workUnderWay(state, ch) || state.AutosaveDone[ch].load() != 0
                 || live.currentCycle(ch) <= 0)
             continue;
+        state.LinkCutOff[ch].store(1);
+        cut.push_back(ch);
+        // The last step of a run that had ended before its load did end; only its record was
+        // not read.
+        if (LoadCutByLostLink(state, ch))
+            continue;
         {
             device::LiveDataStore::Channel data = live.channel(ch);
             const int cycle = std::clamp(data->CurrentCycle, 1, device::MaxRecordedCycles);
@@ -93,10 +99,20 @@ std::vector<int> MarkRunsCutOffByLostLink(
             data->step(cycle, step)->StepEndText = LinkLostStepEnd;
         }
         state.Signals.setLastStepEndText(ch, LinkLostStepEnd);
-        state.LinkCutOff[ch].store(1);
-        cut.push_back(ch);
     }
     return cut;
+}
+
+std::optional<device::DownloadEnd> LoadCutByLostLink(const device::SharedState &state, int ch)
+{
+    const bool loading = state.Downloading[ch].load() != 0
+            || state.Requests.get(ch).Action == device::Action::LoadData;
+    if (!loading || state.ChannelWorkState[ch].load() >= 2)
+        return std::nullopt;
+    const std::int32_t read = state.DataReadPointer[ch].load();
+    const std::int32_t written = state.channelStatus(ch).WritePointer;
+    return device::DownloadEnd{device::DownloadEnd::Kind::CutShort, read,
+            written > 0 && written >= read ? std::optional(written) : std::nullopt};
 }
 
 void MarkChannelsWithoutLink(device::SharedState &state, int channelCount)

@@ -13,6 +13,7 @@
 
 namespace ovalis::device {
 class SharedState;
+struct DownloadEnd;
 } // namespace ovalis::device
 
 namespace ovalis::control {
@@ -62,6 +63,12 @@ inline constexpr const char *LinkLostStepEnd =
 /// why it ends there.
 std::vector<int> MarkRunsCutOffByLostLink(
         device::SharedState &state, device::LiveDataStore &live, int channelCount);
+
+/// How channel ch's load ends when the link is lost for good during it: a load of a run that
+/// had ended is cut short after what it read, and the run's length is the one its status gave.
+/// None for a run under way, which the instrument may go on with, and for a channel not loading.
+/// Called before the disconnection forgets the channels' requests.
+std::optional<device::DownloadEnd> LoadCutByLostLink(const device::SharedState &state, int ch);
 
 /// What a channel was doing when the link was lost for good.
 enum class LostWork : std::uint8_t {

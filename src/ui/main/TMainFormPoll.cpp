@@ -26,6 +26,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -276,8 +277,12 @@ void TMainForm::saveRunsCutOffByLostLink()
 {
     device::SharedState &state = m_core.State;
     const auto lost = control::WorkLostSightOf(state, m_core.Config.ChannelCount);
+    // A load of a run that had ended is summarised as the load cut short, not as the run.
+    std::array<std::optional<device::DownloadEnd>, instrument::MaxChannels + 1> loads{};
+    for (int ch = 1; ch <= std::min(m_core.Config.ChannelCount, instrument::MaxChannels); ++ch)
+        loads[static_cast<std::size_t>(ch)] = control::LoadCutByLostLink(state, ch);
     for (int ch : control::MarkRunsCutOffByLostLink(state, m_core.Live, m_core.Config.ChannelCount))
-        summariseAndSave(ch);
+        summariseAndSave(ch, loads[static_cast<std::size_t>(ch)]);
     reportWorkLostSightOf(lost);
     control::MarkChannelsWithoutLink(state, m_core.Config.ChannelCount);
     for (int ch = 1; ch <= std::min(m_core.Config.ChannelCount, instrument::MaxChannels); ++ch)
