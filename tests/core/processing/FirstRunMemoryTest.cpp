@@ -193,13 +193,20 @@ namespace {
         ready.handOver(store, undo, memory);
         ASSERT_FALSE(ready.lastHandOver().Stopped);
         // The snapshot and the copies of both steps: memory touched for the first time faults
-        // in at least once a huge page, and 4 KiB at a time where none is given.
+        // in at least once a huge page, and 4 KiB at a time where none is given. The second run
+        // reuses all of it, so what it faults is the run's own small allocations (and, under a
+        // sanitizer, its shadow): the first may fault no more than that beside a quarter of the
+        // huge pages it fills.
         const std::size_t runBytes = 2 * snapshotBytes(store);
         const long before = minorFaults();
         scaleAll(store, undo, memory);
-        const long faults = minorFaults() - before;
-        EXPECT_LT(static_cast<std::size_t>(faults), runBytes / common::HugePageBytes / 4)
-                << runBytes << " bytes filled";
+        const long first = minorFaults() - before;
+        const long beforeSecond = minorFaults();
+        scaleAll(store, undo, memory);
+        const long second = minorFaults() - beforeSecond;
+        EXPECT_LT(static_cast<std::size_t>(first),
+                static_cast<std::size_t>(second) + runBytes / common::HugePageBytes / 4)
+                << runBytes << " bytes filled; the second run faulted " << second;
     }
 
     TEST(FirstRunMemory, CopiesMadeReadyOutsideTheRunsScopeAreGivenBackAfterIt)
