@@ -2,6 +2,7 @@
 #include "ProgramFixture.h"
 #include "core/common/AtomicFile.h"
 #include "core/control/Autosave.h"
+#include "core/control/ChannelCommands.h"
 #include "core/control/ChannelTableRules.h"
 #include "core/data/ExperimentDataFile.h"
 #include "core/data/OpenDataStore.h"
@@ -1589,11 +1590,28 @@ private Q_SLOTS:
                 OVALIS_WAIT_FOR(state->AutosaveDone[ch].load() == 1, program->seen());
             }
             ui::TMainForm &main = program->main();
+            // "Все каналы ⇩" asks the load of the channels idle at the click, and a run's end
+            // lets its channel go a little after its save: all three are awaited.
+            const auto loadable = [state](int ch) {
+                return control::commandAllowed(control::ChannelCommand::Load,
+                        control::readChannelView(*state, ch), state->LinkUp.load() == 1,
+                        state->ConnectionReady.load() == 1);
+            };
+            OVALIS_WAIT_FOR(main.BitBtn7->isEnabled() && loadable(1) && loadable(2) && loadable(3),
+                    program->seen());
             program->windows.MessageForm->Memo1->clear();
-            HeldBlock block(instrument, [state] { return state->Downloading[1].load() == 1; });
-            OVALIS_WAIT_FOR(main.BitBtn7->isEnabled(), program->seen());
+            // The device thread takes the loads up wherever its pass over the channels is, so
+            // the first load begun may be any channel's: that one is held, the others wait.
+            const auto downloading = [state] {
+                for (int ch : {1, 2, 3})
+                    if (state->Downloading[ch].load() == 1)
+                        return ch;
+                return 0;
+            };
+            HeldBlock block(instrument, [downloading] { return downloading() != 0; });
             main.BitBtn7Click();
             OVALIS_WAIT_FOR(block.held(), program->seen());
+            const int held = downloading();
             main.BitBtn47Click();
             instrument.withholdBlock(block.address());
             block.release();
@@ -1602,15 +1620,19 @@ private Q_SLOTS:
                     program->seen());
             instrument.withholdBlock(std::nullopt);
             const QStringList lines = summary();
-            for (int ch : {2, 3})
-                QVERIFY2(lines.contains(u"Данные канала %1 не загружены: прибор отключен до "
-                                        u"начала их загрузки. Данные остались в приборе; после "
-                                        u"следующего подключения их можно будет загрузить "
-                                        u"кнопкой \"⇩\""_s.arg(ch)),
-                        qPrintable(lines.join(u'\n')));
-            QVERIFY2(lines.filter(u"завершены"_s).isEmpty()
-                            && lines.filter(u"не загружены"_s).size() == 2,
-                    qPrintable(lines.join(u'\n')));
+            QStringList waiting;
+            for (int ch : {1, 2, 3})
+                if (ch != held)
+                    waiting << u"Данные канала %1 не загружены: прибор отключен до начала их "
+                               u"загрузки. Данные остались в приборе; после следующего "
+                               u"подключения их можно будет загрузить кнопкой \"⇩\""_s.arg(ch);
+            const QString cut = u"Канал %1, загрузка экспериментальных данных прервана"_s.arg(held);
+            QVERIFY2(lines.filter(u"не загружены"_s) == waiting
+                            && lines.filter(u"завершены"_s).isEmpty()
+                            && lines.filter(cut).size() == 1,
+                    qPrintable(u"load held: channel %1\n"_s.arg(held)
+                            + (lines.filter(u"Канал "_s) + lines.filter(u"не загружены"_s))
+                                      .join(u'\n')));
             ::unsetenv("OVALIS_PORTS");
             return;
         }
