@@ -29,8 +29,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -52,6 +54,19 @@ bool startAndLeave(CoreProgram &program, sim::Instrument &instrument, int ch, do
     program.disconnect();
     instrument.setRunSpeed(1);
     return started && program.state.startedRun(ch).has_value();
+}
+
+/// What the memo's line of a channel that did not answer its probe says.
+constexpr std::string_view NotAnswered = "не ответил при подключении";
+
+/// The memo's lines that hold `text`, in their order.
+std::vector<std::string> memoLinesWith(const CoreProgram &program, std::string_view text)
+{
+    std::vector<std::string> lines;
+    for (const std::string &line : program.windows.Memo)
+        if (line.find(text) != std::string::npos)
+            lines.push_back(line);
+    return lines;
 }
 
 /// The memo's line of a run lost sight of that the connection (or the device thread) takes up.
@@ -550,13 +565,7 @@ TEST(Connection, AChassisChannelThatDoesNotAnswerItsProbeIsNamedAndGetsTheUsersT
     {
         CoreProgram program;
         ASSERT_EQ(program.state.ChannelEnabled[8].load(), 1);
-        const auto absentLines = [&] {
-            std::vector<std::string> lines;
-            for (const std::string &line : program.windows.Memo)
-                if (line.find("не ответил при подключении") != std::string::npos)
-                    lines.push_back(line);
-            return lines;
-        };
+        const auto absentLines = [&] { return memoLinesWith(program, NotAnswered); };
         const std::string third = "Канал 3 не ответил при подключении и считается отсутствующим; "
                                   "если канал установлен, подключитесь к прибору снова: отметка "
                                   "\"Включен\" будет возвращена каналу, когда он будет найден";
@@ -616,10 +625,7 @@ TEST(Connection, AChannelIsMissedOnlyInTheChassisThatHadIt)
     {
         CoreProgram program;
         const auto absentLines = [&] {
-            return std::count_if(program.windows.Memo.begin(), program.windows.Memo.end(),
-                    [](const std::string &line) {
-                        return line.find("не ответил при подключении") != std::string::npos;
-                    });
+            return std::ranges::ssize(memoLinesWith(program, NotAnswered));
         };
         ASSERT_EQ(program.connection.ScanPorts(), 2);
         // As the main window connects the instrument chosen in the scan's list; the connection
@@ -654,11 +660,7 @@ TEST(Connection, AChannelFoundBeforeARestartIsNamedAtEachConnectionItStaysAwayAn
     ::setenv("OVALIS_PORTS", instrument.simulator().stablePath().c_str(), 1);
     const test::TempFolder folder("found-channels");
     const auto absentLines = [](const CoreProgram &program) {
-        std::vector<std::string> lines;
-        for (const std::string &line : program.windows.Memo)
-            if (line.find("не ответил при подключении") != std::string::npos)
-                lines.push_back(line);
-        return lines;
+        return memoLinesWith(program, NotAnswered);
     };
     const auto memoCount = [](const CoreProgram &program, const std::string &text) {
         return std::count(program.windows.Memo.begin(), program.windows.Memo.end(), text);
@@ -810,18 +812,9 @@ TEST(Connection, ARecordOfFoundChannelsThatCannotBeReadOrWrittenIsNamedOnceAndLo
         {
             CoreProgram program(folder.path());
             c.make(record);
-            const auto absentLines = [&] {
-                std::vector<std::string> lines;
-                for (const std::string &line : program.windows.Memo)
-                    if (line.find("не ответил при подключении") != std::string::npos)
-                        lines.push_back(line);
-                return lines;
-            };
+            const auto absentLines = [&] { return memoLinesWith(program, NotAnswered); };
             const auto recordLines = [&] {
-                return std::count_if(program.windows.Memo.begin(), program.windows.Memo.end(),
-                        [&](const std::string &line) {
-                            return line.find(record.string()) != std::string::npos;
-                        });
+                return std::ranges::ssize(memoLinesWith(program, record.string()));
             };
             ASSERT_TRUE(program.connectAtFirstAttempt()) << program.seen();
             EXPECT_EQ(recordLines(), 1) << program.seen();

@@ -52,6 +52,15 @@ namespace {
         return all;
     }
 
+    /// A run as the window makes it: the snapshot taken first, the change, then the run's end.
+    void runEdit(UndoStore &undo, OpenDataStore &store, UndoTab tab,
+            const std::function<void(OpenDataStore &)> &change)
+    {
+        UndoStore before = undo.BeginRun(store, tab);
+        change(store);
+        undo.EndRun(store, std::move(before));
+    }
+
     /// Three blocks with DC points, impedance points and X(F) points in a few steps each.
     OpenDataStore threeBlocks()
     {
@@ -254,11 +263,6 @@ namespace {
         // up before them, holding other steps and other counts.
         OpenDataStore store = threeBlocks();
         UndoStore undo;
-        const auto run = [&](UndoTab tab, const std::function<void(OpenDataStore &)> &change) {
-            UndoStore before = undo.BeginRun(store, tab);
-            change(store);
-            undo.EndRun(store, std::move(before));
-        };
         const auto nothing = [](OpenDataStore &) {};
         const auto shorten = [](OpenDataStore &s) {
             for (int b = 1; b <= 3; ++b) {
@@ -270,19 +274,21 @@ namespace {
         };
         const auto measured = capture(store);
 
-        run(UndoTab::MultiplyDivide, [](OpenDataStore &s) { scaleCurrent(s, 2.0); });
+        runEdit(undo, store, UndoTab::MultiplyDivide,
+                [](OpenDataStore &s) { scaleCurrent(s, 2.0); });
         const auto multiplied = capture(store);
-        run(UndoTab::Smoothing, nothing);
+        runEdit(undo, store, UndoTab::Smoothing, nothing);
         EXPECT_FALSE(undo.isEnabled(UndoTab::Smoothing, store));
-        run(UndoTab::Shift, nothing);
+        runEdit(undo, store, UndoTab::Shift, nothing);
         EXPECT_TRUE(undo.isEnabled(UndoTab::MultiplyDivide, store));
         ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
         EXPECT_EQ(capture(store), measured);
 
-        run(UndoTab::PointDeletion, shorten);
-        run(UndoTab::MultiplyDivide, [](OpenDataStore &s) { scaleCurrent(s, 3.0); });
+        runEdit(undo, store, UndoTab::PointDeletion, shorten);
+        runEdit(undo, store, UndoTab::MultiplyDivide,
+                [](OpenDataStore &s) { scaleCurrent(s, 3.0); });
         const auto scaledShort = capture(store);
-        run(UndoTab::Analysis, [](OpenDataStore &s) {
+        runEdit(undo, store, UndoTab::Analysis, [](OpenDataStore &s) {
             data::SpectrumEntry &xf = s.Spectra.entry(2, 2, 1);
             xf.X = {0.0, 9.0, 0.0};
             xf.F = {0.0, 8.0, 0.0};
@@ -290,24 +296,25 @@ namespace {
         });
         ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
         EXPECT_EQ(capture(store), scaledShort);
-        run(UndoTab::Generators, nothing);
+        runEdit(undo, store, UndoTab::Generators, nothing);
         for (int tab = 0; tab < UndoTabCount; ++tab)
             EXPECT_FALSE(undo.isEnabled(static_cast<UndoTab>(tab), store)) << tab;
 
         // A load between runs: the snapshot before it undoes nothing after it, not even after a
         // run that changed nothing handed it back; the next run's undo brings back the new data.
-        run(UndoTab::MultiplyDivide, [](OpenDataStore &s) { scaleCurrent(s, 5.0); });
+        runEdit(undo, store, UndoTab::MultiplyDivide,
+                [](OpenDataStore &s) { scaleCurrent(s, 5.0); });
         data::RemoveBlock(store, 1);
         data::DataBlock loaded;
         for (int k = 0; k < 90; ++k)
             loaded.step(1, 1).appendDcPoint(0.5 * k, 0.01 * k, 1e-6 * k);
         ASSERT_TRUE(store.appendBlock(std::move(loaded)));
         const auto afterLoad = capture(store);
-        run(UndoTab::Smoothing, nothing);
+        runEdit(undo, store, UndoTab::Smoothing, nothing);
         EXPECT_FALSE(undo.isEnabled(UndoTab::MultiplyDivide, store));
         EXPECT_FALSE(undo.RestoreUndoSnapshot(store));
         EXPECT_EQ(capture(store), afterLoad);
-        run(UndoTab::Shift, [](OpenDataStore &s) { scaleCurrent(s, 0.25); });
+        runEdit(undo, store, UndoTab::Shift, [](OpenDataStore &s) { scaleCurrent(s, 0.25); });
         ASSERT_NE(capture(store), afterLoad);
         ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
         EXPECT_EQ(capture(store), afterLoad);
@@ -320,14 +327,10 @@ namespace {
         // the whole comparison tells that the run changed the step.
         OpenDataStore store = threeBlocks();
         UndoStore undo;
-        const auto run = [&](UndoTab tab, const std::function<void(OpenDataStore &)> &change) {
-            UndoStore before = undo.BeginRun(store, tab);
-            change(store);
-            undo.EndRun(store, std::move(before));
-        };
-        run(UndoTab::MultiplyDivide, [](OpenDataStore &s) { scaleCurrent(s, 2.0); });
+        runEdit(undo, store, UndoTab::MultiplyDivide,
+                [](OpenDataStore &s) { scaleCurrent(s, 2.0); });
         const auto found = capture(store);
-        run(UndoTab::Smoothing, [](OpenDataStore &s) {
+        runEdit(undo, store, UndoTab::Smoothing, [](OpenDataStore &s) {
             StepRecord &st = s.block(1).step(1, 1);
             ASSERT_EQ(st.DcCount, 60);
             for (std::size_t k : {std::size_t{2}, std::size_t{3}, std::size_t{59}})
@@ -356,11 +359,6 @@ namespace {
         }
         ASSERT_TRUE(store.appendBlock(std::move(blk)));
         UndoStore undo;
-        const auto run = [&](const std::function<void(OpenDataStore &)> &change) {
-            UndoStore before = undo.BeginRun(store, UndoTab::MultiplyDivide);
-            change(store);
-            undo.EndRun(store, std::move(before));
-        };
         const auto scale = [](OpenDataStore &s) {
             for (int step = 1; step <= 3; ++step) {
                 StepRecord &st = s.block(1).step(1, step);
@@ -378,12 +376,12 @@ namespace {
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
             const auto found = capture(store);
-            run(scale);
+            runEdit(undo, store, UndoTab::MultiplyDivide, scale);
             ASSERT_NE(capture(store), found);
             ASSERT_TRUE(undo.RestoreUndoSnapshot(store));
             EXPECT_EQ(capture(store), found);
             // The next round's snapshot finds memory of steps of other lengths.
-            run([&](OpenDataStore &s) {
+            runEdit(undo, store, UndoTab::MultiplyDivide, [&](OpenDataStore &s) {
                 resize(s, 1, 150000 + 200000 * round);
                 resize(s, 2, 450000 - 100000 * round);
             });
